@@ -1,0 +1,35 @@
+# Helpers that keep each area's CMakeLists short. Sources are globbed per folder so
+# that adding a file to an area never means editing a shared list.
+
+set(TAMSEL_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+
+# tamsel_library(NAME DIR [LIBS ...]): a static library of every .cpp/.h in DIR.
+function(tamsel_library name dir)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  if(NOT srcs)
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARGN})
+    return()
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${TAMSEL_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARGN})
+endfunction()
+
+# tamsel_gtest(NAME DIR [LIBS ...]): one GoogleTest program of every .cpp in DIR,
+# run by ctest one test at a time. A QApplication (offscreen in the tests) exists.
+function(tamsel_gtest name dir)
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_compile_options(${name} PRIVATE ${TAMSEL_WARNINGS})
+  target_link_libraries(${name} PRIVATE tamsel_test_support GTest::gtest GTest::gmock ${ARGN})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAMSEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    TEST_PREFIX "${name}.")
+endfunction()

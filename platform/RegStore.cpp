@@ -1,0 +1,369 @@
+#include "platform/RegStore.h"
+
+#include "platform/AtomicFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace tamsel {
+
+namespace {
+
+const char kHeader[] = "Windows Registry Editor Version 5.00";
+const QString kRootKey = QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\TamselSystems");
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+QString normaliseKeyPath(QString p) {
+    p.replace('/', '\\');
+    while (p.startsWith('\\')) p.remove(0, 1);
+    while (p.endsWith('\\')) p.chop(1);
+    return p;
+}
+
+// Serialises writers of every key, across threads and programs.
+class StoreLock {
+public:
+    StoreLock() {
+        const QString root = regStoreRoot();
+        QDir().mkpath(root);
+        fd_ = ::open(QFile::encodeName(root + "/.lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ >= 0) {
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~StoreLock() {
+        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+QString escapeString(const QString& s) {
+    QString out;
+    out.reserve(s.size() + 2);
+    for (QChar c : s) {
+        if (c == '\\' || c == '"') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+QByteArray hexList(const QByteArray& bytes, int firstLineUsed) {
+    // regedit wraps hex lists at about 80 columns with a trailing backslash.
+    QByteArray out;
+    int col = firstLineUsed;
+    for (int i = 0; i < bytes.size(); ++i) {
+        char buf[4];
+        std::snprintf(buf, sizeof buf, "%02x", static_cast<unsigned char>(bytes[i]));
+        out += buf;
+        col += 2;
+        if (i + 1 < bytes.size()) {
+            out += ',';
+            ++col;
+            if (col > 76) {
+                out += "\\\n  ";
+                col = 2;
+            }
+        }
+    }
+    return out;
+}
+
+QByteArray utf16le(const QString& s, bool terminate) {
+    QByteArray b;
+    for (QChar c : s) {
+        b += char(c.unicode() & 0xff);
+        b += char(c.unicode() >> 8);
+    }
+    if (terminate) b.append(2, '\0');
+    return b;
+}
+
+QString fromUtf16le(const QByteArray& b) {
+    QString s;
+    for (int i = 0; i + 1 < b.size(); i += 2) {
+        const char16_t u = char16_t(static_cast<unsigned char>(b[i]) | (static_cast<unsigned char>(b[i + 1]) << 8));
+        s += QChar(u);
+    }
+    while (s.endsWith(QChar(0))) s.chop(1);
+    return s;
+}
+
+bool needsHexString(const QString& s) {
+    for (QChar c : s)
+        if (c.unicode() < 0x20) return true;
+    return false;
+}
+
+// Parses a quoted name or string starting at s[i] == '"'; i ends past the closing quote.
+bool parseQuoted(const QString& s, int& i, QString& out) {
+    if (i >= s.size() || s[i] != '"') return false;
+    ++i;
+    out.clear();
+    while (i < s.size()) {
+        QChar c = s[i++];
+        if (c == '\\' && i < s.size()) {
+            out += s[i++];
+        } else if (c == '"') {
+            return true;
+        } else {
+            out += c;
+        }
+    }
+    return false;
+}
+
+bool parseHexBytes(const QString& s, QByteArray& out) {
+    out.clear();
+    const QStringList parts = s.split(',', Qt::SkipEmptyParts);
+    for (const QString& p : parts) {
+        bool ok = false;
+        const uint v = p.trimmed().toUInt(&ok, 16);
+        if (!ok || v > 255) return false;
+        out += char(v);
+    }
+    return true;
+}
+
+}  // namespace
+
+QString regStoreRoot() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/TamselSystems";
+}
+
+QByteArray formatRegFile(const QString& keyPath, const RegValueMap& values) {
+    QByteArray out = kHeader;
+    out += "\n\n[";
+    out += (kRootKey + '\\' + normaliseKeyPath(keyPath)).toUtf8();
+    out += "]\n";
+    for (const auto& [name, v] : values) {
+        QByteArray line = "\"" + escapeString(name).toUtf8() + "\"=";
+        switch (v.type) {
+        case RegType::String:
+            if (needsHexString(v.text)) {
+                line += "hex(1):";
+                line += hexList(utf16le(v.text, true), line.size());
+            } else {
+                line += "\"" + escapeString(v.text).toUtf8() + "\"";
+            }
+            break;
+        case RegType::ExpandString:
+            line += "hex(2):";
+            line += hexList(utf16le(v.text, true), line.size());
+            break;
+        case RegType::MultiString:
+            line += "hex(7):";
+            line += hexList(utf16le(v.text + QChar(0), true), line.size());
+            break;
+        case RegType::Binary:
+            line += "hex:";
+            line += hexList(v.bytes, line.size());
+            break;
+        case RegType::Dword: {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "dword:%08x", static_cast<unsigned>(v.number & 0xffffffffu));
+            line += buf;
+            break;
+        }
+        case RegType::Qword: {
+            QByteArray le;
+            for (int i = 0; i < 8; ++i) le += char((v.number >> (8 * i)) & 0xff);
+            line += "hex(b):";
+            line += hexList(le, line.size());
+            break;
+        }
+        case RegType::None:
+            continue;
+        }
+        out += line;
+        out += '\n';
+    }
+    return out;
+}
+
+bool parseRegFile(const QByteArray& text, RegValueMap& out) {
+    out.clear();
+    QString all = QString::fromUtf8(text);
+    if (all.startsWith(QChar(0xfeff))) all.remove(0, 1);
+    all.replace("\r\n", "\n");
+    // Join continued hex lines.
+    QStringList lines;
+    QString cur;
+    for (const QString& raw : all.split('\n')) {
+        QString l = cur.isEmpty() ? raw : raw.trimmed();
+        if (l.endsWith('\\') && (cur + l).contains(QLatin1String("=hex"))) {
+            l.chop(1);
+            cur += l;
+            continue;
+        }
+        lines << cur + l;
+        cur.clear();
+    }
+    if (!cur.isEmpty()) lines << cur;
+
+    bool sawHeader = false;
+    for (const QString& line : lines) {
+        const QString t = line.trimmed();
+        if (t.isEmpty() || t.startsWith(';')) continue;
+        if (t == QLatin1String(kHeader) || t == QLatin1String("REGEDIT4")) {
+            sawHeader = true;
+            continue;
+        }
+        if (t.startsWith('[')) continue;
+        if (!t.startsWith('"')) continue;  // default value "@" and unknown lines are ignored
+        int i = 0;
+        QString name;
+        if (!parseQuoted(t, i, name) || i >= t.size() || t[i] != '=') continue;
+        ++i;
+        const QString rest = t.mid(i);
+        RegValue v;
+        if (rest.startsWith('"')) {
+            int j = 0;
+            if (!parseQuoted(rest, j, v.text)) continue;
+            v.type = RegType::String;
+        } else if (rest.startsWith(QLatin1String("dword:"))) {
+            bool ok = false;
+            v.number = rest.mid(6).toUInt(&ok, 16);
+            if (!ok) continue;
+            v.type = RegType::Dword;
+        } else if (rest.startsWith(QLatin1String("hex"))) {
+            const int colon = rest.indexOf(':');
+            if (colon < 0) continue;
+            const QString kind = rest.left(colon);
+            QByteArray bytes;
+            if (!parseHexBytes(rest.mid(colon + 1), bytes)) continue;
+            if (kind == QLatin1String("hex")) {
+                v.type = RegType::Binary;
+                v.bytes = bytes;
+            } else if (kind == QLatin1String("hex(1)")) {
+                v.type = RegType::String;
+                v.text = fromUtf16le(bytes);
+            } else if (kind == QLatin1String("hex(2)")) {
+                v.type = RegType::ExpandString;
+                v.text = fromUtf16le(bytes);
+            } else if (kind == QLatin1String("hex(7)")) {
+                v.type = RegType::MultiString;
+                v.text = fromUtf16le(bytes);
+            } else if (kind == QLatin1String("hex(4)") && bytes.size() == 4) {
+                v.type = RegType::Dword;
+                for (int k = 0; k < 4; ++k) v.number |= std::uint64_t(static_cast<unsigned char>(bytes[k])) << (8 * k);
+            } else if (kind == QLatin1String("hex(b)") && bytes.size() == 8) {
+                v.type = RegType::Qword;
+                for (int k = 0; k < 8; ++k) v.number |= std::uint64_t(static_cast<unsigned char>(bytes[k])) << (8 * k);
+            } else {
+                continue;
+            }
+        } else {
+            continue;
+        }
+        out[name] = v;
+    }
+    return sawHeader || text.trimmed().isEmpty();
+}
+
+RegKey RegKey::open(const QString& keyPath) {
+    RegKey k;
+    k.path_ = normaliseKeyPath(keyPath);
+    const QString file = k.filePath();
+    {
+        StoreLock lock;
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile::setPermissions(regStoreRoot(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (!QFileInfo::exists(file))
+            writeFileAtomically(file, formatRegFile(k.path_, {}), kOwnerOnly);
+    }
+    k.reload();
+    k.valid_ = QFileInfo::exists(file);
+    return k;
+}
+
+QString RegKey::filePath() const {
+    QString rel = path_;
+    rel.replace('\\', '/');
+    return regStoreRoot() + '/' + rel + ".reg";
+}
+
+void RegKey::reload() {
+    QFile f(filePath());
+    values_.clear();
+    if (f.open(QIODevice::ReadOnly)) parseRegFile(f.readAll(), values_);
+}
+
+RegType RegKey::typeOf(const QString& name) const {
+    auto it = values_.find(name);
+    return it == values_.end() ? RegType::None : it->second.type;
+}
+
+std::optional<RegValue> RegKey::value(const QString& name) const {
+    auto it = values_.find(name);
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::uint32_t> RegKey::dword(const QString& name) const {
+    auto it = values_.find(name);
+    if (it == values_.end() || it->second.type != RegType::Dword) return std::nullopt;
+    return static_cast<std::uint32_t>(it->second.number);
+}
+
+std::optional<std::uint64_t> RegKey::qword(const QString& name) const {
+    auto it = values_.find(name);
+    if (it == values_.end() || it->second.type != RegType::Qword) return std::nullopt;
+    return it->second.number;
+}
+
+std::optional<QString> RegKey::string(const QString& name) const {
+    auto it = values_.find(name);
+    if (it == values_.end() ||
+        (it->second.type != RegType::String && it->second.type != RegType::ExpandString))
+        return std::nullopt;
+    return it->second.text;
+}
+
+std::optional<QByteArray> RegKey::binary(const QString& name) const {
+    auto it = values_.find(name);
+    if (it == values_.end() || it->second.type != RegType::Binary) return std::nullopt;
+    return it->second.bytes;
+}
+
+bool RegKey::setValues(const RegValueMap& changes) {
+    StoreLock lock;
+    const QString file = filePath();
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    RegValueMap current;
+    QFile f(file);
+    if (f.open(QIODevice::ReadOnly)) {
+        parseRegFile(f.readAll(), current);
+        f.close();
+    }
+    for (const auto& [name, v] : changes) {
+        if (v.type == RegType::None)
+            current.erase(name);
+        else
+            current[name] = v;
+    }
+    const bool ok = writeFileAtomically(file, formatRegFile(path_, current), kOwnerOnly);
+    if (ok) values_ = std::move(current);
+    return ok;
+}
+
+bool RegKey::setValue(const QString& name, const RegValue& v) {
+    return setValues(RegValueMap{{name, v}});
+}
+
+bool RegKey::deleteValue(const QString& name) {
+    return setValues(RegValueMap{{name, RegValue{}}});
+}
+
+}  // namespace tamsel

@@ -1,0 +1,87 @@
+// Per-user typed settings store that stands in for the registry.
+//
+// One file per key path below SOFTWARE\TamselSystems, in the registry editor's export
+// format, under <XDG config home>/TamselSystems. Value types are kept apart (a DWORD is
+// not a string), because callers check them. Every write re-reads the file under a lock
+// and replaces it atomically, so threads and other programs sharing a key never lose a
+// value written by someone else.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <map>
+#include <optional>
+
+namespace tamsel {
+
+enum class RegType { None, String, ExpandString, Binary, Dword, Qword, MultiString };
+
+struct RegValue {
+    RegType type = RegType::None;
+    QString text;      // String, ExpandString, MultiString (entries joined by '\0')
+    QByteArray bytes;  // Binary
+    std::uint64_t number = 0;  // Dword, Qword
+
+    static RegValue fromDword(std::uint32_t v) { return {RegType::Dword, {}, {}, v}; }
+    static RegValue fromQword(std::uint64_t v) { return {RegType::Qword, {}, {}, v}; }
+    static RegValue fromString(const QString& s) { return {RegType::String, s, {}, 0}; }
+    static RegValue fromExpandString(const QString& s) { return {RegType::ExpandString, s, {}, 0}; }
+    static RegValue fromBinary(const QByteArray& b) { return {RegType::Binary, {}, b, 0}; }
+    bool operator==(const RegValue&) const = default;
+};
+
+// Value names compare without regard to case, as the registry's do.
+struct RegNameLess {
+    bool operator()(const QString& a, const QString& b) const {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    }
+};
+using RegValueMap = std::map<QString, RegValue, RegNameLess>;
+
+class RegKey {
+public:
+    // Opens the key with read and write access, creating it (empty) when it is missing.
+    // keyPath is below SOFTWARE\TamselSystems, with "\" or "/" between parts,
+    // e.g. "TamselHub\100" or "Event Info".
+    static RegKey open(const QString& keyPath);
+
+    const QString& keyPath() const { return path_; }
+    QString filePath() const;
+    bool isValid() const { return valid_; }
+
+    // Re-reads the file (values other writers stored since open()).
+    void reload();
+
+    RegType typeOf(const QString& name) const;
+    std::optional<RegValue> value(const QString& name) const;
+    std::optional<std::uint32_t> dword(const QString& name) const;   // only when stored as DWORD
+    std::optional<std::uint64_t> qword(const QString& name) const;   // only when stored as QWORD
+    std::optional<QString> string(const QString& name) const;        // String or ExpandString
+    std::optional<QByteArray> binary(const QString& name) const;     // only when stored as Binary
+    const RegValueMap& values() const { return values_; }
+
+    // Each write is stored at once; false when the file could not be written.
+    bool setValue(const QString& name, const RegValue& v);
+    bool setDword(const QString& name, std::uint32_t v) { return setValue(name, RegValue::fromDword(v)); }
+    bool setQword(const QString& name, std::uint64_t v) { return setValue(name, RegValue::fromQword(v)); }
+    bool setString(const QString& name, const QString& v) { return setValue(name, RegValue::fromString(v)); }
+    bool setBinary(const QString& name, const QByteArray& v) { return setValue(name, RegValue::fromBinary(v)); }
+    bool deleteValue(const QString& name);
+    // Several values in one atomic write.
+    bool setValues(const RegValueMap& changes);
+
+private:
+    QString path_;
+    bool valid_ = false;
+    RegValueMap values_;
+};
+
+// The folder holding the key files: <XDG config home>/TamselSystems.
+QString regStoreRoot();
+
+// The export text of a key and its parser (exposed for tests and tools).
+QByteArray formatRegFile(const QString& keyPath, const RegValueMap& values);
+bool parseRegFile(const QByteArray& text, RegValueMap& out);
+
+}  // namespace tamsel

@@ -1,0 +1,76 @@
+#include "platform/Codepage.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace tamsel;
+
+TEST(Paths, JoinInsideKeepsPeerPathsBelowTheRoot) {
+    struct Case {
+        const char* rel;
+        const char* expected;  // nullptr: refused
+    } cases[] = {
+        {"a\\b.jpg", "/root/a/b.jpg"},
+        {"a/b.jpg", "/root/a/b.jpg"},
+        {"./a//b", "/root/a/b"},
+        {"", "/root"},
+        {"..\\x", nullptr},
+        {"a/../../x", nullptr},
+        {"/etc/passwd", nullptr},
+        {"\\\\server\\share", nullptr},
+        {"C:\\Windows", nullptr},
+        {"c:x", nullptr},
+        {"..", nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto got = joinInside("/root/", QString::fromUtf8(c.rel));
+        if (c.expected)
+            EXPECT_EQ(got, QString(c.expected)) << c.rel;
+        else
+            EXPECT_FALSE(got.has_value()) << c.rel;
+    }
+    EXPECT_FALSE(joinInside("/root", QString("a") + QChar(0) + "b").has_value());
+}
+
+TEST(Paths, RealPathCheckSeesThroughSymbolicLinks) {
+    const QString root = test::testHome() + "/linkroot";
+    QDir().mkpath(root + "/inside");
+    QDir().mkpath(test::testHome() + "/outside");
+    QFile::link(test::testHome() + "/outside", root + "/escape");
+    EXPECT_TRUE(isInsideRealPath(root, root + "/inside/new.jpg"));
+    EXPECT_TRUE(isInsideRealPath(root, root + "/not/yet/made.jpg"));
+    EXPECT_FALSE(isInsideRealPath(root, root + "/escape/file.jpg"));
+    EXPECT_FALSE(isInsideRealPath(root, test::testHome() + "/linkroot2/x"));
+}
+
+TEST(Paths, FindNoCaseAndUserFolders) {
+    const QString dir = test::testHome() + "/case";
+    test::writeFile(dir + "/Event_Info.XML", "x");
+    EXPECT_EQ(findNoCase(dir, "event_info.xml"), QString("Event_Info.XML"));
+    EXPECT_EQ(findNoCase(dir, "events.xml"), QString());
+    EXPECT_EQ(documentsFolder(), test::testHome() + "/Documents");
+    EXPECT_FALSE(computerName().isEmpty());
+    EXPECT_EQ(splitPeerPath("a\\b/c\\\\d"), QStringList({"a", "b", "c", "d"}));
+}
+
+TEST(Codepage, Windows1252BothWays) {
+    const QString text = QString::fromUtf8("a\u00e9\u20ac\u2019\u4e2d");
+    const QByteArray b = toWindows1252(text);
+    EXPECT_EQ(b, QByteArray("a\xe9\x80\x92?"));
+    EXPECT_EQ(fromWindows1252("a\xe9\x80\x92"), QString::fromUtf8("a\u00e9\u20ac\u2019"));
+}
+
+TEST(MessageBoxes, ScriptedBoxesRecordAndAnswer) {
+    ScriptedMessageBoxes boxes;
+    boxes.answer(MbAnswer::No);
+    EXPECT_EQ(showMessage(nullptr, "Cap", "Sure?", MbIcon::Question, MbButtons::YesNo), MbAnswer::No);
+    EXPECT_EQ(showMessage(nullptr, "Cap", "Again?", MbIcon::Question, MbButtons::YesNo), MbAnswer::Yes);
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(boxes.shown()[0].caption, QString("Cap"));
+    EXPECT_EQ(boxes.texts(), QStringList({"Sure?", "Again?"}));
+}

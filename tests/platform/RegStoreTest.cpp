@@ -1,0 +1,91 @@
+#include "platform/RegStore.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+using namespace tamsel;
+
+TEST(RegStore, KeyFileLivesBelowConfigFolderAndIsCreatedEmpty) {
+    RegKey k = RegKey::open("TamselHub\\100");
+    ASSERT_TRUE(k.isValid());
+    EXPECT_EQ(k.filePath(), test::testHome() + "/.config/TamselSystems/TamselHub/100.reg");
+    EXPECT_TRUE(QFileInfo::exists(k.filePath()));
+    EXPECT_TRUE(k.values().empty());
+    EXPECT_EQ(QFileInfo(k.filePath()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions());
+    EXPECT_EQ(test::readFile(k.filePath()),
+              "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\TamselSystems\\TamselHub\\100]\n");
+}
+
+TEST(RegStore, EveryTypeRoundTripsThroughTheFile) {
+    RegKey k = RegKey::open("Round Trip");
+    QByteArray blob;
+    for (int i = 0; i < 300; ++i) blob += char(i);
+    ASSERT_TRUE(k.setDword("Count", 31));
+    ASSERT_TRUE(k.setQword("Big", 0x0102030405060708ull));
+    ASSERT_TRUE(k.setString("Name", "C:\\Users \"quoted\" \u00e9\u4e2d"));
+    ASSERT_TRUE(k.setValue("Path", RegValue::fromExpandString("%USERPROFILE%\\x")));
+    ASSERT_TRUE(k.setString("Multi", "line one\nline two"));
+    ASSERT_TRUE(k.setBinary("Blob", blob));
+
+    const QByteArray text = test::readFile(k.filePath());
+    EXPECT_TRUE(text.contains("\"Count\"=dword:0000001f\n"));
+    EXPECT_TRUE(text.contains("\"Big\"=hex(b):08,07,06,05,04,03,02,01\n"));
+    EXPECT_TRUE(text.contains("\"Name\"=\"C:\\\\Users \\\"quoted\\\""));
+    EXPECT_TRUE(text.contains("\"Path\"=hex(2):"));
+
+    RegKey again = RegKey::open("Round Trip");
+    EXPECT_EQ(again.dword("Count"), 31u);
+    EXPECT_EQ(again.qword("Big"), 0x0102030405060708ull);
+    EXPECT_EQ(again.string("Name"), QString("C:\\Users \"quoted\" \u00e9\u4e2d"));
+    EXPECT_EQ(again.string("Path"), QString("%USERPROFILE%\\x"));
+    EXPECT_EQ(again.typeOf("Path"), RegType::ExpandString);
+    EXPECT_EQ(again.string("Multi"), QString("line one\nline two"));
+    EXPECT_EQ(again.binary("Blob"), blob);
+}
+
+TEST(RegStore, TypedReadsRefuseOtherTypesAndNamesIgnoreCase) {
+    RegKey k = RegKey::open("Types");
+    k.setString("Port", "8080");
+    k.setDword("Flag", 1);
+    EXPECT_FALSE(k.dword("Port").has_value());
+    EXPECT_FALSE(k.string("Flag").has_value());
+    EXPECT_FALSE(k.qword("Flag").has_value());
+    EXPECT_EQ(k.dword("FLAG"), 1u);
+    k.setDword("flag", 2);
+    EXPECT_EQ(RegKey::open("Types").values().size(), 2u);
+    EXPECT_TRUE(k.deleteValue("Port"));
+    EXPECT_EQ(RegKey::open("Types").typeOf("Port"), RegType::None);
+}
+
+TEST(RegStore, WritersOfOneKeyNeverLoseEachOthersValues) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            RegKey k = RegKey::open("Event Info");
+            for (int i = 0; i < 20; ++i) k.setDword(QString("T%1_%2").arg(t).arg(i), i);
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(RegKey::open("Event Info").values().size(), 80u);
+}
+
+TEST(RegStore, ParserReadsRegeditExportsWithContinuationsAndCrLf) {
+    const QByteArray text =
+        "\xef\xbb\xbfWindows Registry Editor Version 5.00\r\n\r\n"
+        "[HKEY_CURRENT_USER\\SOFTWARE\\TamselSystems\\X]\r\n"
+        "@=\"default\"\r\n"
+        "\"Bin\"=hex:00,01,02,\\\r\n  03,04\r\n"
+        "\"D\"=dword:ffffffff\r\n";
+    RegValueMap m;
+    ASSERT_TRUE(parseRegFile(text, m));
+    EXPECT_EQ(m.size(), 2u);
+    EXPECT_EQ(m["Bin"].bytes, QByteArray("\x00\x01\x02\x03\x04", 5));
+    EXPECT_EQ(m["D"].number, 0xffffffffu);
+}

@@ -1,0 +1,54 @@
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdlib>
+#include <memory>
+
+namespace tamsel::test {
+
+namespace {
+std::unique_ptr<QTemporaryDir>& homeDir() {
+    static std::unique_ptr<QTemporaryDir> dir;
+    return dir;
+}
+}  // namespace
+
+void isolateUserFolders() {
+    homeDir() = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/tamsel-test-XXXXXX");
+    const QString home = homeDir()->path();
+    QDir(home).mkpath("Documents");
+    QDir(home).mkpath("Desktop");
+    QDir(home).mkpath(".config");
+    QDir(home).mkpath(".local/share");
+    setenv("HOME", QFile::encodeName(home).constData(), 1);
+    setenv("XDG_CONFIG_HOME", QFile::encodeName(home + "/.config").constData(), 1);
+    setenv("XDG_DATA_HOME", QFile::encodeName(home + "/.local/share").constData(), 1);
+    setenv("XDG_DOCUMENTS_DIR", QFile::encodeName(home + "/Documents").constData(), 1);
+    setenv("XDG_DESKTOP_DIR", QFile::encodeName(home + "/Desktop").constData(), 1);
+    QFile dirs(home + "/.config/user-dirs.dirs");
+    if (dirs.open(QIODevice::WriteOnly))
+        dirs.write("XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
+}
+
+QString testHome() { return homeDir() ? homeDir()->path() : QDir::homePath(); }
+
+QString sourceDir() {
+    const QByteArray s = qgetenv("TAMSEL_SOURCE_DIR");
+    return s.isEmpty() ? QString(TAMSEL_SOURCE_DIR_FALLBACK) : QString::fromLocal8Bit(s);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& data) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+}  // namespace tamsel::test

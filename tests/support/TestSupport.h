@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace tamsel::test {
+
+// Points HOME, XDG_CONFIG_HOME and the documents folder into a fresh temporary folder
+// (called once, before the QApplication exists).
+void isolateUserFolders();
+
+// The temporary home of this test program.
+QString testHome();
+
+// The source tree (for checked-in test data).
+QString sourceDir();
+
+QByteArray readFile(const QString& path);
+bool writeFile(const QString& path, const QByteArray& data);  // creates parent folders
+
+// Runs the current event loop until pred() is true or timeoutMs passes; returns pred().
+template <typename Pred>
+bool waitUntil(Pred pred, int timeoutMs = 5000);
+
+}  // namespace tamsel::test
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+template <typename Pred>
+bool tamsel::test::waitUntil(Pred pred, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > timeoutMs) return pred();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
