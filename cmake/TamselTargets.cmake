@@ -29,7 +29,10 @@ function(tamsel_gtest name dir)
   add_executable(${name} ${srcs})
   target_compile_options(${name} PRIVATE ${TAMSEL_WARNINGS})
   target_link_libraries(${name} PRIVATE tamsel_test_support GTest::gtest GTest::gmock ${ARGN})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  # Tests of one area run one after another (they may share fixed ports such as the
+  # hub's 5500-5502 or the sync server's 8080); different areas run side by side.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAMSEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+               RESOURCE_LOCK ${name} TIMEOUT 300
     TEST_PREFIX "${name}.")
 endfunction()
