@@ -1,0 +1,168 @@
+// The hub's settings: defaults, the store round trip and the value-type rules.
+#include "hub/app/HubSettings.h"
+
+#include "platform/Paths.h"
+#include "platform/RegStore.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace tamsel;
+using namespace tamsel::hub;
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { QFile::remove(keyFile()); }
+    void TearDown() override { QFile::remove(keyFile()); }
+    static QString keyFile() { return regStoreRoot() + "/TamselHub/100.reg"; }
+};
+
+TEST_F(SettingsTest, DefaultsWithoutKeyAndKeyNotCreatedByLoad) {
+    CHubSettings s;
+    EXPECT_FALSE(s.load());
+    EXPECT_FALSE(QFile::exists(keyFile()));
+    EXPECT_EQ(s, CHubSettings());
+    EXPECT_TRUE(s.enableSyncService);
+    EXPECT_EQ(s.serverName, "{computerName}");
+    EXPECT_EQ(s.txPort, 5500);
+    EXPECT_EQ(s.rxPort, 5501);
+    EXPECT_EQ(s.syncPort, 5502);
+    EXPECT_EQ(s.pingInterval, 5);
+    EXPECT_EQ(s.downloadDir, "{documents}/Tamsel Didav for iPad/downloads/{iPadName}");
+    EXPECT_EQ(s.statusLogPath, "{documents}/Tamsel Didav for iPad/status_log_{dateLess8h}.log");
+    EXPECT_EQ(s.purgeBaseDir, "{documents}/Tamsel Didav for iPad/downloads");
+    EXPECT_EQ(s.printFolder, "{documents}/Tamsel Didav for iPad");
+    EXPECT_EQ(s.emailPort, 587);
+    EXPECT_EQ(s.MmsCountryPrefix, "+1");
+    EXPECT_TRUE(s.logPrintStatusInXmlSummaryFile);
+    EXPECT_TRUE(s.emailAutoRotateJpegs);
+    EXPECT_TRUE(s.stayOnTop);
+    EXPECT_EQ(s.printWaitForOutputFileTimeout, 60);
+    EXPECT_EQ(s.maxAgeForPrintingInHours, 48);
+    EXPECT_EQ(s.purgeAgeInHours, 24);
+    EXPECT_EQ(s.sharingDir, documentsFolder());
+    EXPECT_EQ(s.statsDir, documentsFolder());
+    EXPECT_EQ(s.surveyDir, documentsFolder());
+    EXPECT_FALSE(s.windowRect);
+}
+
+TEST_F(SettingsTest, FirstSaveWritesEveryValueWithItsType) {
+    CHubSettings s;
+    ASSERT_TRUE(s.save());
+    RegKey key = RegKey::open(kHubSettingsKey);
+    EXPECT_EQ(key.dword("txPort"), 5500u);
+    EXPECT_EQ(key.dword("enableSyncService"), 1u);
+    EXPECT_EQ(key.dword("print"), 0u);
+    EXPECT_EQ(key.typeOf("serverName"), RegType::String);
+    EXPECT_EQ(key.string("sharingDir"), documentsFolder());
+    EXPECT_EQ(key.string("password"), QString());
+    EXPECT_EQ(key.dword("Col6Width"), 0u);  // a column that does not exist
+    EXPECT_EQ(key.typeOf("displayStorage"), RegType::None);
+    EXPECT_EQ(key.typeOf("map2TamselDidav"), RegType::None);
+    EXPECT_EQ(key.typeOf("WindowLeft"), RegType::None);  // no placement known yet
+    // Every setting of the tables is there.
+    for (const char* name : {"stayOnTop", "resizeToFit", "autoBleed", "printCopiesAsSeparateDocs",
+                             "suppressPrintingWhenQuotaUsed", "logPrintStatusInXmlSummaryFile",
+                             "printWaitForOutputFileTimeout", "printFolder", "maxAgeForPrintingInHours",
+                             "enableScanningForPrints", "rxPort", "syncPort", "pingInterval", "downloadDir",
+                             "runCommandOnDownloadedFiles", "cmdline", "sendEmailsAndTextsAtStartup",
+                             "emailAutoRotateJpegs", "sendEmails", "emailServer", "emailPort", "emailUsername",
+                             "emailPassword", "emailFromAddr", "emailFolder", "sendTexts", "MmsTwilioFrom",
+                             "MmsTwilioAccountSID", "MmsTwilioAuthToken", "MmsCountryPrefix", "textFolder",
+                             "statsDir", "surveyDir", "surveyIncludeQRStrings", "logStatusMsgs", "statusLogPath",
+                             "purgeFiles", "purgeAgeInHours", "purgeBaseDir", "Printer2Filter", "Printer3Filter",
+                             "Col0Width", "Col5Width"})
+        EXPECT_NE(key.typeOf(name), RegType::None) << name;
+}
+
+TEST_F(SettingsTest, RoundTripOfChangedValues) {
+    CHubSettings s;
+    s.enableSyncService = false;
+    s.serverName = "Booth {eventName}";
+    s.txPort = 6000;
+    s.rxPort = 6001;
+    s.syncPort = 6002;
+    s.pingInterval = 2;
+    s.password = "A1B2C3";
+    s.print = true;
+    s.sendTexts = true;
+    s.emailPort = 465;
+    s.emailPassword = "DEADBEEF";
+    s.MmsTwilioAuthToken = "0F0F";
+    s.statusLogPath = "/tmp/x_{dateLess8h}.log";
+    s.purgeAgeInHours = 7;
+    s.Printer2Filter = "^A.*";
+    s.stayOnTop = false;
+    s.windowRect = QRect(10, 20, 300, 400);
+    s.columnWidths[0] = 120;
+    s.columnWidths[3] = 0;
+    s.cmdline = QString::fromUtf8("echo \"ü\" {ipadName}");
+    ASSERT_TRUE(s.save());
+
+    CHubSettings r;
+    ASSERT_TRUE(r.load());
+    CHubSettings expected = s;
+    // Column widths come back for every stored index.
+    for (int i = 0; i < kStoredColumnCount; ++i) expected.columnWidths[i] = s.columnWidths[i].value_or(0);
+    EXPECT_EQ(r, expected);
+    EXPECT_EQ(r.windowRect, QRect(10, 20, 300, 400));
+}
+
+// A value stored with the wrong type keeps the default; the others are still read.
+TEST_F(SettingsTest, WrongTypesKeepDefaults) {
+    {
+        RegKey key = RegKey::open(kHubSettingsKey);
+        key.setString("txPort", "6000");
+        key.setDword("serverName", 7);
+        key.setBinary("print", QByteArray(4, '\1'));
+        key.setQword("rxPort", 9);
+        key.setValue("downloadDir", RegValue::fromExpandString("/x/{iPadName}"));
+        key.setDword("syncPort", 0xFFFFFFFFu);  // read as signed, not range-checked
+        key.setString("cmdline", QString(kMaxSettingTextLength + 1, 'x'));
+        key.setDword("sendEmails", 2);
+    }
+    CHubSettings s;
+    ASSERT_TRUE(s.load());
+    EXPECT_EQ(s.txPort, 5500);
+    EXPECT_EQ(s.serverName, "{computerName}");
+    EXPECT_FALSE(s.print);
+    EXPECT_EQ(s.rxPort, 5501);
+    EXPECT_EQ(s.downloadDir, "/x/{iPadName}");  // expand-string taken unexpanded
+    EXPECT_EQ(s.syncPort, -1);
+    EXPECT_EQ(s.cmdline, QString());
+    EXPECT_TRUE(s.sendEmails);  // any non-zero DWORD is on
+}
+
+TEST_F(SettingsTest, WindowRectNeedsAllFourAndColumnWidthsTakeLow16Bits) {
+    {
+        RegKey key = RegKey::open(kHubSettingsKey);
+        key.setDword("WindowLeft", 1);
+        key.setDword("WindowTop", 2);
+        key.setDword("WindowRight", 300);
+        key.setDword("Col2Width", 70000);
+        key.setString("Col3Width", "50");
+        key.setDword("displayStorage", 1);
+        key.setDword("map2TamselDidav", 1);
+    }
+    CHubSettings s;
+    ASSERT_TRUE(s.load());
+    EXPECT_FALSE(s.windowRect);
+    EXPECT_EQ(s.columnWidths[2], 4464);
+    EXPECT_FALSE(s.columnWidths[3]);
+    EXPECT_TRUE(s.displayStorage);
+    EXPECT_TRUE(s.map2TamselDidav);
+
+    // The read-only flags survive a save.
+    s.displayStorage = false;
+    s.map2TamselDidav = false;
+    ASSERT_TRUE(s.save());
+    CHubSettings again;
+    ASSERT_TRUE(again.load());
+    EXPECT_TRUE(again.displayStorage);
+    EXPECT_TRUE(again.map2TamselDidav);
+}
+
+}  // namespace
