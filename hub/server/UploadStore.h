@@ -1,0 +1,44 @@
+// Storing one uploaded file: type, key and checksum checks, the iPad's download folder, an
+// atomic write (temporary name, then rename), the print queue and the operator's command.
+// The upload server calls it per FILE request; tests call it directly.
+#pragma once
+
+#include "hub/server/UploadServer.h"
+
+#include <QString>
+#include <string_view>
+
+namespace tamsel::hub {
+
+// The FILE fields. data points into the request buffer (Base64 text, possibly with JSON "\/"
+// escapes, which the decoder skips); it is not copied.
+struct FileMessage {
+    QString msg;
+    QString name;
+    QString id;
+    QString path;
+    QString md5;
+    QString key;
+    std::string_view data;
+};
+
+// The folder files of this iPad go to, with "/" at the end: downloadDir with its tokens
+// expanded ({iPadName}/{ipadName} = name, {iPadId}/{ipadId} = id, {path} = path, each made
+// safe first: no separators, no "..", no braces), trimmed, "  " -> " ", "__" -> "_".
+QString GetDownloadFolder(const QString& downloadDir, const QString& name, const QString& id,
+                          const QString& path);
+
+// Stores the file; returns the error text to reply, empty for success ("OK"). Logs as the hub
+// does ("Downloaded ..."), queues session summaries and runs the command through sink.
+QString storeUploadedFile(const FileMessage& file, const UploadServerConfig& cfg, const HubSink& sink);
+
+// Lenient Base64 (RFC 4648 alphabet; every other character skipped, stops at NUL; a final
+// group of 2 or 3 characters gives 1 or 2 bytes) straight into out, whose capacity must be at
+// least (in.size() / 4) * 3 + 3. Returns the decoded length. md5Hex, when given, receives the
+// MD5 of the decoded bytes, computed while decoding.
+std::size_t decodeBase64WithMd5(std::string_view in, char* out, QString* md5Hex);
+
+// Single-quoted for /bin/sh: the value can never end the quoting or start a substitution.
+QString shellQuote(const QString& value);
+
+}  // namespace tamsel::hub
