@@ -1,0 +1,146 @@
+#include "editor/app/FolderCopyWorker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+namespace tamsel {
+
+namespace {
+const QString kForbidden = QStringLiteral("\\/:*?<>\"|");
+
+QString joined(const QString& a, const QString& b) {
+    if (a.isEmpty()) return b;
+    if (b.isEmpty()) return a;
+    if (a.endsWith('/')) return a + b;
+    return a + '/' + b;
+}
+
+// The entries of a folder in a stable order (by name), without "." and "..".
+QFileInfoList listEntries(const QString& folder) {
+    QDir dir(folder);
+    return dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                             QDir::Name);
+}
+
+bool isHiddenEntry(const QFileInfo& fi) {
+    return fi.fileName().startsWith('.') || fi.isHidden();
+}
+}  // namespace
+
+QString forbiddenFolderNameCharacters() {
+    QStringList chars;
+    for (QChar c : kForbidden) chars << QString(c);
+    return chars.join(' ');
+}
+
+bool containsForbiddenFolderCharacter(const QString& name) {
+    for (QChar c : name)
+        if (kForbidden.contains(c)) return true;
+    return name.contains(QChar(0));
+}
+
+bool isReservedFolderName(const QString& name) {
+    return name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..");
+}
+
+FolderCopier::FolderCopier(CopyFlags& flags, StatusFn status)
+    : flags_(flags), status_(std::move(status)) {}
+
+bool FolderCopier::mayContinue() {
+    if (!error_.isEmpty() || flags_.abort) return false;
+    if (flags_.paused) {
+        if (status_) status_(QStringLiteral("Paused"));
+        while (flags_.paused && !flags_.abort) QThread::msleep(kPausePollMs);
+        if (flags_.abort) return false;
+    }
+    return true;
+}
+
+bool FolderCopier::createFolder(const QString& path) {
+    // A single new folder: an existing one (or a link in its place) is a failure, so the copy
+    // never writes into a folder it did not make.
+    QDir parent(QFileInfo(path).absolutePath());
+    if (QFileInfo(path).exists() || QFileInfo(path).isSymLink() ||
+        !parent.mkdir(QFileInfo(path).fileName())) {
+        error_ = QStringLiteral("Error creating folder:\n") + path;
+        return false;
+    }
+    return true;
+}
+
+void FolderCopier::copyOneFile(const QString& source, const QString& target) {
+    // QFile::copy fails when the target exists, as it must.
+    if (QFileInfo(target).exists() || QFileInfo(target).isSymLink() || !QFile::copy(source, target))
+        error_ = QStringLiteral("Error copying file:\n") + source + QStringLiteral("to\n") + target;
+    else
+        ++filesCopied_;
+}
+
+void FolderCopier::copyTree(const QString& srcRoot, const QString& srcRel, const QString& dstRoot,
+                            const QString& dstRel) {
+    copyTreeInner(srcRoot, srcRel, dstRoot, dstRel);
+}
+
+void FolderCopier::copyTreeInner(const QString& srcRoot, const QString& srcRel,
+                                 const QString& dstRoot, const QString& dstRel) {
+    const QString dstFolder = joined(dstRoot, dstRel);
+    if (!createFolder(dstFolder)) return;
+    const QString srcFolder = joined(srcRoot, srcRel);
+    for (const QFileInfo& fi : listEntries(srcFolder)) {
+        if (!mayContinue()) return;
+        // Hidden entries are left out; links are never followed (neither into folders nor to
+        // files elsewhere); devices, pipes and sockets are no event files.
+        if (isHiddenEntry(fi) || fi.isSymLink()) continue;
+        const QString name = fi.fileName();
+        if (fi.isDir()) {
+            copyTreeInner(srcRoot, srcRel + '/' + name, dstRoot, dstRel + '/' + name);
+        } else if (fi.isFile()) {
+            if (status_) status_(QStringLiteral("Copying: ") + srcRel + '/' + name);
+            copyOneFile(joined(srcFolder, name), joined(dstFolder, name));
+        }
+    }
+}
+
+void FolderCopier::copyFiles(const QString& srcFolder, const QString& dstFolder) {
+    if (!createFolder(dstFolder)) return;
+    for (const QFileInfo& fi : listEntries(srcFolder)) {
+        if (!mayContinue()) return;
+        if (isHiddenEntry(fi) || fi.isSymLink() || !fi.isFile()) continue;
+        const QString name = fi.fileName();
+        if (status_) status_(QStringLiteral("Copying: ") + name);
+        copyOneFile(joined(srcFolder, name), joined(dstFolder, name));
+    }
+}
+
+FolderCopyWorker::FolderCopyWorker(QObject* parent) : QObject(parent) {}
+
+FolderCopyWorker::~FolderCopyWorker() { abortAndWait(); }
+
+bool FolderCopyWorker::start(std::function<void(CopyFlags&, const FolderCopier::StatusFn&)> job) {
+    if (flags_.running) return false;
+    if (thread_.joinable()) thread_.join();
+    flags_.abort = false;
+    flags_.paused = false;
+    flags_.running = true;
+    thread_ = std::thread([this, job = std::move(job)] {
+        const FolderCopier::StatusFn status = [this](const QString& text) { emit statusChanged(text); };
+        job(flags_, status);
+        flags_.running = false;
+        emit finished();
+    });
+    return true;
+}
+
+void FolderCopyWorker::abortAndWait() {
+    flags_.abort = true;
+    flags_.paused = false;
+    wait();
+}
+
+void FolderCopyWorker::wait() {
+    if (thread_.joinable()) thread_.join();
+}
+
+}  // namespace tamsel
