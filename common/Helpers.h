@@ -1,0 +1,81 @@
+// Command runner, folder and path helpers, small tests and formatters.
+//
+// Public API (free functions, global namespace; none of them throws):
+//   int     RunCommand(const QString& commandLine, bool wait, QString* output = nullptr)
+//             runs the operator's command line through /bin/sh -c; returns the exit code when
+//             waiting (128 + signal number when it was killed), 0 when not waiting, or an errno
+//             value when it could not start (E2BIG for a command line over 4,095 characters).
+//             With wait and output, output receives what the command wrote to stdout and stderr.
+//   QString ShellQuote(const QString& value)
+//             the value as one single-quoted shell word. EVERY value that comes from a peer (file
+//             names, iPad names and ids, paths of uploads) and is put into a command line MUST go
+//             through ShellQuote, so that it can never change what the command does.
+//   bool    CreateFolderPath(const QString& path)      absolute folder with all parents; true when it exists
+//   QString SanitizePath(const QString& peerPath)      a peer's relative path made safe: "\" -> "/",
+//             * ? < > | " : -> "_", "__" -> "_"; an EMPTY text when refused (".." parts, absolute
+//             paths, drive prefixes such as "C:", NUL). Callers must check for the empty text.
+//   std::optional<QString> SanitizePathInside(const QString& root, const QString& peerPath)
+//             SanitizePath and joined below root; nothing when refused or empty.
+//   class   CSortStringArray : QStringList             with Sort(): stable, ASCII case folded, then UTF-16 order
+//   bool    IsJpegFileName(name)  ".jpg" any case     bool IsMovieFileName(name)  ".mp4"/".mov" any case
+//   bool    IsInternationalPhoneNumber(number)         "+" and digits, spaces ignored, at least 2 characters
+//   bool    IsGmailHost(host)                          gmail.com, gmail or smtp.gmail.com (trimmed, any case)
+//   QString FormatIPv4(quint32 hostOrderAddress)       "192.168.1.5"
+//   QString FormatStorageSize(int freeMb, int totalMb) hub form: "N/A" / "%d MB" / "%0.1f GB"
+//   QString FormatStorageSize(int sizeMb)              camera form (one number)
+//   QString FormatStorageSize(const Client& c)         any record with freeStorage and totalStorage (CClient)
+//   QString GetBuildDate()                             "Sep  1 2025": the date the calling program was compiled
+//   QString GetBuildYear()                             last four characters of GetBuildDate()
+//   quint64 GetFileVersion(const QString& path)        major<<48|minor<<32|build<<16|revision of a suite
+//             program file (from the version mark every suite program carries); 0 when none/unreadable
+//   QString GetUserAgent()                             "Tamsel Systems User Agent v1.0"
+//   QString GetTwilioBaseUrl()                         "https://api.twilio.com/2010-04-01/Accounts"
+//             (the host can be overridden with the environment variable TAMSEL_TWILIO_BASE_URL,
+//             which then is the whole base URL, e.g. a loopback test server)
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+#include <optional>
+
+int RunCommand(const QString& commandLine, bool wait, QString* output = nullptr);
+QString ShellQuote(const QString& value);
+
+bool CreateFolderPath(const QString& path);
+QString SanitizePath(const QString& peerPath);
+std::optional<QString> SanitizePathInside(const QString& root, const QString& peerPath);
+
+class CSortStringArray : public QStringList {
+public:
+    using QStringList::QStringList;
+    CSortStringArray() = default;
+    CSortStringArray(const QStringList& other) : QStringList(other) {}
+    void Sort();
+};
+// The comparison Sort uses: <0, 0, >0 (ASCII letters folded to lower case, then UTF-16 value).
+int CompareNoCaseAscii(const QString& a, const QString& b);
+
+bool IsJpegFileName(const QString& name);
+bool IsMovieFileName(const QString& name);
+bool IsInternationalPhoneNumber(const QString& number);
+bool IsGmailHost(const QString& host);
+
+QString FormatIPv4(quint32 address);
+QString FormatStorageSize(int freeStorageMb, int totalStorageMb);
+QString FormatStorageSize(int sizeMb);
+template <typename Client>
+QString FormatStorageSize(const Client& client) {
+    return FormatStorageSize(static_cast<int>(client.freeStorage), static_cast<int>(client.totalStorage));
+}
+
+// Compiled into the calling program, so that each program reports its own build date.
+static inline QString GetBuildDate() { return QString::fromLatin1(__DATE__); }
+static inline QString GetBuildYear() { return GetBuildDate().right(4); }
+
+quint64 GetFileVersion(const QString& path);
+// The version every suite program carries, as GetFileVersion reads it back.
+quint64 GetOwnFileVersion();
+
+QString GetUserAgent();
+QString GetTwilioBaseUrl();
