@@ -1,0 +1,373 @@
+#include "editor/model/XmlHelpers.h"
+
+#include "platform/AtomicFile.h"
+
+#include <QFile>
+#include <QPainter>
+
+#include <charconv>
+#include <climits>
+#include <clocale>
+#include <cstdlib>
+#include <locale.h>
+
+namespace tamsel {
+
+namespace {
+
+locale_t cLocale() {
+    static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return loc;
+}
+
+bool isCSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+double clamp01(double v) {
+    if (v < 0) return 0;
+    if (v > 1) return 1;
+    return v;  // NaN stays as it is: it compares false both ways
+}
+
+// The integer at the start of s (after the skipped prefix), saturating at the int range.
+int parseIntFrom(const char* p) {
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    long long v = 0;
+    while (*p >= '0' && *p <= '9') {
+        if (v <= static_cast<long long>(INT_MAX) + 1) v = v * 10 + (*p - '0');
+        ++p;
+    }
+    if (negative) v = -v;
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return static_cast<int>(v);
+}
+
+struct ByteArrayWriter : pugi::xml_writer {
+    QByteArray* out;
+    explicit ByteArrayWriter(QByteArray* o) : out(o) {}
+    void write(const void* data, size_t size) override {
+        out->append(static_cast<const char*>(data), static_cast<qsizetype>(size));
+    }
+};
+
+}  // namespace
+
+QString toQ(const char* utf8) {
+    return utf8 && *utf8 ? QString::fromUtf8(utf8) : QString();
+}
+
+QByteArray toU8(const QString& text) {
+    return text.toUtf8();
+}
+
+QString FormatG(double value) {
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);
+    return QString::fromLatin1(buf, static_cast<qsizetype>(res.ptr - buf));
+}
+
+QString FormatD(long long value) {
+    char buf[32];
+    auto res = std::to_chars(buf, buf + sizeof buf, value);
+    return QString::fromLatin1(buf, static_cast<qsizetype>(res.ptr - buf));
+}
+
+double ParseAtof(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return strtod_l(bytes.constData(), nullptr, cLocale());
+}
+
+int ParseAtoi(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    const char* p = bytes.constData();
+    while (isCSpace(*p)) ++p;
+    return parseIntFrom(p);
+}
+
+int ParseChildInt(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    const char* p = bytes.constData();
+    while (*p == ' ' || *p == '\t') ++p;
+    return parseIntFrom(p);
+}
+
+QString SanitizeXmlText(const QString& text) {
+    QString out = text;
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if (u < 32 && u != 9 && u != 10 && u != 13) c = QLatin1Char('?');
+    }
+    return out;
+}
+
+QString UrlEncodeUtf8(const QString& text) {
+    static const char hex[] = "0123456789ABCDEF";
+    const QByteArray bytes = text.toUtf8();
+    QString out;
+    out.reserve(bytes.size() * 3);
+    for (char ch : bytes) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                          c == '-' || c == '.' || c == ',' || c == '_' || c == '~';
+        if (keep) {
+            out += QLatin1Char(static_cast<char>(c));
+        } else {
+            out += QLatin1Char('%');
+            out += QLatin1Char(hex[c >> 4]);
+            out += QLatin1Char(hex[c & 15]);
+        }
+    }
+    return out;
+}
+
+QImage CloneBitmap(const QImage& bitmap) {
+    if (bitmap.isNull()) return {};
+    QImage copy(bitmap.size(), bitmap.format() == QImage::Format_Invalid ? QImage::Format_ARGB32 : bitmap.format());
+    if (copy.isNull()) return bitmap.copy();
+    if (bitmap.format() == QImage::Format_Indexed8 || bitmap.format() == QImage::Format_Mono ||
+        bitmap.format() == QImage::Format_MonoLSB) {
+        return bitmap.copy();  // QPainter cannot draw into palette images
+    }
+    copy.fill(Qt::transparent);
+    copy.setDotsPerMeterX(bitmap.dotsPerMeterX());
+    copy.setDotsPerMeterY(bitmap.dotsPerMeterY());
+    QPainter p(&copy);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(0, 0, bitmap);
+    p.end();
+    return copy;
+}
+
+QString ElementText(const pugi::xml_node& element) {
+    pugi::xml_node first = element.first_child();
+    if (!first) return {};
+    if ((first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata) && !first.next_sibling())
+        return toQ(first.value());
+    QByteArray all;
+    for (pugi::xml_node c = first; c; c = c.next_sibling())
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) all += c.value();
+    return QString::fromUtf8(all);
+}
+
+QString ElementTag(const pugi::xml_node& element) {
+    return toQ(element.name());
+}
+
+bool AttrText(const pugi::xml_node& element, const char* name, QString* value) {
+    pugi::xml_attribute a = element.attribute(name);
+    if (!a) return false;
+    *value = toQ(a.value());
+    return true;
+}
+
+QString AttrTextOr(const pugi::xml_node& element, const char* name, const QString& fallback) {
+    QString v;
+    return AttrText(element, name, &v) ? v : fallback;
+}
+
+pugi::xml_node AppendChild(pugi::xml_node parent, const char* tag, const QString& text) {
+    pugi::xml_node n = parent.append_child(tag);
+    if (!text.isEmpty()) n.append_child(pugi::node_pcdata).set_value(text.toUtf8().constData());
+    return n;
+}
+
+void AppendAttr(pugi::xml_node element, const char* name, const QString& value) {
+    element.append_attribute(name).set_value(value.toUtf8().constData());
+}
+
+void AppendAttrG(pugi::xml_node element, const char* name, double value) {
+    element.append_attribute(name).set_value(FormatG(value).toLatin1().constData());
+}
+
+void AppendAttrD(pugi::xml_node element, const char* name, long long value) {
+    element.append_attribute(name).set_value(FormatD(value).toLatin1().constData());
+}
+
+void AppendAttrFlag(pugi::xml_node element, const char* name, bool value) {
+    element.append_attribute(name).set_value(value ? "1" : "0");
+}
+
+void ReadXmlAttrDouble(const pugi::xml_node& element, const char* name, double& value) {
+    pugi::xml_attribute a = element.attribute(name);
+    if (!a || !*a.value()) return;
+    value = strtod_l(a.value(), nullptr, cLocale());
+}
+
+void ReadXmlAttrInt(const pugi::xml_node& element, const char* name, int& value) {
+    pugi::xml_attribute a = element.attribute(name);
+    if (!a || !*a.value()) return;
+    const char* p = a.value();
+    while (isCSpace(*p)) ++p;
+    value = parseIntFrom(p);
+}
+
+void ReadXmlChildInt(const pugi::xml_node& element, const char* tag, int& value) {
+    pugi::xml_node c = element.child(tag);
+    if (!c) return;
+    value = ParseChildInt(ElementText(c));
+}
+
+void ReadXmlChildDouble(const pugi::xml_node& element, const char* tag, double& value) {
+    pugi::xml_node c = element.child(tag);
+    if (!c) return;
+    const QByteArray t = ElementText(c).toUtf8();
+    if (t.isEmpty()) return;
+    value = strtod_l(t.constData(), nullptr, cLocale());
+}
+
+void ReadXmlChildString(const pugi::xml_node& element, const char* tag, QString& value) {
+    pugi::xml_node c = element.child(tag);
+    if (!c) return;
+    value = ElementText(c);
+}
+
+void ReadXmlChildBool(const pugi::xml_node& element, const char* tag, bool& value) {
+    pugi::xml_node c = element.child(tag);
+    if (!c) return;
+    value = ElementText(c).trimmed() == QLatin1String("true");
+}
+
+void ReadXmlRect(const pugi::xml_node& element, const char* tag, CGRect& value) {
+    pugi::xml_node c = element.child(tag);
+    if (!c) return;
+    ReadXmlAttrDouble(c, "x", value.x);
+    ReadXmlAttrDouble(c, "y", value.y);
+    ReadXmlAttrDouble(c, "w", value.w);
+    ReadXmlAttrDouble(c, "h", value.h);
+}
+
+void ReadXmlSize(const pugi::xml_node& element, const char* tag, CGSize& value) {
+    pugi::xml_node c = element.child(tag);
+    if (!c) return;
+    ReadXmlAttrDouble(c, "w", value.w);
+    ReadXmlAttrDouble(c, "h", value.h);
+}
+
+void ReadXmlPoint(const pugi::xml_node& element, const char* tag, CGPoint& value) {
+    pugi::xml_node c = element.child(tag);
+    if (!c) return;
+    ReadXmlAttrDouble(c, "x", value.x);
+    ReadXmlAttrDouble(c, "y", value.y);
+}
+
+void ReadXmlColor(const pugi::xml_node& element, const char* tag, double& red, double& green, double& blue,
+                  double& alpha) {
+    pugi::xml_node c = element.child(tag);
+    if (!c) return;
+    ReadXmlAttrDouble(c, "red", red);
+    ReadXmlAttrDouble(c, "green", green);
+    ReadXmlAttrDouble(c, "blue", blue);
+    ReadXmlAttrDouble(c, "alpha", alpha);
+}
+
+void ReadXmlColor(const pugi::xml_node& element, const char* tag, CGColor& value) {
+    ReadXmlColor(element, tag, value.red, value.green, value.blue, value.alpha);
+}
+
+void ReadXmlStringMap(const pugi::xml_node& element, CStringMap& map) {
+    for (pugi::xml_node c = element.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element || !*c.name()) continue;
+        QString key = toQ(c.name());
+        key.replace(QLatin1Char('_'), QLatin1Char(' '));
+        map.insert(key, ElementText(c));
+    }
+}
+
+void WriteXmlRect(pugi::xml_node parent, const char* tag, const CGRect& value) {
+    pugi::xml_node n = parent.append_child(tag);
+    AppendAttrG(n, "x", value.x);
+    AppendAttrG(n, "y", value.y);
+    AppendAttrG(n, "w", value.w);
+    AppendAttrG(n, "h", value.h);
+}
+
+void WriteXmlSize(pugi::xml_node parent, const char* tag, const CGSize& value) {
+    pugi::xml_node n = parent.append_child(tag);
+    AppendAttrG(n, "w", value.w);
+    AppendAttrG(n, "h", value.h);
+}
+
+void WriteXmlPoint(pugi::xml_node parent, const char* tag, const CGPoint& value) {
+    pugi::xml_node n = parent.append_child(tag);
+    AppendAttrG(n, "x", value.x);
+    AppendAttrG(n, "y", value.y);
+}
+
+void WriteXmlColor(pugi::xml_node parent, const char* tag, double& red, double& green, double& blue,
+                   double& alpha) {
+    red = clamp01(red);
+    green = clamp01(green);
+    blue = clamp01(blue);
+    alpha = clamp01(alpha);
+    pugi::xml_node n = parent.append_child(tag);
+    AppendAttrG(n, "red", red);
+    AppendAttrG(n, "green", green);
+    AppendAttrG(n, "blue", blue);
+    AppendAttrG(n, "alpha", alpha);
+}
+
+void WriteXmlColor(pugi::xml_node parent, const char* tag, CGColor& value) {
+    WriteXmlColor(parent, tag, value.red, value.green, value.blue, value.alpha);
+}
+
+QByteArray XmlElementName(const QString& key) {
+    if (key.isEmpty()) return {};
+    QString name;
+    name.reserve(key.size() + 1);
+    for (QChar c : key) {
+        const char16_t u = c.unicode();
+        const bool ascii = u < 128;
+        const bool ok = ascii ? ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
+                                 u == '_' || u == '-' || u == '.')
+                              : (c.isLetterOrNumber() || c.isMark());
+        name += ok ? c : QLatin1Char('_');
+    }
+    const QChar first = name.at(0);
+    const bool startOk = first == QLatin1Char('_') || (first.unicode() < 128 ? first.isLetter() : first.isLetter());
+    if (!startOk) name.prepend(QLatin1Char('_'));
+    return name.toUtf8();
+}
+
+unsigned XmlParseOptions() {
+    return pugi::parse_default | pugi::parse_ws_pcdata_single;
+}
+
+bool ParseXmlDocument(const QByteArray& data, pugi::xml_document& doc, QString* error) {
+    pugi::xml_parse_result r = doc.load_buffer(data.constData(), static_cast<size_t>(data.size()),
+                                               XmlParseOptions(), pugi::encoding_auto);
+    if (!r) {
+        if (error) *error = QString::fromLatin1(r.description()) + QStringLiteral(" at offset %1").arg(r.offset);
+        doc.reset();
+        return false;
+    }
+    return true;
+}
+
+bool LoadXmlDocument(const QString& path, pugi::xml_document& doc, QString* error) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error) *error = f.errorString();
+        return false;
+    }
+    const QByteArray data = f.readAll();
+    return ParseXmlDocument(data, doc, error);
+}
+
+QByteArray XmlDocumentBytes(const pugi::xml_document& doc) {
+    QByteArray out("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n");
+    ByteArrayWriter w(&out);
+    doc.save(w, "\t", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
+    return out;
+}
+
+bool SaveXmlDocument(const QString& path, const pugi::xml_document& doc, QString* error) {
+    return writeFileAtomically(path, XmlDocumentBytes(doc), error);
+}
+
+}  // namespace tamsel
