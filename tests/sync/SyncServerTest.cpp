@@ -1,0 +1,468 @@
+// The local sync server against real HTTP clients (curl and raw sockets) on loopback.
+#include "common/Cipher.h"
+#include "editor/sync/EditorInstances.h"
+#include "editor/sync/SyncServer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using tamsel::test::waitUntil;
+using tamsel::test::writeFile;
+
+namespace {
+
+int connectLoopback(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(quint16(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+QByteArray readToEnd(int fd, int timeoutMs = 5000) {
+    QByteArray out;
+    char buf[65536];
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) <= 0) break;
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        out.append(buf, n);
+    }
+    return out;
+}
+
+// Sends raw request bytes and returns everything the server sends until it closes.
+QByteArray rawRequest(int port, const QByteArray& request, bool closeWrite = false) {
+    const int fd = connectLoopback(port);
+    if (fd < 0) return "<no connection>";
+    if (!request.isEmpty()) ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+    if (closeWrite) ::shutdown(fd, SHUT_WR);
+    QByteArray r = readToEnd(fd);
+    ::close(fd);
+    return r;
+}
+
+int freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+struct CurlResult {
+    int status = -1;
+    QString contentType;
+    QByteArray body;
+};
+
+CurlResult curlGet(int port, const QString& path, const QStringList& extra = {}) {
+    QTemporaryDir dir;
+    const QString bodyFile = dir.filePath(QStringLiteral("body"));
+    QProcess p;
+    QStringList args = {QStringLiteral("-s"), QStringLiteral("--max-time"), QStringLiteral("10"),
+                        QStringLiteral("--http1.1"), QStringLiteral("-o"), bodyFile,
+                        QStringLiteral("-w"), QStringLiteral("%{http_code}\n%{content_type}")};
+    args << extra << QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path);
+    p.start(QStringLiteral("curl"), args);
+    p.waitForFinished(20000);
+    CurlResult r;
+    const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
+    if (!lines.isEmpty()) r.status = lines[0].toInt();
+    if (lines.size() > 1) r.contentType = QString::fromUtf8(lines[1]);
+    r.body = tamsel::test::readFile(bodyFile);
+    return r;
+}
+
+class SyncServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = events.path() + QStringLiteral("/");
+        writeFile(root + QStringLiteral("events.xml"), "<events/>");
+        writeFile(root + QStringLiteral("a b/c+d.jpg"), "jpeg bytes");
+        writeFile(root + QStringLiteral("MyEvent/portrait/settings.xml"), "<tamsel_didav/>");
+        writeFile(root + QStringLiteral("x.JPG"), "upper");
+        writeFile(root + QStringLiteral("x.jpeg"), "jpeg");
+        writeFile(root + QStringLiteral("x.txt"), "text");
+        writeFile(root + QStringLiteral("Case/Background.PNG"), "png");
+        QDir().mkpath(root + QStringLiteral("folder.xml"));
+        writeFile(outside.path() + QStringLiteral("/secret.xml"), "secret");
+        QFile::link(outside.path() + QStringLiteral("/secret.xml"), root + QStringLiteral("link.xml"));
+        QFile::link(outside.path(), root + QStringLiteral("out"));
+        QFile::link(root + QStringLiteral("events.xml"), root + QStringLiteral("inside-link.xml"));
+        big.resize(3 * 1024 * 1024 + 17);
+        QRandomGenerator gen(7);
+        for (qsizetype i = 0; i < big.size(); ++i) big[i] = char(gen.generate());
+        writeFile(root + QStringLiteral("MyEvent/portrait/video.mp4"), big);
+
+        server.setLanAddress(QStringLiteral("10.99.0.1"));
+        server.setProgramVersion(QStringLiteral("3.7"));
+        server.setEventsRoot(root);
+        server.setPort(0);
+        server.setDebugOutput([this](const QString& t) {
+            std::lock_guard<std::mutex> g(debugLock);
+            debugLines << t;
+        });
+        server.setEditorWindowCounter([this] { return windows.load(); });
+    }
+    void TearDown() override { EXPECT_TRUE(server.shutdown(3000)); }
+
+    int startServer() {
+        server.start();
+        EXPECT_TRUE(waitUntil([&] { return server.listeningPort() != 0; }, 3000));
+        return server.listeningPort();
+    }
+    QStringList debug() {
+        std::lock_guard<std::mutex> g(debugLock);
+        return debugLines;
+    }
+
+    QTemporaryDir events, outside;
+    QString root;
+    QByteArray big;
+    SyncServer server;
+    std::mutex debugLock;
+    QStringList debugLines;
+    std::atomic<int> windows{1};
+};
+
+}  // namespace
+
+TEST_F(SyncServerTest, ServesAFileWithTheExactHeader) {
+    const int port = startServer();
+    const QByteArray reply = rawRequest(port, "GET /events.xml HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(reply, QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nContent-Length: 9\r\n"
+                                "Server: Tamsel Didav Event Editor 3.7\r\nConnection: close\r\n\r\n<events/>"));
+    EXPECT_TRUE(waitUntil([&] { return server.filesServed() == 1; }));
+}
+
+TEST_F(SyncServerTest, CurlRequestsTable) {
+    const int port = startServer();
+    struct Case {
+        const char* path;
+        int status;
+        const char* type;
+        QByteArray body;
+        QStringList extra;
+    };
+    const std::vector<Case> cases = {
+        {"/events.xml", 200, "application/xml", "<events/>", {}},
+        {"/a%20b/c+d.jpg", 200, "image/jpeg", "jpeg bytes", {}},
+        {"/a%20b%5Cc+d.jpg", 200, "image/jpeg", "jpeg bytes", {}},  // a peer's backslash
+        {"/MyEvent/portrait/settings.xml", 200, "application/xml", "<tamsel_didav/>", {}},
+        {"/x.JPG", 200, "image/jpeg", "upper", {}},
+        {"/case/background.png", 200, "image/png", "png", {}},  // names written without regard to case
+        {"/inside-link.xml", 200, "application/xml", "<events/>", {}},
+        {"/x.jpeg", 404, "", {}, {}},
+        {"/x.txt", 404, "", {}, {}},
+        {"/folder.xml", 404, "", {}, {}},
+        {"/missing.xml", 404, "", {}, {}},
+        {"/", 404, "", {}, {}},
+        // Ways out of the events root.
+        {"/../" , 404, "", {}, {QStringLiteral("--path-as-is")}},
+        {"/%2e%2e/etc/passwd.xml", 404, "", {}, {}},
+        {"/MyEvent/%2E%2E%2F%2E%2E%2Fevents.xml", 404, "", {}, {}},
+        {"/..%5C..%5Cevents.xml", 404, "", {}, {}},
+        {"/link.xml", 404, "", {}, {}},
+        {"/out/secret.xml", 404, "", {}, {}},
+        {"/events.xml%00.jpg", 404, "", {}, {}},
+        {"/C:/Windows/win.xml", 404, "", {}, {}},
+    };
+    // The escapes must not reach the file outside: it exists.
+    ASSERT_TRUE(QFile::exists(outside.path() + QStringLiteral("/secret.xml")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const CurlResult r = curlGet(port, QString::fromLatin1(c.path), c.extra);
+        EXPECT_EQ(r.status, c.status);
+        if (c.status == 200) {
+            EXPECT_EQ(r.contentType, QString::fromLatin1(c.type));
+            EXPECT_EQ(r.body, c.body);
+        } else {
+            EXPECT_FALSE(r.body.contains("secret"));
+        }
+    }
+    // An absolute path in the request line stays below the root.
+    EXPECT_EQ(rawRequest(port, "GET //" + outside.path().toUtf8() + "/secret.xml HTTP/1.1\r\n\r\n"),
+              SyncNotFoundReply());
+}
+
+TEST_F(SyncServerTest, LargeFileArrivesWhole) {
+    const int port = startServer();
+    const CurlResult r = curlGet(port, QStringLiteral("/MyEvent/portrait/video.mp4"));
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.contentType, QStringLiteral("video/mp4"));
+    EXPECT_EQ(r.body.size(), big.size());
+    EXPECT_TRUE(r.body == big);
+}
+
+TEST_F(SyncServerTest, Exact404Replies) {
+    const int port = startServer();
+    const QByteArray notFound("HTTP/1.1 404\r\n\r\n\0", 17);
+    ASSERT_EQ(SyncNotFoundReply(), notFound);
+    EXPECT_EQ(rawRequest(port, "HEAD /events.xml HTTP/1.1\r\n\r\n"), notFound);
+    EXPECT_EQ(rawRequest(port, "POST /events.xml HTTP/1.1\r\n\r\n"), notFound);
+    EXPECT_EQ(rawRequest(port, "get /events.xml HTTP/1.1\r\n\r\n"), notFound);
+    EXPECT_EQ(rawRequest(port, "GET /../" + outside.path().toUtf8() + "/secret.xml HTTP/1.1\r\n\r\n"), notFound);
+    // A first line without a blank after the path keeps its carriage return: not found.
+    EXPECT_EQ(rawRequest(port, "GET /events.xml\r\n\r\n"), notFound);
+    // A peer that sends nothing gets the reply after about a second.
+    EXPECT_EQ(rawRequest(port, "", /*closeWrite=*/false), notFound);
+    // A peer that closes at once.
+    EXPECT_EQ(rawRequest(port, "", /*closeWrite=*/true), notFound);
+    // A request far larger than any GET: the reply is still delivered (no reset).
+    EXPECT_EQ(rawRequest(port, "GET /events.xml HTTP/1.1\r\nX-Long: " + QByteArray(64 * 1024, 'a')), notFound);
+    // The header may come in pieces.
+    {
+        const int fd = connectLoopback(port);
+        ::send(fd, "GET /events.xml HTTP/1.1\r\n", 26, MSG_NOSIGNAL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ::send(fd, "Host: x\r\n\r\n", 11, MSG_NOSIGNAL);
+        EXPECT_TRUE(readToEnd(fd).startsWith("HTTP/1.1 200 OK\r\n"));
+        ::close(fd);
+    }
+    EXPECT_EQ(server.filesServed(), 1);
+}
+
+TEST_F(SyncServerTest, DebugOutputOfFailedRequests) {
+    const int port = startServer();
+    rawRequest(port, "GET /MyEvent/portrait/device_settings.xml HTTP/1.1\r\n\r\n");
+    rawRequest(port, "GET /missing.xml HTTP/1.1\r\n\r\n");
+    rawRequest(port, "PUT / HTTP/1.1\r\n\r\n");
+    rawRequest(port, "GET /x.txt HTTP/1.1\r\n\r\n");
+    rawRequest(port, "GET /folder.xml HTTP/1.1\r\n\r\n");
+    const QStringList lines = debug();
+    ASSERT_EQ(lines.size(), 4) << lines.join(QStringLiteral("|")).toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Not found: ") + root + QStringLiteral("missing.xml\n"));
+    EXPECT_EQ(lines[1], QStringLiteral("Not found #1\n"));
+    EXPECT_EQ(lines[2], QStringLiteral("Not found #4\n"));
+    EXPECT_EQ(lines[3], QStringLiteral("Not found #5\n"));
+}
+
+TEST_F(SyncServerTest, NoEventsRootServesNothing) {
+    server.setEventsRoot(QString());
+    const int port = startServer();
+    EXPECT_EQ(rawRequest(port, "GET /events.xml HTTP/1.1\r\n\r\n"), SyncNotFoundReply());
+    EXPECT_EQ(debug(), QStringList{QStringLiteral("Not found #2\n")});
+    // A new events root is taken by the next request.
+    server.setEventsRoot(root);
+    EXPECT_EQ(curlGet(port, QStringLiteral("/events.xml")).status, 200);
+}
+
+TEST_F(SyncServerTest, ManyClientsAtOnceWithFewConnectionThreads) {
+    server.setMaxConnections(2);
+    const int port = startServer();
+    std::vector<std::thread> clients;
+    std::atomic<int> ok{0};
+    for (int i = 0; i < 12; ++i)
+        clients.emplace_back([&, i] {
+            const QByteArray r = rawRequest(port, i % 2 ? "GET /events.xml HTTP/1.1\r\n\r\n"
+                                                        : "GET /MyEvent/portrait/video.mp4 HTTP/1.1\r\n\r\n");
+            if (r.startsWith("HTTP/1.1 200 OK") && (r.endsWith("<events/>") || r.endsWith(big.right(100)))) ++ok;
+        });
+    for (auto& t : clients) t.join();
+    EXPECT_EQ(ok.load(), 12);
+    EXPECT_TRUE(waitUntil([&] { return server.filesServed() == 12 && server.activeConnections() == 0; }));
+}
+
+TEST_F(SyncServerTest, PeerThatGoesAwayDuringAFile) {
+    const int port = startServer();
+    for (int i = 0; i < 3; ++i) {
+        const int fd = connectLoopback(port);
+        ::send(fd, "GET /MyEvent/portrait/video.mp4 HTTP/1.1\r\n\r\n", 44, MSG_NOSIGNAL);
+        char buf[100];
+        ::recv(fd, buf, sizeof buf, 0);
+        linger l{1, 0};  // reset at once
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        ::close(fd);
+    }
+    EXPECT_TRUE(waitUntil([&] { return server.activeConnections() == 0; }));
+    EXPECT_EQ(server.filesServed(), 0);  // not sent completely
+    EXPECT_EQ(curlGet(port, QStringLiteral("/events.xml")).status, 200);  // still alive
+    EXPECT_EQ(server.filesServed(), 1);
+}
+
+TEST_F(SyncServerTest, StatusTextAndStop) {
+    EXPECT_EQ(server.statusText(), QStringLiteral("Local sync server: error not running"));
+    const int port = startServer();
+    EXPECT_EQ(server.statusText(), QStringLiteral("Local sync server http://10.99.0.1:0"));
+    server.setPort(port);  // same port: no rebind needed
+    EXPECT_EQ(server.statusText(), QStringLiteral("Local sync server http://10.99.0.1:%1").arg(port));
+    curlGet(port, QStringLiteral("/events.xml"));
+    curlGet(port, QStringLiteral("/x.JPG"));
+    EXPECT_EQ(server.onTimer(), QStringLiteral("Local sync server http://10.99.0.1:%1, files served: 2").arg(port));
+
+    server.stop();
+    EXPECT_TRUE(waitUntil([&] { return server.listeningPort() == 0; }, 2000));
+    EXPECT_EQ(server.statusText(), QStringLiteral("Local sync server: error not running"));
+    EXPECT_EQ(rawRequest(port, "GET /events.xml HTTP/1.1\r\n\r\n"), QByteArray("<no connection>"));
+    // A stopped server is not restarted by the timer; a start binds the same port again at once.
+    EXPECT_EQ(server.onTimer(), QStringLiteral("Local sync server: error not running"));
+    EXPECT_FALSE(server.isRunning());
+    server.start();
+    EXPECT_TRUE(waitUntil([&] { return server.listeningPort() == port; }, 2000));
+    EXPECT_EQ(server.filesServed(), 0);  // counted afresh
+    EXPECT_EQ(curlGet(port, QStringLiteral("/events.xml")).status, 200);
+}
+
+TEST(SyncStatusText, Forms) {
+    EXPECT_EQ(FormatSyncStatus(true, QStringLiteral("192.168.1.20"), 80, 0, {}),
+              QStringLiteral("Local sync server http://192.168.1.20"));
+    EXPECT_EQ(FormatSyncStatus(true, QStringLiteral("192.168.1.20"), 8080, 3, {}),
+              QStringLiteral("Local sync server http://192.168.1.20:8080, files served: 3"));
+    EXPECT_EQ(FormatSyncStatus(false, QStringLiteral("x"), 8080, 3, QStringLiteral("error, socket 8080 in use")),
+              QStringLiteral("Local sync server: error, socket 8080 in use"));
+    EXPECT_EQ(FormatSyncStatus(false, QStringLiteral("x"), 8080, 3, {}),
+              QStringLiteral("Local sync server: error not running"));
+    EXPECT_EQ(SyncServer::nextTimerIntervalMs(true), 250);
+    EXPECT_EQ(SyncServer::nextTimerIntervalMs(false), 1000);
+}
+
+TEST_F(SyncServerTest, PortChangeWhileListening) {
+    const int first = startServer();
+    const int second = freePort();
+    server.setPort(second);
+    EXPECT_TRUE(waitUntil([&] { return server.listeningPort() == second; }, 1500));
+    EXPECT_EQ(curlGet(second, QStringLiteral("/events.xml")).status, 200);
+    EXPECT_EQ(rawRequest(first, "GET /events.xml HTTP/1.1\r\n\r\n"), QByteArray("<no connection>"));
+}
+
+TEST_F(SyncServerTest, BindFailuresAndRetry) {
+    // Hold a port with a plain socket.
+    const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(holder, 1), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(holder, reinterpret_cast<sockaddr*>(&a), &len);
+    const int port = ntohs(a.sin_port);
+
+    server.setPort(port);
+    server.setRetryDelayMs(30);
+    server.start();
+    ASSERT_TRUE(waitUntil([&] { return !server.isRunning(); }, 2000));
+    EXPECT_EQ(server.errorText(), QStringLiteral("error, socket %1 in use").arg(port));
+    EXPECT_EQ(server.statusText(), QStringLiteral("Local sync server: error, socket %1 in use").arg(port));
+
+    // Another editor window with a loaded events file: named as such.
+    windows = 2;
+    server.start();
+    ASSERT_TRUE(waitUntil([&] { return !server.isRunning(); }, 2000));
+    EXPECT_EQ(server.errorText(), QStringLiteral("error, another copy of the Event Editor is running"));
+
+    // The timer retries only with RunLocalSyncServer set, after the retry time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    server.onTimer();
+    EXPECT_FALSE(server.isRunning());
+    ::close(holder);
+    server.setRunLocalSyncServer(true);
+    server.onTimer();
+    EXPECT_TRUE(waitUntil([&] { return server.listeningPort() == port; }, 2000));
+    EXPECT_TRUE(server.errorText().isEmpty());
+
+    // A port the system cannot bind at all.
+    server.stop();
+    ASSERT_TRUE(waitUntil([&] { return !server.isRunning(); }, 2000));
+    server.setRunLocalSyncServer(false);
+    server.setPort(70000);
+    server.start();
+    ASSERT_TRUE(waitUntil([&] { return !server.isRunning(); }, 2000));
+    EXPECT_EQ(server.errorText(), QStringLiteral("error binding to socket 70000"));
+}
+
+TEST_F(SyncServerTest, RebindFailureIsReportedAndRetried) {
+    startServer();
+    const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    ::bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(holder, 1);
+    socklen_t len = sizeof a;
+    ::getsockname(holder, reinterpret_cast<sockaddr*>(&a), &len);
+    const int taken = ntohs(a.sin_port);
+    server.setPort(taken);
+    ASSERT_TRUE(waitUntil([&] { return !server.isRunning(); }, 2000));
+    EXPECT_EQ(server.errorText(), QStringLiteral("error, socket %1 in use").arg(taken));
+    ::close(holder);
+}
+
+TEST_F(SyncServerTest, ShutdownWithHangingPeers) {
+    const int port = startServer();
+    // One peer sends nothing; another asks for a large file and never reads it.
+    const int idle = connectLoopback(port);
+    const int stalled = connectLoopback(port);
+    int small = 4096;
+    ::setsockopt(stalled, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    ::send(stalled, "GET /MyEvent/portrait/video.mp4 HTTP/1.1\r\n\r\n", 44, MSG_NOSIGNAL);
+    ASSERT_TRUE(waitUntil([&] { return server.activeConnections() == 2; }, 2000));
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(server.shutdown(300));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    EXPECT_EQ(server.activeConnections(), 0);
+    EXPECT_FALSE(server.isRunning());
+    ::close(idle);
+    ::close(stalled);
+}
+
+TEST_F(SyncServerTest, ServerObjectGoesAwayWhileAPeerHangs) {
+    // The owner is destroyed while a connection is open; nothing touches freed state.
+    auto owned = std::make_unique<SyncServer>();
+    owned->setPort(0);
+    owned->setEventsRoot(root);
+    owned->setDebugOutput([](const QString&) {});
+    owned->start();
+    ASSERT_TRUE(waitUntil([&] { return owned->listeningPort() != 0; }, 2000));
+    const int fd = connectLoopback(owned->listeningPort());
+    ASSERT_TRUE(waitUntil([&] { return owned->activeConnections() == 1; }, 2000));
+    owned->shutdown(50);
+    owned.reset();
+    EXPECT_EQ(readToEnd(fd, 3000), QByteArray());  // cut off, no reply
+    ::close(fd);
+}
+
+TEST(EditorInstances, CountsLiveEditorWindowsWithAnEventsFile) {
+    QTemporaryDir dir;
+    SetEditorInstancesFolder(dir.path());
+    EXPECT_EQ(CountEditorWindows(), 0);
+    PublishEditorWindowTitle(QStringLiteral("Tamsel Didav Event Editor"));  // no events file loaded
+    EXPECT_EQ(CountEditorWindows(), 0);
+    PublishEditorWindowTitle(QStringLiteral("Tamsel Didav Event Editor: /home/u/events.xml"));
+    EXPECT_EQ(CountEditorWindows(), 1);
+    // Another live process (our parent) with a loaded file, and one that has ended.
+    writeFile(dir.filePath(QString::number(::getppid())), "Tamsel Didav Event Editor: /x/events.xml");
+    writeFile(dir.filePath(QStringLiteral("999999999")), "Tamsel Didav Event Editor: /y/events.xml");
+    writeFile(dir.filePath(QStringLiteral("1")), "tamsel didav event editor: other case");
+    EXPECT_EQ(CountEditorWindows(), 2);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("999999999"))));
+    WithdrawEditorWindowTitle();
+    EXPECT_EQ(CountEditorWindows(), 1);
+    SetEditorInstancesFolder(QString());
+}
