@@ -1,5 +1,5 @@
-// URL encoding of QR payload parts: forwards to the model's UrlEncodeUtf8 (letters and digits
-// unchanged, everything else outside the unreserved set as %XX of its UTF-8 bytes).
+// URL encoding of QR payload parts: the model's UrlEncodeUtf8 (letters and digits unchanged,
+// other characters as %XX of their UTF-8 bytes; hex text passes unchanged).
 #pragma once
 
 #include <QString>
