@@ -1,0 +1,23 @@
+#include "editor/app/EditorGlobals.h"
+
+#include "editor/app/EditorSettings.h"
+
+namespace tamsel {
+
+QString qrCaption = DefaultMakerWebAppUrl();
+QString imageEditorCommandLine;
+QString QRProcessingTestValue;
+QString lanAddress;
+QString lastImageFolder;
+bool TopLeftPhotoPos = true;
+bool PrintLayoutShowEffects = false;
+bool PrintLayoutShowSharingCrop = false;
+
+QString FormatProgramVersion(quint64 v) {
+    const unsigned major = unsigned(v >> 48) & 0xFFFF, minor = unsigned(v >> 32) & 0xFFFF,
+                   build = unsigned(v >> 16) & 0xFFFF;
+    if (build != 0) return QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(build);
+    return QStringLiteral("%1.%2").arg(major).arg(minor);
+}
+
+}  // namespace tamsel

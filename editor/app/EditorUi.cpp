@@ -1,0 +1,64 @@
+#include "editor/app/EditorUi.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QUrl>
+
+namespace tamsel {
+
+namespace {
+std::function<QString(const FileDialogRequest&)>& fileHook() {
+    static std::function<QString(const FileDialogRequest&)> hook;
+    return hook;
+}
+std::function<int(QDialog&)>& modalHook() {
+    static std::function<int(QDialog&)> hook;
+    return hook;
+}
+std::function<void(const QString&)>& urlHook() {
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+}  // namespace
+
+QString ChooseFile(QWidget* parent, const FileDialogRequest& r) {
+    if (fileHook()) return fileHook()(r);
+    QFileDialog dlg(parent, r.title, r.folder, r.filter);
+    switch (r.mode) {
+    case FileDialogRequest::Mode::Open:
+        dlg.setAcceptMode(QFileDialog::AcceptOpen);
+        dlg.setFileMode(QFileDialog::ExistingFile);
+        break;
+    case FileDialogRequest::Mode::OpenOrNew:
+        dlg.setAcceptMode(QFileDialog::AcceptOpen);
+        dlg.setFileMode(QFileDialog::AnyFile);
+        break;
+    case FileDialogRequest::Mode::Save:
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setFileMode(QFileDialog::AnyFile);
+        break;
+    }
+    if (!r.defaultName.isEmpty()) dlg.selectFile(r.defaultName);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+    return dlg.selectedFiles().constFirst();
+}
+
+int RunModal(QDialog& dialog) {
+    if (modalHook()) return modalHook()(dialog);
+    return dialog.exec();
+}
+
+void OpenUrl(const QString& url) {
+    if (urlHook()) {
+        urlHook()(url);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl(url));
+}
+
+void SetFileDialogHook(std::function<QString(const FileDialogRequest&)> hook) { fileHook() = std::move(hook); }
+void SetModalHook(std::function<int(QDialog&)> hook) { modalHook() = std::move(hook); }
+void SetOpenUrlHook(std::function<void(const QString&)> hook) { urlHook() = std::move(hook); }
+
+}  // namespace tamsel

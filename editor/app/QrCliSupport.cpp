@@ -1,0 +1,418 @@
+#include "editor/app/QrCliSupport.h"
+
+#include <openssl/evp.h>
+#include <png.h>
+#include <qrencode.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tamsel::editor::qrcli {
+
+namespace {
+
+// The cipher pair shared with the booth app (the same default as the shared cipher of the
+// programs; TAMSEL_CIPHER_KEY / TAMSEL_CIPHER_NONCE override both alike).
+constexpr const char kDefaultKeyHex[] = "8818B23306474D7020C972984B4382459C95FA0DAC3AC758B10FFF6B45B59783";
+constexpr const char kDefaultNonceHex[] = "6C5D6F41684CE5786020C97F";
+
+int hexNibble(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool decodeHex(const std::string& hex, std::string& out) {
+    if (hex.size() % 2) return false;
+    out.assign(hex.size() / 2, '\0');
+    for (size_t i = 0; i < out.size(); ++i) {
+        const int hi = hexNibble(static_cast<unsigned char>(hex[2 * i]));
+        const int lo = hexNibble(static_cast<unsigned char>(hex[2 * i + 1]));
+        if (hi < 0 || lo < 0) return false;
+        out[i] = static_cast<char>((hi << 4) | lo);
+    }
+    return true;
+}
+
+std::string trimmed(std::string s) {
+    const char* ws = " \t\r\n\v\f";
+    const size_t b = s.find_first_not_of(ws);
+    if (b == std::string::npos) return {};
+    const size_t e = s.find_last_not_of(ws);
+    return s.substr(b, e - b + 1);
+}
+
+std::string cipherParam(const char* env, const char* fallbackHex, size_t bytes) {
+    std::string value;
+    if (const char* v = std::getenv(env)) {
+        const std::string text = trimmed(v);
+        if (!text.empty() && decodeHex(text, value) && value.size() == bytes) return value;
+    }
+    decodeHex(fallbackHex, value);
+    return value;
+}
+
+std::string toHex(const unsigned char* bytes, size_t n, bool upper) {
+    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    std::string out(2 * n, '0');
+    for (size_t i = 0; i < n; ++i) {
+        out[2 * i] = digits[bytes[i] >> 4];
+        out[2 * i + 1] = digits[bytes[i] & 15];
+    }
+    return out;
+}
+
+// Next code point of UTF-8 text; invalid sequences give U+FFFD and advance one byte.
+char32_t nextCodePoint(const std::string& s, size_t& i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    auto cont = [&](size_t k) {
+        return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+    };
+    if (c < 0x80) {
+        ++i;
+        return c;
+    }
+    int len = 0;
+    char32_t cp = 0;
+    if ((c & 0xE0) == 0xC0) len = 2, cp = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0) len = 3, cp = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0) len = 4, cp = c & 0x07;
+    bool ok = len > 0;
+    for (int k = 1; ok && k < len; ++k) ok = cont(size_t(k));
+    if (ok) {
+        for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + size_t(k)]) & 0x3F);
+        const char32_t minimum = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
+        ok = cp >= minimum && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+    }
+    if (!ok) {
+        ++i;
+        return 0xFFFD;
+    }
+    i += size_t(len);
+    return cp;
+}
+
+// 0x80..0x9F of Windows-1252; 0 marks the five unassigned bytes.
+constexpr char16_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+QRecLevel levelOf(int index) {
+    switch (index) {
+    case 0: return QR_ECLEVEL_L;
+    case 1: return QR_ECLEVEL_M;
+    case 2: return QR_ECLEVEL_Q;
+    default: return index < 0 ? QR_ECLEVEL_L : QR_ECLEVEL_H;
+    }
+}
+
+void appendChunk(std::string& png, const char* type, const std::string& data) {
+    const uint32_t len = static_cast<uint32_t>(data.size());
+    const unsigned char lenBytes[4] = {static_cast<unsigned char>(len >> 24), static_cast<unsigned char>(len >> 16),
+                                       static_cast<unsigned char>(len >> 8), static_cast<unsigned char>(len)};
+    png.append(reinterpret_cast<const char*>(lenBytes), 4);
+    std::string body(type, 4);
+    body += data;
+    png += body;
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()));
+    const unsigned char crcBytes[4] = {static_cast<unsigned char>(crc >> 24), static_cast<unsigned char>(crc >> 16),
+                                       static_cast<unsigned char>(crc >> 8), static_cast<unsigned char>(crc)};
+    png.append(reinterpret_cast<const char*>(crcBytes), 4);
+}
+
+void putBE32(std::string& s, uint32_t v) {
+    s += char(v >> 24);
+    s += char(v >> 16);
+    s += char(v >> 8);
+    s += char(v);
+}
+
+// A black-and-white code is written as a 1-bit greyscale PNG, a code with a logo as 8-bit
+// RGB. Rows use filter 0; the data is deflated in one piece.
+bool encodePng(const QrImage& image, std::string& png) {
+    const int n = image.size;
+    const int channels = image.rgb ? 3 : 1;
+    const size_t rowBytes = image.rgb ? size_t(n) * 3 : (size_t(n) + 7) / 8;
+    std::string raw;
+    raw.resize((rowBytes + 1) * size_t(n));
+    for (int y = 0; y < n; ++y) {
+        unsigned char* row = reinterpret_cast<unsigned char*>(&raw[(rowBytes + 1) * size_t(y)]);
+        row[0] = 0;
+        const unsigned char* src = &image.pixels[size_t(y) * size_t(n) * size_t(channels)];
+        if (image.rgb) {
+            std::memcpy(row + 1, src, rowBytes);
+        } else {
+            std::memset(row + 1, 0, rowBytes);
+            for (int x = 0; x < n; ++x)
+                if (src[x]) row[1 + x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+        }
+    }
+    uLongf packedSize = compressBound(uLong(raw.size()));
+    std::string packed(packedSize, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
+                  uLong(raw.size()), image.rgb ? Z_BEST_SPEED : Z_DEFAULT_COMPRESSION) != Z_OK)
+        return false;
+    packed.resize(packedSize);
+
+    png.assign("\x89PNG\r\n\x1a\n", 8);
+    std::string ihdr;
+    putBE32(ihdr, uint32_t(n));
+    putBE32(ihdr, uint32_t(n));
+    ihdr += char(image.rgb ? 8 : 1);  // bit depth
+    ihdr += char(image.rgb ? 2 : 0);  // colour type: RGB or greyscale
+    ihdr += '\0';                     // deflate
+    ihdr += '\0';                     // adaptive filtering (every row filter 0)
+    ihdr += '\0';                     // no interlace
+    appendChunk(png, "IHDR", ihdr);
+    appendChunk(png, "IDAT", packed);
+    appendChunk(png, "IEND", std::string());
+    return true;
+}
+
+bool writeAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::uint32_t QrImage::pixel(int x, int y) const {
+    if (empty() || x < 0 || y < 0 || x >= size || y >= size) return 0;
+    if (!rgb) {
+        const unsigned v = pixels[size_t(y) * size_t(size) + size_t(x)];
+        return (v << 16) | (v << 8) | v;
+    }
+    const unsigned char* p = &pixels[(size_t(y) * size_t(size) + size_t(x)) * 3];
+    return (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+}
+
+std::string utf8ToWindows1252(const std::string& utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    size_t i = 0;
+    while (i < utf8.size()) {
+        const char32_t cp = nextCodePoint(utf8, i);
+        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+            out += static_cast<char>(cp);
+            continue;
+        }
+        char c = '?';
+        for (int k = 0; k < 32; ++k)
+            if (kHigh[k] && kHigh[k] == cp) c = static_cast<char>(0x80 + k);
+        out += c;
+    }
+    return out;
+}
+
+std::string encryptStringHex(const std::string& utf8) {
+    if (utf8.empty()) return {};
+    static const std::string key = cipherParam("TAMSEL_CIPHER_KEY", kDefaultKeyHex, 32);
+    static const std::string nonce = cipherParam("TAMSEL_CIPHER_NONCE", kDefaultNonceHex, 12);
+    unsigned char iv[16] = {0, 0, 0, 0};  // block counter 0, then the nonce
+    std::memcpy(iv + 4, nonce.data(), 12);
+    std::string out(utf8.size(), '\0');
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    int len = 0, fin = 0;
+    if (!ctx ||
+        EVP_EncryptInit_ex(ctx.get(), EVP_chacha20(), nullptr, reinterpret_cast<const unsigned char*>(key.data()),
+                           iv) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len,
+                          reinterpret_cast<const unsigned char*>(utf8.data()), int(utf8.size())) != 1 ||
+        EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + len, &fin) != 1 ||
+        size_t(len + fin) != utf8.size())
+        return {};
+    return toHex(reinterpret_cast<const unsigned char*>(out.data()), out.size(), true);
+}
+
+std::string sha1Hex(const std::string& utf8) {
+    const std::string bytes = utf8ToWindows1252(utf8);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &len, EVP_sha1(), nullptr) != 1) return {};
+    return toHex(digest, len, false);
+}
+
+std::string urlEncodeUtf8(const std::string& utf8) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(utf8.size() * 3);
+    for (const char ch : utf8) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '_' || c == '.' || c == '~';
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string jsonString(const std::string& utf8) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out = "\"";
+    size_t i = 0;
+    while (i < utf8.size()) {
+        const size_t start = i;
+        const char32_t cp = nextCodePoint(utf8, i);
+        switch (cp) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (cp < 0x20) {
+                out += "\\u00";
+                out += hex[cp >> 4];
+                out += hex[cp & 15];
+            } else if (cp == 0xFFFD && !(i - start == 3 && utf8.compare(start, 3, "\xEF\xBF\xBD") == 0)) {
+                out += "\xEF\xBF\xBD";  // an invalid byte stands as the replacement character
+            } else {
+                out.append(utf8, start, i - start);
+            }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+QrImage renderQrImage(const std::string& utf8Text, int errorCorrectionIndex, const std::string& logoPath,
+                      std::string* logoError) {
+    QrImage image;
+    const std::string bytes = utf8ToWindows1252(utf8Text);
+    if (bytes.empty()) return image;
+    const int index = errorCorrectionIndex < 0 ? 0 : (errorCorrectionIndex > 3 ? 3 : errorCorrectionIndex);
+    std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
+        QRcode_encodeString(bytes.c_str(), 0, levelOf(index), QR_MODE_8, 1), QRcode_free);
+    if (!code) return image;
+
+    const int w = code->width;
+    const int n = w + 6;  // three white modules of border on every side
+    std::vector<int> srcOf(kQrImageSize);
+    for (int i = 0; i < kQrImageSize; ++i) srcOf[size_t(i)] = i * n / kQrImageSize - 3;
+    image.size = kQrImageSize;
+    image.pixels.assign(size_t(kQrImageSize) * kQrImageSize, 255);
+    for (int y = 0; y < kQrImageSize; ++y) {
+        const int my = srcOf[size_t(y)];
+        if (my < 0 || my >= w) continue;
+        unsigned char* line = &image.pixels[size_t(y) * kQrImageSize];
+        const unsigned char* modules = code->data + size_t(my) * size_t(w);
+        for (int x = 0; x < kQrImageSize; ++x) {
+            const int mx = srcOf[size_t(x)];
+            if (mx >= 0 && mx < w && (modules[mx] & 1)) line[x] = 0;
+        }
+    }
+
+    if (!logoPath.empty()) {
+        int lw = 0, lh = 0;
+        std::vector<unsigned char> rgba;
+        std::string why;
+        if (!readPngRgba(logoPath, lw, lh, rgba, &why)) {
+            if (logoError) *logoError = why;
+            return image;
+        }
+        // The whole logo stretched over the whole code, alpha blended.
+        std::vector<unsigned char> rgb(size_t(kQrImageSize) * kQrImageSize * 3);
+        for (size_t i = 0; i < image.pixels.size(); ++i) rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = image.pixels[i];
+        for (int y = 0; y < kQrImageSize; ++y) {
+            const int sy = int((int64_t(y) * 2 + 1) * lh / (2 * kQrImageSize));
+            for (int x = 0; x < kQrImageSize; ++x) {
+                const int sx = int((int64_t(x) * 2 + 1) * lw / (2 * kQrImageSize));
+                const unsigned char* s = &rgba[(size_t(sy) * size_t(lw) + size_t(sx)) * 4];
+                unsigned char* d = &rgb[(size_t(y) * kQrImageSize + size_t(x)) * 3];
+                const unsigned a = s[3];
+                for (int c = 0; c < 3; ++c) d[c] = static_cast<unsigned char>((s[c] * a + d[c] * (255 - a) + 127) / 255);
+            }
+        }
+        image.pixels = std::move(rgb);
+        image.rgb = true;
+    }
+    return image;
+}
+
+bool readPngRgba(const std::string& path, int& width, int& height, std::vector<unsigned char>& rgba,
+                 std::string* error) {
+    png_image img;
+    std::memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, path.c_str())) {
+        if (error) *error = img.message;
+        png_image_free(&img);
+        return false;
+    }
+    img.format = PNG_FORMAT_RGBA;
+    if (img.width == 0 || img.height == 0 || img.width > 16384 || img.height > 16384) {
+        if (error) *error = "unsupported image size";
+        png_image_free(&img);
+        return false;
+    }
+    rgba.assign(PNG_IMAGE_SIZE(img), 0);
+    if (!png_image_finish_read(&img, nullptr, rgba.data(), 0, nullptr)) {
+        if (error) *error = img.message;
+        png_image_free(&img);
+        return false;
+    }
+    width = int(img.width);
+    height = int(img.height);
+    return true;
+}
+
+bool writePngAtomically(const QrImage& image, const std::string& path, std::string* error) {
+    std::string png;
+    if (image.empty() || !encodePng(image, png)) {
+        if (error) *error = "the image could not be encoded";
+        return false;
+    }
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty()) {
+        if (error) *error = "no file name";
+        return false;
+    }
+    std::string temp = (slash == std::string::npos ? std::string() : folder) + "." + name + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        if (error) *error = std::strerror(errno);
+        return false;
+    }
+    // mkstemp makes the file private; a picture gets the usual permissions.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    bool ok = writeAll(fd, png);
+    int saved = errno;
+    if (ok && ::fsync(fd) != 0) ok = false, saved = errno;
+    if (::close(fd) != 0 && ok) ok = false, saved = errno;
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false, saved = errno;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        if (error) *error = std::strerror(saved);
+    }
+    return ok;
+}
+
+}  // namespace tamsel::editor::qrcli

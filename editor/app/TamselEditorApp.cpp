@@ -1,0 +1,38 @@
+#include "editor/app/TamselEditorApp.h"
+
+#include "editor/app/EditorGlobals.h"
+#include "editor/app/TamselEditorDlg.h"
+
+#include <QApplication>
+#include <QNetworkInterface>
+
+namespace tamsel::editor {
+
+QString FindLanAddress() {
+    QString found;
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& nic : interfaces) {
+        const auto flags = nic.flags();
+        if (!flags.testFlag(QNetworkInterface::IsUp) || flags.testFlag(QNetworkInterface::IsLoopBack) ||
+            nic.type() == QNetworkInterface::Loopback)
+            continue;
+        for (const QNetworkAddressEntry& entry : nic.addressEntries()) {
+            const QHostAddress ip = entry.ip();
+            if (ip.protocol() != QAbstractSocket::IPv4Protocol) continue;
+            const QString text = ip.toString();
+            if (text != QLatin1String("0.0.0.0")) found = text;  // the last one found wins
+        }
+    }
+    return found;
+}
+
+int RunEditorWindow(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("TamselEditor"));
+    lanAddress = FindLanAddress();
+    CTamselEditorDlg main;
+    main.exec();
+    return 0;
+}
+
+}  // namespace tamsel::editor

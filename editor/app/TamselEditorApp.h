@@ -1,0 +1,15 @@
+// The application object's start of the Event Editor window (TamselEditorWindow).
+#pragma once
+
+#include <QString>
+
+namespace tamsel::editor {
+
+// Creates the application, finds the LAN address, runs the main window until it closes.
+int RunEditorWindow(int argc, char** argv);
+
+// The PC's LAN address: the last IPv4 address other than 0.0.0.0 of an adapter that is up
+// and is no loopback adapter; empty when there is none.
+QString FindLanAddress();
+
+}  // namespace tamsel::editor
