@@ -2,6 +2,7 @@
 #include "common/Md5.h"
 
 #include "tests/support/TestSupport.h"
+#include "tests/common/QtPrinters.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>

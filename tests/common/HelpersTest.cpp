@@ -1,6 +1,7 @@
 #include "common/Helpers.h"
 
 #include "tests/support/TestSupport.h"
+#include "tests/common/QtPrinters.h"
 
 #include <QCoreApplication>
 #include <QDir>

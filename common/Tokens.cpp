@@ -1,0 +1,570 @@
+#include "common/Tokens.h"
+
+#include "common/EventInfo.h"
+#include "common/Helpers.h"
+#include "platform/Paths.h"
+#include "platform/RegStore.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <climits>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+namespace {
+
+// ---------------------------------------------------------------- time formatting
+
+const char* const kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                               "July",    "August",   "September", "October", "November", "December"};
+
+std::atomic<TokenTimeLocale> g_timeLocale{TokenTimeLocale::Classic};
+
+QString two(int v) { return QString::asprintf("%02d", v); }
+
+QString longDate(const std::tm& t, TokenTimeLocale locale) {
+    const QString day = locale == TokenTimeLocale::EnUs ? QString::number(t.tm_mday) : two(t.tm_mday);
+    return QStringLiteral("%1, %2 %3, %4")
+        .arg(QLatin1String(kDays[t.tm_wday % 7]), QLatin1String(kMonths[t.tm_mon % 12]), day)
+        .arg(t.tm_year + 1900);
+}
+
+QString timeOfDay(const std::tm& t, TokenTimeLocale locale) {
+    if (locale == TokenTimeLocale::Classic) return two(t.tm_hour) + u':' + two(t.tm_min) + u':' + two(t.tm_sec);
+    const int h12 = t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12;
+    return QStringLiteral("%1:%2:%3 %4")
+        .arg(h12)
+        .arg(two(t.tm_min), two(t.tm_sec), t.tm_hour < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
+}
+
+}  // namespace
+
+QString FormatTokenTime(const QString& format, const std::tm& t, TokenTimeLocale locale) {
+    QString out;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar ch = format[i];
+        if (ch != u'%' || i + 1 >= format.size()) {
+            out += ch;
+            continue;
+        }
+        QChar f = format[++i];
+        bool alt = false;
+        if (f == u'#' && i + 1 < format.size()) {
+            alt = true;
+            f = format[++i];
+        }
+        switch (f.unicode()) {
+        case 'Y': out += QString::number(t.tm_year + 1900); break;
+        case 'y': out += two((t.tm_year + 1900) % 100); break;
+        case 'm': out += two(t.tm_mon + 1); break;
+        case 'd': out += alt ? QString::number(t.tm_mday) : two(t.tm_mday); break;
+        case 'b': out += QLatin1String(kMonths[t.tm_mon % 12]).left(3); break;
+        case 'B': out += QLatin1String(kMonths[t.tm_mon % 12]); break;
+        case 'a': out += QLatin1String(kDays[t.tm_wday % 7]).left(3); break;
+        case 'A': out += QLatin1String(kDays[t.tm_wday % 7]); break;
+        case 'H': out += two(t.tm_hour); break;
+        case 'I': out += two(t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12); break;
+        case 'M': out += two(t.tm_min); break;
+        case 'S': out += two(t.tm_sec); break;
+        case 'p': out += t.tm_hour < 12 ? QLatin1String("AM") : QLatin1String("PM"); break;
+        case 'j': out += QString::asprintf("%03d", t.tm_yday + 1); break;
+        case 'W': out += two((t.tm_yday + 7 - (t.tm_wday + 6) % 7) / 7); break;
+        case 'z':
+        case 'Z': out += QString::fromLocal8Bit(t.tm_zone ? t.tm_zone : ""); break;
+        case 'x':
+            if (alt)
+                out += longDate(t, locale);
+            else if (locale == TokenTimeLocale::EnUs)
+                out += QStringLiteral("%1/%2/%3").arg(t.tm_mon + 1).arg(t.tm_mday).arg(t.tm_year + 1900);
+            else
+                out += two(t.tm_mon + 1) + u'/' + two(t.tm_mday) + u'/' + two((t.tm_year + 1900) % 100);
+            break;
+        case 'X': out += timeOfDay(t, locale); break;
+        case 'c':
+            if (alt)
+                out += longDate(t, locale) + u' ' + timeOfDay(t, locale);
+            else
+                out += FormatTokenTime(QStringLiteral("%x %X"), t, locale);
+            break;
+        case '%': out += u'%'; break;
+        default:
+            out += u'%';
+            if (alt) out += u'#';
+            out += f;
+        }
+    }
+    return out.size() > 127 ? QString() : out;
+}
+
+void SetTokenTimeLocale(TokenTimeLocale locale) { g_timeLocale = locale; }
+TokenTimeLocale GetTokenTimeLocale() { return g_timeLocale; }
+
+// ---------------------------------------------------------------- standard tokens
+
+void AddStandardTokensAt(TokenMap& map, std::time_t now, TokenFlavor flavor) {
+    std::tm t{};
+    localtime_r(&now, &t);
+    const TokenTimeLocale loc = g_timeLocale;
+    auto fmt = [&](const char* f, const std::tm& tm) { return FormatTokenTime(QString::fromLatin1(f), tm, loc); };
+
+    static const char* const percentKeys[][2] = {
+        {"%d", "%y%m%d"}, {"%Y", "%Y"}, {"%y", "%y"},     {"%m", "%m"}, {"%b", "%b"}, {"%B", "%B"},
+        {"%a", "%a"},     {"%A", "%A"}, {"%D", "%d"},     {"%W", "%W"}, {"%t", "%H%M%S"}, {"%H", "%H"},
+        {"%I", "%I"},     {"%j", "%j"}, {"%p", "%p"},     {"%M", "%M"}, {"%S", "%S"}, {"%x", "%x"},
+        {"%X", "%X"},     {"%z", "%z"}, {"%l", "%#c"},    {"%L", "%#x"},
+    };
+    for (const auto& k : percentKeys) map.insert(QString::fromLatin1(k[0]), fmt(k[1], t));
+
+    map.insert(QStringLiteral("{yearNow}"), fmt("%Y", t));
+    map.insert(QStringLiteral("{monthNow}"), fmt("%m", t));
+    map.insert(QStringLiteral("{dayNow}"), fmt("%d", t));
+    if (flavor == TokenFlavor::Hub) {
+        map.insert(QStringLiteral("{date}"), fmt("%Y%m%d", t));
+        map.insert(QStringLiteral("{dateNow}"), fmt("%Y%m%d", t));
+    }
+    map.insert(QStringLiteral("{timeNow}"), fmt("%H%M%S", t));
+    map.insert(QStringLiteral("{hourNow}"), fmt("%H", t));
+    map.insert(QStringLiteral("{hour}"), fmt("%H", t));
+    const std::time_t earlier = now - 28800;
+    std::tm e{};
+    localtime_r(&earlier, &e);
+    map.insert(QStringLiteral("{yearLess8h}"), fmt("%Y", e));
+    map.insert(QStringLiteral("{monthLess8h}"), fmt("%m", e));
+    map.insert(QStringLiteral("{dayLess8h}"), fmt("%d", e));
+    map.insert(QStringLiteral("{dateLess8h}"), fmt("%Y-%m-%d", e));
+
+    auto addFolder = [&](const char* key, QString folder) {
+        while (folder.size() > 1 && (folder.endsWith(u'/') || folder.endsWith(u'\\'))) folder.chop(1);
+        if (!folder.isEmpty()) map.insert(QString::fromLatin1(key), folder);
+    };
+    addFolder("{documents}", tamsel::documentsFolder());
+    addFolder("{desktop}", tamsel::desktopFolder());
+    addFolder("{profile}", tamsel::profileFolder());
+    const QString computer = tamsel::computerName();
+    map.insert(QStringLiteral("{computerName}"), computer.isEmpty() ? QStringLiteral("Unknown") : computer);
+
+    if (flavor == TokenFlavor::Hub) {
+        const EventValues ev = GetEventValues();
+        map.insert(QStringLiteral("{printTemplateName}"), ev.printTemplateName);
+        map.insert(QStringLiteral("{eventName}"), ev.eventName);
+        for (int i = 0; i < 5; ++i) map.insert(QStringLiteral("{eventString%1}").arg(i + 1), ev.eventStrings[i]);
+        map.insert(QStringLiteral("{printQuotaUsed}"), ev.printCounter <= 0 ? QStringLiteral("1") : QStringLiteral("0"));
+        map.insert(QStringLiteral("{eventPrintCounter}"), QString::number(ev.printCounter));
+    }
+}
+
+void AddStandardTokens(TokenMap& map, TokenFlavor flavor) { AddStandardTokensAt(map, std::time(nullptr), flavor); }
+
+void ExpandTextTokens(const TokenMap& map, QString& text, TokenFlavor flavor) {
+    for (int pass = 0; pass < 2; ++pass)
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            if (!it.key().isEmpty()) text.replace(it.key(), it.value());
+    EvaluateFunctionTokens(text, flavor);
+}
+
+// ---------------------------------------------------------------- encoders
+
+QString UrlEncode(const QString& text) {
+    QString out;
+    out.reserve(text.size() * 3);
+    for (const QChar ch : text) {
+        if (ch.isLetter() || ch.isDigit() || ch == u'-' || ch == u'_')
+            out += ch;
+        else
+            out += QString::asprintf("%%%02X", unsigned(ch.unicode()));
+    }
+    return out;
+}
+
+QString UrlEncodeUtf8Text(const QString& text) {
+    static const char hex[] = "0123456789ABCDEF";
+    QString out;
+    for (const char c : text.toUtf8()) {
+        const uchar b = static_cast<uchar>(c);
+        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.' ||
+            b == ',' || b == '_' || b == '~') {
+            out += QLatin1Char(char(b));
+        } else {
+            out += u'%';
+            out += QLatin1Char(hex[b >> 4]);
+            out += QLatin1Char(hex[b & 15]);
+        }
+    }
+    return out;
+}
+
+QString ToUpperInvariant(const QString& text) {
+    if (text.isEmpty() || text.size() >= 2048) return text;
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out[i];
+        if (c.isHighSurrogate() && i + 1 < out.size() && out[i + 1].isLowSurrogate()) {
+            const char32_t up = QChar::toUpper(QChar::surrogateToUcs4(c, out[i + 1]));
+            if (QChar::requiresSurrogates(up)) {
+                out[i] = QChar(QChar::highSurrogate(up));
+                out[i + 1] = QChar(QChar::lowSurrogate(up));
+            }
+            ++i;
+            continue;
+        }
+        const char32_t up = QChar::toUpper(char32_t(c.unicode()));
+        if (!QChar::requiresSurrogates(up)) out[i] = QChar(char16_t(up));
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- function tokens
+
+namespace {
+
+bool isWordChar(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9');
+}
+
+QString lowerAscii(QString s) {
+    for (QChar& c : s)
+        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 32);
+    return s;
+}
+
+// scanf "%d" at position pos: leading white space, a sign, at least one digit.
+std::optional<int> scanInt(const QString& s, qsizetype& pos) {
+    qsizetype i = pos;
+    while (i < s.size() && s[i].isSpace()) ++i;
+    bool neg = false;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) {
+        neg = s[i] == u'-';
+        ++i;
+    }
+    const qsizetype digits = i;
+    long long v = 0;
+    while (i < s.size() && s[i] >= u'0' && s[i] <= u'9') {
+        v = v * 10 + (s[i].unicode() - '0');
+        if (v > INT_MAX) v = INT_MAX + 1LL;
+        ++i;
+    }
+    if (i == digits) return std::nullopt;
+    pos = i;
+    v = neg ? -v : v;
+    if (v > INT_MAX) v = INT_MAX;
+    if (v < INT_MIN) v = INT_MIN;
+    return static_cast<int>(v);
+}
+
+// The part of the token between `start` and its closing brace.
+QString inner(const QString& token, qsizetype start) {
+    const qsizetype len = token.size() - 1 - start;
+    return len > 0 ? token.mid(start, len) : QString();
+}
+
+QString fieldOf(int n, QString work, const std::function<bool(QChar)>& isSep) {
+    QString result;
+    for (int i = 0; i < n; ++i) {
+        qsizetype b = 0, e = work.size();
+        while (b < e && isSep(work[b])) ++b;
+        while (e > b && isSep(work[e - 1])) --e;
+        work = work.mid(b, e - b);
+        qsizetype at = -1;
+        for (qsizetype k = 1; k < work.size(); ++k)
+            if (isSep(work[k])) {
+                at = k;
+                break;
+            }
+        if (at > 0) {
+            result = work.left(at);
+            work = work.mid(at);
+        } else {
+            result = work;
+            work.clear();
+        }
+    }
+    return result;
+}
+
+const char* const kInnermostPrefixes[] = {
+    "{left,",    "{mid,",      "{right,",      "{random,",     "{field,", "{field2,", "{first,",
+    "{last,",    "{urlencode,", "{urlEncode,", "{hulaencode,", "{riduEncode,", "{lower,", "{upper,",
+    "{capitalize,", "{default,", "{if,",       "{compare,",    "{contains,", "{tinyUrl,",
+};
+
+bool startsWithInnermostPrefix(const QString& text, qsizetype n) {
+    const QStringView head = QStringView(text).mid(n, 20);
+    for (const char* p : kInnermostPrefixes)
+        if (head.startsWith(QLatin1String(p))) return true;
+    return false;
+}
+
+std::optional<QString> evaluateToken(const QString& token, TokenFlavor flavor) {
+    auto starts = [&](const char* p) { return token.startsWith(QLatin1String(p)); };
+
+    // Rules 1 to 5: a pattern with numbers.
+    if (starts("{left,") || starts("{right,")) {
+        const bool left = starts("{left,");
+        const qsizetype at = left ? 6 : 7;
+        qsizetype pos = at;
+        const std::optional<int> n = scanInt(token, pos);
+        if (!n) return std::nullopt;
+        if (token.size() <= at) return std::nullopt;
+        const qsizetype comma = token.indexOf(u',', at);
+        if (comma < 0) return std::nullopt;
+        const QString text = inner(token, comma + 1);
+        if (*n <= 0) return QString();
+        return left ? text.left(*n) : text.right(*n);
+    }
+    if (starts("{mid,")) {
+        qsizetype pos = 5;
+        const std::optional<int> s = scanInt(token, pos);
+        if (!s || pos >= token.size() || token[pos] != u',') return std::nullopt;
+        ++pos;
+        const std::optional<int> n = scanInt(token, pos);
+        if (!n || token.size() <= 5) return std::nullopt;
+        const qsizetype c1 = token.indexOf(u',', 5);
+        const qsizetype c2 = c1 >= 0 ? token.indexOf(u',', c1 + 1) : -1;
+        if (c2 < 0) return std::nullopt;
+        const QString text = inner(token, c2 + 1);
+        const qsizetype start = std::max(0, *s);
+        const qsizetype count = std::max(0, *n);
+        if (start >= text.size()) return QString();
+        return text.mid(start, count);
+    }
+    if (starts("{field,")) {
+        qsizetype pos = 7;
+        const std::optional<int> n = scanInt(token, pos);
+        if (!n || token.size() <= 7) return std::nullopt;
+        const qsizetype comma = token.indexOf(u',', 7);
+        if (comma < 0) return std::nullopt;
+        if (*n < 1) return QString();
+        return fieldOf(*n, inner(token, comma + 1), [](QChar c) {
+            return c == u' ' || c == u'_' || c == u'-' || c == u'.' || c == u'/' || c == u'\\';
+        });
+    }
+    if (starts("{field2,")) {
+        qsizetype pos = 8;
+        const std::optional<int> n = scanInt(token, pos);
+        if (!n || pos + 1 >= token.size() || token[pos] != u',') return std::nullopt;
+        const qsizetype comma = token.indexOf(u',', 8);
+        if (comma < 0 || comma + 1 >= token.size()) return std::nullopt;
+        const QChar sep = token[comma + 1];
+        const QString text = inner(token, comma + 3);
+        if (*n < 1) return QString();
+        return fieldOf(*n, text, [sep](QChar c) { return c == sep; });
+    }
+
+    const qsizetype firstComma = token.indexOf(u',');
+    const QString arg = firstComma >= 0 ? inner(token, firstComma + 1) : QString();
+
+    if (starts("{first,") || starts("{last,")) {
+        const bool first = starts("{first,");
+        if (first) {
+            qsizetype i = 0;
+            while (i < arg.size() && (arg[i].unicode() <= 32 || !isWordChar(arg[i]))) ++i;
+            qsizetype e = i;
+            while (e < arg.size() && isWordChar(arg[e])) ++e;
+            return arg.mid(i, e - i);
+        }
+        qsizetype e = arg.size();
+        while (e > 0 && (arg[e - 1].unicode() <= 32 || !isWordChar(arg[e - 1]))) --e;
+        qsizetype b = e;
+        while (b > 0 && isWordChar(arg[b - 1])) --b;
+        return arg.mid(b, e - b);
+    }
+    if (starts("{urlencode,") || starts("{urlEncode,"))
+        return flavor == TokenFlavor::Editor ? UrlEncodeUtf8Text(arg) : UrlEncode(arg);
+    if (starts("{hulaencode,") || starts("{riduEncode,")) {
+        const QString lowered = lowerAscii(arg).trimmed();
+        QString out;
+        for (const QChar c : lowered) out += (c.isLetter() || c.isDigit()) ? c : QChar(u'-');
+        while (out.contains(QLatin1String("--"))) out.replace(QLatin1String("--"), QLatin1String("-"));
+        return out;
+    }
+    if (starts("{lower,")) return lowerAscii(arg);
+    if (starts("{upper,")) return ToUpperInvariant(arg);
+    if (starts("{capitalize,")) {
+        QString out = lowerAscii(arg);
+        for (QChar& c : out)
+            if (c >= u'a' && c <= u'z') {
+                c = QChar(c.unicode() - 32);
+                break;
+            }
+        return out;
+    }
+    if (starts("{default,")) {
+        const qsizetype c = arg.indexOf(u',');
+        if (arg.isEmpty() || c < 0) return std::nullopt;
+        const QString value = arg.left(c).trimmed();
+        return value.isEmpty() ? arg.mid(c + 1) : value;
+    }
+    if (starts("{if,")) {
+        const qsizetype c1 = arg.indexOf(u',');
+        const qsizetype c2 = c1 >= 0 ? arg.indexOf(u',', c1 + 1) : -1;
+        if (arg.isEmpty() || c2 < 0) return std::nullopt;
+        const QString cond = arg.left(c1).trimmed();
+        return (!cond.isEmpty() && cond != QLatin1String("0")) ? arg.mid(c1 + 1, c2 - c1 - 1) : arg.mid(c2 + 1);
+    }
+    if (starts("{compare,") || starts("{contains,")) {
+        const qsizetype c = arg.indexOf(u',');
+        if (arg.isEmpty() || c < 0) return std::nullopt;
+        const QString a = arg.left(c).trimmed();
+        const QString b = arg.mid(c + 1).trimmed();
+        const bool yes = starts("{compare,") ? a == b : a.contains(b);
+        return yes ? QStringLiteral("1") : QString();
+    }
+    if (starts("{tinyUrl,") && flavor == TokenFlavor::Hub) return ShortenUrl(arg);
+    return std::nullopt;
+}
+
+// Guards against a text whose results keep producing new tokens for ever.
+constexpr int kMaxEvaluations = 100000;
+
+void evaluate(QString& text, TokenFlavor flavor, int& budget) {
+    qsizetype p = 0;
+    while (budget > 0) {
+        if (p >= text.size()) return;
+        qsizetype o = text.indexOf(u'{', p);
+        if (o < 0) return;
+        qsizetype c = text.indexOf(u'}', o);
+        if (c < 0) return;
+        const qsizetype n = text.indexOf(u'{', o + 1);
+        if (n >= 0 && n < c && startsWithInnermostPrefix(text, n)) {
+            QString tail = text.mid(n);
+            evaluate(tail, flavor, budget);
+            text = text.left(n) + tail;
+            o = text.indexOf(u'{', o);
+            if (o < 0) return;
+            c = text.indexOf(u'}', o);
+            if (c < 0) return;
+        }
+        const QString token = text.mid(o, c - o + 1);
+        --budget;
+        const std::optional<QString> result = evaluateToken(token, flavor);
+        if (result) {
+            text.replace(token, *result);
+            p = o;
+        } else {
+            p = o + 1;
+        }
+    }
+}
+
+}  // namespace
+
+void EvaluateFunctionTokens(QString& text, TokenFlavor flavor) {
+    int budget = kMaxEvaluations;
+    evaluate(text, flavor, budget);
+}
+
+// ---------------------------------------------------------------- URL shortening
+
+namespace {
+
+std::mutex& shortenerMutex() {
+    static std::mutex m;
+    return m;
+}
+
+ShortenerSettings& shortenerSettings() {
+    static ShortenerSettings s;
+    return s;
+}
+
+size_t collectBody(char* data, size_t size, size_t count, void* user) {
+    QByteArray* body = static_cast<QByteArray*>(user);
+    const size_t n = size * count;
+    if (body->size() + qsizetype(n) > 64 * 1024) return 0;  // no answer of the service is this long
+    body->append(data, qsizetype(n));
+    return n;
+}
+
+}  // namespace
+
+void SetShortenerSettings(const ShortenerSettings& settings) {
+    std::lock_guard lock(shortenerMutex());
+    shortenerSettings() = settings;
+}
+
+ShortenerSettings GetShortenerSettings() {
+    std::lock_guard lock(shortenerMutex());
+    return shortenerSettings();
+}
+
+void SetMap2TamselDidav(bool on) {
+    std::lock_guard lock(shortenerMutex());
+    shortenerSettings().map2TamselDidav = on;
+}
+
+ShortenerSettings ShortenerSettingsFromStore(const QString& keyPath) {
+    ShortenerSettings s;
+    const tamsel::RegKey key = tamsel::RegKey::open(keyPath);
+    auto text = [&](const char* name, QString& into) {
+        const std::optional<QString> v = key.string(QString::fromLatin1(name));
+        if (v && !v->trimmed().isEmpty()) into = v->trimmed();
+    };
+    text("ShortenerApiUrl", s.apiUrl);
+    text("ShortenerHost", s.shortenerHost);
+    text("ProductHost1", s.productHost1);
+    text("ProductHost2", s.productHost2);
+    if (const auto m = key.dword(QStringLiteral("map2TamselDidav"))) s.map2TamselDidav = *m != 0;
+    return s;
+}
+
+QString ShortenUrl(const QString& url) {
+    const ShortenerSettings s = GetShortenerSettings();
+    const QString viewer1 = QStringLiteral("https://") + s.productHost1 + QStringLiteral("/viewer?id=");
+    const QString viewer2 = QStringLiteral("https://") + s.productHost2 + QStringLiteral("/viewer?id=");
+    const bool firstHost = url.startsWith(viewer1);
+    const bool secondHost = !firstHost && url.startsWith(viewer2);
+
+    static std::once_flag curlInit;
+    std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    CURL* curl = curl_easy_init();
+    if (!curl) return url;
+    const QByteArray utf8 = url.toUtf8();
+    char* escaped = curl_easy_escape(curl, utf8.constData(), int(utf8.size()));
+    const QByteArray request = s.apiUrl.toUtf8() + (s.apiUrl.contains(u'?') ? "&url=" : "?url=") + escaped;
+    curl_free(escaped);
+    const QByteArray agent = GetUserAgent().toUtf8();
+    QByteArray body;
+    curl_slist* headers = nullptr;
+    headers = curl_slist_append(headers, "Cache-Control: no-cache");
+    headers = curl_slist_append(headers, "Pragma: no-cache");
+    curl_easy_setopt(curl, CURLOPT_URL, request.constData());
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.constData());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, s.timeoutSeconds);
+#if LIBCURL_VERSION_NUM >= 0x075500
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+#else
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+#endif
+    const CURLcode rc = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    if (rc != CURLE_OK || status != 200) return url;
+
+    QString result = QString::fromLatin1(body);  // one character per byte
+    const QString httpsShort = QStringLiteral("https://") + s.shortenerHost + u'/';
+    const QString httpShort = QStringLiteral("http://") + s.shortenerHost + u'/';
+    if (result.startsWith(httpsShort)) {
+    } else if (result.startsWith(httpShort)) {
+        result.replace(httpShort, httpsShort);
+    } else {
+        return url;
+    }
+    const QString shortBase = QStringLiteral("https://") + s.shortenerHost;
+    if (firstHost)
+        result.replace(shortBase, QStringLiteral("https://") + (s.map2TamselDidav ? s.productHost2 : s.productHost1));
+    else if (secondHost)
+        result.replace(shortBase, QStringLiteral("https://") + s.productHost2);
+    return result;
+}
