@@ -38,8 +38,7 @@ public:
 
 // "%d%%" of the battery level.
 QString FormatBatteryLevel(const CClient& c);
-// "%d.%d.%d.%d" of a host-order IPv4 address.
-QString FormatIPv4(std::uint32_t address);
+// (The address text of a row is FormatIPv4 of common/Helpers.h.)
 
 class DeviceList {
 public:

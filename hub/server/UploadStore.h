@@ -38,7 +38,4 @@ QString storeUploadedFile(const FileMessage& file, const UploadServerConfig& cfg
 // MD5 of the decoded bytes, computed while decoding.
 std::size_t decodeBase64WithMd5(std::string_view in, char* out, QString* md5Hex);
 
-// Single-quoted for /bin/sh: the value can never end the quoting or start a substitution.
-QString shellQuote(const QString& value);
-
 }  // namespace tamsel::hub

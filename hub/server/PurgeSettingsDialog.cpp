@@ -1,0 +1,91 @@
+#include "hub/server/PurgeSettingsDialog.h"
+
+#include "platform/MessageBox.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tamsel::hub {
+
+namespace {
+const char kDefaultBaseDir[] = "{documents}/Tamsel Didav for iPad/downloads";
+}
+
+CPurgeSettingsDialog::CPurgeSettingsDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("File Purge Settings"));
+    auto* layout = new QVBoxLayout(this);
+    auto* note = new QLabel(QStringLiteral(
+        "Purge all XML, JPEG, GIF, MP4 and log files older than the maximum age in hours in the base directory "
+        "and all subdirectories"));
+    note->setWordWrap(true);
+    layout->addWidget(note);
+
+    auto* grid = new QGridLayout;
+    check_ = new QCheckBox(QStringLiteral("Purge files older than:"));
+    check_->setObjectName(QStringLiteral("purgeCheck"));
+    age_ = new QLineEdit;
+    age_->setObjectName(QStringLiteral("ageEdit"));
+    grid->addWidget(check_, 0, 0);
+    grid->addWidget(age_, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("hours")), 0, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Base dir:")), 1, 0);
+    baseDir_ = new QLineEdit;
+    baseDir_->setObjectName(QStringLiteral("baseDirEdit"));
+    grid->addWidget(baseDir_, 1, 1, 1, 2);
+    layout->addLayout(grid);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    defaults_ = buttons->addButton(QStringLiteral("Set defaults"), QDialogButtonBox::ResetRole);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CPurgeSettingsDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CPurgeSettingsDialog::reject);
+    connect(defaults_, &QPushButton::clicked, this, &CPurgeSettingsDialog::setDefaults);
+}
+
+void CPurgeSettingsDialog::showMembers() {
+    check_->setChecked(purgeFiles);
+    age_->setText(QString::number(purgeAgeInHours));
+    baseDir_->setText(purgeBaseDir);
+}
+
+bool CPurgeSettingsDialog::readControls() {
+    purgeFiles = check_->isChecked();
+    bool ok = false;
+    const int age = age_->text().trimmed().toInt(&ok);
+    if (!ok || age < 1 || age > 1000) {
+        showMessage(this, QStringLiteral("Tamsel Hub"), QStringLiteral("Please enter an integer between 1 and 1000."),
+                    MbIcon::Warning);
+        age_->setFocus();
+        age_->selectAll();
+        return false;
+    }
+    purgeAgeInHours = age;
+    purgeBaseDir = baseDir_->text();
+    return true;
+}
+
+void CPurgeSettingsDialog::setDefaults() {
+    // The age must be readable for the members to be taken; the defaults replace it anyway.
+    purgeFiles = check_->isChecked();
+    purgeBaseDir = baseDir_->text();
+    purgeAgeInHours = 24;
+    purgeBaseDir = QString::fromLatin1(kDefaultBaseDir);
+    showMembers();
+}
+
+int CPurgeSettingsDialog::exec() {
+    showMembers();
+    return QDialog::exec();
+}
+
+void CPurgeSettingsDialog::accept() {
+    if (!readControls()) return;
+    QDialog::accept();
+}
+
+}  // namespace tamsel::hub

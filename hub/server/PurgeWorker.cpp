@@ -1,0 +1,171 @@
+#include "hub/server/PurgeWorker.h"
+
+#include "common/Tokens.h"
+#include "platform/Paths.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <chrono>
+
+namespace tamsel::hub {
+
+namespace {
+
+bool purgedKind(const QString& name) {
+    static const char* const kinds[] = {".xml", ".jpg", ".gif", ".mp4", ".log", ".txt"};
+    for (const char* k : kinds)
+        if (name.endsWith(QLatin1String(k), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+bool protectedFolder(const QString& name) {
+    return name.compare(QLatin1String("events"), Qt::CaseInsensitive) == 0 ||
+           name.compare(QLatin1String("themes"), Qt::CaseInsensitive) == 0;
+}
+
+QFileInfoList listEntries(const QString& folder) {
+    // System: dangling links are listed too (they are left alone, but they are entries).
+    return QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                      QDir::NoSort);
+}
+
+bool entryExists(const QString& path) {
+    QFileInfo fi(path);
+    return fi.exists() || fi.isSymLink();
+}
+
+}  // namespace
+
+PurgeWorker::PurgeWorker(Hooks hooks) : h_(std::move(hooks)) {
+    if (!h_.now) h_.now = [] { return QDateTime::currentSecsSinceEpoch(); };
+    if (!h_.expandTokens)
+        h_.expandTokens = [](const QString& text) {
+            TokenMap map;
+            AddStandardTokens(map);
+            QString out = text;
+            ExpandTextTokens(map, out);
+            return toLocalPath(out);
+        };
+    if (!h_.pause) h_.pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    if (!h_.runWorkers) h_.runWorkers = [] { return true; };
+    if (!h_.settings) h_.settings = [] { return PurgeConfig{}; };
+}
+
+PurgeWorker::~PurgeWorker() {
+    join();
+}
+
+void PurgeWorker::start() {
+    if (thread_.joinable()) return;
+    thread_ = std::thread([this] { PurgeFilesThread(); });
+}
+
+void PurgeWorker::join() {
+    if (thread_.joinable()) thread_.join();
+}
+
+bool PurgeWorker::keepGoing() const {
+    return h_.runWorkers() && h_.settings().purgeFiles;
+}
+
+bool PurgeWorker::waitSteps(int steps) {
+    for (int i = 0; i < steps; ++i) {
+        if (!h_.runWorkers()) return false;
+        h_.pause(500);
+    }
+    return h_.runWorkers();
+}
+
+void PurgeWorker::PurgeFilesThread() {
+    if (h_.setRunning) h_.setRunning(true);
+    auto label = [&](const QString& t) {
+        if (h_.progress) h_.progress(t);
+    };
+    auto log = [&](const QString& t) {
+        if (h_.log) h_.log(t);
+    };
+    waitSteps(10);
+    while (h_.runWorkers()) {
+        const PurgeConfig c = h_.settings();
+        if (!c.purgeFiles) {
+            waitSteps(10);
+            continue;
+        }
+        const QString base = h_.expandTokens(c.purgeBaseDir);
+        label(QStringLiteral("Purging file in: ") + base);
+        const int n = PurgeOldFiles(base);
+        if (!h_.runWorkers()) break;
+        if (n != 0) log(QStringLiteral("Purged %1 files in ").arg(n) + base);
+        label(QStringLiteral("Purging empty folders: ") + base);
+        const int m = PurgeEmptyFolders(base);
+        if (!h_.runWorkers()) break;
+        if (m != 0) log(QStringLiteral("Purged %1 folders in ").arg(m) + base);
+        label(QString());
+        waitSteps(7200);
+    }
+    label(QString());
+    if (h_.setRunning) h_.setRunning(false);
+}
+
+int PurgeWorker::PurgeOldFiles(const QString& folder) {
+    const qint64 cutoff = h_.now() - qint64(h_.settings().purgeAgeInHours) * 3600;
+    return purgeOld(folder, cutoff);
+}
+
+int PurgeWorker::purgeOld(const QString& folder, qint64 cutoff) {
+    int count = 0;
+    for (const QFileInfo& fi : listEntries(folder)) {
+        if (!keepGoing()) break;
+        if (fi.isSymLink()) continue;  // never followed, never deleted
+        if (fi.isDir()) {
+            if (!fi.isWritable() || protectedFolder(fi.fileName())) continue;
+            count += purgeOld(fi.absoluteFilePath(), cutoff);
+            continue;
+        }
+        if (!fi.isWritable()) continue;  // read-only
+        if (h_.filePauseMs > 0) h_.pause(h_.filePauseMs);
+        if (!purgedKind(fi.fileName())) continue;
+        const qint64 written = fi.lastModified().toSecsSinceEpoch();
+        const QDateTime born = fi.birthTime();
+        const qint64 created = born.isValid() ? born.toSecsSinceEpoch() : written;
+        if (written < cutoff && created < cutoff) {
+            if (QFile::remove(fi.absoluteFilePath()))
+                ++count;
+            else if (h_.log)
+                h_.log(QStringLiteral("Unable to delete file: ") + fi.absoluteFilePath());
+        }
+    }
+    return count;
+}
+
+int PurgeWorker::PurgeEmptyFolders(const QString& folder) {
+    int count = 0;
+    const QDir dir(folder);
+    if (!dir.exists() || !dir.isReadable()) return 0;
+    bool empty = true;
+    bool looked = true;  // the folder could be listed
+    for (const QFileInfo& fi : listEntries(folder)) {
+        if (!keepGoing()) {
+            looked = false;
+            break;
+        }
+        if (h_.filePauseMs > 0) h_.pause(h_.filePauseMs);
+        const QString path = fi.absoluteFilePath();
+        if (fi.isDir() && !fi.isSymLink()) {
+            if (!fi.isWritable() || protectedFolder(fi.fileName())) continue;
+            count += PurgeEmptyFolders(path);
+        }
+        if (entryExists(path)) empty = false;
+    }
+    if (looked && empty && keepGoing()) {
+        if (QDir().rmdir(folder))
+            ++count;
+        else if (h_.log)
+            h_.log(QStringLiteral("Unable to delete folder: ") + folder);
+    }
+    return count;
+}
+
+}  // namespace tamsel::hub

@@ -1,0 +1,523 @@
+#include "hub/server/RequestReader.h"
+
+#include <QtGlobal>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <nlohmann/json.hpp>
+
+namespace tamsel::hub {
+
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+bool isWs(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && isWs(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isWs(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+QString qs(std::string_view v) {
+    return QString::fromUtf8(v.data(), qsizetype(v.size()));
+}
+
+// A JSON string token starting at b[i] == '"'. On success: i after the closing quote, the
+// content span and what it holds.
+struct StrInfo {
+    std::string_view raw;       // between the quotes, escapes as written
+    std::string_view quoted;    // with the quotes
+    bool otherEscape = false;   // an escape other than "\/"
+    bool slashEscape = false;
+    bool high = false;          // bytes >= 0x80
+};
+
+bool scanString(const char* b, std::size_t n, std::size_t& i, StrInfo& out) {
+    const std::size_t open = i;
+    ++i;
+    const std::size_t first = i;
+    while (i < n) {
+        const unsigned char c = static_cast<unsigned char>(b[i]);
+        if (c == '"') {
+            out.raw = std::string_view(b + first, i - first);
+            out.quoted = std::string_view(b + open, i + 1 - open);
+            ++i;
+            return true;
+        }
+        if (c < 0x20) return false;
+        if (c >= 0x80) {
+            out.high = true;
+        } else if (c == '\\') {
+            if (i + 1 >= n) return false;
+            const char e = b[i + 1];
+            if (e == '/') {
+                out.slashEscape = true;
+            } else if (e == '"' || e == '\\' || e == 'b' || e == 'f' || e == 'n' || e == 'r' || e == 't' ||
+                       e == 'u') {
+                out.otherEscape = true;
+            } else {
+                return false;
+            }
+            i += 2;
+            continue;
+        }
+        ++i;
+    }
+    return false;
+}
+
+// The end of a non-string value starting at b[i]: the next ',' or '}' outside nested
+// brackets and strings.
+bool scanValue(const char* b, std::size_t n, std::size_t& i) {
+    int depth = 0;
+    while (i < n) {
+        const char c = b[i];
+        if (c == '"') {
+            StrInfo s;
+            if (!scanString(b, n, i, s)) return false;
+            continue;
+        }
+        if (c == '{' || c == '[') ++depth;
+        if (c == '}' || c == ']') {
+            if (depth == 0) return true;
+            --depth;
+        }
+        if (c == ',' && depth == 0) return true;
+        ++i;
+    }
+    return false;
+}
+
+void skipWs(const char* b, std::size_t n, std::size_t& i) {
+    while (i < n && isWs(b[i])) ++i;
+}
+
+}  // namespace
+
+RequestReader::RequestReader(qint64 maxBytes) : maxBytes_(maxBytes < 1 ? 1 : maxBytes) {}
+
+RequestReader::~RequestReader() {
+    std::free(buf_);
+}
+
+char* RequestReader::writeSpace(std::size_t want, std::size_t* got) {
+    const std::size_t limit = std::size_t(maxBytes_) + 1;
+    if (size_ + want > limit) want = limit > size_ ? limit - size_ : 1;
+    if (cap_ - size_ < want) {
+        std::size_t newCap = std::max<std::size_t>({cap_ * 2, size_ + want, std::size_t(64 * 1024)});
+        if (headersDone_ && contentLength_ > 0) {
+            const std::size_t full = bodyStart_ + std::size_t(contentLength_);
+            if (full > newCap) newCap = full;
+        }
+        newCap = std::min(newCap, std::max(limit, size_ + want));
+        void* p = std::realloc(buf_, newCap);
+        if (!p) throw std::bad_alloc();
+        buf_ = static_cast<char*>(p);
+        cap_ = newCap;
+    }
+    *got = cap_ - size_;
+    return buf_ + size_;
+}
+
+RequestReader::State RequestReader::feed(std::string_view bytes) {
+    while (!bytes.empty() && state_ == State::NeedMore) {
+        std::size_t got = 0;
+        char* p = writeSpace(bytes.size(), &got);
+        const std::size_t n = std::min(got, bytes.size());
+        std::memcpy(p, bytes.data(), n);
+        bytes.remove_prefix(n);
+        commit(n);
+    }
+    return state_;
+}
+
+RequestReader::State RequestReader::fail(const QString& text) {
+    error_ = text;
+    state_ = State::Failed;
+    return state_;
+}
+
+QString RequestReader::incompleteError() const {
+    if (size_ == 0) return QString::fromLatin1(msgtext::kEmpty);
+    return QString::fromLatin1(msgtext::kIncomplete).arg(qulonglong(size_));
+}
+
+RequestReader::State RequestReader::commit(std::size_t n) {
+    if (state_ != State::NeedMore) return state_;
+    size_ += n;
+    if (qint64(size_) > maxBytes_) return fail(QString::fromLatin1(msgtext::kTooLarge).arg(maxBytes_));
+    return scan();
+}
+
+RequestReader::State RequestReader::scan() {
+    if (mode_ == Mode::Unknown) {
+        static const char bom[] = "\xEF\xBB\xBF";
+        // A byte-order mark first?
+        const std::size_t k = std::min<std::size_t>(size_, 3);
+        if (std::memcmp(buf_, bom, k) == 0) {
+            if (size_ < 3) return State::NeedMore;
+            start_ = 3;
+        }
+        if (size_ <= start_) return State::NeedMore;
+        if (buf_[start_] == '{') {
+            mode_ = Mode::Json;
+            pos_ = start_;
+        } else {
+            static const char post[] = "POST /";
+            const std::size_t m = std::min<std::size_t>(size_ - start_, 6);
+            if (std::memcmp(buf_ + start_, post, m) != 0) {
+                mode_ = Mode::Other;
+            } else if (m < 6) {
+                return State::NeedMore;
+            } else {
+                mode_ = Mode::Http;
+                pos_ = lineStart_ = start_;
+            }
+        }
+    }
+    switch (mode_) {
+    case Mode::Json:
+        return scanJson();
+    case Mode::Http:
+        if (!headersDone_) {
+            if (scanHttpHeaders(false) == State::Failed) return state_;
+            if (!headersDone_) return State::NeedMore;
+        }
+        return tryHttpBody();
+    default:
+        return State::NeedMore;
+    }
+}
+
+RequestReader::State RequestReader::onIdle(bool final) {
+    (void)final;
+    if (state_ != State::NeedMore) return state_;
+    if (mode_ != Mode::Http) return State::NeedMore;
+    if (!headersDone_) {
+        if (scanHttpHeaders(true) == State::Failed) return state_;
+        if (!headersDone_) return State::NeedMore;
+    }
+    // What arrived since the last attempt may complete it; a body without Content-length is
+    // judged at the first pause.
+    bodyTried_ = false;
+    judgeWithoutLength_ = true;
+    return tryHttpBody();
+}
+
+// ---- bare JSON ---------------------------------------------------------------------------
+
+RequestReader::State RequestReader::scanJson() {
+    const char* b = buf_;
+    const std::size_t end = size_;
+    if (dead_) return State::NeedMore;
+    if (closed_) {
+        if (pos_ < end) dead_ = true;
+        return State::NeedMore;
+    }
+    while (pos_ < end) {
+        if (inString_) {
+            if (escape_) {
+                escape_ = false;
+                ++pos_;
+                continue;
+            }
+            if (quoteAt_ == npos || quoteAt_ < pos_) {
+                const std::size_t from = std::max(pos_, quoteSearchedTo_);
+                const void* q = from < end ? std::memchr(b + from, '"', end - from) : nullptr;
+                if (q) {
+                    quoteAt_ = std::size_t(static_cast<const char*>(q) - b);
+                } else {
+                    quoteAt_ = npos;
+                    quoteSearchedTo_ = end;
+                }
+            }
+            const std::size_t segEnd = quoteAt_ != npos ? quoteAt_ : end;
+            const void* bs = std::memchr(b + pos_, '\\', segEnd - pos_);
+            if (bs) {
+                pos_ = std::size_t(static_cast<const char*>(bs) - b) + 1;
+                escape_ = true;
+                continue;
+            }
+            if (quoteAt_ != npos) {
+                pos_ = quoteAt_ + 1;
+                inString_ = false;
+                quoteAt_ = npos;
+            } else {
+                pos_ = end;
+            }
+            continue;
+        }
+        const char c = b[pos_++];
+        if (c == '"') {
+            inString_ = true;
+            quoteAt_ = npos;
+            quoteSearchedTo_ = pos_;
+        } else if (c == '{') {
+            ++depth_;
+        } else if (c == '}') {
+            if (--depth_ == 0) {
+                closed_ = true;
+                break;
+            }
+        }
+    }
+    if (!closed_) return State::NeedMore;
+    if (pos_ < end) {
+        dead_ = true;  // the object ended before the data did
+        return State::NeedMore;
+    }
+    if (!extractJson()) return State::NeedMore;
+    kindText_ = file_.msg;
+    kind_ = file_.msg == QLatin1String("FILE")     ? Kind::File
+            : file_.msg == QLatin1String("STATUS") ? Kind::Status
+                                                   : Kind::Other;
+    state_ = State::Complete;
+    return state_;
+}
+
+bool RequestReader::extractJson() {
+    const char* b = buf_;
+    const std::size_t n = size_;
+    std::size_t i = start_;
+    if (i >= n || b[i] != '{') return false;
+    ++i;
+    FileMessage f;
+    bool any = false;
+    skipWs(b, n, i);
+    if (i < n && b[i] == '}') {
+        ++i;
+    } else {
+        for (;;) {
+            skipWs(b, n, i);
+            if (i >= n || b[i] != '"') return false;
+            StrInfo keyInfo;
+            if (!scanString(b, n, i, keyInfo)) return false;
+            std::string key;
+            if (keyInfo.otherEscape || keyInfo.high || keyInfo.slashEscape) {
+                auto k = nlohmann::json::parse(keyInfo.quoted, nullptr, false);
+                if (k.is_discarded() || !k.is_string()) return false;
+                key = k.get<std::string>();
+            } else {
+                key.assign(keyInfo.raw);
+            }
+            skipWs(b, n, i);
+            if (i >= n || b[i] != ':') return false;
+            ++i;
+            skipWs(b, n, i);
+            if (i >= n) return false;
+            std::string_view value;
+            bool isText = true;
+            if (b[i] == '"') {
+                StrInfo v;
+                if (!scanString(b, n, i, v)) return false;
+                if (v.otherEscape || v.high) {
+                    auto s = nlohmann::json::parse(v.quoted, nullptr, false);
+                    if (s.is_discarded() || !s.is_string()) return false;
+                    owned_.push_back(s.get<std::string>());
+                    value = owned_.back();
+                } else if (v.slashEscape && key != "data") {
+                    std::string s;
+                    s.reserve(v.raw.size());
+                    for (char c : v.raw)
+                        if (c != '\\') s.push_back(c);
+                    owned_.push_back(std::move(s));
+                    value = owned_.back();
+                } else {
+                    // "data" keeps its "\/" escapes: the Base64 decoder skips the backslashes.
+                    value = v.raw;
+                }
+            } else {
+                const std::size_t from = i;
+                if (!scanValue(b, n, i)) return false;
+                const std::string_view span = trim(std::string_view(b + from, i - from));
+                if (!nlohmann::json::accept(span)) return false;
+                const char c0 = span.empty() ? 0 : span.front();
+                if (c0 == '{' || c0 == '[' || span == "null") isText = false;
+                value = span;
+            }
+            if (!isText) value = {};
+            if (key == "msg") f.msg = qs(value), any = true;
+            else if (key == "name") f.name = qs(value);
+            else if (key == "id") f.id = qs(value);
+            else if (key == "path") f.path = qs(value);
+            else if (key == "md5") f.md5 = qs(value);
+            else if (key == "key") f.key = qs(value);
+            else if (key == "data") f.data = value;
+            skipWs(b, n, i);
+            if (i >= n) return false;
+            if (b[i] == ',') {
+                ++i;
+                continue;
+            }
+            if (b[i] == '}') {
+                ++i;
+                break;
+            }
+            return false;
+        }
+    }
+    if (i != n) return false;
+    (void)any;
+    if (f.msg.isEmpty() || f.name.isEmpty() || f.id.isEmpty() || f.path.isEmpty() || f.md5.isEmpty() ||
+        f.data.empty())
+        return false;
+    file_ = f;
+    return true;
+}
+
+// ---- HTTP POST ---------------------------------------------------------------------------
+
+bool RequestReader::headerLine(std::string_view line, bool* isEnd) {
+    (void)isEnd;
+    const std::size_t colon = line.find(':');
+    if (colon == npos || colon == 0) {
+        fail(QString::fromLatin1(msgtext::kHeaderTypeMissing));
+        return false;
+    }
+    const std::string_view name = line.substr(0, colon);
+    const std::string_view value = trim(line.substr(colon + 1));
+    if (value.empty()) {
+        fail(QString::fromLatin1(msgtext::kHeaderValueMissing) + qs(name));
+        return false;
+    }
+    if (equalsNoCase(name, "Content-length")) {
+        bool ok = false;
+        const qint64 v = QByteArray(value.data(), qsizetype(value.size())).toLongLong(&ok);
+        contentLength_ = ok && v > 0 ? v : 0;
+    }
+    return true;
+}
+
+RequestReader::State RequestReader::scanHttpHeaders(bool judgePartial) {
+    const char* b = buf_;
+    while (!headersDone_) {
+        const void* nl = pos_ < size_ ? std::memchr(b + pos_, '\n', size_ - pos_) : nullptr;
+        if (!nl) {
+            pos_ = size_;
+            break;
+        }
+        const std::size_t nlAt = std::size_t(static_cast<const char*>(nl) - b);
+        const std::string_view raw(b + lineStart_, nlAt - lineStart_);
+        pos_ = lineStart_ = nlAt + 1;
+        if (raw.empty()) continue;  // LFs in a row separate once
+        const std::string_view line = trim(raw);
+        if (!requestLineSeen_) {
+            requestLineSeen_ = true;
+            const std::size_t blank = line.find(' ');
+            std::string_view rest = blank == npos ? std::string_view() : line.substr(blank + 1);
+            const std::size_t http = rest.find("HTTP/1");
+            if (http != npos) rest = rest.substr(0, http);
+            path_ = qs(trim(rest));
+            continue;
+        }
+        if (line.empty()) {
+            headersDone_ = true;
+            bodyStart_ = lineStart_;
+            break;
+        }
+        if (!headerLine(line, nullptr)) return state_;
+    }
+    if (headersDone_) {
+        if (contentLength_ > 0 && qint64(bodyStart_) + contentLength_ > maxBytes_)
+            return fail(QString::fromLatin1(msgtext::kTooLarge).arg(maxBytes_));
+        return State::NeedMore;
+    }
+    if (judgePartial && requestLineSeen_ && lineStart_ < size_) {
+        // A line cut by a pause is judged as it stands.
+        const std::string_view line = trim(std::string_view(b + lineStart_, size_ - lineStart_));
+        if (!line.empty() && !headerLine(line, nullptr)) return state_;
+    }
+    return State::NeedMore;
+}
+
+RequestReader::State RequestReader::tryHttpBody() {
+    const bool status = path_ == QLatin1String("/status.php");
+    const bool upload = path_ == QLatin1String("/upload.php");
+    if (!status && !upload) return State::NeedMore;
+    const std::size_t bodyBytes = size_ - bodyStart_;
+    if (contentLength_ > 0) {
+        if (qint64(bodyBytes) < contentLength_) return State::NeedMore;
+    } else if (!judgeWithoutLength_) {
+        return State::NeedMore;
+    }
+    if (bodyTried_) return State::NeedMore;
+    bodyTried_ = true;
+    if (status) {
+        std::size_t i = bodyStart_;
+        while (i < size_ && buf_[i] == '\n') ++i;
+        const void* nl = i < size_ ? std::memchr(buf_ + i, '\n', size_ - i) : nullptr;
+        const std::size_t e = nl ? std::size_t(static_cast<const char*>(nl) - buf_) : size_;
+        const std::string_view line = trim(std::string_view(buf_ + i, e - i));
+        statusText_ = QByteArray(line.data(), qsizetype(line.size()));
+        kind_ = Kind::Status;
+        kindText_ = QStringLiteral("STATUS");
+        state_ = State::Complete;
+        return state_;
+    }
+    if (!scanMultipart()) return State::NeedMore;
+    kind_ = Kind::File;
+    kindText_ = QStringLiteral("FILE");
+    state_ = State::Complete;
+    return state_;
+}
+
+bool RequestReader::scanMultipart() {
+    const char* b = buf_;
+    std::size_t i = bodyStart_;
+    const std::size_t n = size_;
+    auto next = [&](std::string_view& out) -> bool {
+        while (i < n && b[i] == '\n') ++i;
+        if (i >= n) return false;
+        const void* nl = std::memchr(b + i, '\n', n - i);
+        const std::size_t e = nl ? std::size_t(static_cast<const char*>(nl) - b) : n;
+        out = std::string_view(b + i, e - i);
+        i = e < n ? e + 1 : n;
+        return true;
+    };
+    FileMessage f;
+    std::string_view line;
+    while (next(line)) {
+        const std::string_view t = trim(line);
+        const std::size_t colon = t.find(':');
+        if (colon == npos) continue;
+        if (!equalsNoCase(t.substr(0, colon), "Content-Disposition")) continue;
+        const std::string_view value = trim(t.substr(colon + 1));
+        const std::size_t q1 = value.find('"', 1);
+        if (q1 == npos) continue;
+        const std::string_view rest = value.substr(q1 + 1);
+        const std::size_t q2 = rest.find('"', 1);
+        if (q2 == npos) continue;
+        const std::string_view part = rest.substr(0, q2);
+        std::string_view skipped, v;
+        if (!next(skipped) || !next(v)) break;
+        v = trim(v);
+        if (part == "name") f.name = qs(v);
+        else if (part == "id") f.id = qs(v);
+        else if (part == "path") f.path = qs(v);
+        else if (part == "md5") f.md5 = qs(v);
+        else if (part == "key") f.key = qs(v);
+        else if (part == "data") f.data = v;
+        else if (part == "msg") f.msg = qs(v);
+    }
+    if (f.name.isEmpty() || f.id.isEmpty() || f.path.isEmpty() || f.md5.isEmpty() || f.data.empty()) return false;
+    file_ = f;
+    return true;
+}
+
+}  // namespace tamsel::hub

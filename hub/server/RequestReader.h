@@ -1,0 +1,98 @@
+// Recognises one request of the upload port as its bytes arrive: a bare JSON object (brace
+// depth and strings tracked incrementally, complete when the object closes at the end of the
+// data) or an HTTP POST (complete when the body reaches its Content-length). Each byte is
+// scanned once; the Base64 data stays in the buffer and is handed on as a view.
+// The connection thread reads straight into writeSpace(), then calls commit(), and onIdle()
+// after each read that brought nothing for idleReadMs.
+#pragma once
+
+#include "hub/server/UploadStore.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <string_view>
+
+namespace tamsel::hub {
+
+class RequestReader {
+public:
+    enum class State { NeedMore, Complete, Failed };
+    enum class Kind { None, File, Status, Other };
+
+    explicit RequestReader(qint64 maxBytes);
+    ~RequestReader();
+    RequestReader(const RequestReader&) = delete;
+    RequestReader& operator=(const RequestReader&) = delete;
+
+    // Room for at least `want` more bytes (fewer when the size limit is near; the limit plus
+    // one byte can always be read so that an oversized request is noticed).
+    char* writeSpace(std::size_t want, std::size_t* got);
+    State commit(std::size_t n);
+    // One read that brought nothing. final: no more data can come (peer closed).
+    State onIdle(bool final = false);
+    // Feeds bytes (tests): copies and commits.
+    State feed(std::string_view bytes);
+
+    State state() const { return state_; }
+    bool isHttp() const { return mode_ == Mode::Http; }
+    Kind kind() const { return kind_; }
+    QString kindText() const { return kindText_; }   // "msg" of a bare JSON request
+    const QString& error() const { return error_; }
+    const FileMessage& file() const { return file_; }
+    const QByteArray& statusText() const { return statusText_; }  // POST /status.php body line
+    std::size_t size() const { return size_; }
+    std::string_view bytes() const { return {buf_, size_}; }
+    // An error for a request that never completed ("Empty ..." / "Incomplete ..., %d bytes").
+    QString incompleteError() const;
+
+private:
+    enum class Mode { Unknown, Json, Http, Other };
+    State fail(const QString& text);
+    State scan();
+    State scanJson();
+    State scanHttpHeaders(bool judgePartial);
+    State tryHttpBody();
+    bool extractJson();
+    bool scanMultipart();
+    bool headerLine(std::string_view line, bool* isEnd);
+
+    char* buf_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t cap_ = 0;
+    qint64 maxBytes_;
+    std::size_t start_ = 0;   // after a byte-order mark
+    std::size_t pos_ = 0;     // next byte to scan
+    State state_ = State::NeedMore;
+    Mode mode_ = Mode::Unknown;
+    Kind kind_ = Kind::None;
+    QString kindText_;
+    QString error_;
+
+    // JSON scan
+    int depth_ = 0;
+    bool inString_ = false;
+    bool escape_ = false;
+    bool closed_ = false;     // the top-level object has closed
+    bool dead_ = false;       // bytes followed the closed object: can never complete
+    std::size_t quoteAt_ = std::string_view::npos;  // next '"' of the current string
+    std::size_t quoteSearchedTo_ = 0;
+
+    // HTTP scan
+    bool requestLineSeen_ = false;
+    std::size_t lineStart_ = 0;
+    std::size_t bodyStart_ = 0;
+    bool headersDone_ = false;
+    qint64 contentLength_ = 0;
+    QString path_;
+    bool bodyTried_ = false;
+    bool judgeWithoutLength_ = false;
+
+    FileMessage file_;
+    QByteArray statusText_;
+    std::deque<std::string> owned_;  // unescaped copies of values that needed it
+};
+
+}  // namespace tamsel::hub
