@@ -1,12 +1,24 @@
-// TamselHub: start-up.
+// TamselHub: the sync hub for the booth iPads. Records the broadcast address of every LAN
+// adapter, runs the main window, and ends once the window and its workers have stopped.
+#include "hub/app/TamselHubDlg.h"
+#include "hub/server/StatusReceiver.h"
+
 #include <QApplication>
-#include <QDialog>
+#include <cstdlib>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TamselHub"));
-    QDialog main;
-    main.setWindowTitle(QStringLiteral("Tamsel Hub"));
-    main.show();
-    return app.exec();
+    QApplication::setOrganizationName(QStringLiteral("TamselSystems"));
+
+    const QList<QHostAddress> broadcastAddresses = tamsel::hub::localBroadcastAddresses();
+    {
+        tamsel::hub::CTamselHubDlg dlg(broadcastAddresses);
+        dlg.exec();
+    }
+    // A worker that did not stop within the window's wait still runs on shared state of its
+    // own; give it a while, and when it still runs end the process without tearing down
+    // what it might use.
+    if (!tamsel::hub::waitForStoppingWorkers(10000)) std::quick_exit(0);
+    return 0;
 }

@@ -98,7 +98,7 @@ CHubSettings::CHubSettings()
       printFolder(QString::fromLatin1(kDefaultDidavFolder)),
       emailFolder(QString::fromLatin1(kDefaultDidavFolder)),
       textFolder(QString::fromLatin1(kDefaultDidavFolder)),
-      statusLogPath(QString::fromLatin1(kDefaultDidavFolder) + QStringLiteral("/status_log_{dateLess8h}.log")),
+      statusLogPath(QString::fromLatin1(kDefaultStatusLogPath)),
       purgeBaseDir(QString::fromLatin1(kDefaultDidavFolder) + QStringLiteral("/downloads")),
       sharingDir(documentsFolder()),
       statsDir(documentsFolder()),

@@ -20,6 +20,9 @@ inline constexpr char kHubSettingsKey[] = "TamselHub\\100";
 // The default folder of the booth product's files below the user's documents folder.
 inline constexpr char kDefaultDidavFolder[] = "{documents}/Tamsel Didav for iPad";
 
+// The status log file's default path (tokens expanded whenever a line is written).
+inline constexpr char kDefaultStatusLogPath[] = "{documents}/Tamsel Didav for iPad/status_log_{dateLess8h}.log";
+
 // Number of device-list columns whose widths are stored (Col0Width .. Col6Width).
 inline constexpr int kStoredColumnCount = 7;
 

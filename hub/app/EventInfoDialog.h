@@ -1,0 +1,40 @@
+// The Event Info dialog: the current event's name, five event strings and the prints left in
+// the quota. The menu command fills it from the shared event information and writes it back on OK.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <array>
+
+class QLineEdit;
+class QPushButton;
+
+namespace tamsel::hub {
+
+inline constexpr int kMaxPrintCounter = 100000000;
+
+class CEventInfoDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit CEventInfoDialog(QWidget* parent = nullptr);
+
+    QString eventName;
+    std::array<QString, 5> eventStrings;
+    int printCounter = 0;
+
+    void showMembers();
+    bool readControls();  // false with the range message shown when the counter is refused
+    int exec() override;
+
+    QLineEdit* eventNameEdit;
+    std::array<QLineEdit*, 5> eventStringEdits;
+    QLineEdit* printCounterEdit;
+    QPushButton* okButton;
+    QPushButton* cancelButton;
+    QPushButton* helpButton;
+
+public slots:
+    void accept() override;
+};
+
+}  // namespace tamsel::hub

@@ -1,0 +1,195 @@
+#include "hub/app/PreferencesDialog.h"
+
+#include "hub/app/HubLogic.h"
+#include "platform/MessageBox.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tamsel::hub {
+
+PortCheckResult checkPorts(int txPort, int rxPort, int syncPort) {
+    if (txPort == rxPort) return {QStringLiteral("The broadcast and status ports must be different"), PortField::Broadcast};
+    if (txPort == syncPort) return {QStringLiteral("The broadcast and sync ports must be different"), PortField::Broadcast};
+    if (rxPort == syncPort) return {QStringLiteral("The sync and status ports must be different"), PortField::Status};
+    return {};
+}
+
+CPreferencesDialog::CPreferencesDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Preferences"));
+    auto* layout = new QVBoxLayout(this);
+
+    enableSyncCheck = new QCheckBox(QStringLiteral("Enable sync service"), this);
+    layout->addWidget(enableSyncCheck);
+    auto* net = new QFormLayout;
+    serverNameEdit = new QLineEdit(this);
+    net->addRow(QStringLiteral("Server name:"), serverNameEdit);
+    txPortEdit = new QLineEdit(this);
+    net->addRow(QStringLiteral("Broadcast port (default 5500):"), txPortEdit);
+    rxPortEdit = new QLineEdit(this);
+    net->addRow(QStringLiteral("Status port (default 5501):"), rxPortEdit);
+    syncPortEdit = new QLineEdit(this);
+    net->addRow(QStringLiteral("Sync port (default 5502):"), syncPortEdit);
+    passwordEdit = new QLineEdit(this);
+    passwordEdit->setEchoMode(QLineEdit::Password);
+    net->addRow(QStringLiteral("Password (leave empty for no password):"), passwordEdit);
+    layout->addLayout(net);
+
+    layout->addWidget(new QLabel(QStringLiteral("Download folder:"), this));
+    downloadDirEdit = new QLineEdit(this);
+    layout->addWidget(downloadDirEdit);
+
+    printCheck = new QCheckBox(QStringLiteral("Print photos"), this);
+    resizeToFitCheck = new QCheckBox(QStringLiteral("Resize prints to fill page"), this);
+    autoBleedCheck = new QCheckBox(QStringLiteral("Auto bleed"), this);
+    suppressCheck = new QCheckBox(QStringLiteral("Don't print if print quota used"), this);
+    separateDocsCheck = new QCheckBox(QStringLiteral("Print copies as separate documents"), this);
+    for (QCheckBox* c : {printCheck, resizeToFitCheck, autoBleedCheck, suppressCheck, separateDocsCheck})
+        layout->addWidget(c);
+
+    auto* sending = new QGridLayout;
+    sendEmailsCheck = new QCheckBox(QStringLiteral("Send emails"), this);
+    emailSettingsButton = new QPushButton(QStringLiteral("Settings..."), this);
+    sendTextsCheck = new QCheckBox(QStringLiteral("Send texts"), this);
+    textSettingsButton = new QPushButton(QStringLiteral("Settings..."), this);
+    sending->addWidget(sendEmailsCheck, 0, 0);
+    sending->addWidget(emailSettingsButton, 0, 1);
+    sending->addWidget(sendTextsCheck, 1, 0);
+    sending->addWidget(textSettingsButton, 1, 1);
+    layout->addLayout(sending);
+    atStartupCheck = new QCheckBox(QStringLiteral("Send emails and texts at startup"), this);
+    layout->addWidget(atStartupCheck);
+
+    runCommandCheck = new QCheckBox(QStringLiteral("Run command on downloaded files:"), this);
+    cmdlineEdit = new QLineEdit(this);
+    layout->addWidget(runCommandCheck);
+    layout->addWidget(cmdlineEdit);
+
+    auto* note = new QLabel(QStringLiteral("Please update your firewall settings to allow UDP out on the broadcast port, "
+                                           "UDP in on the status port and TCP in on the sync port."),
+                            this);
+    note->setWordWrap(true);
+    layout->addWidget(note);
+
+    auto* buttons = new QHBoxLayout;
+    helpButton = new QPushButton(QStringLiteral("Help"), this);
+    okButton = new QPushButton(QStringLiteral("OK"), this);
+    cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    okButton->setDefault(true);
+    buttons->addWidget(helpButton);
+    buttons->addStretch();
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
+    layout->addLayout(buttons);
+
+    connect(okButton, &QPushButton::clicked, this, &CPreferencesDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &CPreferencesDialog::reject);
+    connect(helpButton, &QPushButton::clicked, this, [] { openInBrowser(kHubHelpUrl); });
+    for (QCheckBox* c : {printCheck, runCommandCheck, sendEmailsCheck, sendTextsCheck, enableSyncCheck})
+        connect(c, &QCheckBox::clicked, this, &CPreferencesDialog::onCheckBoxClicked);
+    connect(emailSettingsButton, &QPushButton::clicked, this, &CPreferencesDialog::onEmailSettings);
+    connect(textSettingsButton, &QPushButton::clicked, this, &CPreferencesDialog::onTextSettings);
+}
+
+void CPreferencesDialog::showMembers() {
+    downloadDirEdit->setText(downloadDir);
+    printCheck->setChecked(print);
+    resizeToFitCheck->setChecked(resizeToFit);
+    autoBleedCheck->setChecked(autoBleed);
+    serverNameEdit->setText(serverName);
+    txPortEdit->setText(QString::number(txPort));
+    rxPortEdit->setText(QString::number(rxPort));
+    syncPortEdit->setText(QString::number(syncPort));
+    passwordEdit->setText(password);
+    suppressCheck->setChecked(suppressPrintingWhenQuotaUsed);
+    runCommandCheck->setChecked(runCommandOnDownloadedFiles);
+    cmdlineEdit->setText(cmdline);
+    sendEmailsCheck->setChecked(sendEmails);
+    sendTextsCheck->setChecked(sendTexts);
+    atStartupCheck->setChecked(sendEmailsAndTextsAtStartup);
+    enableSyncCheck->setChecked(enableSyncService);
+    separateDocsCheck->setChecked(printCopiesAsSeparateDocs);
+    applyEnablingRule();
+}
+
+bool CPreferencesDialog::readPort(QLineEdit* edit, int& port) {
+    if (std::optional<int> v = parseWholeNumber(edit->text(), kMinPort, kMaxPort)) {
+        port = *v;
+        return true;
+    }
+    showMessage(this, kHubTitle, rangeMessage(kMinPort, kMaxPort), MbIcon::Warning);
+    edit->setFocus();
+    edit->selectAll();
+    return false;
+}
+
+bool CPreferencesDialog::readControls() {
+    downloadDir = downloadDirEdit->text();
+    print = printCheck->isChecked();
+    resizeToFit = resizeToFitCheck->isChecked();
+    autoBleed = autoBleedCheck->isChecked();
+    serverName = serverNameEdit->text();
+    password = passwordEdit->text();
+    suppressPrintingWhenQuotaUsed = suppressCheck->isChecked();
+    runCommandOnDownloadedFiles = runCommandCheck->isChecked();
+    cmdline = cmdlineEdit->text();
+    sendEmails = sendEmailsCheck->isChecked();
+    sendTexts = sendTextsCheck->isChecked();
+    sendEmailsAndTextsAtStartup = atStartupCheck->isChecked();
+    enableSyncService = enableSyncCheck->isChecked();
+    printCopiesAsSeparateDocs = separateDocsCheck->isChecked();
+    return readPort(txPortEdit, txPort) && readPort(rxPortEdit, rxPort) && readPort(syncPortEdit, syncPort);
+}
+
+void CPreferencesDialog::applyEnablingRule() {
+    for (QWidget* w : std::initializer_list<QWidget*>{serverNameEdit, passwordEdit, txPortEdit, rxPortEdit, syncPortEdit})
+        w->setEnabled(enableSyncService);
+    for (QWidget* w : std::initializer_list<QWidget*>{resizeToFitCheck, autoBleedCheck, suppressCheck, separateDocsCheck})
+        w->setEnabled(print);
+    emailSettingsButton->setEnabled(sendEmails);
+    textSettingsButton->setEnabled(sendTexts);
+    cmdlineEdit->setEnabled(runCommandOnDownloadedFiles);
+}
+
+void CPreferencesDialog::onCheckBoxClicked() {
+    readControls();
+    applyEnablingRule();
+}
+
+void CPreferencesDialog::onEmailSettings() {
+    if (!emailSettingsEditor) return;
+    EmailAccount copy = email;
+    if (emailSettingsEditor(this, copy)) email = copy;
+}
+
+void CPreferencesDialog::onTextSettings() {
+    if (!textSettingsEditor) return;
+    TextAccount copy = text;
+    if (textSettingsEditor(this, copy)) text = copy;
+}
+
+int CPreferencesDialog::exec() {
+    showMembers();
+    return QDialog::exec();
+}
+
+void CPreferencesDialog::accept() {
+    if (!readControls()) return;
+    const PortCheckResult check = checkPorts(txPort, rxPort, syncPort);
+    if (!check.ok()) {
+        showMessage(this, kHubTitle, check.message, MbIcon::Error);
+        QLineEdit* field = check.focus == PortField::Status ? rxPortEdit : txPortEdit;
+        field->setFocus();
+        field->selectAll();
+        return;
+    }
+    QDialog::accept();
+}
+
+}  // namespace tamsel::hub

@@ -1,0 +1,82 @@
+#include "hub/app/StatusLogSettingsDialog.h"
+
+#include "hub/app/HubLogic.h"
+#include "hub/app/HubSettings.h"
+#include "platform/MessageBox.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tamsel::hub {
+
+QString checkStatusLogPath(bool logStatusMsgs, QString& statusLogPath) {
+    if (logStatusMsgs && statusLogPath.isEmpty()) return QStringLiteral("Please enter a path for the status log file");
+    const QString tail = statusLogPath.right(4);
+    if (tail.compare(QStringLiteral(".log"), Qt::CaseInsensitive) != 0 &&
+        tail.compare(QStringLiteral(".txt"), Qt::CaseInsensitive) != 0)
+        statusLogPath += QStringLiteral(".log");
+    return {};
+}
+
+CStatusLogSettingsDialog::CStatusLogSettingsDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Status Log Settings"));
+    auto* layout = new QVBoxLayout(this);
+    logCheck = new QCheckBox(QStringLiteral("Log status messages to file"), this);
+    layout->addWidget(logCheck);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Status log file path:"), this));
+    pathEdit = new QLineEdit(this);
+    row->addWidget(pathEdit, 1);
+    defaultPathButton = new QPushButton(QStringLiteral("Default path"), this);
+    row->addWidget(defaultPathButton);
+    layout->addLayout(row);
+    auto* buttons = new QHBoxLayout;
+    okButton = new QPushButton(QStringLiteral("OK"), this);
+    cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    okButton->setDefault(true);
+    buttons->addStretch();
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
+    layout->addLayout(buttons);
+    connect(okButton, &QPushButton::clicked, this, &CStatusLogSettingsDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &CStatusLogSettingsDialog::reject);
+    connect(defaultPathButton, &QPushButton::clicked, this, &CStatusLogSettingsDialog::onDefaultPath);
+}
+
+void CStatusLogSettingsDialog::showMembers() {
+    logCheck->setChecked(logStatusMsgs);
+    pathEdit->setText(statusLogPath);
+}
+
+void CStatusLogSettingsDialog::readControls() {
+    logStatusMsgs = logCheck->isChecked();
+    statusLogPath = pathEdit->text();
+}
+
+int CStatusLogSettingsDialog::exec() {
+    showMembers();
+    return QDialog::exec();
+}
+
+void CStatusLogSettingsDialog::onDefaultPath() {
+    readControls();
+    statusLogPath = QString::fromLatin1(kDefaultStatusLogPath);
+    showMembers();
+}
+
+void CStatusLogSettingsDialog::accept() {
+    readControls();
+    const QString message = checkStatusLogPath(logStatusMsgs, statusLogPath);
+    if (!message.isEmpty()) {
+        showMessage(this, kHubTitle, message, MbIcon::Error);
+        pathEdit->setFocus();
+        return;
+    }
+    QDialog::accept();
+}
+
+}  // namespace tamsel::hub

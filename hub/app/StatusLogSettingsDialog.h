@@ -1,0 +1,40 @@
+// The Status Log Settings dialog: whether every log line also goes to a file, and which file.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+namespace tamsel::hub {
+
+// The path rule of the dialog's OK: the message to show (and stay open), or empty with path
+// amended (".log" appended unless it ends in ".log" or ".txt" in any case).
+QString checkStatusLogPath(bool logStatusMsgs, QString& statusLogPath);
+
+class CStatusLogSettingsDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit CStatusLogSettingsDialog(QWidget* parent = nullptr);
+
+    bool logStatusMsgs = false;
+    QString statusLogPath;
+
+    void showMembers();
+    void readControls();
+    int exec() override;
+
+    QCheckBox* logCheck;
+    QLineEdit* pathEdit;
+    QPushButton* defaultPathButton;
+    QPushButton* okButton;
+    QPushButton* cancelButton;
+
+public slots:
+    void accept() override;
+    void onDefaultPath();
+};
+
+}  // namespace tamsel::hub

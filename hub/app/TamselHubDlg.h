@@ -1,0 +1,147 @@
+// The main window of TamselHub. It owns the hub: settings, the shared state the workers use,
+// the 100 ms timer (log, event information, STATUS, device list, PING), the upload server and
+// the purge worker, the menu commands and the shutdown.
+#pragma once
+
+#include "hub/app/HubSettings.h"
+#include "hub/app/HubState.h"
+#include "hub/app/HubTimer.h"
+
+#include <QDialog>
+#include <QHostAddress>
+#include <QList>
+#include <QTimer>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QLockFile;
+class QMenuBar;
+class QPushButton;
+class QTreeWidget;
+
+namespace tamsel::hub {
+
+class UploadServer;
+class PurgeWorker;
+struct UploadServerConfig;
+
+// The single-instance record: a per-user lock file held while a hub runs. Returns the held
+// lock, or nothing when another hub holds it.
+std::unique_ptr<QLockFile> acquireHubInstanceLock();
+
+// Writes the event values an operator entered (all but PrintTemplateName) to the shared key.
+bool WriteEventInfoKey(const EventValues& values);
+
+// Threads that were still stopping workers when a hub window closed. main() waits for them
+// (bounded) before the process ends, so no worker outlives what it uses.
+bool waitForStoppingWorkers(int timeoutMs);
+int stoppingWorkerCount();
+
+class CTamselHubDlg : public QDialog, public HubTimerView {
+    Q_OBJECT
+public:
+    // broadcastAddresses: one per local IPv4 adapter, found once at program start.
+    explicit CTamselHubDlg(QList<QHostAddress> broadcastAddresses, QWidget* parent = nullptr);
+    ~CTamselHubDlg() override;
+
+    // The hub's state.
+    CHubSettings settings;
+    bool sendingActive = false;
+    QString programVersion;
+    const std::shared_ptr<CHubState>& state() const { return state_; }
+    CHubTimer* hubTimer() const { return hubTimer_.get(); }
+    UploadServer* uploadServer() const { return server_.get(); }
+
+    void LogMessage(const QString& text) { state_->LogMessage(text); }
+    void QueuePrintFile(const QString& path) { state_->QueuePrintFile(path); }
+    void SetDeviceListChanged(bool changed) { state_->SetDeviceListChanged(changed); }
+
+    void UpdateSendingState();
+    void LayoutControls();
+
+    // Button, check box and menu commands.
+    void OnStartStopSending();
+    void OnStayOnTop();
+    void OnPreferences();
+    void OnEventInfo();
+    void OnFilePurgingSettings();
+    void OnLogStatusMessages();
+    void OnExit();
+    void OnViewHelp();
+    void OnAbout();
+
+    // Stops the workers (bounded wait), saves the settings, closes the sockets. Runs once,
+    // when the dialog ends (or is destroyed).
+    void OnDestroy();
+    bool shutDown() const { return destroyed_; }
+
+    // Controls (public for tests).
+    QMenuBar* menuBar;
+    QAction* preferencesAction;
+    QAction* printerSetupAction;
+    QAction* eventInfoAction;
+    QAction* purgeSettingsAction;
+    QAction* logStatusAction;
+    QAction* exitAction;
+    QAction* sharingLogsAction;
+    QAction* surveyAction;
+    QAction* statsAction;
+    QAction* helpAction;
+    QAction* aboutAction;
+    QCheckBox* stayOnTopCheck;
+    QPushButton* sendingButton;
+    QLabel* sendingLabel;
+    QLabel* devicesLabelWidget;
+    QTreeWidget* deviceList;
+    QLabel* statusLineWidget;
+    QListWidget* logList;
+    QLabel* purgeLabelWidget;
+    QPushButton* closeButton;
+    QPushButton* helpButton;
+
+    // HubTimerView
+    void appendLogLines(const QStringList& lines) override;
+    void setTitle(const QString& title) override;
+    QString statusLine() const override;
+    void setStatusLine(const QString& text) override;
+    QString devicesLabel() const override;
+    void setDevicesLabel(const QString& text) override;
+    QString purgeLabel() const override;
+    void setPurgeLabel(const QString& text) override;
+    int columnCount() const override;
+    int columnWidth(int column) const override;
+    void setColumnWidth(int column, int width) override;
+    int rowCount() const override;
+    QString cell(int row, int column) const override;
+    void setCell(int row, int column, const QString& text) override;
+    void insertRow(int row) override;
+    void removeRow(int row) override;
+
+public slots:
+    void done(int result) override;
+
+private:
+    void buildWidgets();
+    void buildMenu();
+    void OnInitDialog();
+    void createDeviceColumns();
+    void applyStayOnTop();
+    void startWorkers();
+    // Pushes the settings that worker threads read into their copies.
+    void syncWorkerSettings();
+    UploadServerConfig uploadConfig() const;
+
+    std::shared_ptr<CHubState> state_ = std::make_shared<CHubState>();
+    QList<QHostAddress> broadcastAddresses_;
+    std::unique_ptr<QLockFile> instanceLock_;
+    std::unique_ptr<CHubTimer> hubTimer_;
+    QTimer timer_;
+    std::unique_ptr<UploadServer> server_;
+    std::unique_ptr<PurgeWorker> purge_;
+    bool destroyed_ = false;
+};
+
+}  // namespace tamsel::hub
