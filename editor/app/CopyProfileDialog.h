@@ -2,7 +2,12 @@
 // of an event folder, and the dialog CCopyProfileDlg that runs the copy in a worker thread.
 #pragma once
 
+#include "editor/app/FolderCopyWorker.h"
+
 #include <QString>
+
+class QLabel;
+class QLineEdit;
 
 namespace tamsel {
 
@@ -22,5 +27,46 @@ QString checkCopyProfileInput(const QString& subfolderText, const QString& event
 
 // The settings path of the copy: destination folder + "/" + the source file's name.
 QString copiedSettingsPath(const QString& sourceSettingsPath, const QString& destinationFolder);
+
+struct CopyProfileOutcome {
+    QString error;
+    bool aborted = false;
+    QString newSettingsPath;  // set after success
+    bool succeeded() const { return error.isEmpty() && !aborted; }
+};
+// Copies the files of the source settings file's folder into destinationFolder (worker thread).
+CopyProfileOutcome runCopyProfileJob(const QString& sourceSettingsPath, const QString& destinationFolder,
+                                     CopyFlags& flags, const FolderCopier::StatusFn& status);
+
+class CCopyProfileDlg : public CopyWorkerDialog {
+    Q_OBJECT
+public:
+    explicit CCopyProfileDlg(QWidget* parent = nullptr);
+
+    QString sourceSettingsPath;  // set by the caller
+    QString eventFolder;         // set by the caller, no trailing separator
+    QString sourceFolder;
+    QString destinationFolder;
+    QString newSettingsPath;     // after OK: the copied settings file (OK only after success)
+
+    void OnInitDialog();
+    void OnCopy();
+
+    QLineEdit* subfolderEdit() const { return subfolder_; }
+    QLabel* informationLabel() const { return information_; }
+    QPushButton* copyButton() const { return copy_; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    QString abortQuestion() const override { return QStringLiteral("Abort the copying of this profile?"); }
+    void onJobFinished() override;
+
+private:
+    QLabel* information_;
+    QLineEdit* subfolder_;
+    QPushButton* copy_;
+    bool initialised_ = false;
+    QString pendingSettingsPath_;
+};
 
 }  // namespace tamsel
