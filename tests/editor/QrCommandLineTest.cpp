@@ -1,0 +1,162 @@
+// The command-line QR mode's options, texts and Qt-free helpers, held against the editor's
+// shared cipher, digest, URL encoding and QR renderer.
+#include "common/Cipher.h"
+#include "editor/app/QrCliSupport.h"
+#include "editor/app/QrCommandLine.h"
+#include "editor/model/XmlHelpers.h"
+#include "editor/sync/QRCodeRenderer.h"
+
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+using namespace tamsel::editor;
+namespace qrcli = tamsel::editor::qrcli;
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+QrCommandLineOptions parse(std::initializer_list<const char*> args) {
+    return ParseQrCommandLine(std::vector<std::string>(args.begin(), args.end()));
+}
+
+// The JSON inside an admin code text.
+QString adminJsonOf(const std::string& text) {
+    const size_t at = text.find("?c=");
+    if (at == std::string::npos) return {};
+    return DecryptString(QUrl::fromPercentEncoding(QByteArray::fromStdString(text.substr(at + 3))));
+}
+
+}  // namespace
+
+TEST(QrCommandLineSplit, QuotesBlanksAndEscapedQuotes) {
+    struct Case {
+        const char* line;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"-qr_path out.png", {"-qr_path", "out.png"}},
+        {"  -qr_path   \"C:\\My Folder\\qr code.png\"  ", {"-qr_path", "C:\\My Folder\\qr code.png"}},
+        {"a\"b c\"d e", {"ab cd", "e"}},
+        {"say \\\"hi\\\" now", {"say", "\"hi\"", "now"}},
+        {"\"\"", {""}},
+        {"", {}},
+        {"   ", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.args) << c.line;
+
+    std::string rest = "first second third";
+    EXPECT_EQ(SplitCommandLineArg(rest), "first");
+    EXPECT_EQ(rest, " second third");  // the blank stays at the front
+}
+
+TEST(QrCommandLineOptions, ValuesFlagsAndSkippedArguments) {
+    const auto o = parse({"junk", "-qr_auto_run", "-qr_vendor_id", "V1", "-qr_expiry", "123abc", "-qr_sync_method",
+                          "-qr_path", "-QR_PATH", "x", "-qr_logo_path"});
+    EXPECT_TRUE(o.autoRun);
+    EXPECT_EQ(o.vendorId, "V1");
+    EXPECT_EQ(o.expiry, 123);            // atoi reading
+    EXPECT_EQ(o.syncMethod, "-qr_path");  // a value may start with "-"
+    EXPECT_EQ(o.path, "");                // names compare with case; "-QR_PATH" and "x" skipped
+    EXPECT_EQ(o.logoPath, "");            // option at the end: empty value
+
+    const auto d = parse({});
+    EXPECT_EQ(d.expiry, -1);
+    EXPECT_EQ(d.syncMethod, "get");
+    EXPECT_EQ(d.baseUrl, kMakerWebAppUrl);
+    EXPECT_EQ(parse({"-qr_expiry", "99999999999"}).expiry, INT_MAX);
+}
+
+TEST(QrCommandLineAdmin, MembersInTheirOrderAndConditions) {
+    struct Case {
+        std::initializer_list<const char*> args;
+        const char* json;
+    } cases[] = {
+        {{"-qr_path", "o.png"}, "{}"},
+        {{"-qr_username", "bob"}, "{}"},  // no password: neither user nor pw
+        {{"-qr_sync_method", "post", "-qr_sync_url", "http://h/p", "-qr_post_password", "pp"},
+         R"({"post":"http://h/p","post_pw":"pp"})"},
+        {{"-qr_sync_method", "POST", "-qr_post_password", "pp"}, "{}"},
+        {{"-qr_sync_method", "Dropbox"}, R"({"dropbox":""})"},
+        {{"-qr_sync_method", "dropbox", "-qr_dropbox_prefix", "/ev", "-qr_sync_url", "ignored"}, R"({"dropbox":"/ev"})"},
+        {{"-qr_sync_url", "http://s"}, R"({"sync":"http://s"})"},
+        {{"-qr_sync_method", "ftp", "-qr_sync_url", "http://s"}, R"({"sync":"http://s"})"},
+        {{"-qr_auto_run", "-qr_vendor_id", "V", "-qr_expiry", "1700000000"},
+         R"({"autorun":1,"id":"V","expiry":1700000000})"},
+        {{"-qr_expiry", "0"}, "{}"},
+        {{"-qr_vendor_id", "a\"b\\c"}, R"({"id":"a\"b\\c"})"},
+    };
+    for (const Case& c : cases) {
+        const auto o = parse(c.args);
+        EXPECT_EQ(BuildAdminQrJson(o), c.json);
+        const std::string text = BuildAdminQrText(o);
+        EXPECT_EQ(text.rfind(std::string(kMakerWebAppUrl) + "?c=", 0), 0u) << text;
+        EXPECT_EQ(adminJsonOf(text), QString::fromUtf8(c.json));
+    }
+
+    // "pw" is the cipher hex of the password written backwards.
+    const auto o = parse({"-qr_username", "bob", "-qr_password", "s3cr\xC3\xA9t", "-qr_base_url", "https://x/qs"});
+    const auto json = nlohmann::ordered_json::parse(BuildAdminQrJson(o));
+    ASSERT_EQ(json.size(), 2u);
+    EXPECT_EQ(json.begin().key(), "user");
+    std::string pw = json["pw"];
+    std::reverse(pw.begin(), pw.end());
+    EXPECT_EQ(q(pw), EncryptString(QString::fromUtf8("s3cr\xC3\xA9t")));
+    EXPECT_EQ(BuildAdminQrText(o).rfind("https://x/qs?c=", 0), 0u);
+}
+
+TEST(QrCommandLineSecure, DigestPlaceholderAndDefaultExpiry) {
+    const std::int64_t now = 1'800'000'000;
+    auto o = parse({"-qr_cmd", "switchToStillsAndStart", "-qr_base_url", "https://b", "-qr_path", "x.png"});
+    EXPECT_EQ(BuildSecureQrJson(o, now), R"({"c1":"switchToStillsAndStart","expiry":1800086400})");
+    const std::string text = BuildSecureQrText(o, now);
+    const QUrlQuery query(QUrl(q(text)).query());
+    const QString json = query.queryItemValue(QStringLiteral("j"), QUrl::FullyDecoded);
+    EXPECT_EQ(json, q(BuildSecureQrJson(o, now)));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("auth")), Sha1Hex(json + QStringLiteral("<user_keyentry>")));
+    EXPECT_EQ(text.rfind("https://b?auth=", 0), 0u);
+
+    o = parse({"-qr_cmd", "go", "-qr_vendor_id", "V", "-qr_auto_email", "a@b.c", "-qr_expiry", "42", "-qr_password",
+               "pw"});
+    EXPECT_EQ(BuildSecureQrJson(o, now), R"({"c1":"go","id":"V","autoemail":"a@b.c","expiry":42})");
+    EXPECT_NE(BuildSecureQrText(o, now).find("auth=" + Sha1Hex(q(BuildSecureQrJson(o, now)) + "pw").toStdString()),
+              std::string::npos);
+
+    // The expiry is the low 32 bits of the time, signed.
+    EXPECT_EQ(BuildSecureQrJson(parse({"-qr_cmd", "c"}), 0x1FFFFFFFFLL - 86400), R"({"c1":"c","expiry":-1})");
+}
+
+TEST(QrCliSupport, AgreesWithTheSharedHelpers) {
+    const char* texts[] = {"", "abc", "{\"user\":\"x\"}", "gr\xC3\xBC\xC3\x9F \xE2\x82\xAC 5 + 3/4 ~_-.",
+                           "\xF0\x9F\x98\x80 emoji", "\xE4\xB8\xAD\xE6\x96\x87"};
+    for (const char* t : texts) {
+        const QString s = QString::fromUtf8(t);
+        EXPECT_EQ(q(qrcli::encryptStringHex(t)), EncryptString(s)) << t;
+        EXPECT_EQ(q(qrcli::sha1Hex(t)), Sha1Hex(s)) << t;
+        EXPECT_EQ(q(qrcli::urlEncodeUtf8(t)), tamsel::UrlEncodeUtf8(s)) << t;
+        EXPECT_EQ(qrcli::jsonString(t), nlohmann::json(std::string(t)).dump()) << t;
+    }
+    EXPECT_EQ(qrcli::jsonString("\x01\t\n"), "\"\\u0001\\t\\n\"");
+    EXPECT_EQ(qrcli::utf8ToWindows1252("\xE2\x82\xAC\xC3\xA9\xE4\xB8\xAD"), "\x80\xE9?");
+}
+
+TEST(QrCliSupport, ImageEqualsTheSharedRenderer) {
+    for (int level = 0; level < 4; ++level) {
+        const std::string text = "https://app.tamsel.example?c=0123456789ABCDEF" + std::to_string(level);
+        const qrcli::QrImage mine = qrcli::renderQrImage(text, level, "");
+        const QImage shared = RenderQRCodeBitmap(q(text), level, QString());
+        ASSERT_FALSE(mine.empty());
+        ASSERT_EQ(mine.size, shared.width());
+        ASSERT_EQ(shared.height(), 500);
+        int differing = 0;
+        for (int y = 0; y < 500; ++y)
+            for (int x = 0; x < 500; ++x)
+                if (mine.pixel(x, y) != (shared.pixel(x, y) & 0xFFFFFF)) ++differing;
+        EXPECT_EQ(differing, 0) << "level " << level;
+    }
+    EXPECT_TRUE(qrcli::renderQrImage("", 1, "").empty());
+    EXPECT_TRUE(qrcli::renderQrImage(std::string(3000, 'x'), 3, "").empty());  // too long at H
+}
