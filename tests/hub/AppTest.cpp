@@ -1,0 +1,407 @@
+// The hub's main window offscreen: start-up with its servers on the private namespace, the
+// menu commands on the settings, the sending state, the single-instance warning, STATUS by
+// UDP and by POST ending up as device rows, PING on the LAN, and a clean, bounded shutdown.
+#include "hub/app/AboutDlg.h"
+#include "hub/app/EventInfoDialog.h"
+#include "hub/app/HubLogic.h"
+#include "hub/app/PreferencesDialog.h"
+#include "hub/app/StatusLogSettingsDialog.h"
+#include "hub/app/TamselHubDlg.h"
+
+#include "common/Cipher.h"
+#include "common/EventInfo.h"
+#include "hub/server/PurgeSettingsDialog.h"
+#include "hub/server/UploadServer.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "platform/RegStore.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLockFile>
+#include <QNetworkDatagram>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUdpSocket>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace tamsel;
+using namespace tamsel::hub;
+
+namespace {
+
+constexpr int kTxPort = 25500;
+constexpr int kRxPort = 25501;
+constexpr int kSyncPort = 25502;
+
+QString hubKeyFile() {
+    return regStoreRoot() + "/TamselHub/100.reg";
+}
+
+// Acts on the next modal dialog of type T once the event loop runs (the command's exec()).
+template <typename T>
+void onNextModal(std::function<void(T*)> act) {
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            act(d);
+        }
+    });
+    poll->start();
+}
+
+class AppFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QFile::remove(hubKeyFile());
+        QFile::remove(regStoreRoot() + "/Event Info.reg");
+        SetEventValues(EventValues{});
+        RegKey key = RegKey::open(kHubSettingsKey);
+        key.setDword("txPort", kTxPort);
+        key.setDword("rxPort", kRxPort);
+        key.setDword("syncPort", kSyncPort);
+        key.setDword("pingInterval", 1);
+        key.setString("serverName", "Test hub");
+        key.setDword("stayOnTop", 0);
+        previousOpener = setUrlOpener([this](const QString& url) { opened << url; });
+    }
+    void TearDown() override {
+        setUrlOpener(previousOpener);
+        EXPECT_TRUE(waitForStoppingWorkers(5000));
+        QFile::remove(hubKeyFile());
+    }
+
+    std::unique_ptr<CTamselHubDlg> openHub() {
+        auto dlg = std::make_unique<CTamselHubDlg>(QList<QHostAddress>{QHostAddress("10.99.0.255")});
+        dlg->show();
+        return dlg;
+    }
+
+    static int findRow(CTamselHubDlg& dlg, const QString& address) {
+        for (int r = 0; r < dlg.deviceList->topLevelItemCount(); ++r)
+            if (dlg.deviceList->topLevelItem(r)->text(1) == address) return r;
+        return -1;
+    }
+
+    ScriptedMessageBoxes boxes;
+    QStringList opened;
+    UrlOpener previousOpener;
+};
+
+TEST_F(AppFixture, OpensWithServersAndClosesCleanly) {
+    auto dlg = openHub();
+    ASSERT_NE(dlg->uploadServer(), nullptr);
+    EXPECT_TRUE(dlg->uploadServer()->waitBound());
+    EXPECT_EQ(dlg->uploadServer()->boundPort(), kSyncPort);
+    EXPECT_TRUE(test::waitUntil([&] { return dlg->hubTimer()->statusReceiverPort() == kRxPort; }));
+    EXPECT_TRUE(dlg->state()->runWorkers());
+    EXPECT_TRUE(test::waitUntil([&] { return dlg->windowTitle() == "Tamsel Hub v" + dlg->programVersion + ", Server name: Test hub"; }));
+    EXPECT_EQ(dlg->deviceList->columnCount(), 6);
+    EXPECT_EQ(dlg->deviceList->columnWidth(0), 260);
+    EXPECT_EQ(dlg->deviceList->columnWidth(5), 150);
+    EXPECT_FALSE(dlg->printerSetupAction->isEnabled());
+    EXPECT_FALSE(dlg->statsAction->isEnabled());
+    EXPECT_EQ(dlg->aboutAction->text(), "&About Tamsel Hub...");
+
+    QElapsedTimer t;
+    t.start();
+    dlg->closeButton->click();
+    EXPECT_LT(t.elapsed(), 2500);
+    EXPECT_TRUE(dlg->shutDown());
+    EXPECT_FALSE(dlg->state()->runWorkers());
+    EXPECT_FALSE(dlg->state()->anyWorkerRunning());
+    EXPECT_EQ(stoppingWorkerCount(), 0);
+    EXPECT_EQ(dlg->uploadServer(), nullptr);
+    dlg.reset();
+
+    // The settings were saved on close, the ports free again.
+    RegKey key = RegKey::open(kHubSettingsKey);
+    EXPECT_EQ(key.dword("syncPort"), unsigned(kSyncPort));
+    EXPECT_EQ(key.dword("Col0Width"), 260u);
+    EXPECT_EQ(key.dword("Col6Width"), 0u);
+    EXPECT_EQ(key.string("sharingDir"), documentsFolder());
+    EXPECT_NE(key.typeOf("WindowLeft"), RegType::None);
+    QTcpServer probe;
+    EXPECT_TRUE(probe.listen(QHostAddress::AnyIPv4, kSyncPort));
+}
+
+TEST_F(AppFixture, ClosingWhileAnIpadIsStillSendingIsBounded) {
+    auto dlg = openHub();
+    ASSERT_TRUE(dlg->uploadServer()->waitBound());
+    QTcpSocket ipad;
+    ipad.connectToHost(QHostAddress::LocalHost, kSyncPort);
+    ASSERT_TRUE(ipad.waitForConnected(2000));
+    ipad.write("{\"msg\":\"FILE\",\"name\":\"half");  // and nothing more
+    ipad.flush();
+    ASSERT_TRUE(test::waitUntil([&] { return dlg->uploadServer()->liveConnections() == 1; }));
+    QElapsedTimer t;
+    t.start();
+    dlg->OnExit();
+    EXPECT_LT(t.elapsed(), 2500);
+    EXPECT_TRUE(waitForStoppingWorkers(5000));
+}
+
+TEST_F(AppFixture, SecondHubLogsAWarningFirstAndKeepsRunning) {
+    std::unique_ptr<QLockFile> other = acquireHubInstanceLock();
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(acquireHubInstanceLock(), nullptr);
+    {
+        auto dlg = openHub();
+        ASSERT_TRUE(test::waitUntil([&] { return dlg->logList->count() > 0; }));
+        EXPECT_TRUE(dlg->logList->item(0)->text().endsWith(": WARNING: another copy of Tamsel Hub is running"));
+        EXPECT_TRUE(dlg->uploadServer()->waitBound());
+    }
+    other.reset();
+    auto dlg = openHub();
+    test::waitUntil([] { return false; }, 300);
+    for (int i = 0; i < dlg->logList->count(); ++i)
+        EXPECT_FALSE(dlg->logList->item(i)->text().contains("WARNING: another copy"));
+}
+
+TEST_F(AppFixture, StatusByUdpAndByPostBecomeDeviceRows) {
+    auto dlg = openHub();
+    ASSERT_TRUE(test::waitUntil([&] { return dlg->hubTimer()->statusReceiverPort() == kRxPort; }));
+    QUdpSocket ipad;
+    ASSERT_TRUE(ipad.bind(QHostAddress("10.99.0.2"), 0) || ipad.bind(QHostAddress::LocalHost, 0));
+    const QByteArray status =
+        R"({"msg":"STATUS","name":"Booth A","id":"A-1","status":"Ready/.: idle","batteryLevel":77,"freeStorage":1000,"totalStorage":64000,"signedInAs":"ann"})";
+    const QHostAddress hub = ipad.localAddress() == QHostAddress::LocalHost ? QHostAddress::LocalHost : QHostAddress("10.99.0.1");
+    ASSERT_EQ(ipad.writeDatagram(status, hub, kRxPort), status.size());
+    const QString from = ipad.localAddress().toString();
+    ASSERT_TRUE(test::waitUntil([&] { return findRow(*dlg, from) >= 0; }));
+    QTreeWidgetItem* row = dlg->deviceList->topLevelItem(findRow(*dlg, from));
+    EXPECT_EQ(row->text(0), "Booth A");
+    EXPECT_EQ(row->text(2), "Ready: idle");
+    EXPECT_EQ(row->text(3), "77%");
+    EXPECT_EQ(row->text(4), "A-1");
+    EXPECT_EQ(row->text(5), "ann");
+    EXPECT_TRUE(test::waitUntil([&] { return dlg->devicesLabelWidget->text() == "Connected devices (1):"; }));
+
+    // A lower-case "status" is ignored.
+    ASSERT_GT(ipad.writeDatagram(R"({"msg":"status","name":"Other"})", hub, kRxPort), 0);
+    test::waitUntil([] { return false; }, 300);
+    EXPECT_EQ(dlg->deviceList->topLevelItemCount(), 1);
+
+    // POST /status.php from loopback makes a second row.
+    QTcpSocket post;
+    post.connectToHost(QHostAddress::LocalHost, kSyncPort);
+    ASSERT_TRUE(post.waitForConnected(2000));
+    const QByteArray body = R"({"name":"Booth B","id":"B-1","status":"Busy"})";
+    post.write("POST /status.php HTTP/1.1\r\nHost: hub\r\nContent-length: " + QByteArray::number(body.size() + 2) +
+               "\r\n\r\n" + body + "\r\n");
+    post.flush();
+    ASSERT_TRUE(test::waitUntil([&] { return findRow(*dlg, "127.0.0.1") >= 0; }));
+    EXPECT_EQ(dlg->deviceList->topLevelItem(findRow(*dlg, "127.0.0.1"))->text(0), "Booth B");
+    EXPECT_EQ(findRow(*dlg, "127.0.0.1"), 0);  // new devices at the top
+    ASSERT_TRUE(test::waitUntil([&] {
+        post.waitForReadyRead(10);
+        return post.bytesAvailable() > 0 || post.state() != QAbstractSocket::ConnectedState;
+    }));
+    EXPECT_TRUE(post.readAll().startsWith("HTTP/1.1 200 OK\r\n"));
+}
+
+TEST_F(AppFixture, PingReachesTheLan) {
+    QUdpSocket booth;
+    ASSERT_TRUE(booth.bind(QHostAddress::AnyIPv4, kTxPort, QUdpSocket::ShareAddress));
+    auto dlg = openHub();
+    ASSERT_TRUE(test::waitUntil([&] { return booth.hasPendingDatagrams(); }, 4000));
+    const QNetworkDatagram d = booth.receiveDatagram();
+    const QString json = QString::fromUtf16(reinterpret_cast<const char16_t*>(d.data().constData()), d.data().size() / 2);
+    EXPECT_TRUE(json.startsWith(R"({"msg":"PING","serverName":"Test hub","version":103,)")) << json.toStdString();
+    EXPECT_TRUE(json.contains(QString(R"("replyPort":%1,"syncPort":%2)").arg(kRxPort).arg(kSyncPort)));
+}
+
+TEST_F(AppFixture, SendingStateFollowsTheSwitches) {
+    RegKey key = RegKey::open(kHubSettingsKey);
+    key.setDword("sendEmailsAndTextsAtStartup", 1);
+    {
+        auto dlg = openHub();
+        EXPECT_FALSE(dlg->sendingActive);
+        EXPECT_EQ(dlg->sendingButton->text(), "Start");
+        EXPECT_FALSE(dlg->sendingButton->isEnabled());
+        EXPECT_EQ(dlg->sendingLabel->text(), "Sending of emails and texts disabled");
+    }
+    key.setDword("sendEmails", 1);
+    auto dlg = openHub();
+    EXPECT_TRUE(dlg->sendingActive);
+    EXPECT_EQ(dlg->sendingButton->text(), "Stop emails");
+    EXPECT_EQ(dlg->sendingLabel->text(), "Scanning for emails to send...");
+    dlg->sendingButton->click();
+    EXPECT_FALSE(dlg->sendingActive);
+    EXPECT_EQ(dlg->sendingButton->text(), "Start emails");
+    EXPECT_EQ(dlg->sendingLabel->text(), "Sending of emails paused");
+
+    struct Case {
+        bool emails, texts, active;
+        const char* button;
+        const char* label;
+    } cases[] = {
+        {true, true, true, "Stop email/text", "Scanning for emails and texts to send..."},
+        {false, true, true, "Stop texts", "Scanning for texts to send..."},
+        {true, true, false, "Start email/text", "Sending of emails and texts paused"},
+        {false, true, false, "Start texts", "Sending of texts paused"},
+    };
+    for (const Case& c : cases) {
+        bool active = c.active;
+        const SendingState s = sendingStateFor(c.emails, c.texts, active);
+        EXPECT_EQ(s.buttonText, c.button);
+        EXPECT_EQ(s.labelText, c.label);
+        EXPECT_TRUE(s.buttonEnabled);
+        EXPECT_EQ(active, c.active);
+    }
+}
+
+TEST_F(AppFixture, PreferencesCancelKeepsEverythingAndRestoresSending) {
+    RegKey::open(kHubSettingsKey).setDword("sendTexts", 1);
+    RegKey::open(kHubSettingsKey).setDword("sendEmailsAndTextsAtStartup", 1);
+    auto dlg = openHub();
+    ASSERT_TRUE(dlg->sendingActive);
+    const CHubSettings before = dlg->settings;
+    bool pausedWhileOpen = false;
+    onNextModal<CPreferencesDialog>([&](CPreferencesDialog* p) {
+        pausedWhileOpen = !dlg->sendingActive && !dlg->settings.sendTexts;
+        p->serverNameEdit->setText("changed");
+        p->cancelButton->click();
+    });
+    dlg->OnPreferences();
+    EXPECT_TRUE(pausedWhileOpen);
+    EXPECT_EQ(dlg->settings, before);
+    EXPECT_TRUE(dlg->sendingActive);
+    EXPECT_EQ(dlg->sendingButton->text(), "Stop texts");
+}
+
+TEST_F(AppFixture, PreferencesOkStoresEncryptedPasswordsAndMovesPorts) {
+    auto dlg = openHub();
+    ASSERT_TRUE(test::waitUntil([&] { return dlg->hubTimer()->statusReceiverPort() == kRxPort; }));
+    ASSERT_TRUE(dlg->uploadServer()->waitBound());
+    onNextModal<CPreferencesDialog>([&](CPreferencesDialog* p) {
+        EXPECT_EQ(p->passwordEdit->text(), QString());
+        p->passwordEdit->setText("hub secret");
+        p->rxPortEdit->setText("25511");
+        p->syncPortEdit->setText("25512");
+        p->enableSyncCheck->click();  // off
+        p->okButton->click();
+    });
+    dlg->OnPreferences();
+    EXPECT_EQ(dlg->settings.password, EncryptString("hub secret"));
+    EXPECT_EQ(dlg->settings.rxPort, 25511);
+    EXPECT_FALSE(dlg->settings.enableSyncService);
+    EXPECT_FALSE(dlg->deviceList->isVisibleTo(dlg.get()));
+    EXPECT_EQ(dlg->state()->password(), EncryptString("hub secret"));
+    EXPECT_EQ(dlg->sendingButton->text(), "Start");  // both switches off
+    EXPECT_TRUE(test::waitUntil([&] { return dlg->uploadServer()->boundPort() == 25512; }));
+    EXPECT_TRUE(test::waitUntil([&] { return dlg->devicesLabelWidget->text() == "Connected devices (service disabled)"; }));
+
+    // With the service on again the status socket moves on an idle tick.
+    onNextModal<CPreferencesDialog>([&](CPreferencesDialog* p) {
+        EXPECT_EQ(p->passwordEdit->text(), "hub secret");  // shown decrypted
+        p->enableSyncCheck->click();
+        p->okButton->click();
+    });
+    dlg->OnPreferences();
+    EXPECT_TRUE(test::waitUntil([&] { return dlg->hubTimer()->statusReceiverPort() == 25511; }));
+    dlg->OnExit();
+    RegKey key = RegKey::open(kHubSettingsKey);
+    EXPECT_EQ(key.string("password"), EncryptString("hub secret"));
+    EXPECT_FALSE(QString::fromUtf8(test::readFile(hubKeyFile())).contains("hub secret"));
+}
+
+TEST_F(AppFixture, EventInfoWritesTheSharedKeyOnlyOnOk) {
+    {
+        RegKey ev = RegKey::open(kEventInfoKey);
+        ev.setDword("PrintCounter", 9);
+        ev.setString("EventName", "Before");
+        ev.setString("PrintTemplateName", "tmpl");
+    }
+    auto dlg = openHub();
+    onNextModal<CEventInfoDialog>([](CEventInfoDialog* d) {
+        EXPECT_EQ(d->eventNameEdit->text(), "Before");
+        EXPECT_EQ(d->printCounterEdit->text(), "9");
+        d->eventNameEdit->setText("Not taken");
+        d->cancelButton->click();
+    });
+    dlg->OnEventInfo();
+    EXPECT_EQ(RegKey::open(kEventInfoKey).string("EventName"), "Before");
+
+    onNextModal<CEventInfoDialog>([](CEventInfoDialog* d) {
+        d->eventNameEdit->setText("Gala");
+        d->eventStringEdits[2]->setText("three");
+        d->printCounterEdit->setText("250");
+        d->okButton->click();
+    });
+    dlg->OnEventInfo();
+    RegKey ev = RegKey::open(kEventInfoKey);
+    EXPECT_EQ(ev.string("EventName"), "Gala");
+    EXPECT_EQ(ev.string("EventString3"), "three");
+    EXPECT_EQ(ev.string("EventString1"), "");
+    EXPECT_EQ(ev.dword("PrintCounter"), 250u);
+    EXPECT_EQ(ev.string("PrintTemplateName"), "tmpl");
+    EXPECT_EQ(GetEventValues().eventName, "Gala");
+    EXPECT_EQ(GetEventValues().printTemplateName, "tmpl");
+}
+
+TEST_F(AppFixture, StatusLogAndPurgeSettingsCommands) {
+    auto dlg = openHub();
+    onNextModal<CStatusLogSettingsDialog>([](CStatusLogSettingsDialog* d) {
+        d->logCheck->setChecked(true);
+        d->pathEdit->setText(test::testHome() + "/hub_status");
+        d->okButton->click();
+    });
+    dlg->OnLogStatusMessages();
+    EXPECT_TRUE(dlg->settings.logStatusMsgs);
+    EXPECT_EQ(dlg->settings.statusLogPath, test::testHome() + "/hub_status.log");
+    dlg->LogMessage("a line for the file");
+    EXPECT_TRUE(test::waitUntil([&] { return test::readFile(test::testHome() + "/hub_status.log").contains("a line for the file\n"); }));
+
+    onNextModal<CPurgeSettingsDialog>([](CPurgeSettingsDialog* d) {
+        d->purgeCheck()->setChecked(true);
+        d->ageEdit()->setText("5");
+        d->baseDirEdit()->setText("/nonexistent/purge/base");
+        d->accept();
+    });
+    dlg->OnFilePurgingSettings();
+    EXPECT_TRUE(dlg->settings.purgeFiles);
+    EXPECT_EQ(dlg->settings.purgeAgeInHours, 5);
+    EXPECT_EQ(dlg->state()->purgeConfig().purgeBaseDir, "/nonexistent/purge/base");
+    EXPECT_TRUE(dlg->state()->purgeConfig().purgeFiles);
+}
+
+TEST_F(AppFixture, HelpAndAbout) {
+    auto dlg = openHub();
+    dlg->helpButton->click();
+    dlg->helpAction->trigger();
+    EXPECT_EQ(opened, (QStringList{kHubHelpUrl, kHubHelpUrl}));
+
+    CAboutDlg about("1.2.3", dlg.get());
+    EXPECT_EQ(about.windowTitle(), "About Tamsel Hub");
+    EXPECT_TRUE(about.versionLabel->text().startsWith("Tamsel Hub, Version 1.2.3\nBuild date: "));
+    EXPECT_FALSE(about.versionLabel->text().contains('{'));
+    EXPECT_FALSE(about.noticeLabel->text().contains("{year}"));
+    EXPECT_EQ(aboutNoticeText("2031").contains("2031"), true);
+
+    EXPECT_EQ(formatProgramVersion(0), "0.0");
+    EXPECT_EQ(formatProgramVersion((1ull << 48) | (2ull << 32)), "1.2");
+    EXPECT_EQ(formatProgramVersion((1ull << 48) | (2ull << 32) | (3ull << 16)), "1.2.3");
+    EXPECT_EQ(formatProgramVersion((1ull << 48) | (2ull << 32) | 4), "1.2.0.4");
+}
+
+TEST_F(AppFixture, ExpandedSettingsNeverCallTheShortLinkService) {
+    EXPECT_EQ(expandHubTokens("{tinyUrl,https://example.org/x} {upper,abc}"), "{tinyUrl,https://example.org/x} ABC");
+    EXPECT_EQ(expandHubTokens("{computerName}"), computerName());
+    EXPECT_EQ(expandHubTokens("{documents}/x"), documentsFolder() + "/x");
+}
+
+}  // namespace
