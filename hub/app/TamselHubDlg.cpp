@@ -2,6 +2,7 @@
 
 #include "common/Cipher.h"
 #include "common/EventInfo.h"
+#include "common/Tokens.h"
 #include "hub/app/AboutDlg.h"
 #include "hub/app/EventInfoDialog.h"
 #include "hub/app/HubLogic.h"
@@ -170,6 +171,7 @@ void CTamselHubDlg::OnInitDialog() {
     // Defaults, then the stored settings; the columns whether or not the key exists.
     settings = CHubSettings();
     settings.load();
+    SetMap2TamselDidav(settings.map2TamselDidav);
     createDeviceColumns();
     if (settings.windowRect && settings.windowRect->isValid()) setGeometry(*settings.windowRect);
 
@@ -465,6 +467,9 @@ void CTamselHubDlg::OnAbout() {
 
 void CTamselHubDlg::appendLogLines(const QStringList& lines) {
     logList->addItems(lines);
+    // The list keeps the newest lines only, so that a hub running for weeks keeps its memory.
+    const int excess = logList->count() - kMaxLogListLines;
+    for (int i = 0; i < excess; ++i) delete logList->takeItem(0);
     logList->setCurrentRow(logList->count() - 1);
 }
 

@@ -28,6 +28,9 @@ class UploadServer;
 class PurgeWorker;
 struct UploadServerConfig;
 
+// The most lines the log list keeps (the oldest go first).
+inline constexpr int kMaxLogListLines = 20000;
+
 // The single-instance record: a per-user lock file held while a hub runs. Returns the held
 // lock, or nothing when another hub holds it.
 std::unique_ptr<QLockFile> acquireHubInstanceLock();

@@ -379,6 +379,25 @@ TEST_F(AppFixture, StatusLogAndPurgeSettingsCommands) {
     EXPECT_TRUE(dlg->state()->purgeConfig().purgeFiles);
 }
 
+TEST_F(AppFixture, StayOnTopAndLogListCap) {
+    auto dlg = openHub();
+    EXPECT_FALSE(dlg->stayOnTopCheck->isChecked());
+    EXPECT_FALSE(dlg->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    dlg->stayOnTopCheck->click();
+    EXPECT_TRUE(dlg->settings.stayOnTop);
+    EXPECT_TRUE(dlg->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(dlg->isVisible());
+
+    QStringList many;
+    for (int i = 0; i < kMaxLogListLines + 5; ++i) many << QString::number(i);
+    dlg->appendLogLines(many);
+    EXPECT_EQ(dlg->logList->count(), kMaxLogListLines);
+    EXPECT_EQ(dlg->logList->item(0)->text(), "5");
+    EXPECT_EQ(dlg->logList->currentRow(), kMaxLogListLines - 1);
+    dlg->OnExit();
+    EXPECT_EQ(RegKey::open(kHubSettingsKey).dword("stayOnTop"), 1u);
+}
+
 TEST_F(AppFixture, HelpAndAbout) {
     auto dlg = openHub();
     dlg->helpButton->click();
