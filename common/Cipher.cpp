@@ -121,6 +121,7 @@ QString DecryptIfEncrypted(const QString& value) {
 
 QString Sha1Hex(const QString& text) { return digestHex(EVP_sha1(), tamsel::toWindows1252(text)); }
 QString Sha256Hex(const QString& text) { return digestHex(EVP_sha256(), tamsel::toWindows1252(text)); }
+QString HashSha1Hex(const QByteArray& bytes) { return digestHex(EVP_sha1(), bytes).toUpper(); }
 
 namespace {
 QString md5Hex(const unsigned char digest[16]) {

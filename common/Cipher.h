@@ -6,6 +6,7 @@
 //   QString DecryptIfEncrypted(const QString& v)    ":"+hex -> DecryptString(hex); anything else unchanged
 //   QString Sha1Hex(const QString& text)            40 lower-case hex digits of the Windows-1252 bytes
 //   QString Sha256Hex(const QString& text)          64 lower-case hex digits of the Windows-1252 bytes
+//   QString HashSha1Hex(const QByteArray& bytes)    the camera bridge's twin: SHA-1 of 8-bit text, UPPER-case hex
 //   QString Md5HexOfBuffer(const void* b, size_t n) 32 lower-case hex digits (RFC 1321)
 //   QString Md5HexOfBuffer(const QByteArray& b)
 //   QString Md5HexOfFile(const QString& path)       MD5 of the whole file, streamed; "" when unreadable
@@ -36,6 +37,7 @@ QString DecryptIfEncrypted(const QString& value);
 
 QString Sha1Hex(const QString& text);
 QString Sha256Hex(const QString& text);
+QString HashSha1Hex(const QByteArray& bytes);
 
 QString Md5HexOfBuffer(const void* bytes, std::size_t length);
 QString Md5HexOfBuffer(const QByteArray& bytes);

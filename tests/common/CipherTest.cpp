@@ -4,6 +4,8 @@
 #include "tests/support/TestSupport.h"
 #include "tests/common/QtPrinters.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -95,6 +97,34 @@ TEST(Cipher, EncryptUsesTheSharedKeyFromBlockZero) {
     EXPECT_EQ(DecryptString(EncryptString(longText)), longText);
 }
 
+// The key and nonce are a setting: the environment overrides the built-in pair. Checked in a
+// child run of this program, since the pair is read once per process.
+TEST(Cipher, EnvironmentOverridesTheKeyAndNonce) {
+    if (qEnvironmentVariableIsSet("TAMSEL_CIPHER_CHILD")) {
+        std::printf("\nCIPHER=%s\n", qPrintable(EncryptString("abc")));
+        return;
+    }
+    const QByteArray key = QByteArray(32, '\x11');
+    const QByteArray nonce = QByteArray(12, '\x22');
+    auto childCipher = [&](const QByteArray& keyHex, const QByteArray& nonceHex) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TAMSEL_CIPHER_CHILD", "1");
+        env.insert("TAMSEL_CIPHER_KEY", keyHex);
+        env.insert("TAMSEL_CIPHER_NONCE", nonceHex);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=Cipher.EnvironmentOverridesTheKeyAndNonce"});
+        EXPECT_TRUE(child.waitForFinished(30000));
+        const QByteArray out = child.readAllStandardOutput();
+        const qsizetype at = out.indexOf("CIPHER=");
+        return at < 0 ? QByteArray() : out.mid(at + 7, out.indexOf('\n', at) - at - 7);
+    };
+    EXPECT_EQ(childCipher(key.toHex(), nonce.toHex()), referenceChaCha(key, nonce, 0, "abc").toHex().toUpper());
+    // A malformed override falls back to the built-in pair.
+    EXPECT_EQ(childCipher("xyz", "12"), EncryptString("abc").toLatin1());
+}
+
 TEST(Cipher, EmptyAndMalformedInputs) {
     EXPECT_EQ(EncryptString(QString()), QString());
     EXPECT_EQ(DecryptString(QString()), QString());
@@ -117,6 +147,7 @@ TEST(Digests, ShaOfKnownTexts) {
     EXPECT_EQ(Sha1Hex("abc"), QString("a9993e364706816aba3e25717850c26c9cd0d89d"));
     EXPECT_EQ(Sha256Hex("abc"), QString("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
     EXPECT_EQ(Sha1Hex(""), QString("da39a3ee5e6b4b0d3255bfef95601890afd80709"));
+    EXPECT_EQ(HashSha1Hex("abc"), QString("A9993E364706816ABA3E25717850C26C9CD0D89D"));
     // Non-ASCII text is hashed as its Windows-1252 bytes: e-acute is the single byte 0xE9.
     EXPECT_EQ(Sha1Hex(QString::fromUtf8("\u00e9")), Sha1Hex(QString::fromLatin1("\xe9")));
     EXPECT_NE(Sha1Hex(QString::fromUtf8("\u00e9")), Sha1Hex(QString::fromLatin1("\xc3\xa9")));
