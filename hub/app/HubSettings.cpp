@@ -123,6 +123,14 @@ void CHubSettings::loadFrom(const RegKey& key) {
         if (std::optional<int> v = readNumber(key, e.name)) this->*e.member = *v != 0;
     for (const NumberEntry& e : kNumbers)
         if (std::optional<int> v = readNumber(key, e.name)) this->*e.member = *v;
+    // A port that no socket can use (0 would even pick a random one) keeps its default.
+    const CHubSettings defaults;
+    for (int CHubSettings::*port : {&CHubSettings::txPort, &CHubSettings::rxPort, &CHubSettings::syncPort,
+                                    &CHubSettings::emailPort})
+        if (this->*port < 1 || this->*port > 65535) this->*port = defaults.*port;
+    // An age below one hour would purge files while they are being uploaded (the dialog
+    // allows 1 to 1000).
+    if (purgeAgeInHours < 1) purgeAgeInHours = defaults.purgeAgeInHours;
     for (const TextEntry& e : kTexts)
         if (std::optional<QString> v = readText(key, e.name)) this->*e.member = *v;
 

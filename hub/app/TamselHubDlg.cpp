@@ -217,7 +217,7 @@ UploadServerConfig CTamselHubDlg::uploadConfig() const {
 
 void CTamselHubDlg::syncWorkerSettings() {
     state_->setPassword(settings.password);
-    state_->setPurgeConfig(PurgeConfig{settings.purgeFiles, settings.purgeAgeInHours, settings.purgeBaseDir});
+    state_->setPurgeConfig(PurgeConfig{settings.purgeFiles, qMax(1, settings.purgeAgeInHours), settings.purgeBaseDir});
     if (server_) server_->setConfig(uploadConfig());
 }
 

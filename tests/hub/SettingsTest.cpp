@@ -120,7 +120,10 @@ TEST_F(SettingsTest, WrongTypesKeepDefaults) {
         key.setBinary("print", QByteArray(4, '\1'));
         key.setQword("rxPort", 9);
         key.setValue("downloadDir", RegValue::fromExpandString("/x/{iPadName}"));
-        key.setDword("syncPort", 0xFFFFFFFFu);  // read as signed, not range-checked
+        key.setDword("syncPort", 0xFFFFFFFFu);  // -1: no port
+        key.setDword("emailPort", 0);
+        key.setDword("purgeAgeInHours", 0xFFFFFFFEu);  // -2 would purge everything
+        key.setDword("maxAgeForPrintingInHours", 0xFFFFFFFEu);  // read as signed
         key.setString("cmdline", QString(kMaxSettingTextLength + 1, 'x'));
         key.setDword("sendEmails", 2);
     }
@@ -131,8 +134,11 @@ TEST_F(SettingsTest, WrongTypesKeepDefaults) {
     EXPECT_FALSE(s.print);
     EXPECT_EQ(s.rxPort, 5501);
     EXPECT_EQ(s.downloadDir, "/x/{iPadName}");  // expand-string taken unexpanded
-    EXPECT_EQ(s.syncPort, -1);
+    EXPECT_EQ(s.syncPort, 5502);
+    EXPECT_EQ(s.emailPort, 587);
+    EXPECT_EQ(s.purgeAgeInHours, 24);
     EXPECT_EQ(s.cmdline, QString());
+    EXPECT_EQ(s.maxAgeForPrintingInHours, -2);
     EXPECT_TRUE(s.sendEmails);  // any non-zero DWORD is on
 }
 
