@@ -192,7 +192,9 @@ QString storeUploadedFile(const FileMessage& f, const UploadServerConfig& cfg, c
     QString rest = path;
     if (rest.size() >= 2 && rest[1] == QLatin1Char(':')) rest = rest.mid(2);
     const int sep = int(std::max(rest.lastIndexOf(QLatin1Char('/')), rest.lastIndexOf(QLatin1Char('\\'))));
-    const QString dir = rest.left(sep + 1);
+    QString dir = rest.left(sep + 1);
+    // A rooted path is taken as relative to the iPad's folder, as before.
+    while (dir.startsWith(QLatin1Char('/')) || dir.startsWith(QLatin1Char('\\'))) dir.remove(0, 1);
     const QString fileName = rest.mid(sep + 1);
     const int dot = int(fileName.lastIndexOf(QLatin1Char('.')));
     const QString ext = dot >= 0 ? fileName.mid(dot) : QString();

@@ -1,0 +1,433 @@
+// The upload server against scripted iPads on the fake LAN adapter (loopback outside the
+// private namespace): every message kind, replies byte for byte, stored files, errors, path
+// escapes, the operator's command, shutdown; PING captured off the wire and UDP STATUS.
+#include "common/Cipher.h"
+#include "hub/server/HubProtocol.h"
+#include "hub/server/StatusReceiver.h"
+#include "hub/server/UploadServer.h"
+#include "hub/server/UploadStore.h"
+#include "platform/Paths.h"
+#include "tests/hub/ServerIpad.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkDatagram>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+using namespace tamsel::hub;
+namespace ipad = tamsel::hub::ipad;
+using tamsel::test::readFile;
+using tamsel::test::waitUntil;
+
+namespace {
+
+QByteArray randomBytes(int n, quint32 seed) {
+    QByteArray b(n, Qt::Uninitialized);
+    QRandomGenerator g(seed);
+    for (char& c : b) c = char(g.generate() & 0xFF);
+    return b;
+}
+
+class ServerFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp.isValid());
+        root = tmp.path() + "/downloads";
+        cfg.port = 0;
+        cfg.downloadDir = root + "/{iPadName}";
+        cfg.idleReadMs = 20;  // 51 idle reads: about a second
+        HubSink sink;
+        sink.logMessage = [this](const QString& t) {
+            std::lock_guard<std::mutex> g(m);
+            logs << t;
+        };
+        sink.queuePrintFile = [this](const QString& p) {
+            std::lock_guard<std::mutex> g(m);
+            printQueue << p;
+        };
+        sink.statusReceived = [this](std::uint32_t a, const StatusMessage& s) {
+            std::lock_guard<std::mutex> g(m);
+            statuses.push_back({a, s});
+        };
+        sink.runCommand = [this](const QString& c) {
+            std::lock_guard<std::mutex> g(m);
+            commands << c;
+            return 0;
+        };
+        server = std::make_unique<UploadServer>(sink);
+        start();
+    }
+    void start() {
+        server->start(cfg);
+        ASSERT_TRUE(server->waitBound());
+        port = server->boundPort();
+    }
+    void reconfigure() { server->setConfig(cfg); }
+    QByteArray send(const QByteArray& request, bool closeWrite = false) {
+        return ipad::exchange(address, port, request, closeWrite);
+    }
+    QStringList logLines() {
+        std::lock_guard<std::mutex> g(m);
+        return logs;
+    }
+    static QByteArray bare(const char* text) { return QByteArray(text) + QByteArray(1, '\0'); }
+
+    QTemporaryDir tmp;
+    QString root;
+    UploadServerConfig cfg;
+    std::unique_ptr<UploadServer> server;
+    QString address = ipad::hubAddress();
+    int port = 0;
+    std::mutex m;
+    QStringList logs, printQueue, commands;
+    std::vector<std::pair<std::uint32_t, StatusMessage>> statuses;
+};
+
+}  // namespace
+
+TEST_F(ServerFixture, BareFileIsStoredAndAnsweredOk) {
+    const QByteArray photo = randomBytes(300000, 1);
+    ipad::FileFields f;
+    f.path = QStringLiteral("Session 7\\IMG_0001.JPG");  // "\" separators, upper-case extension
+    EXPECT_EQ(send(ipad::bareFile(photo, f)), bare("OK"));
+    const QString file = root + "/Booth 1/Session 7/IMG_0001.JPG";
+    EXPECT_EQ(readFile(file), photo);
+    EXPECT_TRUE(logLines().contains("Downloaded " + f.path + " from Booth 1 -> " + file)) << logLines().join("\n").toStdString();
+    // No temporary file stays behind.
+    EXPECT_EQ(QDir(root + "/Booth 1/Session 7").entryList(QDir::Files), QStringList{"IMG_0001.JPG"});
+}
+
+TEST_F(ServerFixture, UploadPostIsStoredAndAnswered200) {
+    const QByteArray photo = randomBytes(100000, 2);
+    const QByteArray reply = send(ipad::uploadPost(photo, {.path = QStringLiteral("a/b.gif")}));
+    EXPECT_EQ(ipad::withoutDate(reply), "HTTP/1.1 200 OK\r\nDate: *\r\nContent-length: 0\r\n\r\n");
+    EXPECT_EQ(readFile(root + "/Booth 1/a/b.gif"), photo);
+}
+
+TEST_F(ServerFixture, StatusPostReachesTheDeviceList) {
+    const QByteArray reply =
+        send(ipad::post("/status.php", R"({"msg":"STATUS","name":"iPad 3","id":"Z","batteryLevel":77})" "\r\n",
+                        "application/json"));
+    EXPECT_EQ(ipad::withoutDate(reply), "HTTP/1.1 200 OK\r\nDate: *\r\nContent-length: 0\r\n\r\n");
+    std::lock_guard<std::mutex> g(m);
+    ASSERT_EQ(statuses.size(), 1u);
+    EXPECT_EQ(statuses[0].first, QHostAddress(address).toIPv4Address());
+    EXPECT_EQ(statuses[0].second.name, "iPad 3");
+    EXPECT_EQ(statuses[0].second.batteryLevel, 77);
+}
+
+TEST_F(ServerFixture, ErrorsAreAnsweredAndLogged) {
+    const QByteArray photo = randomBytes(5000, 3);
+    const QByteArray good = ipad::bareFile(photo, {});
+    QByteArray badBase64 = good;
+    badBase64.replace("\"data\":\"", "\"data\":\"A*B");
+    struct Case {
+        const char* what;
+        QByteArray request;
+        bool closeWrite;
+        QByteArray reply;
+    };
+    const Case cases[] = {
+        {"wrong MD5", ipad::bareFile(photo, {.md5 = QString(32, 'a')}), false,
+         bare("Checksum error downloading session1/photo1.jpg from Booth 1")},
+        {"MD5 in upper case", ipad::bareFile(photo, {.md5 = Md5HexOfBuffer(photo).toUpper()}), false,
+         bare("Checksum error downloading session1/photo1.jpg from Booth 1")},
+        {"bad Base64", badBase64, false, bare("Checksum error downloading session1/photo1.jpg from Booth 1")},
+        {"forbidden type", ipad::bareFile(photo, {.path = QStringLiteral("x/run.sh")}), false,
+         bare("ERROR: only XML, JPEG, GIF, MP4 and TXT files allowed, path: x/run.sh")},
+        {"unknown kind", ipad::bareFile(photo, {.msg = QStringLiteral("FOO")}), false,
+         bare("Unknown message received: FOO")},
+        {"STATUS as bare JSON", ipad::bareFile(photo, {.msg = QStringLiteral("STATUS")}), false,
+         bare("STATUS message invalid")},
+        {"empty", QByteArray(), true, bare("Empty message received")},
+        {"truncated, then closed", good.left(1000), true, bare("Incomplete message received, 1000 bytes")},
+        {"truncated, then silent", good.left(999), false, bare("Incomplete message received, 999 bytes")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(send(c.request, c.closeWrite), c.reply) << c.what;
+        EXPECT_TRUE(logLines().contains(QString::fromUtf8(c.reply.chopped(1)))) << c.what;
+    }
+    EXPECT_FALSE(QFileInfo::exists(root + "/Booth 1/session1/photo1.jpg"));
+    // HTTP errors: 400 with the text and its exact length.
+    EXPECT_EQ(ipad::withoutDate(send("POST /status.php HTTP/1.1\r\nHost hub\r\n\r\n")),
+              "HTTP/1.1 400 Bad request\r\nDate: *\r\nContent-type: text/plain\r\nContent-length: 33\r\n\r\n"
+              "Invalid HTTP header: type missing");
+    EXPECT_EQ(ipad::withoutDate(send(ipad::post("/status.php", "not json"))),
+              "HTTP/1.1 400 Bad request\r\nDate: *\r\nContent-type: text/plain\r\nContent-length: 22\r\n\r\n"
+              "STATUS message invalid");
+    const QByteArray query = ipad::post("/upload.php?x=1", "{}");
+    const QByteArray incomplete = "Incomplete message received, " + QByteArray::number(query.size()) + " bytes";
+    EXPECT_EQ(ipad::withoutDate(send(query)),
+              "HTTP/1.1 400 Bad request\r\nDate: *\r\nContent-type: text/plain\r\nContent-length: " +
+                  QByteArray::number(incomplete.size()) + "\r\n\r\n" + incomplete);
+}
+
+TEST_F(ServerFixture, PasswordKeys) {
+    cfg.password = EncryptString(QStringLiteral("s3cret"));
+    reconfigure();
+    const QByteArray photo = randomBytes(2000, 4);
+    const QString md5 = Md5HexOfBuffer(photo);
+    EXPECT_EQ(send(ipad::bareFile(photo, {})), bare("Incorrect password downloading session1/photo1.jpg from Booth 1"));
+    EXPECT_EQ(send(ipad::bareFile(photo, {.key = makeFileKey("wrong", md5), .withKey = true})),
+              bare("Incorrect password downloading session1/photo1.jpg from Booth 1"));
+    EXPECT_FALSE(QFileInfo::exists(root + "/Booth 1/session1/photo1.jpg"));
+    EXPECT_EQ(send(ipad::bareFile(photo, {.key = makeFileKey("s3cret", md5).toLower(), .withKey = true})), bare("OK"));
+    EXPECT_EQ(readFile(root + "/Booth 1/session1/photo1.jpg"), photo);
+    // A multipart upload carries its key as a part.
+    EXPECT_EQ(ipad::withoutDate(send(ipad::uploadPost(photo, {.path = "k.jpg", .key = makeFileKey("s3cret", md5),
+                                                               .withKey = true}))),
+              "HTTP/1.1 200 OK\r\nDate: *\r\nContent-length: 0\r\n\r\n");
+}
+
+TEST_F(ServerFixture, OversizedMessagesAreRefused) {
+    cfg.maxMessageBytes = 10000;
+    reconfigure();
+    const QByteArray big = ipad::bareFile(randomBytes(50000, 5), {});
+    EXPECT_EQ(send(big), bare("Message too large, more than 10000 bytes"));
+    const QByteArray bigPost = ipad::uploadPost(randomBytes(50000, 5), {});
+    EXPECT_EQ(ipad::withoutDate(send(bigPost.left(200))).left(24), "HTTP/1.1 400 Bad request");
+}
+
+TEST_F(ServerFixture, PeerTextNeverLeavesTheIpadsFolder) {
+    const QByteArray photo = randomBytes(1000, 6);
+    QDir().mkpath(tmp.path() + "/outside");
+    struct Case {
+        const char* what;
+        ipad::FileFields f;
+        QByteArray reply;
+        QString storedAt;  // relative to root; empty when nothing may be stored
+    };
+    const Case cases[] = {
+        {"dot-dot path", {.path = "../../outside/evil.jpg"}, bare("ERROR: path leads outside the download folder: ../../outside/evil.jpg"), {}},
+        {"dot-dot with backslashes", {.path = "a\\..\\..\\..\\outside\\evil.jpg"},
+         bare("ERROR: path leads outside the download folder: a\\..\\..\\..\\outside\\evil.jpg"), {}},
+        {"absolute path", {.path = "/tmp/x/abs.jpg"}, bare("OK"), "Booth 1/tmp/x/abs.jpg"},
+        {"drive path", {.path = "C:\\dir\\drive.jpg"}, bare("OK"), "Booth 1/dir/drive.jpg"},
+        {"name with dot-dots", {.name = "../../outside", .path = "n.jpg"}, bare("OK"), ".._.._outside/n.jpg"},
+        {"name of two dots", {.name = "..", .path = "dots.jpg"}, bare("OK"), "_/dots.jpg"},
+        {"name ending a folder after clean-up", {.name = " ..", .path = "sp.jpg"}, bare("OK"), "_/sp.jpg"},
+        {"name with tokens", {.name = "{documents}{left,2,abc}", .path = "tok.jpg"}, bare("OK"),
+         "(documents)(left,2,abc)/tok.jpg"},
+        {"characters Windows refuses", {.path = "a*b/c?d<e>f|g\"h:i.jpg"}, bare("OK"), "Booth 1/a_b/c_d_e_f_g_h_i.jpg"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(send(ipad::bareFile(photo, c.f)), c.reply) << c.what;
+        if (!c.storedAt.isEmpty()) {
+            EXPECT_EQ(readFile(root + "/" + c.storedAt), photo) << c.what;
+        }
+    }
+    EXPECT_TRUE(QDir(tmp.path() + "/outside").isEmpty());
+
+    // The id in the folder template is made harmless too.
+    cfg.downloadDir = root + "/{iPadName}/{ipadId}";
+    reconfigure();
+    EXPECT_EQ(send(ipad::bareFile(photo, {.id = "../../../outside", .path = "id.jpg"})), bare("OK"));
+    EXPECT_EQ(readFile(root + "/Booth 1/.._.._.._outside/id.jpg"), photo);
+
+    // A link planted in the iPad's folder is not followed.
+    QDir().mkpath(root + "/Linked");
+    ASSERT_TRUE(QFile::link(tmp.path() + "/outside", root + "/Linked/sub"));
+    ASSERT_TRUE(QFile::link(tmp.path() + "/outside/target.jpg", root + "/Linked/file.jpg"));
+    cfg.downloadDir = root + "/{iPadName}";
+    reconfigure();
+    EXPECT_EQ(send(ipad::bareFile(photo, {.name = "Linked", .path = "sub/x.jpg"})),
+              bare("ERROR: path leads outside the download folder: sub/x.jpg"));
+    EXPECT_EQ(send(ipad::bareFile(photo, {.name = "Linked", .path = "file.jpg"})),
+              bare("ERROR: path leads outside the download folder: file.jpg"));
+    EXPECT_TRUE(QDir(tmp.path() + "/outside").isEmpty());
+}
+
+TEST_F(ServerFixture, SessionSummariesGoToThePrintQueue) {
+    cfg.print = true;
+    reconfigure();
+    const QByteArray summary = "<tamsel_systems_photobooth><photo_information/></tamsel_systems_photobooth>";
+    EXPECT_EQ(send(ipad::bareFile(summary, {.path = "s/summary.xml"})), bare("OK"));
+    EXPECT_EQ(send(ipad::bareFile(summary, {.path = "s/summary.xml"})), bare("OK"));
+    EXPECT_EQ(send(ipad::bareFile("<tamsel_systems_photobooth><email_info/></tamsel_systems_photobooth>",
+                                  {.path = "s/email.xml"})),
+              bare("OK"));
+    const QString bad = root + "/Booth 1/s/bad.xml";
+    EXPECT_EQ(send(ipad::bareFile("<not xml", {.path = "s/bad.xml"})), bare(("Unable to read XML file: " + bad).toUtf8().constData()));
+    EXPECT_EQ(readFile(bad), "<not xml");  // stored all the same
+    std::lock_guard<std::mutex> g(m);
+    // Each stored summary is handed over; the queue itself drops duplicates.
+    EXPECT_EQ(printQueue, (QStringList{root + "/Booth 1/s/summary.xml", root + "/Booth 1/s/summary.xml"}));
+}
+
+TEST_F(ServerFixture, OperatorCommandGetsQuotedPeerValues) {
+    cfg.runCommandOnDownloadedFiles = true;
+    cfg.cmdline = QStringLiteral("/usr/bin/handle --who {ipadName} --id {ipadId}");
+    reconfigure();
+    const QByteArray photo = randomBytes(100, 7);
+    EXPECT_EQ(send(ipad::bareFile(photo, {.name = "x'; rm -rf ~; echo '$(id){documents}", .id = "`id`",
+                                          .path = "it's $(x).jpg"})),
+              bare("OK"));
+    std::lock_guard<std::mutex> g(m);
+    ASSERT_EQ(commands.size(), 1);
+    const QString folder = root + "/x'; rm -rf ~; echo '$(id)(documents)";
+    EXPECT_EQ(commands[0], "/usr/bin/handle --who 'x'\\''; rm -rf ~; echo '\\''$(id)(documents)' --id '`id`' '" +
+                               QString(folder).replace("'", "'\\''") + "/it'\\''s $(x).jpg'");
+    EXPECT_TRUE(logs.contains("Running command: " + commands[0]));
+}
+
+TEST_F(ServerFixture, SeveralIpadsAtOnce) {
+    std::vector<std::thread> threads;
+    std::vector<QByteArray> replies(6);
+    std::vector<QByteArray> photos;
+    for (int i = 0; i < 6; ++i) photos.push_back(randomBytes(200000 + i, 10 + i));
+    for (int i = 0; i < 6; ++i)
+        threads.emplace_back([&, i] {
+            replies[i] = send(i % 2 ? ipad::uploadPost(photos[i], {.name = QString("P%1").arg(i), .path = "p.jpg"})
+                                    : ipad::bareFile(photos[i], {.name = QString("P%1").arg(i), .path = "p.jpg"}));
+        });
+    for (auto& t : threads) t.join();
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(replies[i] == bare("OK") || replies[i].startsWith("HTTP/1.1 200 OK")) << i;
+        EXPECT_EQ(readFile(root + QString("/P%1/p.jpg").arg(i)), photos[i]) << i;
+    }
+}
+
+TEST_F(ServerFixture, SlowSenderInPieces) {
+    const QByteArray photo = randomBytes(20000, 20);
+    const QByteArray req = ipad::uploadPost(photo, {});
+    ipad::Conn c(address, port);
+    ASSERT_TRUE(c.ok());
+    for (int i = 0; i < req.size(); i += 4000) {
+        c.send(req.mid(i, 4000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(c.reply().startsWith("HTTP/1.1 200 OK"));
+    EXPECT_EQ(readFile(root + "/Booth 1/session1/photo1.jpg"), photo);
+}
+
+TEST_F(ServerFixture, StopEndsConnectionsStillReading) {
+    ipad::Conn a(address, port), b(address, port);
+    ASSERT_TRUE(a.ok() && b.ok());
+    a.send(ipad::bareFile(randomBytes(1000, 30), {}).left(500));
+    ASSERT_TRUE(waitUntil([&] { return server->liveConnections() == 2; }, 3000));
+    server->stop();
+    EXPECT_EQ(server->liveConnections(), 0);
+    EXPECT_FALSE(server->listening());
+    server.reset();  // the sink's owner may go now
+}
+
+TEST_F(ServerFixture, NewPortRebinds) {
+    const int old = port;
+    cfg.port = 0;
+    cfg.bindAddress = "127.0.0.1";
+    reconfigure();
+    ASSERT_TRUE(waitUntil([&] { return server->boundPort() != 0 && server->boundPort() != old; }, 3000));
+    port = server->boundPort();
+    address = "127.0.0.1";
+    EXPECT_EQ(send(ipad::bareFile("abc", {.path = "r.txt"})), bare("OK"));
+    // A port in use is logged once.
+    QUdpSocket dummy;
+    int busyFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(busyFd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ::listen(busyFd, 1);
+    socklen_t sl = sizeof sa;
+    ::getsockname(busyFd, reinterpret_cast<sockaddr*>(&sa), &sl);
+    cfg.port = ntohs(sa.sin_port);
+    reconfigure();
+    const QString expected = QString("Error setting up sync socket on port %1: WSAEADDRINUSE - address in use").arg(cfg.port);
+    EXPECT_TRUE(waitUntil([&] { return logLines().contains(expected); }, 3000));
+    ::close(busyFd);
+}
+
+// ---- UDP ---------------------------------------------------------------------------------------
+
+TEST(ServerUdp, PingIsBroadcastAsUtf16) {
+    const bool lan = ipad::hubAddress() == "10.99.0.1";
+    QUdpSocket rx;
+    ASSERT_TRUE(rx.bind(QHostAddress::AnyIPv4, 5500, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+    PingInfo p;
+    p.serverName = QStringLiteral("Hub \u00c5 test %1").arg(QRandomGenerator::global()->generate());
+    p.serverTime = 1234567;
+    p.replyPort = 5601;
+    p.syncPort = 5602;
+    p.printCounter = 9;
+    p.eventName = QStringLiteral("Party");
+    PingSender sender;
+    // Only the private namespace's broadcast address, never a real network.
+    const QList<QHostAddress> to = {QHostAddress(lan ? "10.99.0.255" : "127.0.0.1")};
+    ASSERT_EQ(sender.send(buildPingDatagram(p), to, 5500, {}), 1);
+    QByteArray got;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            while (rx.hasPendingDatagrams()) {
+                const QByteArray d = rx.receiveDatagram().data();
+                if (decodePingDatagram(d).contains(p.serverName)) got = d;
+            }
+            return !got.isEmpty();
+        },
+        3000));
+    const auto j = nlohmann::ordered_json::parse(decodePingDatagram(got).toStdString());
+    std::vector<std::string> keys;
+    for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"msg", "serverName", "version", "serverTime", "printingAvailable",
+                                              "emailingAvailable", "textingAvailable", "replyPort", "syncPort",
+                                              "printCounter", "eventName", "eventString1", "eventString2",
+                                              "eventString3", "eventString4", "eventString5"}));
+    EXPECT_EQ(j["serverName"], p.serverName.toStdString());
+    EXPECT_EQ(j["version"], 103);
+    EXPECT_EQ(j["replyPort"], 5601);
+    EXPECT_EQ(j["emailingAvailable"], false);
+}
+
+TEST(ServerUdp, PingDestinations) {
+    const QHostAddress a("10.1.2.255"), b("10.99.0.255");
+    EXPECT_EQ(pingDestinations({}), QList<QHostAddress>{QHostAddress(QHostAddress::Broadcast)});
+    EXPECT_EQ(pingDestinations({a}), QList<QHostAddress>{a});
+    EXPECT_EQ(pingDestinations({a, b}), (QList<QHostAddress>{a, b}));
+    if (ipad::hubAddress() == "10.99.0.1") {
+        EXPECT_TRUE(localBroadcastAddresses().contains(b));
+    }
+}
+
+TEST(ServerUdp, StatusDatagramsInBothEncodings) {
+    QUdpSocket probe;
+    ASSERT_TRUE(probe.bind(QHostAddress::AnyIPv4, 0));
+    const int rxPort = probe.localPort();
+    probe.close();
+    StatusReceiver receiver;
+    QStringList logs;
+    auto log = [&](const QString& t) { logs << t; };
+    EXPECT_FALSE(receiver.poll(rxPort, log));
+    ASSERT_EQ(receiver.boundPort(), rxPort);
+    const QString address = ipad::hubAddress();
+    QUdpSocket tx;
+    const QString json = QStringLiteral(R"({"msg":"STATUS","name":"Bj\u00f6rn","batteryLevel":12})");
+    tx.writeDatagram("{\"msg\":\"status\"}", QHostAddress(address), quint16(rxPort));  // ignored
+    tx.writeDatagram(json.toUtf8(), QHostAddress(address), quint16(rxPort));
+    tx.writeDatagram(QByteArray(reinterpret_cast<const char*>(json.utf16()), json.size() * 2), QHostAddress(address),
+                     quint16(rxPort));
+    std::vector<StatusReceiver::Received> got;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (auto r = receiver.poll(rxPort, log)) got.push_back(*r);
+            return got.size() == 2;
+        },
+        3000));
+    for (const auto& r : got) {
+        EXPECT_EQ(r.message.name, QStringLiteral("Bj\u00f6rn"));
+        EXPECT_EQ(r.message.batteryLevel, 12);
+        EXPECT_EQ(r.address, QHostAddress(address).toIPv4Address());
+    }
+    EXPECT_TRUE(logs.isEmpty());
+    // A port taken by someone else is reported once per change.
+    QUdpSocket taken;
+    ASSERT_TRUE(taken.bind(QHostAddress::AnyIPv4, 0));
+    receiver.poll(taken.localPort(), log);
+    receiver.poll(taken.localPort(), log);
+    EXPECT_EQ(logs, QStringList{QString("Error setting up status socket on port %1: WSAEADDRINUSE - address in use")
+                                    .arg(taken.localPort())});
+}
