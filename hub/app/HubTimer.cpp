@@ -136,7 +136,12 @@ void CHubTimer::appendToStatusLogFile(const QStringList& lines) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return;  // skipped without a message
     QByteArray out;
-    for (const QString& l : lines) {
+    for (QString l : lines) {
+        // A line break inside a line (peer names and paths are logged) continues indented, so
+        // it can never pass for a line of its own.
+        l.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        l.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        l.replace(QStringLiteral("\n"), QStringLiteral("\n    "));
         out += l.toUtf8();
         out += '\n';
     }

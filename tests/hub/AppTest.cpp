@@ -15,6 +15,8 @@
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/RegStore.h"
+#include "hub/server/HubProtocol.h"
+#include "tests/hub/ServerIpad.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -211,6 +213,36 @@ TEST_F(AppFixture, StatusByUdpAndByPostBecomeDeviceRows) {
         return post.bytesAvailable() > 0 || post.state() != QAbstractSocket::ConnectedState;
     }));
     EXPECT_TRUE(post.readAll().startsWith("HTTP/1.1 200 OK\r\n"));
+}
+
+TEST_F(AppFixture, UploadThroughTheHubIsStoredQueuedAndLogged) {
+    const QString downloads = test::testHome() + "/app_downloads";
+    {
+        RegKey key = RegKey::open(kHubSettingsKey);
+        key.setDword("print", 1);
+        key.setString("downloadDir", downloads + "/{iPadName}");
+        key.setString("password", EncryptString("pw"));
+    }
+    auto dlg = openHub();
+    ASSERT_TRUE(dlg->uploadServer()->waitBound());
+    const QByteArray summary =
+        "<?xml version=\"1.0\"?><tamsel_systems_photobooth><photo_information/></tamsel_systems_photobooth>";
+    ipad::FileFields f;
+    f.path = "session1/summary.xml";
+    f.withKey = true;
+    f.key = makeFileKey("wrong", Md5HexOfBuffer(summary));
+    EXPECT_EQ(ipad::exchange("127.0.0.1", kSyncPort, ipad::bareFile(summary, f)),
+              QByteArray("Incorrect password downloading session1/summary.xml from Booth 1") + '\0');
+    f.key = makeFileKey("pw", Md5HexOfBuffer(summary));
+    EXPECT_EQ(ipad::exchange("127.0.0.1", kSyncPort, ipad::bareFile(summary, f)), QByteArray("OK") + '\0');
+    const QString stored = downloads + "/Booth 1/session1/summary.xml";
+    EXPECT_EQ(test::readFile(stored), summary);
+    EXPECT_EQ(dlg->state()->printQueue(), QStringList{stored});
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (int i = 0; i < dlg->logList->count(); ++i)
+            if (dlg->logList->item(i)->text().contains("Downloaded session1/summary.xml from Booth 1")) return true;
+        return false;
+    }));
 }
 
 TEST_F(AppFixture, PingReachesTheLan) {

@@ -225,6 +225,12 @@ TEST_F(HubTimer, LogFlushAndStatusLogFile) {
     tickFor(100);
     EXPECT_EQ(test::readFile(folder + "/status_2026-12-14.log"), "261214 090507: third\n261214 090507: fourth\n");
 
+    // A peer's line break cannot forge a line of its own.
+    state->LogMessage("Downloaded x from evil\r\n261214 090000: forged");
+    tickFor(100);
+    EXPECT_TRUE(test::readFile(folder + "/status_2026-12-14.log")
+                    .endsWith("261214 090507: Downloaded x from evil\n    261214 090000: forged\n"));
+
     // A file that cannot be opened only skips the file.
     settings.statusLogPath = folder + "/missing/folder/x.log";
     state->LogMessage("fifth");
