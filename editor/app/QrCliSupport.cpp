@@ -1,6 +1,5 @@
 #include "editor/app/QrCliSupport.h"
 
-#include <openssl/evp.h>
 #include <png.h>
 #include <qrencode.h>
 #include <zlib.h>
@@ -8,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -58,6 +58,83 @@ std::string cipherParam(const char* env, const char* fallbackHex, size_t bytes) 
     }
     decodeHex(fallbackHex, value);
     return value;
+}
+
+// ChaCha20 (RFC 8439) and SHA-1 (FIPS 180-4) are written out here rather than taken from
+// libcrypto: loading and initialising that library would cost this mode more time than all
+// of its own work. The tests compare both with the shared OpenSSL-based helpers.
+inline std::uint32_t rotl(std::uint32_t v, int n) { return (v << n) | (v >> (32 - n)); }
+
+std::uint32_t le32(const unsigned char* p) {
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+
+void chacha20Block(const std::uint32_t in[16], unsigned char out[64]) {
+    std::uint32_t x[16];
+    std::memcpy(x, in, sizeof x);
+    auto qr = [&x](int a, int b, int c, int d) {
+        x[a] += x[b], x[d] = rotl(x[d] ^ x[a], 16);
+        x[c] += x[d], x[b] = rotl(x[b] ^ x[c], 12);
+        x[a] += x[b], x[d] = rotl(x[d] ^ x[a], 8);
+        x[c] += x[d], x[b] = rotl(x[b] ^ x[c], 7);
+    };
+    for (int i = 0; i < 10; ++i) {
+        qr(0, 4, 8, 12), qr(1, 5, 9, 13), qr(2, 6, 10, 14), qr(3, 7, 11, 15);
+        qr(0, 5, 10, 15), qr(1, 6, 11, 12), qr(2, 7, 8, 13), qr(3, 4, 9, 14);
+    }
+    for (int i = 0; i < 16; ++i) {
+        const std::uint32_t v = x[i] + in[i];
+        out[4 * i] = static_cast<unsigned char>(v);
+        out[4 * i + 1] = static_cast<unsigned char>(v >> 8);
+        out[4 * i + 2] = static_cast<unsigned char>(v >> 16);
+        out[4 * i + 3] = static_cast<unsigned char>(v >> 24);
+    }
+}
+
+// XORs data with the key stream of (key, nonce) from block counter 0.
+void chacha20Xor(const std::string& key, const std::string& nonce, std::string& data) {
+    std::uint32_t state[16] = {0x61707865, 0x3320646e, 0x79622d32, 0x6b206574};
+    const auto* k = reinterpret_cast<const unsigned char*>(key.data());
+    const auto* n = reinterpret_cast<const unsigned char*>(nonce.data());
+    for (int i = 0; i < 8; ++i) state[4 + i] = le32(k + 4 * i);
+    state[12] = 0;
+    for (int i = 0; i < 3; ++i) state[13 + i] = le32(n + 4 * i);
+    unsigned char block[64];
+    for (size_t off = 0; off < data.size(); off += 64) {
+        chacha20Block(state, block);
+        ++state[12];
+        for (size_t i = 0; i < 64 && off + i < data.size(); ++i) data[off + i] = static_cast<char>(data[off + i] ^ block[i]);
+    }
+}
+
+void sha1(const std::string& message, unsigned char digest[20]) {
+    std::uint32_t h[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
+    std::string m = message;
+    const std::uint64_t bits = std::uint64_t(message.size()) * 8;
+    m += static_cast<char>(0x80);
+    while (m.size() % 64 != 56) m += '\0';
+    for (int i = 7; i >= 0; --i) m += static_cast<char>(bits >> (8 * i));
+    for (size_t off = 0; off < m.size(); off += 64) {
+        std::uint32_t w[80];
+        const auto* p = reinterpret_cast<const unsigned char*>(m.data() + off);
+        for (int i = 0; i < 16; ++i)
+            w[i] = (std::uint32_t(p[4 * i]) << 24) | (std::uint32_t(p[4 * i + 1]) << 16) |
+                   (std::uint32_t(p[4 * i + 2]) << 8) | p[4 * i + 3];
+        for (int i = 16; i < 80; ++i) w[i] = rotl(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
+        std::uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
+        for (int i = 0; i < 80; ++i) {
+            std::uint32_t f, k;
+            if (i < 20) f = (b & c) | (~b & d), k = 0x5A827999;
+            else if (i < 40) f = b ^ c ^ d, k = 0x6ED9EBA1;
+            else if (i < 60) f = (b & c) | (b & d) | (c & d), k = 0x8F1BBCDC;
+            else f = b ^ c ^ d, k = 0xCA62C1D6;
+            const std::uint32_t t = rotl(a, 5) + f + e + k + w[i];
+            e = d, d = c, c = rotl(b, 30), b = a, a = t;
+        }
+        h[0] += a, h[1] += b, h[2] += c, h[3] += d, h[4] += e;
+    }
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 4; ++j) digest[4 * i + j] = static_cast<unsigned char>(h[i] >> (24 - 8 * j));
 }
 
 std::string toHex(const unsigned char* bytes, size_t n, bool upper) {
@@ -144,22 +221,32 @@ bool encodePng(const QrImage& image, std::string& png) {
     const size_t rowBytes = image.rgb ? size_t(n) * 3 : (size_t(n) + 7) / 8;
     std::string raw;
     raw.resize((rowBytes + 1) * size_t(n));
+    // Most rows of an enlarged code repeat the row above; they are written with the "Up"
+    // filter as zero bytes, which deflate packs at once.
+    std::vector<unsigned char> row(rowBytes);
     for (int y = 0; y < n; ++y) {
-        unsigned char* row = reinterpret_cast<unsigned char*>(&raw[(rowBytes + 1) * size_t(y)]);
-        row[0] = 0;
+        unsigned char* out = reinterpret_cast<unsigned char*>(&raw[(rowBytes + 1) * size_t(y)]);
         const unsigned char* src = &image.pixels[size_t(y) * size_t(n) * size_t(channels)];
-        if (image.rgb) {
-            std::memcpy(row + 1, src, rowBytes);
-        } else {
-            std::memset(row + 1, 0, rowBytes);
-            for (int x = 0; x < n; ++x)
-                if (src[x]) row[1 + x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+        const size_t srcBytes = size_t(n) * size_t(channels);
+        if (y > 0 && std::memcmp(src, src - srcBytes, srcBytes) == 0) {
+            out[0] = 2;  // same pixels as the row above: filter "Up", all zero bytes
+            std::memset(out + 1, 0, rowBytes);
+            continue;
         }
+        if (image.rgb) {
+            std::memcpy(row.data(), src, rowBytes);
+        } else {
+            std::fill(row.begin(), row.end(), 0);
+            for (int x = 0; x < n; ++x)
+                if (src[x]) row[size_t(x / 8)] |= static_cast<unsigned char>(0x80 >> (x % 8));
+        }
+        out[0] = 0;
+        std::memcpy(out + 1, row.data(), rowBytes);
     }
     uLongf packedSize = compressBound(uLong(raw.size()));
     std::string packed(packedSize, '\0');
     if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
-                  uLong(raw.size()), image.rgb ? Z_BEST_SPEED : Z_DEFAULT_COMPRESSION) != Z_OK)
+                  uLong(raw.size()), Z_BEST_SPEED) != Z_OK)
         return false;
     packed.resize(packedSize);
 
@@ -170,7 +257,7 @@ bool encodePng(const QrImage& image, std::string& png) {
     ihdr += char(image.rgb ? 8 : 1);  // bit depth
     ihdr += char(image.rgb ? 2 : 0);  // colour type: RGB or greyscale
     ihdr += '\0';                     // deflate
-    ihdr += '\0';                     // adaptive filtering (every row filter 0)
+    ihdr += '\0';                     // adaptive filtering
     ihdr += '\0';                     // no interlace
     appendChunk(png, "IHDR", ihdr);
     appendChunk(png, "IDAT", packed);
@@ -225,28 +312,15 @@ std::string encryptStringHex(const std::string& utf8) {
     if (utf8.empty()) return {};
     static const std::string key = cipherParam("TAMSEL_CIPHER_KEY", kDefaultKeyHex, 32);
     static const std::string nonce = cipherParam("TAMSEL_CIPHER_NONCE", kDefaultNonceHex, 12);
-    unsigned char iv[16] = {0, 0, 0, 0};  // block counter 0, then the nonce
-    std::memcpy(iv + 4, nonce.data(), 12);
-    std::string out(utf8.size(), '\0');
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    int len = 0, fin = 0;
-    if (!ctx ||
-        EVP_EncryptInit_ex(ctx.get(), EVP_chacha20(), nullptr, reinterpret_cast<const unsigned char*>(key.data()),
-                           iv) != 1 ||
-        EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len,
-                          reinterpret_cast<const unsigned char*>(utf8.data()), int(utf8.size())) != 1 ||
-        EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + len, &fin) != 1 ||
-        size_t(len + fin) != utf8.size())
-        return {};
-    return toHex(reinterpret_cast<const unsigned char*>(out.data()), out.size(), true);
+    std::string data = utf8;
+    chacha20Xor(key, nonce, data);
+    return toHex(reinterpret_cast<const unsigned char*>(data.data()), data.size(), true);
 }
 
 std::string sha1Hex(const std::string& utf8) {
-    const std::string bytes = utf8ToWindows1252(utf8);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &len, EVP_sha1(), nullptr) != 1) return {};
-    return toHex(digest, len, false);
+    unsigned char digest[20];
+    sha1(utf8ToWindows1252(utf8), digest);
+    return toHex(digest, sizeof digest, false);
 }
 
 std::string urlEncodeUtf8(const std::string& utf8) {
@@ -317,8 +391,12 @@ QrImage renderQrImage(const std::string& utf8Text, int errorCorrectionIndex, con
     image.pixels.assign(size_t(kQrImageSize) * kQrImageSize, 255);
     for (int y = 0; y < kQrImageSize; ++y) {
         const int my = srcOf[size_t(y)];
-        if (my < 0 || my >= w) continue;
         unsigned char* line = &image.pixels[size_t(y) * kQrImageSize];
+        if (y > 0 && my == srcOf[size_t(y) - 1]) {
+            std::memcpy(line, line - kQrImageSize, kQrImageSize);  // same module row
+            continue;
+        }
+        if (my < 0 || my >= w) continue;
         const unsigned char* modules = code->data + size_t(my) * size_t(w);
         for (int x = 0; x < kQrImageSize; ++x) {
             const int mx = srcOf[size_t(x)];
