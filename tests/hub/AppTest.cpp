@@ -156,6 +156,18 @@ TEST_F(AppFixture, ClosingWhileAnIpadIsStillSendingIsBounded) {
     EXPECT_TRUE(waitForStoppingWorkers(5000));
 }
 
+TEST_F(AppFixture, AWorkerThatDoesNotStopHoldsTheCloseForTwoSecondsAtMost) {
+    auto dlg = openHub();
+    dlg->state()->setRunning(CHubState::Worker::Print, true);  // a print job that goes on
+    QElapsedTimer t;
+    t.start();
+    dlg->OnExit();
+    EXPECT_GE(t.elapsed(), 1900);
+    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_TRUE(dlg->shutDown());
+    EXPECT_TRUE(QFile::exists(hubKeyFile()));  // settings saved all the same
+}
+
 TEST_F(AppFixture, SecondHubLogsAWarningFirstAndKeepsRunning) {
     std::unique_ptr<QLockFile> other = acquireHubInstanceLock();
     ASSERT_NE(other, nullptr);
