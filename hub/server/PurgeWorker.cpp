@@ -31,6 +31,11 @@ QFileInfoList listEntries(const QString& folder) {
                                       QDir::NoSort);
 }
 
+// Read-only as the file's mode says (the owner may not write it), whoever runs the hub.
+bool readOnly(const QFileInfo& fi) {
+    return !(fi.permissions() & QFileDevice::WriteOwner);
+}
+
 bool entryExists(const QString& path) {
     QFileInfo fi(path);
     return fi.exists() || fi.isSymLink();
@@ -120,11 +125,11 @@ int PurgeWorker::purgeOld(const QString& folder, qint64 cutoff) {
         if (!keepGoing()) break;
         if (fi.isSymLink()) continue;  // never followed, never deleted
         if (fi.isDir()) {
-            if (!fi.isWritable() || protectedFolder(fi.fileName())) continue;
+            if (readOnly(fi) || protectedFolder(fi.fileName())) continue;
             count += purgeOld(fi.absoluteFilePath(), cutoff);
             continue;
         }
-        if (!fi.isWritable()) continue;  // read-only
+        if (readOnly(fi)) continue;
         if (h_.filePauseMs > 0) h_.pause(h_.filePauseMs);
         if (!purgedKind(fi.fileName())) continue;
         const qint64 written = fi.lastModified().toSecsSinceEpoch();
@@ -154,7 +159,7 @@ int PurgeWorker::PurgeEmptyFolders(const QString& folder) {
         if (h_.filePauseMs > 0) h_.pause(h_.filePauseMs);
         const QString path = fi.absoluteFilePath();
         if (fi.isDir() && !fi.isSymLink()) {
-            if (!fi.isWritable() || protectedFolder(fi.fileName())) continue;
+            if (readOnly(fi) || protectedFolder(fi.fileName())) continue;
             count += PurgeEmptyFolders(path);
         }
         if (entryExists(path)) empty = false;

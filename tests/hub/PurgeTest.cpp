@@ -1,0 +1,210 @@
+// File purge with an injected clock: what goes, what stays (kinds, read-only entries, links,
+// "events" and "themes"), empty folders, the thread's log lines, and the settings dialog.
+#include "hub/server/PurgeSettingsDialog.h"
+#include "hub/server/PurgeWorker.h"
+#include "platform/MessageBox.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <mutex>
+
+using namespace tamsel::hub;
+using tamsel::test::waitUntil;
+using tamsel::test::writeFile;
+
+namespace {
+
+class PurgeFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        base = tmp.path() + "/downloads";
+        outside = tmp.path() + "/outside";
+        now = QDateTime::currentSecsSinceEpoch();
+        hooks.settings = [this] { return PurgeConfig{purgeOn, ageHours, base}; };
+        hooks.runWorkers = [this] { return run.load(); };
+        hooks.log = [this](const QString& t) {
+            std::lock_guard<std::mutex> g(m);
+            logs << t;
+        };
+        hooks.now = [this] { return clock.load(); };
+        hooks.expandTokens = [](const QString& t) { return t; };
+        hooks.pause = [](int) {};
+        hooks.filePauseMs = 0;
+        clock = now + 48 * 3600;  // two days on: everything written now is old
+    }
+    // A file written now whose last-write time is moved back by `ageSeconds`.
+    void file(const QString& rel, qint64 ageSeconds = 0, const QString& in = {}) {
+        const QString p = (in.isEmpty() ? base : in) + "/" + rel;
+        ASSERT_TRUE(writeFile(p, "x"));
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.setFileTime(QDateTime::fromSecsSinceEpoch(now - ageSeconds), QFileDevice::FileModificationTime);
+    }
+    bool exists(const QString& rel) const { return QFileInfo::exists(base + "/" + rel) || QFileInfo(base + "/" + rel).isSymLink(); }
+    QStringList logLines() {
+        std::lock_guard<std::mutex> g(m);
+        return logs;
+    }
+
+    QTemporaryDir tmp;
+    QString base, outside;
+    qint64 now = 0;
+    std::atomic<qint64> clock{0};
+    std::atomic<bool> run{true};
+    bool purgeOn = true;
+    int ageHours = 24;
+    PurgeWorker::Hooks hooks;
+    std::mutex m;
+    QStringList logs;
+};
+
+}  // namespace
+
+TEST_F(PurgeFixture, OldFilesOfThePurgedKindsGo) {
+    for (const char* f : {"a/1.xml", "a/2.JPG", "a/3.gif", "a/b/4.mp4", "5.log", "6.TXT", "keep/7.png", "keep/8.jpeg"})
+        file(f);
+    PurgeWorker w(hooks);
+    EXPECT_EQ(w.PurgeOldFiles(base), 6);
+    EXPECT_TRUE(exists("keep/7.png"));
+    EXPECT_TRUE(exists("keep/8.jpeg"));
+    EXPECT_FALSE(exists("a/2.JPG"));
+    // Empty folders go, the base folder's kept because of keep/; a second pass finds nothing.
+    EXPECT_EQ(w.PurgeEmptyFolders(base), 2);  // a/b and a
+    EXPECT_TRUE(exists("keep"));
+    EXPECT_FALSE(exists("a"));
+    EXPECT_EQ(w.PurgeOldFiles(base), 0);
+    EXPECT_EQ(w.PurgeEmptyFolders(base), 0);
+}
+
+TEST_F(PurgeFixture, AgeAndClock) {
+    file("new.jpg");
+    file("old.jpg", 3 * 3600);
+    clock = now + 30;  // 30 s on; age 1 hour: neither is old by its creation time
+    ageHours = 1;
+    PurgeWorker w(hooks);
+    if (QFileInfo(base + "/old.jpg").birthTime().isValid()) {
+        EXPECT_EQ(w.PurgeOldFiles(base), 0);  // old.jpg: written long ago but created just now
+    }
+    // Age 0: everything written before now is old.
+    ageHours = 0;
+    EXPECT_EQ(w.PurgeOldFiles(base), 2);
+}
+
+TEST_F(PurgeFixture, ProtectedEntriesStay) {
+    file("Events/e.jpg");
+    file("sub/THEMES/t.xml");
+    file("ro/r.jpg");
+    file("f.jpg", 0, outside);
+    QDir().mkpath(base + "/lockeddir");
+    file("lockeddir/l.jpg");
+    QFile(base + "/ro/r.jpg").setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadUser);
+    QFile(base + "/lockeddir").setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                              QFileDevice::ExeUser);
+    ASSERT_TRUE(QFile::link(outside, base + "/link-dir"));
+    ASSERT_TRUE(QFile::link(outside + "/f.jpg", base + "/link.jpg"));
+    PurgeWorker w(hooks);
+    EXPECT_EQ(w.PurgeOldFiles(base), 0);
+    EXPECT_TRUE(exists("Events/e.jpg"));
+    EXPECT_TRUE(exists("sub/THEMES/t.xml"));
+    EXPECT_TRUE(exists("ro/r.jpg"));
+    EXPECT_TRUE(exists("lockeddir/l.jpg"));
+    EXPECT_TRUE(exists("link.jpg"));
+    EXPECT_TRUE(QFileInfo::exists(outside + "/f.jpg"));  // never reached through a link
+    // A folder whose only entry is a protected folder counts as empty; removing it fails and
+    // is logged. Links count as entries.
+    EXPECT_EQ(w.PurgeEmptyFolders(base), 0);
+    EXPECT_TRUE(logLines().contains("Unable to delete folder: " + base + "/sub")) << logLines().join("\n").toStdString();
+    EXPECT_TRUE(exists("link-dir"));
+    QFile(base + "/lockeddir").setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST_F(PurgeFixture, EverythingGoneRemovesTheBaseFolder) {
+    file("x/y/z/1.jpg");
+    PurgeWorker w(hooks);
+    EXPECT_EQ(w.PurgeOldFiles(base), 1);
+    EXPECT_EQ(w.PurgeEmptyFolders(base), 4);
+    EXPECT_FALSE(QFileInfo::exists(base));
+    // A missing base folder purges nothing and logs nothing.
+    EXPECT_EQ(w.PurgeOldFiles(base), 0);
+    EXPECT_EQ(w.PurgeEmptyFolders(base), 0);
+    EXPECT_TRUE(logLines().isEmpty());
+}
+
+TEST_F(PurgeFixture, PurgeOffTouchesNothing) {
+    file("1.jpg");
+    purgeOn = false;
+    PurgeWorker w(hooks);
+    EXPECT_EQ(w.PurgeOldFiles(base), 0);
+    EXPECT_EQ(w.PurgeEmptyFolders(base), 0);
+    EXPECT_TRUE(exists("1.jpg"));
+}
+
+TEST_F(PurgeFixture, ThreadPassesLogAndStop) {
+    file("s/1.jpg");
+    file("s/2.xml");
+    std::atomic<bool> running{false};
+    QStringList labels;
+    std::mutex lm;
+    hooks.setRunning = [&](bool r) { running = r; };
+    hooks.progress = [&](const QString& t) {
+        std::lock_guard<std::mutex> g(lm);
+        labels << t;
+    };
+    hooks.pause = [](int) { std::this_thread::sleep_for(std::chrono::microseconds(200)); };
+    PurgeWorker w(hooks);
+    w.start();
+    ASSERT_TRUE(waitUntil([&] { return logLines().size() >= 2; }, 5000));
+    EXPECT_EQ(logLines(), (QStringList{"Purged 2 files in " + base, "Purged 2 folders in " + base}));
+    EXPECT_TRUE(running);
+    run = false;
+    w.join();
+    EXPECT_FALSE(running);
+    std::lock_guard<std::mutex> g(lm);
+    EXPECT_EQ(labels.mid(0, 3), (QStringList{"Purging file in: " + base, "Purging empty folders: " + base, QString()}));
+}
+
+// ---- the dialog ---------------------------------------------------------------------------------
+
+TEST(PurgeDialog, ShowsChecksAndTakesOver) {
+    tamsel::ScriptedMessageBoxes boxes;
+    CPurgeSettingsDialog dlg;
+    EXPECT_EQ(dlg.windowTitle(), "File Purge Settings");
+    dlg.purgeFiles = true;
+    dlg.purgeAgeInHours = 12;
+    dlg.purgeBaseDir = "/data/x";
+    dlg.showMembers();
+    EXPECT_TRUE(dlg.purgeCheck()->isChecked());
+    EXPECT_EQ(dlg.ageEdit()->text(), "12");
+    EXPECT_EQ(dlg.baseDirEdit()->text(), "/data/x");
+
+    for (const char* bad : {"0", "1001", "abc", ""}) {
+        dlg.ageEdit()->setText(bad);
+        dlg.setResult(0);
+        dlg.accept();
+        EXPECT_NE(dlg.result(), QDialog::Accepted) << bad;
+    }
+    EXPECT_EQ(boxes.texts().size(), 4);
+    EXPECT_EQ(boxes.texts().value(0), "Please enter an integer between 1 and 1000.");
+
+    // "Set defaults" leaves the check box alone.
+    dlg.purgeCheck()->setChecked(false);
+    dlg.defaultsButton()->click();
+    EXPECT_FALSE(dlg.purgeCheck()->isChecked());
+    EXPECT_EQ(dlg.ageEdit()->text(), "24");
+    EXPECT_EQ(dlg.baseDirEdit()->text(), "{documents}/Tamsel Didav for iPad/downloads");
+
+    dlg.ageEdit()->setText("1000");
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_FALSE(dlg.purgeFiles);
+    EXPECT_EQ(dlg.purgeAgeInHours, 1000);
+    EXPECT_EQ(dlg.purgeBaseDir, "{documents}/Tamsel Didav for iPad/downloads");
+}

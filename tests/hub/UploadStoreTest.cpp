@@ -1,0 +1,67 @@
+// The upload store's pieces: the iPad's download folder and the Base64 decoder with its MD5.
+#include "common/Cipher.h"
+#include "hub/server/UploadStore.h"
+#include "platform/Paths.h"
+
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+using namespace tamsel::hub;
+
+TEST(UploadFolder, TemplateAndCleanUp) {
+    const QString docs = tamsel::documentsFolder();
+    struct Case {
+        const char* templ;
+        const char* name;
+        const char* id;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"{documents}\\Tamsel Didav for iPad\\downloads\\{iPadName}", "Booth 1", "X",
+         docs + "/Tamsel Didav for iPad/downloads/Booth 1/"},
+        {"/d/{ipadName}/{iPadId}/", "A  B", "C__D", "/d/A B/C_D/"},
+        {"  /d/{ipadName} ", "n", "", "/d/n/"},
+        {"/d/ {ipadName} /x", "n", "", "/d/n/x/"},
+        {"/d/{ipadName}", "a/b\\c", "", "/d/a_b_c/"},
+        {"/d/{ipadName}", "..", "", "/d/_/"},
+        {"/d/{ipadName}", "{ipadId}{upper,x}", "secret", "/d/(ipadId)(upper,x)/"},
+        {"/d/{ipadName}", "a*b?c:d", "", "/d/a_b_c_d/"},
+        {"/d/{path}", "n", "", "/d/s/p.jpg/"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetDownloadFolder(c.templ, c.name, c.id, "../s/./p.jpg"), c.expected) << c.templ << " " << c.name;
+}
+
+TEST(UploadBase64, DecodesLikeTheSharedDecoderAndDigests) {
+    QRandomGenerator g(7);
+    for (int len : {0, 1, 2, 3, 4, 5, 47, 48, 49, 100000, 200003}) {
+        QByteArray bytes(len, Qt::Uninitialized);
+        for (char& c : bytes) c = char(g.generate());
+        QByteArray text = Base64Encode(bytes).toLatin1();
+        // Line breaks, JSON escapes of "/" and stray characters are skipped.
+        QByteArray noisy;
+        for (int i = 0; i < text.size(); ++i) {
+            if (text[i] == '/') noisy += '\\';
+            noisy += text[i];
+            if (i % 76 == 75) noisy += "\r\n";
+        }
+        for (const QByteArray& in : {text, noisy}) {
+            QByteArray out(in.size() / 4 * 3 + 3, 0);
+            QString md5;
+            const size_t n = decodeBase64WithMd5(std::string_view(in.constData(), size_t(in.size())), out.data(), &md5);
+            EXPECT_EQ(out.left(int(n)), bytes) << len;
+            EXPECT_EQ(md5, Md5HexOfBuffer(bytes)) << len;
+            // The shared lenient decoder agrees.
+            QByteArray ref(in.size() + 3, 0);
+            size_t refLen = size_t(ref.size());
+            ASSERT_TRUE(Base64Decode(in.constData(), size_t(in.size()), ref.data(), &refLen));
+            EXPECT_EQ(ref.left(int(refLen)), bytes) << len;
+        }
+    }
+    // Unpadded final groups of 2 and 3 characters give 1 and 2 bytes; a lone one gives none.
+    char out[8];
+    EXPECT_EQ(decodeBase64WithMd5("QQ", out, nullptr), 1u);
+    EXPECT_EQ(decodeBase64WithMd5("QUI", out, nullptr), 2u);
+    EXPECT_EQ(decodeBase64WithMd5("QUJDR", out, nullptr), 3u);
+    EXPECT_EQ(std::string(out, 3), "ABC");
+}
