@@ -1,5 +1,6 @@
 // TamselHub: the sync hub for the booth iPads. Records the broadcast address of every LAN
 // adapter, runs the main window, and ends once the window and its workers have stopped.
+#include "common/MoviePreview.h"
 #include "hub/app/TamselHubDlg.h"
 #include "hub/server/StatusReceiver.h"
 
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
         tamsel::hub::CTamselHubDlg dlg(broadcastAddresses);
         dlg.exec();
     }
+    // The movie-frame reader goes before the libraries do.
+    OpenVideoFile(QString());
     // A worker that did not stop within the window's wait still runs on shared state of its
     // own; give it a while, and when it still runs end the process without tearing down
     // what it might use.
