@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace tamsel::hub {
@@ -44,6 +45,8 @@ CEventInfoDialog::CEventInfoDialog(QWidget* parent) : QDialog(parent) {
     connect(okButton, &QPushButton::clicked, this, &CEventInfoDialog::accept);
     connect(cancelButton, &QPushButton::clicked, this, &CEventInfoDialog::reject);
     connect(helpButton, &QPushButton::clicked, this, [] { openInBrowser(kEventInfoHelpUrl); });
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(f1, &QShortcut::activated, helpButton, &QPushButton::click);
 }
 
 void CEventInfoDialog::showMembers() {

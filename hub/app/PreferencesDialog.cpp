@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace tamsel::hub {
@@ -91,6 +92,8 @@ CPreferencesDialog::CPreferencesDialog(QWidget* parent) : QDialog(parent) {
     connect(okButton, &QPushButton::clicked, this, &CPreferencesDialog::accept);
     connect(cancelButton, &QPushButton::clicked, this, &CPreferencesDialog::reject);
     connect(helpButton, &QPushButton::clicked, this, [] { openInBrowser(kHubHelpUrl); });
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(f1, &QShortcut::activated, helpButton, &QPushButton::click);
     for (QCheckBox* c : {printCheck, runCommandCheck, sendEmailsCheck, sendTextsCheck, enableSyncCheck})
         connect(c, &QCheckBox::clicked, this, &CPreferencesDialog::onCheckBoxClicked);
     connect(emailSettingsButton, &QPushButton::clicked, this, &CPreferencesDialog::onEmailSettings);

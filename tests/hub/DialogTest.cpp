@@ -146,6 +146,15 @@ TEST_F(DialogPreferences, HelpOpensTheHelpPage) {
     EXPECT_EQ(opened, QStringList{kHubHelpUrl});
 }
 
+TEST(DialogEventInfo, HelpOpensTheSharingArticle) {
+    QStringList opened;
+    UrlOpener previous = setUrlOpener([&](const QString& url) { opened << url; });
+    CEventInfoDialog dlg;
+    dlg.helpButton->click();
+    setUrlOpener(previous);
+    EXPECT_EQ(opened, QStringList{kEventInfoHelpUrl});
+}
+
 TEST(DialogEventInfo, PrintCounterRange) {
     ScriptedMessageBoxes boxes;
     CEventInfoDialog dlg;
