@@ -168,6 +168,22 @@ TEST_F(AppFixture, AWorkerThatDoesNotStopHoldsTheCloseForTwoSecondsAtMost) {
     EXPECT_TRUE(QFile::exists(hubKeyFile()));  // settings saved all the same
 }
 
+TEST_F(AppFixture, TheLockOfAHubThatIsGoneDoesNotCount) {
+    const QString lockPath = regStoreRoot() + "/TamselHub/instance.lock";
+    {
+        QLockFile crashed(lockPath);
+        ASSERT_TRUE(crashed.tryLock(0));
+        // Make it look like the lock of a process that no longer exists.
+        QByteArray content = test::readFile(lockPath);
+        content.replace(0, content.indexOf('\n'), "999999999");
+        ASSERT_TRUE(test::writeFile(lockPath + ".tmp", content));
+        crashed.unlock();
+        QFile::rename(lockPath + ".tmp", lockPath);
+    }
+    ASSERT_TRUE(QFile::exists(lockPath));
+    EXPECT_NE(acquireHubInstanceLock(), nullptr);
+}
+
 TEST_F(AppFixture, SecondHubLogsAWarningFirstAndKeepsRunning) {
     std::unique_ptr<QLockFile> other = acquireHubInstanceLock();
     ASSERT_NE(other, nullptr);
