@@ -299,6 +299,11 @@ void CTamselEditorDlg::OnInitDialog() {
     PrintLayoutShowEffects = settings.PrintLayoutShowEffects;
     PrintLayoutShowSharingCrop = settings.PrintLayoutShowSharingCrop;
 
+    sync.setPort(settings.SyncPort);
+    sync.setRunLocalSyncServer(settings.RunLocalSyncServer);
+    sync.setLanAddress(lanAddress);
+    sync.setProgramVersion(programVersion);
+
     // The events file: the stored one when it still exists, else the root's events.xml.
     QString path = settings.eventsPathname;
     if (path.isEmpty() && !eventsRoot.isEmpty()) {
@@ -311,12 +316,6 @@ void CTamselEditorDlg::OnInitDialog() {
 
     ArrangeControls();
     UpdateButtons();
-
-    sync.setPort(settings.SyncPort);
-    sync.setRunLocalSyncServer(settings.RunLocalSyncServer);
-    sync.setLanAddress(lanAddress);
-    sync.setProgramVersion(programVersion);
-    if (!eventsPath.isEmpty()) sync.setEventsRoot(eventsRoot);
 
     timer_ = new QTimer(this);
     timer_->setSingleShot(true);

@@ -1,0 +1,446 @@
+// TamselEditor's main window offscreen: start-up from the settings store, titles, button and
+// layout rules, closing, File > New, dropped files, Escape, help and the record that tells
+// other editors that this one has an events file loaded.
+#include "editor/app/EditorGlobals.h"
+#include "editor/app/EditorSettings.h"
+#include "editor/app/EditorUi.h"
+#include "editor/app/TamselEditorDlg.h"
+#include "editor/sync/EditorInstances.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "platform/RegStore.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tamsel;
+
+namespace {
+
+QByteArray eventsXml(const QStringList& titles) {
+    QByteArray entries;
+    for (const QString& t : titles)
+        entries += QStringLiteral("<event id=\"x\"><title>%1</title><description/><eventVonuGalleryId/>"
+                                  "<event_info>%1/event_info.xml</event_info></event>")
+                       .arg(t)
+                       .toUtf8();
+    return "<?xml version=\"1.0\"?>\n<tamsel_didav version=\"1.0\"><events>" + entries + "</events></tamsel_didav>\n";
+}
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(scratch.isValid());
+        QFile::remove(RegKey::open(EditorSettingsKeyPath()).filePath());
+        defaultRoot = QDir(documentsFolder()).filePath(QStringLiteral("Tamsel Didav for iPad/events"));
+        QDir(defaultRoot).removeRecursively();
+        SetEditorInstancesFolder(scratch.filePath(QStringLiteral("instances")));
+        SetOpenUrlHook([this](const QString& url) { openedUrls << url; });
+        SetModalHook([this](QDialog& d) {
+            modalTitles << d.windowTitle();
+            return int(QDialog::Rejected);
+        });
+    }
+    void TearDown() override {
+        SetFileDialogHook({});
+        SetOpenUrlHook({});
+        SetModalHook({});
+        SetEditorInstancesFolder(QString());
+    }
+
+    // The events root in the default place with an events.xml and a folder per event.
+    QString makeDefaultRoot(const QStringList& titles) {
+        for (const QString& t : titles) QDir(defaultRoot).mkpath(t);
+        const QString path = defaultRoot + QStringLiteral("/events.xml");
+        EXPECT_TRUE(test::writeFile(path, eventsXml(titles)));
+        return path;
+    }
+    QString makeRoot(const QString& name, const QStringList& titles) {
+        const QString root = scratch.filePath(name);
+        for (const QString& t : titles) QDir(root).mkpath(t);
+        const QString path = root + QStringLiteral("/events.xml");
+        EXPECT_TRUE(test::writeFile(path, eventsXml(titles)));
+        return path;
+    }
+    // Every box shown, but the missing e-mail template (which every start reports here).
+    QStringList texts() const {
+        QStringList out;
+        for (const QString& t : boxes.texts())
+            if (!t.startsWith(QStringLiteral("email template file not found:\n"))) out << t;
+        return out;
+    }
+
+    QTemporaryDir scratch;
+    QString defaultRoot;
+    ScriptedMessageBoxes boxes;
+    QStringList openedUrls, modalTitles;
+};
+
+}  // namespace
+
+TEST_F(MainWindow, StartsWithoutKeyFromTheDefaultRootAndWritesEveryValueOnClose) {
+    const QString path = makeDefaultRoot({QStringLiteral("B"), QStringLiteral("A")});
+    CTamselEditorDlg w;
+    ASSERT_FALSE(boxes.texts().isEmpty());
+    EXPECT_TRUE(boxes.texts().constFirst().startsWith(QStringLiteral("email template file not found:\n")));
+    EXPECT_EQ(boxes.shown().front().caption, QStringLiteral("Tamsel Didav Event Editor"));
+    EXPECT_EQ(boxes.shown().front().icon, MbIcon::Error);
+    EXPECT_TRUE(texts().isEmpty());
+    EXPECT_EQ(w.eventsPath, path);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Tamsel Didav Event Editor: ") + path);
+    ASSERT_EQ(w.eventList->GetCount(), 2);
+    EXPECT_EQ(w.eventList->item(0)->text(), QStringLiteral("A"));
+    EXPECT_EQ(w.eventList->GetItemData(0), 0);
+    EXPECT_TRUE(w.saveButton->isEnabled());  // stored B, A: sorted, so changed
+
+    boxes.answer(MbAnswer::No);  // do not save
+    EXPECT_TRUE(w.OnCancel());
+    EXPECT_EQ(texts(), QStringList{path + QStringLiteral(" has changed, do you wish to save it first?")});
+    EXPECT_EQ(boxes.shown().back().buttons, MbButtons::YesNoCancel);
+    const RegKey key = RegKey::open(EditorSettingsKeyPath());
+    EXPECT_EQ(key.values().size(), 29u);
+    EXPECT_FALSE(key.value(QStringLiteral("imageEditorCommandLine")).has_value());
+    EXPECT_EQ(key.string(QStringLiteral("eventsPathname")), path);
+    EXPECT_EQ(key.string(QStringLiteral("eventsRootFolder")), defaultRoot + QStringLiteral("/"));
+    EXPECT_EQ(key.dword(QStringLiteral("SyncPort")), 8080u);
+    EXPECT_EQ(key.dword(QStringLiteral("QRcodeAutoRun")), 1u);
+    EXPECT_TRUE(key.qword(QStringLiteral("QRcodeExpiryTime")).has_value());
+    EXPECT_FALSE(key.string(QStringLiteral("SecureQRcodePassword")).value_or(QString()).isEmpty());
+    EXPECT_TRUE(test::readFile(path).indexOf("<title>B</title>") < test::readFile(path).indexOf("<title>A</title>"));
+}
+
+TEST_F(MainWindow, StoredValuesAreTakenOnlyInTheirOwnType) {
+    const QString rootFile = makeDefaultRoot({QStringLiteral("Gala")});
+    {
+        RegKey key = RegKey::open(EditorSettingsKeyPath());
+        key.setString(QStringLiteral("QRcodeQuality"), QStringLiteral("3"));
+        key.setDword(QStringLiteral("RunLocalSyncServer"), 5);
+        key.setDword(QStringLiteral("SyncPort"), 0);  // any free port, so the test never collides
+        key.setString(QStringLiteral("eventsPathname"), scratch.filePath(QStringLiteral("deleted/events.xml")));
+        key.setString(QStringLiteral("eventsRootFolder"), scratch.filePath(QStringLiteral("deleted")));
+        key.setString(QStringLiteral("qrCaption"), QStringLiteral("https://mine.example"));
+        key.setDword(QStringLiteral("TopLeftPhotoPos"), 0);
+        key.setQword(QStringLiteral("SecureQRcodeExpiryTime"), 1234);
+    }
+    CTamselEditorDlg w;
+    EXPECT_EQ(w.settings.QRcodeQuality, 1);
+    EXPECT_TRUE(w.settings.RunLocalSyncServer);
+    EXPECT_TRUE(w.statusText->isVisibleTo(&w));
+    EXPECT_EQ(w.eventsPath, rootFile);  // the stored file is gone: the root's events.xml
+    EXPECT_EQ(qrCaption, QStringLiteral("https://mine.example"));
+    EXPECT_FALSE(TopLeftPhotoPos);
+    EXPECT_EQ(w.settings.SecureQRcodeExpiryTime, 1234);
+    EXPECT_TRUE(w.OnCancel());
+    const RegKey key = RegKey::open(EditorSettingsKeyPath());
+    EXPECT_EQ(key.dword(QStringLiteral("RunLocalSyncServer")), 1u);
+    EXPECT_EQ(key.dword(QStringLiteral("QRcodeQuality")), 1u);
+    TopLeftPhotoPos = true;
+    qrCaption = DefaultMakerWebAppUrl();
+}
+
+TEST_F(MainWindow, TitlesAndButtonRules) {
+    CTamselEditorDlg w;
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Tamsel Didav Event Editor"));
+    EXPECT_TRUE(w.eventsPath.isEmpty());
+    EXPECT_FALSE(w.saveButton->isEnabled());
+    EXPECT_FALSE(w.importButton->isEnabled());
+    EXPECT_FALSE(w.createButton->isEnabled());
+    EXPECT_FALSE(w.editButton->isEnabled());
+    EXPECT_TRUE(w.localSyncButton->isEnabled());
+    EXPECT_FALSE(w.statusText->isVisibleTo(&w));
+
+    const QString path = makeRoot(QStringLiteral("ev"), {QStringLiteral("A"), QStringLiteral("B")});
+    w.LoadEventsFile(path);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Tamsel Didav Event Editor: ") + path);
+    EXPECT_TRUE(w.importButton->isEnabled());
+    EXPECT_TRUE(w.createButton->isEnabled());
+    EXPECT_FALSE(w.saveButton->isEnabled());
+    EXPECT_FALSE(w.editButton->isEnabled());
+    w.OnUpdateSave();
+    EXPECT_FALSE(w.saveAction->isEnabled());
+
+    w.eventList->SetCurSel(1);  // a selection change refreshes the buttons
+    EXPECT_TRUE(w.editButton->isEnabled());
+    EXPECT_EQ(w.GetSelectedEventIndex(), 1);
+    EXPECT_EQ(w.GetSelectedEvent()->title, QStringLiteral("B"));
+
+    w.currentEvents[0].description = QStringLiteral("changed");
+    w.RefillEventList();
+    w.UpdateButtons();
+    EXPECT_TRUE(w.saveButton->isEnabled());
+    w.OnUpdateSave();
+    EXPECT_TRUE(w.saveAction->isEnabled());
+    EXPECT_EQ(w.eventList->item(0)->text(), QStringLiteral("A - changed"));
+    w.saveButton->click();
+    EXPECT_FALSE(w.saveButton->isEnabled());
+    EXPECT_TRUE(test::readFile(path).contains("<description>changed</description>"));
+    EXPECT_TRUE(texts().isEmpty()) << texts().join('|').toStdString();
+}
+
+TEST_F(MainWindow, ListRowsSortWithoutCaseAndRightClickSelectsQuietly) {
+    CTamselEditorDlg w;
+    const QString path = makeRoot(QStringLiteral("rows"), {QStringLiteral("Zoo"), QStringLiteral("apple")});
+    w.LoadEventsFile(path);
+    ASSERT_EQ(w.eventList->GetCount(), 2);
+    EXPECT_EQ(w.eventList->item(0)->text(), QStringLiteral("apple"));
+    EXPECT_EQ(w.eventList->item(1)->text(), QStringLiteral("Zoo"));
+
+    int menus = 0;
+    QObject::connect(w.eventList, &CMyListBox::contextMenuRequested, [&menus](int, QPoint) { ++menus; });
+    // Do not let the real popup run inside the test.
+    QObject::disconnect(w.eventList, &CMyListBox::contextMenuRequested, &w, nullptr);
+    w.show();
+    const QRect row1 = w.eventList->visualItemRect(w.eventList->item(1));
+    QTest::mousePress(w.eventList->viewport(), Qt::RightButton, {}, row1.center());
+    QTest::mouseRelease(w.eventList->viewport(), Qt::RightButton, {}, row1.center());
+    EXPECT_EQ(w.eventList->GetCurSel(), 1);
+    EXPECT_EQ(menus, 1);
+    EXPECT_FALSE(w.editButton->isEnabled());  // no selection-change notification
+
+    // Below the last row: nothing selected anew, no menu.
+    const QPoint below(row1.center().x(), row1.bottom() + 40);
+    QTest::mousePress(w.eventList->viewport(), Qt::RightButton, {}, below);
+    QTest::mouseRelease(w.eventList->viewport(), Qt::RightButton, {}, below);
+    EXPECT_EQ(menus, 1);
+    EXPECT_EQ(w.eventList->GetCurSel(), 1);
+    w.OnCancel();
+}
+
+TEST_F(MainWindow, CancelInTheSaveQuestionKeepsTheWindowAndTheStore) {
+    const QString path = makeDefaultRoot({QStringLiteral("B"), QStringLiteral("A")});
+    CTamselEditorDlg w;
+    w.show();
+    const QString keyFile = RegKey::open(EditorSettingsKeyPath()).filePath();
+    const QByteArray before = test::readFile(keyFile);
+    boxes.answer(MbAnswer::Cancel);
+    EXPECT_FALSE(w.OnCancel());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(test::readFile(keyFile), before);
+
+    // Yes saves the file first, then closes.
+    boxes.answer(MbAnswer::Yes);
+    EXPECT_TRUE(w.OnCancel());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_LT(test::readFile(path).indexOf("<title>A</title>"), test::readFile(path).indexOf("<title>B</title>"));
+}
+
+TEST_F(MainWindow, EscapeNeverClosesAndF1OpensHelp) {
+    CTamselEditorDlg w;
+    w.show();
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QTest::keyClick(w.eventList, Qt::Key_Escape);
+    EXPECT_TRUE(w.isVisible());
+    QTest::keyClick(&w, Qt::Key_F1);
+    w.OnViewHelpOnline();
+    EXPECT_EQ(openedUrls, (QStringList{EditorHelpUrl(), EditorHelpUrl()}));
+    EXPECT_TRUE(EditorHelpUrl().endsWith(QStringLiteral("/category/127-event-editor")));
+    w.OnAbout();
+    EXPECT_EQ(modalTitles, QStringList{QStringLiteral("About Tamsel Didav Event Editor")});
+    CAboutDlg about;
+    EXPECT_TRUE(about.versionText().startsWith(QStringLiteral("Tamsel Didav Event Editor v")));
+    EXPECT_FALSE(about.versionText().contains(QLatin1Char('{')));
+    EXPECT_TRUE(about.yearText().contains(QStringLiteral(__DATE__).right(4)));
+    w.OnCancel();
+}
+
+TEST_F(MainWindow, DroppedItems) {
+    CTamselEditorDlg w;
+    const QString path = makeRoot(QStringLiteral("drop"), {QStringLiteral("A")});
+    const QString other = makeRoot(QStringLiteral("drop2"), {QStringLiteral("X"), QStringLiteral("Y")});
+    const QString plainFolder = scratch.filePath(QStringLiteral("plain"));
+    QDir().mkpath(plainFolder);
+    const QString textFile = scratch.filePath(QStringLiteral("notes.txt"));
+    ASSERT_TRUE(test::writeFile(textFile, "x"));
+    const QString hint =
+        QStringLiteral("\nPlease drag and drop an event_info.xml file or event folder to import an event");
+
+    struct Case {
+        QStringList paths;
+        QString text;
+    } cases[] = {
+        {{path, other}, QStringLiteral("Please only drag and drop one file or folder at a time to import an event")},
+        {{scratch.filePath(QStringLiteral("gone"))},
+         QStringLiteral("File not found: ") + scratch.filePath(QStringLiteral("gone")) + hint},
+        {{plainFolder}, QStringLiteral("Folder does not contain an event_info.xml file: ") + plainFolder + hint},
+        {{textFile}, QStringLiteral("Unrecognised file: ") + textFile + hint},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        w.OnDropFiles(c.paths);
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown().front().text, c.text);
+        EXPECT_EQ(boxes.shown().front().icon, MbIcon::Warning);
+        EXPECT_EQ(boxes.shown().front().caption, QStringLiteral("Tamsel Didav Event Editor"));
+        EXPECT_TRUE(w.eventsPath.isEmpty());
+    }
+
+    // A folder holding events.xml loads it; a changed list asks first.
+    boxes.clear();
+    w.OnDropFiles({QFileInfo(path).absolutePath()});
+    EXPECT_EQ(w.eventsPath, path);
+    EXPECT_TRUE(texts().isEmpty());
+    w.currentEvents[0].description = QStringLiteral("edited");
+    boxes.answer(MbAnswer::No);
+    const QString upper = QFileInfo(other).absolutePath() + QStringLiteral("/EVENTS.XML");
+    QFile::rename(other, upper);
+    w.OnDropFiles({upper});
+    EXPECT_EQ(texts(), QStringList{path + QStringLiteral(" has changed, do you wish to save it before loading "
+                                                         "events from:\n") +
+                                   upper});
+    EXPECT_EQ(w.eventsPath, upper);
+    EXPECT_EQ(w.currentEvents.size(), 2);
+    EXPECT_FALSE(test::readFile(path).contains("edited"));  // No: not saved
+    w.OnCancel();
+}
+
+TEST_F(MainWindow, NewEventsFile) {
+    CTamselEditorDlg w;
+    const QString folder = scratch.filePath(QStringLiteral("new"));
+    QDir().mkpath(folder);
+    QString answer;
+    QList<FileDialogRequest> asked;
+    SetFileDialogHook([&](const FileDialogRequest& r) {
+        asked << r;
+        return answer;
+    });
+
+    // Another name than events.xml asks; No stops.
+    answer = folder + QStringLiteral("/list.xml");
+    boxes.answer(MbAnswer::No);
+    w.OnNewEventsFile();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].title, QStringLiteral("Create New Events File"));
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("WARNING: event files should be named events.xml, do you want to "
+                                                  "continue?\n") +
+                                   answer});
+    EXPECT_FALSE(QFileInfo::exists(answer));
+    EXPECT_TRUE(w.eventsPath.isEmpty());
+
+    // "events" without extension becomes events.xml, written empty.
+    boxes.clear();
+    answer = folder + QStringLiteral("/events");
+    w.OnNewEventsFile();
+    const QString created = folder + QStringLiteral("/events.xml");
+    EXPECT_TRUE(texts().isEmpty());
+    EXPECT_EQ(w.eventsPath, created);
+    EXPECT_EQ(w.eventsRoot, folder + QStringLiteral("/"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Tamsel Didav Event Editor: ") + created);
+    EXPECT_TRUE(test::readFile(created).contains("<tamsel_didav"));
+    EXPECT_TRUE(w.importButton->isEnabled());
+
+    // An existing file: asked whether to load it.
+    const QString existing = makeRoot(QStringLiteral("existing"), {QStringLiteral("Q")});
+    answer = existing;
+    boxes.answer(MbAnswer::Yes);
+    w.OnNewEventsFile();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("WARNING: file exists, do you want to load it?")});
+    EXPECT_EQ(w.eventsPath, existing);
+    EXPECT_EQ(w.currentEvents.size(), 1);
+
+    // Open... offers events.xml files from the events root.
+    asked.clear();
+    answer = created;
+    w.OnOpenEventsFile();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].title, QStringLiteral("Load Events (events.xml) File"));
+    EXPECT_EQ(asked[0].folder, QFileInfo(existing).absolutePath() + QStringLiteral("/"));
+    EXPECT_EQ(w.eventsPath, created);
+    w.OnCancel();
+}
+
+TEST(MainWindowLayout, ButtonsWrapAndTheStatusLineTakesItsRow) {
+    const QSize sizes[5] = {{60, 24}, {100, 24}, {90, 24}, {110, 24}, {95, 24}};
+    const int m = 8;
+    // Wide: one row of buttons.
+    MainWindowLayout l = ComputeMainWindowLayout(QRect(0, 20, 600, 400), m, sizes, false);
+    EXPECT_EQ(l.save.topLeft(), QPoint(8, 28));
+    EXPECT_EQ(l.importEvent.topLeft(), QPoint(76, 28));
+    EXPECT_EQ(l.localSync.topLeft(), QPoint(8 + 60 + 8 + 100 + 8 + 90 + 8 + 110 + 8, 28));
+    EXPECT_EQ(l.list.top(), 28 + 24 + 8);
+    EXPECT_EQ(l.list.bottom() + 1, 420 - 8);  // one margin above the client bottom
+    EXPECT_EQ(l.list.left(), 8);
+    EXPECT_EQ(l.list.right() + 1, 600 - 8);
+    EXPECT_FALSE(l.statusVisible);
+
+    // Narrow: Create event... no longer fits after Edit event...: it and Local sync... wrap.
+    l = ComputeMainWindowLayout(QRect(0, 20, 300, 400), m, sizes, true);
+    EXPECT_EQ(l.editEvent.topLeft(), QPoint(8 + 60 + 8 + 100 + 8, 28));
+    EXPECT_EQ(l.createEvent.topLeft(), QPoint(8, 28 + 24 + 8));
+    EXPECT_EQ(l.localSync.topLeft(), QPoint(8 + 110 + 8, 28 + 24 + 8));
+    EXPECT_EQ(l.list.top(), 28 + 2 * (24 + 8));
+    EXPECT_TRUE(l.statusVisible);
+    EXPECT_EQ(l.status, QRect(8, 420 - 24, 300 - 16, 24));
+    EXPECT_EQ(l.list.bottom() + 1, 420 - 24 - 8);
+}
+
+TEST(MainWindowButtons, Rules) {
+    struct Case {
+        bool modified, file, selected;
+        MainWindowButtons want;
+    } cases[] = {
+        {false, false, false, {false, false, false, false, true}},
+        {true, false, false, {true, false, false, false, true}},
+        {false, true, false, {false, true, false, true, true}},
+        {false, false, true, {false, false, true, false, true}},
+    };
+    for (const Case& c : cases) {
+        const MainWindowButtons b = ComputeMainWindowButtons(c.modified, c.file, c.selected);
+        EXPECT_EQ(b.save, c.want.save);
+        EXPECT_EQ(b.importEvent, c.want.importEvent);
+        EXPECT_EQ(b.editEvent, c.want.editEvent);
+        EXPECT_EQ(b.createEvent, c.want.createEvent);
+        EXPECT_TRUE(b.localSync);
+    }
+}
+
+TEST(ProgramVersion, MajorMinorAndBuildUnlessZero) {
+    EXPECT_EQ(FormatProgramVersion((3ull << 48) | (7ull << 32) | (0ull << 16) | 12), QStringLiteral("3.7"));
+    EXPECT_EQ(FormatProgramVersion((3ull << 48) | (7ull << 32) | (2ull << 16)), QStringLiteral("3.7.2"));
+    EXPECT_EQ(FormatProgramVersion(0), QStringLiteral("0.0"));
+}
+
+TEST_F(MainWindow, RecordOfAnOpenEventsFileForOtherEditors) {
+    {
+        CTamselEditorDlg w;
+        EXPECT_EQ(CountEditorWindows(), 0);  // no events file: not counted
+        w.LoadEventsFile(makeRoot(QStringLiteral("rec"), {QStringLiteral("A")}));
+        EXPECT_EQ(CountEditorWindows(), 1);
+        w.OnCancel();
+    }
+    EXPECT_EQ(CountEditorWindows(), 0);  // withdrawn when the window is gone
+
+    // Another live editor with an events file holds the sync port: the status line says so.
+    QProcess other;
+    other.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(other.waitForStarted());
+    ASSERT_TRUE(test::writeFile(EditorInstancesFolder() + QStringLiteral("/%1").arg(other.processId()),
+                                "Tamsel Didav Event Editor: /elsewhere/events.xml"));
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::Any, 0));
+    {
+        RegKey key = RegKey::open(EditorSettingsKeyPath());
+        key.setDword(QStringLiteral("SyncPort"), taken.serverPort());
+        key.setDword(QStringLiteral("RunLocalSyncServer"), 1);
+        key.setString(QStringLiteral("eventsPathname"), makeRoot(QStringLiteral("rec2"), {QStringLiteral("B")}));
+    }
+    CTamselEditorDlg w;
+    ASSERT_TRUE(test::waitUntil([&] {
+        w.OnTimer();
+        return w.statusText->text().contains(QStringLiteral("another copy"));
+    }));
+    EXPECT_EQ(w.statusText->text(),
+              QStringLiteral("Local sync server: error, another copy of the Event Editor is running"));
+    w.OnCancel();
+    other.kill();
+    other.waitForFinished();
+}
