@@ -7,6 +7,8 @@
 #include "editor/model/ProgramVersion.h"
 #include "editor/model/XmlHelpers.h"
 #include "editor/sync/EditorInstances.h"
+#include "editor/sync/LocalSyncDialog.h"
+#include "editor/sync/QRCodeDialogs.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/RegStore.h"
@@ -597,12 +599,68 @@ void CTamselEditorDlg::OnDropFiles(const QStringList& paths) {
         warningBox(this, QStringLiteral("Unrecognised file: ") + path + kDropHint);
 }
 
-void CTamselEditorDlg::OnQRCodeGenerator() {}
+void CTamselEditorDlg::OnQRCodeGenerator() {
+    CQRCodeDlg dlg(this);
+    AdminQRSettings& q = dlg.settings;
+    q.username = settings.QRcodeUsername;
+    q.quality = settings.QRcodeQuality;
+    q.overlay = settings.QRcodeOverlay;
+    q.baseUrl = settings.QRcodeBaseUrl;
+    q.password = DecryptString(settings.QRcodePassword);
+    q.syncUrl = settings.QRcodeSyncUrl;
+    q.vendorId = settings.QRcodeVendorId;
+    q.syncMethod = settings.QRcodeSyncMethod;
+    q.postPassword = DecryptString(settings.QRcodePostPassword);
+    q.autoRun = settings.QRcodeAutoRun;
+    q.expiryEnabled = settings.QRcodeExpiry;
+    q.expiryTime = settings.QRcodeExpiryTime;
+    if (RunModal(dlg) != QDialog::Accepted) return;
+    settings.QRcodeUsername = q.username;
+    settings.QRcodeQuality = q.quality;
+    settings.QRcodeOverlay = q.overlay;
+    settings.QRcodeBaseUrl = q.baseUrl;
+    settings.QRcodePassword = EncryptString(q.password);
+    settings.QRcodeSyncUrl = q.syncUrl;
+    settings.QRcodeVendorId = q.vendorId;
+    settings.QRcodeSyncMethod = q.syncMethod;
+    settings.QRcodePostPassword = EncryptString(q.postPassword);
+    settings.QRcodeAutoRun = q.autoRun;
+    settings.QRcodeExpiry = q.expiryEnabled;
+    settings.QRcodeExpiryTime = q.expiryTime;
+}
 
-void CTamselEditorDlg::OnSecureQRCode() {}
+void CTamselEditorDlg::OnSecureQRCode() {
+    CQRSecureCodeDlg dlg(this);
+    SecureQRSettings& q = dlg.settings;
+    q.quality = settings.SecureQRcodeQuality;
+    q.password = DecryptString(settings.SecureQRcodePassword);
+    q.command1 = settings.SecureQRcodeC1;
+    q.baseUrl = settings.SecureQRcodeBaseUrl;
+    q.vendorId = settings.SecureQRcodeVendorId;
+    q.autoEmail = settings.SecureQRcodeAutoEmail;
+    q.autoText = settings.SecureQRcodeAutoText;
+    q.expiryTime = settings.SecureQRcodeExpiryTime;
+    if (RunModal(dlg) != QDialog::Accepted) return;
+    settings.SecureQRcodeQuality = q.quality;
+    settings.SecureQRcodePassword = EncryptString(q.password);
+    settings.SecureQRcodeC1 = q.command1;
+    settings.SecureQRcodeBaseUrl = q.baseUrl;
+    settings.SecureQRcodeVendorId = q.vendorId;
+    settings.SecureQRcodeAutoEmail = q.autoEmail;
+    settings.SecureQRcodeAutoText = q.autoText;
+    settings.SecureQRcodeExpiryTime = q.expiryTime;
+}
 
 void CTamselEditorDlg::OnLocalSync() {
+    // The server runs while the dialog is open, whatever RunLocalSyncServer says.
     if (!sync.isRunning()) sync.start();
+    CLocalSyncDialog dlg(sync, this);
+    dlg.events = &currentEvents;
+    dlg.selectedEvent = GetSelectedEventIndex();
+    dlg.checkboxValue = sync.runLocalSyncServer();
+    RunModal(dlg);
+    sync.setRunLocalSyncServer(dlg.checkboxValue);
+    if (!dlg.checkboxValue) sync.stop();
     ArrangeControls();
 }
 

@@ -6,6 +6,9 @@
 #include "editor/app/EditorUi.h"
 #include "editor/app/TamselEditorDlg.h"
 #include "editor/sync/EditorInstances.h"
+#include "editor/sync/LocalSyncDialog.h"
+#include "editor/sync/QRCodeDialogs.h"
+#include "common/Cipher.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/RegStore.h"
@@ -48,7 +51,7 @@ protected:
         SetOpenUrlHook([this](const QString& url) { openedUrls << url; });
         SetModalHook([this](QDialog& d) {
             modalTitles << d.windowTitle();
-            return int(QDialog::Rejected);
+            return onModal ? onModal(d) : int(QDialog::Rejected);
         });
     }
     void TearDown() override {
@@ -84,6 +87,7 @@ protected:
     QString defaultRoot;
     ScriptedMessageBoxes boxes;
     QStringList openedUrls, modalTitles;
+    std::function<int(QDialog&)> onModal;
 };
 
 }  // namespace
@@ -443,4 +447,106 @@ TEST_F(MainWindow, RecordOfAnOpenEventsFileForOtherEditors) {
     w.OnCancel();
     other.kill();
     other.waitForFinished();
+}
+
+TEST_F(MainWindow, QrGeneratorsEditCopiesAndStorePasswordsEncrypted) {
+    {
+        RegKey key = RegKey::open(EditorSettingsKeyPath());
+        key.setString(QStringLiteral("QRcodeUsername"), QStringLiteral("booth"));
+        key.setString(QStringLiteral("QRcodePassword"), EncryptString(QStringLiteral("pw1")));
+        key.setString(QStringLiteral("QRcodePostPassword"), EncryptString(QStringLiteral("post1")));
+        key.setDword(QStringLiteral("QRcodeSyncMethod"), 2);
+        key.setString(QStringLiteral("SecureQRcodeC1"), QStringLiteral("cmd"));
+    }
+    CTamselEditorDlg w;
+    const EditorSettings before = w.settings;
+
+    // Cancel: nothing changes, the stored cipher texts included.
+    AdminQRSettings seen;
+    onModal = [&](QDialog& d) {
+        auto* dlg = dynamic_cast<CQRCodeDlg*>(&d);
+        EXPECT_NE(dlg, nullptr);
+        if (dlg) {
+            seen = dlg->settings;
+            dlg->settings.password = QStringLiteral("changed");
+        }
+        return int(QDialog::Rejected);
+    };
+    w.OnQRCodeGenerator();
+    EXPECT_EQ(modalTitles, QStringList{QStringLiteral("Admin QR Code Generator")});
+    EXPECT_EQ(seen.username, QStringLiteral("booth"));
+    EXPECT_EQ(seen.password, QStringLiteral("pw1"));
+    EXPECT_EQ(seen.postPassword, QStringLiteral("post1"));
+    EXPECT_EQ(seen.syncMethod, 2);
+    EXPECT_EQ(seen.quality, 1);
+    EXPECT_TRUE(seen.autoRun);
+    EXPECT_EQ(w.settings.QRcodePassword, before.QRcodePassword);
+
+    // OK: every member back, passwords encrypted again.
+    onModal = [&](QDialog& d) {
+        auto& q = dynamic_cast<CQRCodeDlg&>(d).settings;
+        q.password = QStringLiteral("pw2");
+        q.vendorId = QStringLiteral("V");
+        q.expiryEnabled = true;
+        return int(QDialog::Accepted);
+    };
+    w.OnQRCodeGenerator();
+    EXPECT_EQ(w.settings.QRcodePassword, EncryptString(QStringLiteral("pw2")));
+    EXPECT_EQ(w.settings.QRcodePostPassword, EncryptString(QStringLiteral("post1")));
+    EXPECT_EQ(w.settings.QRcodeVendorId, QStringLiteral("V"));
+    EXPECT_TRUE(w.settings.QRcodeExpiry);
+
+    SecureQRSettings secure;
+    onModal = [&](QDialog& d) {
+        auto& q = dynamic_cast<CQRSecureCodeDlg&>(d).settings;
+        secure = q;
+        q.password = QStringLiteral("secret");
+        q.expiryTime = 99;
+        return int(QDialog::Accepted);
+    };
+    w.OnSecureQRCode();
+    EXPECT_EQ(secure.password, QStringLiteral("<user_keyentry>"));  // the default, decrypted
+    EXPECT_EQ(secure.command1, QStringLiteral("cmd"));
+    EXPECT_EQ(w.settings.SecureQRcodePassword, EncryptString(QStringLiteral("secret")));
+    EXPECT_EQ(w.settings.SecureQRcodeExpiryTime, 99);
+
+    ASSERT_TRUE(w.OnCancel());
+    const RegKey key = RegKey::open(EditorSettingsKeyPath());
+    EXPECT_EQ(key.string(QStringLiteral("QRcodePassword")), EncryptString(QStringLiteral("pw2")));
+    EXPECT_EQ(key.qword(QStringLiteral("SecureQRcodeExpiryTime")), 99u);
+}
+
+TEST_F(MainWindow, LocalSyncRunsTheServerWhileTheDialogIsOpenAndKeepsTheCheckbox) {
+    RegKey::open(EditorSettingsKeyPath()).setDword(QStringLiteral("SyncPort"), 0);
+    CTamselEditorDlg w;
+    w.LoadEventsFile(makeRoot(QStringLiteral("sync"), {QStringLiteral("A"), QStringLiteral("B")}));
+    w.eventList->SetCurSel(1);
+    EXPECT_FALSE(w.sync.isRunning());
+
+    bool runningInside = false;
+    onModal = [&](QDialog& d) {
+        auto& dlg = dynamic_cast<CLocalSyncDialog&>(d);
+        runningInside = w.sync.isRunning();
+        EXPECT_EQ(dlg.events, &w.currentEvents);
+        EXPECT_EQ(dlg.selectedEvent, 1);
+        EXPECT_FALSE(dlg.checkboxValue);
+        dlg.checkboxValue = true;
+        return int(QDialog::Accepted);
+    };
+    w.OnLocalSync();
+    EXPECT_TRUE(runningInside);
+    EXPECT_TRUE(w.sync.runLocalSyncServer());
+    EXPECT_TRUE(w.sync.isRunning());
+    EXPECT_TRUE(w.statusText->isVisibleTo(&w));
+
+    // Unchecked: the server stops and the status line goes.
+    onModal = [&](QDialog& d) {
+        dynamic_cast<CLocalSyncDialog&>(d).checkboxValue = false;
+        return int(QDialog::Rejected);
+    };
+    w.OnLocalSync();
+    EXPECT_FALSE(w.sync.runLocalSyncServer());
+    EXPECT_TRUE(test::waitUntil([&] { return !w.sync.isRunning(); }));
+    EXPECT_FALSE(w.statusText->isVisibleTo(&w));
+    w.OnCancel();
 }
