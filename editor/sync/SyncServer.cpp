@@ -441,7 +441,9 @@ void runListener(std::shared_ptr<SyncServerState> st) {
             port = st->syncPort;
             atLimit = st->activeConnections >= st->maxConnections;
         }
-        if (port != p) {
+        if (port != p && port == bound) {
+            p = port;  // already listening there (the port had been 0: any free port)
+        } else if (port != p) {
             // The port was changed in the settings: move to it without a restart.
             ::close(listenFd);
             listenFd = bindAndListen(port, &bound);

@@ -292,10 +292,14 @@ TEST_F(SyncServerTest, ManyClientsAtOnceWithFewConnectionThreads) {
 }
 
 TEST_F(SyncServerTest, PeerThatGoesAwayDuringAFile) {
+    // Far larger than the socket buffers can hold, so the peer leaves before the end.
+    QFile huge(root + QStringLiteral("huge.mp4"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(64 * 1024 * 1024));
+    huge.close();
     const int port = startServer();
     for (int i = 0; i < 3; ++i) {
         const int fd = connectLoopback(port);
-        ::send(fd, "GET /MyEvent/portrait/video.mp4 HTTP/1.1\r\n\r\n", 44, MSG_NOSIGNAL);
+        ::send(fd, "GET /huge.mp4 HTTP/1.1\r\n\r\n", 26, MSG_NOSIGNAL);
         char buf[100];
         ::recv(fd, buf, sizeof buf, 0);
         linger l{1, 0};  // reset at once
