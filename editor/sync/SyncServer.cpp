@@ -470,7 +470,14 @@ void runListener(std::shared_ptr<SyncServerState> st) {
         if (fds[1].revents) st->drainWake();
         if (!(fds[0].revents & POLLIN)) continue;
         const int conn = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (conn < 0) continue;
+        if (conn < 0) {
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // Out of descriptors or memory: back off instead of spinning on a ready socket.
+                std::unique_lock<std::mutex> g(st->lock);
+                st->changed.wait_for(g, std::chrono::milliseconds(50));
+            }
+            continue;
+        }
         const int one = 1;
         ::setsockopt(conn, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         {
