@@ -4,6 +4,7 @@
 #include "editor/app/EditorGlobals.h"
 #include "editor/app/EditorSettings.h"
 #include "editor/app/EditorUi.h"
+#include "editor/app/TamselEditorApp.h"
 #include "editor/app/TamselEditorDlg.h"
 #include "editor/sync/EditorInstances.h"
 #include "editor/sync/LocalSyncDialog.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QPushButton>
 #include <QTcpServer>
@@ -549,4 +551,16 @@ TEST_F(MainWindow, LocalSyncRunsTheServerWhileTheDialogIsOpenAndKeepsTheCheckbox
     EXPECT_TRUE(test::waitUntil([&] { return !w.sync.isRunning(); }));
     EXPECT_FALSE(w.statusText->isVisibleTo(&w));
     w.OnCancel();
+}
+
+TEST(LanAddress, LastAddressOfAnAdapterThatIsUpAndNoLoopback) {
+    const QString lan = tamsel::editor::FindLanAddress();
+    EXPECT_NE(lan, QStringLiteral("127.0.0.1"));
+    EXPECT_NE(lan, QStringLiteral("0.0.0.0"));
+    // Inside the test namespace the fake LAN adapter is the only one besides loopback.
+    const QNetworkInterface fake = QNetworkInterface::interfaceFromName(QStringLiteral("tamsel0"));
+    if (fake.isValid() && fake.flags().testFlag(QNetworkInterface::IsUp))
+        EXPECT_EQ(lan, QStringLiteral("10.99.0.1"));
+    else if (!lan.isEmpty())
+        EXPECT_FALSE(QHostAddress(lan).isLoopback());
 }
