@@ -15,11 +15,6 @@ constexpr qsizetype kMaxMatchText = 16384;
 
 const QString kUndefined = QStringLiteral("Undefined error in regex");
 
-QString& testValue() {
-    static QString v;
-    return v;
-}
-
 std::wstring wide(const QString& s) { return s.toStdWString(); }
 QString fromWide(const std::wstring& s) { return QString::fromStdWString(s); }
 std::string utf8(const QString& s) { return s.toUtf8().toStdString(); }
@@ -123,8 +118,6 @@ QString CQRRegexEntry::Apply(const QString& text) const {
     return QRProcessingTypeName(type) + QLatin1Char('=') + QRUrlEncode(v);
 }
 
-QString CQRRegexEntry::Apply() const { return Apply(QRProcessingTestValue()); }
-
 QString CQRRegexEntry::ValidateRegex(const QString& pattern) {
     if (pattern.isEmpty()) return kUndefined;
     try {
@@ -201,6 +194,3 @@ void ReadQRProcessingSettings(CQRProcessingSettings& settings, const QString& js
         if (e.ReadJson(element)) settings.entries.push_back(e);
     }
 }
-
-QString QRProcessingTestValue() { return testValue(); }
-void SetQRProcessingTestValue(const QString& text) { testValue() = text; }

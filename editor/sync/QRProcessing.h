@@ -5,8 +5,8 @@
 //
 // How callers use it: the settings pages' "QR Code Processing" dialog reads the profile's
 // `qrProcessing` with ReadQRProcessingSettings, shows CQRRegexEntry::Apply of every rule on
-// the program-wide test text (QRProcessingTestValue(), which the main window loads from and
-// saves to its registry value `QRProcessingTestValue`), and on OK stores
+// the program-wide test text (the editor's global QRProcessingTestValue, which the main
+// window loads from and saves to its registry value of that name), and on OK stores
 // WriteQRProcessingSettings back. The "Edit QR Code Regex Item" dialog checks a new pattern
 // with ValidateRegex and shows TestQRRegexEntry.
 #pragma once
@@ -52,8 +52,6 @@ public:
     // The type's name, "=" and the URL-encoded value for the text; empty when the pattern is
     // empty, does not compile or does not match the whole text.
     QString Apply(const QString& text) const;
-    // As above on the program-wide test text.
-    QString Apply() const;
     // "" and the pattern taken over, or the error text ("Undefined error in regex" for an
     // empty pattern); the rule is unchanged on error.
     QString ValidateRegex(const QString& pattern);
@@ -84,7 +82,3 @@ QString ExpandQRValue(const CQRRegexEntry& entry, const QString& text, bool* mat
 
 // The report of the rule editor's test button.
 QString TestQRRegexEntry(const CQRRegexEntry& entry, const QString& text);
-
-// The program-wide QR test text (UI thread).
-QString QRProcessingTestValue();
-void SetQRProcessingTestValue(const QString& text);

@@ -53,10 +53,6 @@ TEST(QRProcessing, Apply) {
         {rule("(.*)", "{1}", qrp_cc), "caf\u00e9", "cc=caf%C3%A9"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.e.Apply(c.text), c.result) << c.e.regex.toStdString() << " on " << c.text.toStdString();
-
-    SetQRProcessingTestValue(QStringLiteral("ABC"));
-    EXPECT_EQ(CQRRegexEntry().Apply(), QStringLiteral("qr1=ABC"));
-    SetQRProcessingTestValue(QString());
 }
 
 TEST(QRProcessing, TestReport) {
