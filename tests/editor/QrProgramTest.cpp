@@ -144,3 +144,19 @@ TEST_F(QrProgram, LogoIsStretchedOverTheCodeAndAMissingLogoIsLeftOut) {
     EXPECT_TRUE(r.err.contains("logo was left out")) << r.err.constData();
     EXPECT_FALSE(decodeQr(plain).isEmpty());
 }
+
+TEST(EditorProgram, OptionsWithoutAPathOpenTheWindowProgram) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TAMSEL_EDITOR_PROGRAM), {QStringLiteral("-qr_vendor_id"), QStringLiteral("V")});
+    ASSERT_TRUE(p.waitForStarted());
+    const QString exe = QStringLiteral("/proc/%1/exe").arg(p.processId());
+    const bool window = tamsel::test::waitUntil(
+        [&] { return QFileInfo(exe).symLinkTarget().endsWith(QStringLiteral("/TamselEditorWindow")); }, 10000);
+    EXPECT_TRUE(window) << QFileInfo(exe).symLinkTarget().toStdString();
+    EXPECT_EQ(p.state(), QProcess::Running);
+    p.kill();
+    p.waitForFinished();
+}
