@@ -255,9 +255,11 @@ RequestReader::State RequestReader::scanJson() {
                 continue;
             }
             if (quoteAt_ != npos) {
-                pos_ = quoteAt_ + 1;
+                const std::size_t q = quoteAt_;
+                pos_ = q + 1;
                 inString_ = false;
                 quoteAt_ = npos;
+                stringEnded(q);
             } else {
                 pos_ = end;
             }
@@ -268,14 +270,30 @@ RequestReader::State RequestReader::scanJson() {
             inString_ = true;
             quoteAt_ = npos;
             quoteSearchedTo_ = pos_;
+            stringStart_ = pos_;
+            stringIsKey_ = depth_ == 1 && expectKey_;
+            stringIsData_ = depth_ == 1 && !expectKey_ && lastKey_ == "data";
+            if (stringIsData_) {
+                stream_.reset();
+                streamFrom_ = pos_;
+                dataStart_ = pos_;
+                dataEnd_ = npos;
+            }
         } else if (c == '{') {
-            ++depth_;
+            if (++depth_ == 1) expectKey_ = true;
         } else if (c == '}') {
             if (--depth_ == 0) {
                 closed_ = true;
                 break;
             }
+        } else if (depth_ == 1) {
+            if (c == ',') expectKey_ = true;
+            else if (c == ':') expectKey_ = false;
         }
+    }
+    if (inString_ && stringIsData_ && pos_ > streamFrom_) {
+        stream_.feed(b + streamFrom_, pos_ - streamFrom_);
+        streamFrom_ = pos_;
     }
     if (!closed_) return State::NeedMore;
     if (pos_ < end) {
@@ -289,6 +307,18 @@ RequestReader::State RequestReader::scanJson() {
                                                    : Kind::Other;
     state_ = State::Complete;
     return state_;
+}
+
+void RequestReader::stringEnded(std::size_t quoteAt) {
+    if (stringIsKey_) {
+        lastKey_.assign(buf_ + stringStart_, quoteAt - stringStart_);
+    } else if (stringIsData_) {
+        if (quoteAt > streamFrom_) stream_.feed(buf_ + streamFrom_, quoteAt - streamFrom_);
+        streamFrom_ = quoteAt;
+        stream_.finish();
+        dataEnd_ = quoteAt;
+    }
+    stringIsKey_ = stringIsData_ = false;
 }
 
 bool RequestReader::extractJson() {
@@ -323,7 +353,13 @@ bool RequestReader::extractJson() {
             if (i >= n) return false;
             std::string_view value;
             bool isText = true;
-            if (b[i] == '"') {
+            bool streamed = false;
+            if (b[i] == '"' && key == "data" && i + 1 == dataStart_ && dataEnd_ != npos && stream_.clean()) {
+                // Decoded and checked while it arrived.
+                value = std::string_view(b + dataStart_, dataEnd_ - dataStart_);
+                i = dataEnd_ + 1;
+                streamed = true;
+            } else if (b[i] == '"') {
                 StrInfo v;
                 if (!scanString(b, n, i, v)) return false;
                 if (v.otherEscape || v.high) {
@@ -358,7 +394,10 @@ bool RequestReader::extractJson() {
             else if (key == "path") f.path = qs(value);
             else if (key == "md5") f.md5 = qs(value);
             else if (key == "key") f.key = qs(value);
-            else if (key == "data") f.data = value;
+            else if (key == "data") {
+                f.data = value;
+                f.predecoded = streamed;
+            }
             skipWs(b, n, i);
             if (i >= n) return false;
             if (b[i] == ',') {
@@ -377,6 +416,10 @@ bool RequestReader::extractJson() {
     if (f.msg.isEmpty() || f.name.isEmpty() || f.id.isEmpty() || f.path.isEmpty() || f.md5.isEmpty() ||
         f.data.empty())
         return false;
+    if (f.predecoded) {
+        f.decoded = stream_.bytes();
+        f.decodedMd5 = stream_.md5();
+    }
     file_ = f;
     return true;
 }

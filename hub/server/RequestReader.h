@@ -79,6 +79,17 @@ private:
     bool dead_ = false;       // bytes followed the closed object: can never complete
     std::size_t quoteAt_ = std::string_view::npos;  // next '"' of the current string
     std::size_t quoteSearchedTo_ = 0;
+    // Top-level members, so that "data" is decoded while it arrives.
+    bool expectKey_ = false;
+    bool stringIsKey_ = false;
+    bool stringIsData_ = false;
+    std::size_t stringStart_ = 0;
+    std::string lastKey_;
+    std::size_t streamFrom_ = 0;
+    std::size_t dataStart_ = std::string_view::npos;  // first character of the streamed "data"
+    std::size_t dataEnd_ = std::string_view::npos;    // its closing quote
+    Base64Stream stream_;
+    void stringEnded(std::size_t quoteAt);
 
     // HTTP scan
     bool requestLineSeen_ = false;

@@ -263,7 +263,7 @@ void UploadServer::Impl::serve(int fd, quint32 peer, UploadServerConfig c) {
         RequestReader r(c.maxMessageBytes);
         int idle = 0;
         bool eof = false;
-        constexpr std::size_t kRead = 1 << 20;
+        constexpr std::size_t kRead = 256 * 1024;  // what one read takes: decoded while in the cache
         while (r.state() == RequestReader::State::NeedMore) {
             if (stopping) break;
             pollfd pfd{fd, POLLIN, 0};

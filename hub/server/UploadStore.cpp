@@ -10,6 +10,9 @@
 #include <openssl/evp.h>
 #include <pugixml.hpp>
 #include <array>
+#include <bit>
+#include <cstring>
+#include <functional>
 #include <memory>
 
 namespace tamsel::hub {
@@ -76,16 +79,99 @@ struct Md5 {
     }
 };
 
+static_assert(std::endian::native == std::endian::little, "the Base64 tables assume little-endian words");
+
 struct Base64Table {
     std::array<signed char, 256> v{};
+    // Four characters at a time: each table places a character's six bits where they land in
+    // the three output bytes (little-endian word); anything outside the alphabet sets bit 24+.
+    std::array<std::uint32_t, 256> d0{}, d1{}, d2{}, d3{};
     Base64Table() {
         v.fill(-1);
+        d0.fill(0x01FFFFFFu);
+        d1.fill(0x01FFFFFFu);
+        d2.fill(0x01FFFFFFu);
+        d3.fill(0x01FFFFFFu);
         const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        for (int i = 0; i < 64; ++i) v[static_cast<unsigned char>(a[i])] = static_cast<signed char>(i);
+        for (std::uint32_t i = 0; i < 64; ++i) {
+            const auto c = static_cast<unsigned char>(a[i]);
+            v[c] = static_cast<signed char>(i);
+            d0[c] = i << 2;
+            d1[c] = (i >> 4) | ((i & 0x0F) << 12);
+            d2[c] = ((i >> 2) << 8) | ((i & 0x03) << 22);
+            d3[c] = i << 16;
+        }
         v[0] = -2;  // NUL ends the text
     }
 };
 const Base64Table kTable;
+
+// Decodes s[0..n) into o with the running group (acc, count); returns the end of the output.
+// stop is set at a NUL. odd receives the first character outside the alphabet (or 0).
+template <typename Odd>
+inline unsigned char* decodeRun(const unsigned char* s, std::size_t n, unsigned char* o, std::uint32_t& acc,
+                                int& count, bool& stop, Odd&& odd) {
+    const signed char* T = kTable.v.data();
+    std::size_t i = 0;
+    while (i < n) {
+        if (count == 0) {
+            // Needs one byte of room after the three it writes (callers keep 3 spare).
+            const std::uint32_t* d0 = kTable.d0.data();
+            const std::uint32_t* d1 = kTable.d1.data();
+            const std::uint32_t* d2 = kTable.d2.data();
+            const std::uint32_t* d3 = kTable.d3.data();
+            while (i + 8 <= n) {
+                const std::uint32_t x = d0[s[i]] | d1[s[i + 1]] | d2[s[i + 2]] | d3[s[i + 3]];
+                const std::uint32_t y = d0[s[i + 4]] | d1[s[i + 5]] | d2[s[i + 6]] | d3[s[i + 7]];
+                if ((x | y) >= 0x01000000u) break;
+                std::memcpy(o, &x, 4);
+                std::memcpy(o + 3, &y, 4);
+                o += 6;
+                i += 8;
+            }
+            while (i + 4 <= n) {
+                const std::uint32_t x = d0[s[i]] | d1[s[i + 1]] | d2[s[i + 2]] | d3[s[i + 3]];
+                if (x >= 0x01000000u) break;
+                std::memcpy(o, &x, 4);
+                o += 3;
+                i += 4;
+            }
+            if (i >= n) break;
+        }
+        const unsigned char ch = s[i];
+        const int v = T[ch];
+        if (v < 0) {
+            odd(ch, i);
+            ++i;
+            if (v == -2) {
+                stop = true;
+                break;
+            }
+            continue;
+        }
+        ++i;
+        acc = acc << 6 | std::uint32_t(v);
+        if (++count == 4) {
+            o[0] = static_cast<unsigned char>(acc >> 16);
+            o[1] = static_cast<unsigned char>(acc >> 8);
+            o[2] = static_cast<unsigned char>(acc);
+            o += 3;
+            acc = 0;
+            count = 0;
+        }
+    }
+    return o;
+}
+
+inline unsigned char* decodeTail(unsigned char* o, std::uint32_t acc, int count) {
+    if (count == 2) {
+        *o++ = static_cast<unsigned char>(acc >> 4);
+    } else if (count == 3) {
+        *o++ = static_cast<unsigned char>(acc >> 10);
+        *o++ = static_cast<unsigned char>(acc >> 2);
+    }
+    return o;
+}
 
 QString expandWithPeerValues(const QString& text, const TokenMap& extra) {
     TokenMap map;
@@ -99,61 +185,92 @@ QString expandWithPeerValues(const QString& text, const TokenMap& extra) {
 }  // namespace
 
 std::size_t decodeBase64WithMd5(std::string_view in, char* out, QString* md5Hex) {
+    auto* o = reinterpret_cast<unsigned char*>(out);
     const auto* s = reinterpret_cast<const unsigned char*>(in.data());
-    const std::size_t n = in.size();
-    const signed char* T = kTable.v.data();
-    unsigned char* o = reinterpret_cast<unsigned char*>(out);
-    unsigned char* hashed = o;  // bytes before this went into the digest
     std::unique_ptr<Md5> md5;
     if (md5Hex) md5 = std::make_unique<Md5>();
-    constexpr std::size_t kHashChunk = 48 * 1024;
     std::uint32_t acc = 0;
     int count = 0;
-    std::size_t i = 0;
-    while (i < n) {
-        if (count == 0) {
-            // Four alphabet characters at a time while they come in a row.
-            while (i + 4 <= n) {
-                const int a = T[s[i]], b = T[s[i + 1]], c = T[s[i + 2]], d = T[s[i + 3]];
-                if ((a | b | c | d) < 0) break;
-                const std::uint32_t v = std::uint32_t(a) << 18 | std::uint32_t(b) << 12 | std::uint32_t(c) << 6 |
-                                        std::uint32_t(d);
-                o[0] = static_cast<unsigned char>(v >> 16);
-                o[1] = static_cast<unsigned char>(v >> 8);
-                o[2] = static_cast<unsigned char>(v);
-                o += 3;
-                i += 4;
-                if (md5 && std::size_t(o - hashed) >= kHashChunk) {
-                    md5->update(reinterpret_cast<const char*>(hashed), std::size_t(o - hashed));
-                    hashed = o;
-                }
-            }
-            if (i >= n) break;
-        }
-        const int v = T[s[i++]];
-        if (v == -2) break;
-        if (v < 0) continue;
-        acc = acc << 6 | std::uint32_t(v);
-        if (++count == 4) {
-            o[0] = static_cast<unsigned char>(acc >> 16);
-            o[1] = static_cast<unsigned char>(acc >> 8);
-            o[2] = static_cast<unsigned char>(acc);
-            o += 3;
-            acc = 0;
-            count = 0;
-        }
+    bool stop = false;
+    // In slices, so that the digest reads bytes still in the cache.
+    constexpr std::size_t kSlice = 64 * 1024;
+    for (std::size_t at = 0; at < in.size() && !stop;) {
+        const std::size_t n = std::min(kSlice, in.size() - at);
+        unsigned char* e = decodeRun(s + at, n, o, acc, count, stop, [](unsigned char, std::size_t) {});
+        if (md5) md5->update(reinterpret_cast<const char*>(o), std::size_t(e - o));
+        o = e;
+        at += n;
     }
-    if (count == 2) {
-        *o++ = static_cast<unsigned char>(acc >> 4);
-    } else if (count == 3) {
-        *o++ = static_cast<unsigned char>(acc >> 10);
-        *o++ = static_cast<unsigned char>(acc >> 2);
-    }
+    unsigned char* e = decodeTail(o, acc, count);
     if (md5) {
-        md5->update(reinterpret_cast<const char*>(hashed), std::size_t(o - hashed));
+        md5->update(reinterpret_cast<const char*>(o), std::size_t(e - o));
         *md5Hex = md5->hex();
     }
-    return std::size_t(o - reinterpret_cast<unsigned char*>(out));
+    return std::size_t(e - reinterpret_cast<unsigned char*>(out));
+}
+
+struct Base64Stream::Md5State : Md5 {};
+
+Base64Stream::Base64Stream() = default;
+
+Base64Stream::~Base64Stream() {
+    delete md5State_;
+}
+
+void Base64Stream::reset() {
+    used_ = 0;
+    acc_ = 0;
+    count_ = 0;
+    stopped_ = false;
+    clean_ = true;
+    backslash_ = false;
+    md5_.clear();
+    delete md5State_;
+    md5State_ = new Md5State;
+}
+
+void Base64Stream::feed(const char* text, std::size_t n) {
+    if (!md5State_) reset();
+    if (stopped_ || n == 0) return;
+    const std::size_t need = used_ + n / 4 * 3 + 8;
+    if (std::size_t(out_.size()) < need) {
+        std::size_t cap = std::max<std::size_t>(need, std::size_t(out_.size()) * 2);
+        out_.resize(qsizetype(cap));
+    }
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    auto* start = reinterpret_cast<unsigned char*>(out_.data()) + used_;
+    // A backslash of the previous piece must be followed by "/".
+    if (backslash_ && s[0] != '/') clean_ = false;
+    backslash_ = false;
+    auto odd = [&](unsigned char c, std::size_t i) {
+        if (c == '=') return;
+        if (c == '\\') {
+            if (i + 1 < n) {
+                if (s[i + 1] != '/') clean_ = false;
+            } else {
+                backslash_ = true;
+            }
+            return;
+        }
+        clean_ = false;
+    };
+    unsigned char* e = decodeRun(s, n, start, acc_, count_, stopped_, odd);
+    md5State_->update(reinterpret_cast<const char*>(start), std::size_t(e - start));
+    used_ += std::size_t(e - start);
+}
+
+void Base64Stream::finish() {
+    if (!md5State_) reset();
+    if (backslash_) clean_ = false;
+    if (std::size_t(out_.size()) < used_ + 3) out_.resize(qsizetype(used_ + 3));
+    auto* start = reinterpret_cast<unsigned char*>(out_.data()) + used_;
+    unsigned char* e = decodeTail(start, acc_, count_);
+    md5State_->update(reinterpret_cast<const char*>(start), std::size_t(e - start));
+    used_ += std::size_t(e - start);
+    acc_ = 0;
+    count_ = 0;
+    out_.truncate(qsizetype(used_));
+    md5_ = md5State_->hex();
 }
 
 QString GetDownloadFolder(const QString& downloadDir, const QString& name, const QString& id, const QString& path) {
@@ -212,11 +329,18 @@ QString storeUploadedFile(const FileMessage& f, const UploadServerConfig& cfg, c
     if (!fileKeyMatches(cfg.password, f.md5, f.key))
         return QStringLiteral("Incorrect password downloading ") + path + QStringLiteral(" from ") + name;
 
-    // 4, 5. Base64 straight into the file's buffer, MD5 on the way.
-    QByteArray bytes(qsizetype(f.data.size() / 4 * 3 + 3), Qt::Uninitialized);
+    // 4, 5. Base64 straight into the file's buffer, MD5 on the way (done while the request
+    // arrived when the reader could).
+    QByteArray bytes;
     QString md5;
-    const std::size_t len = decodeBase64WithMd5(f.data, bytes.data(), &md5);
-    bytes.truncate(qsizetype(len));
+    if (f.predecoded) {
+        bytes = f.decoded;
+        md5 = f.decodedMd5;
+    } else {
+        bytes = QByteArray(qsizetype(f.data.size() / 4 * 3 + 3), Qt::Uninitialized);
+        const std::size_t len = decodeBase64WithMd5(f.data, bytes.data(), &md5);
+        bytes.truncate(qsizetype(len));
+    }
     if (md5 != f.md5) return QStringLiteral("Checksum error downloading ") + path + QStringLiteral(" from ") + name;
 
     // 6. The iPad's folder, and the path's folders below it (never outside it).

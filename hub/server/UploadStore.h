@@ -6,6 +6,7 @@
 #include "hub/server/UploadServer.h"
 
 #include <QString>
+#include <cstdint>
 #include <string_view>
 
 namespace tamsel::hub {
@@ -20,6 +21,40 @@ struct FileMessage {
     QString md5;
     QString key;
     std::string_view data;
+    // Set when the reader decoded "data" while it arrived: the bytes and their MD5.
+    bool predecoded = false;
+    QByteArray decoded;
+    QString decodedMd5;
+};
+
+// Base64 decoding while the text arrives in pieces, MD5 on the way. Same rules as
+// decodeBase64WithMd5. clean() tells whether the text held only the alphabet, "=" and the
+// JSON escape "\/", so that it needs no further JSON check.
+class Base64Stream {
+public:
+    Base64Stream();
+    ~Base64Stream();
+    Base64Stream(const Base64Stream&) = delete;
+    Base64Stream& operator=(const Base64Stream&) = delete;
+    void reset();
+    void feed(const char* text, std::size_t n);
+    // Ends the text: the last group, the MD5. The bytes stay until the next reset().
+    void finish();
+    bool clean() const { return clean_; }
+    const QByteArray& bytes() const { return out_; }
+    const QString& md5() const { return md5_; }
+
+private:
+    struct Md5State;
+    QByteArray out_;
+    std::size_t used_ = 0;
+    std::uint32_t acc_ = 0;
+    int count_ = 0;
+    bool stopped_ = false;
+    bool clean_ = true;
+    bool backslash_ = false;
+    QString md5_;
+    Md5State* md5State_ = nullptr;
 };
 
 // The folder files of this iPad go to, with "/" at the end: downloadDir with its tokens
