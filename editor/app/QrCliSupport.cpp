@@ -481,9 +481,11 @@ bool writePngAtomically(const QrImage& image, const std::string& path, std::stri
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
+    // No fsync: the rename never exposes a half-written picture to a reader or after a crash
+    // of this process, and a QR picture is made again in a moment; waiting for the disk
+    // would cost scripts more than the whole rest of this mode on a busy machine.
     bool ok = writeAll(fd, png);
     int saved = errno;
-    if (ok && ::fsync(fd) != 0) ok = false, saved = errno;
     if (::close(fd) != 0 && ok) ok = false, saved = errno;
     if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false, saved = errno;
     if (!ok) {
