@@ -267,16 +267,20 @@ int main() {
     }
     if (!haveNginx) std::printf("nginx could not be started; sync server figures only\n");
 
-    // Warm-up (page cache, both servers), then three rounds each, taking the best round.
+    // Warm-up (page cache, both servers), then five rounds each, taking the best round.
     runLoad(ourPort, small, 25, 25);
     if (haveNginx) runLoad(nginxPort, small, 25, 25);
 
     Result ourSmall, ngxSmall, ourLarge, ngxLarge;
-    for (int round = 0; round < 3; ++round) {
-        ourSmall = best(ourSmall, runLoad(ourPort, small, 200, 25));
+    // The two servers take turns going first, so neither always meets a busier machine.
+    for (int round = 0; round < 5; ++round) {
+        const bool oursFirst = round % 2 == 0;
+        if (oursFirst) ourSmall = best(ourSmall, runLoad(ourPort, small, 200, 25));
         if (haveNginx) ngxSmall = best(ngxSmall, runLoad(nginxPort, small, 200, 25));
-        ourLarge = best(ourLarge, runLoad(ourPort, large, 4, 1));
+        if (!oursFirst) ourSmall = best(ourSmall, runLoad(ourPort, small, 200, 25));
+        if (oursFirst) ourLarge = best(ourLarge, runLoad(ourPort, large, 4, 1));
         if (haveNginx) ngxLarge = best(ngxLarge, runLoad(nginxPort, large, 4, 1));
+        if (!oursFirst) ourLarge = best(ourLarge, runLoad(ourPort, large, 4, 1));
     }
 
     std::printf("%d clients, 200 files of 100 KB .. 5 MB and two 200 MB videos, one connection per request\n", kClients);
