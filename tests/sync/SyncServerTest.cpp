@@ -470,3 +470,45 @@ TEST(EditorInstances, CountsLiveEditorWindowsWithAnEventsFile) {
     EXPECT_EQ(CountEditorWindows(), 1);
     SetEditorInstancesFolder(QString());
 }
+
+TEST(SyncRequestPath, Parsing) {
+    struct Case {
+        QByteArray request;
+        const char* path;   // nullptr: refused
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"GET /events.xml HTTP/1.1\r\n\r\n", "/events.xml", ""},
+        {"\xEF\xBB\xBFGET /a.xml HTTP/1.1\r\n", "/a.xml", ""},              // byte order mark dropped
+        {"GET /a%20b/c+d.jpg HTTP/1.1\r\n", "/a b/c+d.jpg", ""},             // "+" stays "+"
+        {"GET /x*y%2A.jpg HTTP/1.1\r\n", "/x+y+.jpg", ""},                  // "*" ends up as "+"
+        {"GET /caf%C3%A9.jpg HTTP/1.1\r\n", "/caf\xC3\xA9.jpg", ""},         // UTF-8 escapes
+        {"GET /%zz.jpg HTTP/1.1\r\n", "/%zz.jpg", ""},                      // not an escape
+        {"GET /events.xml\r\n", "/events.xml\r", ""},                       // no blank: CR stays
+        {"GET  /x.xml HTTP/1.1\n", " /x.xml HTTP/1.1", ""},                 // a blank at 0 does not cut
+        {"GET /x.xml HTTP/1.1", nullptr, "Not found #1"},                   // no line feed
+        {"POST /x.xml HTTP/1.1\r\n", nullptr, "Not found #1"},
+        {QByteArray("GET /x.xml\0 HTTP/1.1\r\n", 23), nullptr, "Not found #1"},  // the text ends at a 0 byte
+        {"GET /x%00.xml HTTP/1.1\r\n", nullptr, "Not found #3: NUL in path"},
+        {"GET  HTTP/1.1\r\n", " HTTP/1.1\r", ""},
+        {"GET \r\n", "\r", ""},
+        {"GET \n", nullptr, "Not found #2"},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        const std::optional<QString> path = ParseSyncRequestPath(c.request, &error);
+        if (c.path) {
+            ASSERT_TRUE(path.has_value()) << c.request.toStdString();
+            EXPECT_EQ(*path, QString::fromUtf8(c.path)) << c.request.toStdString();
+        } else {
+            EXPECT_FALSE(path.has_value()) << c.request.toStdString();
+            EXPECT_EQ(error, QString::fromLatin1(c.error)) << c.request.toStdString();
+        }
+    }
+    EXPECT_EQ(SyncContentType(QStringLiteral("a.MP4")), QStringLiteral("video/mp4"));
+    EXPECT_EQ(SyncContentType(QStringLiteral("a.mov")), QStringLiteral("video/quicktime"));
+    EXPECT_EQ(SyncContentType(QStringLiteral("a.mp3")), QStringLiteral("audio/mp3"));
+    EXPECT_EQ(SyncContentType(QStringLiteral("a.gif")), QStringLiteral("image/gif"));
+    EXPECT_EQ(SyncContentType(QStringLiteral("a.jpeg")), QString());
+    EXPECT_EQ(SyncContentType(QStringLiteral("noext")), QString());
+}
