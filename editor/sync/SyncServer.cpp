@@ -41,6 +41,8 @@ std::uint64_t tickMs() {
 
 // Files up to this size go out with their header in one write; larger ones by sendfile.
 constexpr off_t kSmallFile = 256 * 1024;
+// Longest wait of one send of a file while nothing moves.
+constexpr int kFileSendIdleSeconds = 10;
 
 }  // namespace
 
@@ -306,7 +308,9 @@ bool serveRequest(SyncServerState& st, int fd) {
         if (file < 0 || ::fstat(file, &sb) != 0 || !S_ISREG(sb.st_mode)) throw NotFound{QStringLiteral("Not found #5")};
         if (!fdInsideRoot(file, realRoot(root))) throw NotFound{QStringLiteral("Not found #3: ") + *path};
 
-        const timeval sendIdle{1, 0};
+        // A send may wait this long while nothing moves. A stall ends the transfer (the peer sees
+        // a short body and asks again); it is long enough for a busy iPad on Wi-Fi.
+        const timeval sendIdle{kFileSendIdleSeconds, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendIdle, sizeof sendIdle);
         const off_t size = sb.st_size;
         QByteArray header;
