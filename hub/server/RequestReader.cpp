@@ -1,5 +1,7 @@
 #include "hub/server/RequestReader.h"
 
+#include "hub/server/BufferPool.h"
+
 #include <QtGlobal>
 #include <algorithm>
 #include <cstdlib>
@@ -113,7 +115,7 @@ void skipWs(const char* b, std::size_t n, std::size_t& i) {
 RequestReader::RequestReader(qint64 maxBytes) : maxBytes_(maxBytes < 1 ? 1 : maxBytes) {}
 
 RequestReader::~RequestReader() {
-    std::free(buf_);
+    bufferpool::give(buf_, cap_);
 }
 
 char* RequestReader::writeSpace(std::size_t want, std::size_t* got) {
@@ -126,10 +128,7 @@ char* RequestReader::writeSpace(std::size_t want, std::size_t* got) {
             if (full > newCap) newCap = full;
         }
         newCap = std::min(newCap, std::max(limit, size_ + want));
-        void* p = std::realloc(buf_, newCap);
-        if (!p) throw std::bad_alloc();
-        buf_ = static_cast<char*>(p);
-        cap_ = newCap;
+        buf_ = static_cast<char*>(bufferpool::grow(buf_, &cap_, newCap));
     }
     *got = cap_ - size_;
     return buf_ + size_;

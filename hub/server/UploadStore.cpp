@@ -1,5 +1,7 @@
 #include "hub/server/UploadStore.h"
 
+#include "hub/server/BufferPool.h"
+
 #include "common/Helpers.h"
 #include "common/Tokens.h"
 #include "platform/Paths.h"
@@ -215,6 +217,11 @@ Base64Stream::Base64Stream() = default;
 
 Base64Stream::~Base64Stream() {
     delete md5State_;
+    bufferpool::give(out_, cap_);
+}
+
+QByteArray Base64Stream::bytes() const {
+    return QByteArray::fromRawData(out_ ? out_ : "", qsizetype(used_));
 }
 
 void Base64Stream::reset() {
@@ -233,12 +240,9 @@ void Base64Stream::feed(const char* text, std::size_t n) {
     if (!md5State_) reset();
     if (stopped_ || n == 0) return;
     const std::size_t need = used_ + n / 4 * 3 + 8;
-    if (std::size_t(out_.size()) < need) {
-        std::size_t cap = std::max<std::size_t>(need, std::size_t(out_.size()) * 2);
-        out_.resize(qsizetype(cap));
-    }
+    if (cap_ < need) out_ = static_cast<char*>(bufferpool::grow(out_, &cap_, std::max(need, cap_ * 2)));
     const auto* s = reinterpret_cast<const unsigned char*>(text);
-    auto* start = reinterpret_cast<unsigned char*>(out_.data()) + used_;
+    auto* start = reinterpret_cast<unsigned char*>(out_) + used_;
     // A backslash of the previous piece must be followed by "/".
     if (backslash_ && s[0] != '/') clean_ = false;
     backslash_ = false;
@@ -262,14 +266,13 @@ void Base64Stream::feed(const char* text, std::size_t n) {
 void Base64Stream::finish() {
     if (!md5State_) reset();
     if (backslash_) clean_ = false;
-    if (std::size_t(out_.size()) < used_ + 3) out_.resize(qsizetype(used_ + 3));
-    auto* start = reinterpret_cast<unsigned char*>(out_.data()) + used_;
+    if (cap_ < used_ + 3) out_ = static_cast<char*>(bufferpool::grow(out_, &cap_, used_ + 3));
+    auto* start = reinterpret_cast<unsigned char*>(out_) + used_;
     unsigned char* e = decodeTail(start, acc_, count_);
     md5State_->update(reinterpret_cast<const char*>(start), std::size_t(e - start));
     used_ += std::size_t(e - start);
     acc_ = 0;
     count_ = 0;
-    out_.truncate(qsizetype(used_));
     md5_ = md5State_->hex();
 }
 

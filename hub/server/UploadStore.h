@@ -41,12 +41,14 @@ public:
     // Ends the text: the last group, the MD5. The bytes stay until the next reset().
     void finish();
     bool clean() const { return clean_; }
-    const QByteArray& bytes() const { return out_; }
+    // The decoded bytes, valid until the next reset() or the stream's end (not copied).
+    QByteArray bytes() const;
     const QString& md5() const { return md5_; }
 
 private:
     struct Md5State;
-    QByteArray out_;
+    char* out_ = nullptr;
+    std::size_t cap_ = 0;
     std::size_t used_ = 0;
     std::uint32_t acc_ = 0;
     int count_ = 0;

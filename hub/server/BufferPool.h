@@ -1,0 +1,21 @@
+// Large request and file buffers kept for the next connection, so that a busy hub does not map,
+// zero and unmap megabytes of fresh memory for every upload. At most kMaxIdle blocks of at most
+// kMaxBlock bytes stay idle; everything else goes back to the system.
+#pragma once
+
+#include <cstddef>
+
+namespace tamsel::hub::bufferpool {
+
+inline constexpr std::size_t kMaxIdle = 8;
+inline constexpr std::size_t kMaxBlock = 32u * 1024 * 1024;
+
+// A block of at least *capacity bytes (uninitialised); *capacity receives its real size.
+// Throws std::bad_alloc when memory is short.
+void* take(std::size_t* capacity);
+// Grows a block taken here (contents kept), as realloc does.
+void* grow(void* block, std::size_t* capacity, std::size_t needed);
+// Returns a block (nullptr is ignored).
+void give(void* block, std::size_t capacity);
+
+}  // namespace tamsel::hub::bufferpool
