@@ -4,6 +4,7 @@
 #include "common/Helpers.h"
 #include "editor/app/EditorGlobals.h"
 #include "editor/app/EditorUi.h"
+#include "editor/model/EmailTemplate.h"
 #include "editor/model/ProgramVersion.h"
 #include "editor/model/XmlHelpers.h"
 #include "editor/sync/EditorInstances.h"
@@ -267,12 +268,17 @@ void CTamselEditorDlg::BuildMenus() {
             [this] { OnAbout(); });
 }
 
+QString CTamselEditorDlg::EmailTemplatePath() {
+    if (!emailTemplateOverride.isEmpty()) return emailTemplateOverride;
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("email_template.xml"));
+}
+
+void CTamselEditorDlg::SetEmailTemplatePath(const QString& path) { emailTemplateOverride = path; }
+
 void CTamselEditorDlg::LoadEmailTemplateAtStart() {
-    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("email_template.xml"));
+    const QString path = EmailTemplatePath();
     try {
-        if (!QFileInfo(path).isFile()) throw QStringLiteral("email template file not found:\n") + path;
-        pugi::xml_document doc;
-        if (!LoadXmlDocument(path, doc)) throw QStringLiteral("email_template file is not a valid XML file:\n") + path;
+        LoadEmailTemplateFile(path);
     } catch (const QString& text) {
         errorBox(this, text);
     } catch (...) {

@@ -187,6 +187,10 @@ public:
 
     // The window's own version of the program (set by the constructor).
     static QString ProgramVersionText();
+    // email_template.xml beside the program, read when the window opens (tests point it
+    // elsewhere; empty restores the default).
+    static QString EmailTemplatePath();
+    static void SetEmailTemplatePath(const QString& path);
 
 signals:
     // The window ended (after OnCancel wrote the settings).

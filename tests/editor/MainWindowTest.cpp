@@ -6,6 +6,7 @@
 #include "editor/app/EditorUi.h"
 #include "editor/app/TamselEditorApp.h"
 #include "editor/app/TamselEditorDlg.h"
+#include "editor/model/EmailTemplate.h"
 #include "editor/sync/EditorInstances.h"
 #include "editor/sync/LocalSyncDialog.h"
 #include "editor/sync/QRCodeDialogs.h"
@@ -563,4 +564,41 @@ TEST(LanAddress, LastAddressOfAnAdapterThatIsUpAndNoLoopback) {
         EXPECT_EQ(lan, QStringLiteral("10.99.0.1"));
     else if (!lan.isEmpty())
         EXPECT_FALSE(QHostAddress(lan).isLoopback());
+}
+
+TEST_F(MainWindow, EmailTemplateMessagesAtOpening) {
+    const QString path = scratch.filePath(QStringLiteral("email_template.xml"));
+    CTamselEditorDlg::SetEmailTemplatePath(path);
+    struct Case {
+        QByteArray content;
+        QString message;
+    } cases[] = {
+        {QByteArray(), QStringLiteral("email template file not found:\n") + path},
+        {"<tamsel_didav><email_template>", QStringLiteral("email_template file is not a valid XML file:\n") + path},
+        {"<other/>", QStringLiteral("XML file is not email_template file")},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(path);
+        if (!c.content.isEmpty()) ASSERT_TRUE(test::writeFile(path, c.content));
+        boxes.clear();
+        CTamselEditorDlg w;
+        ASSERT_EQ(boxes.shown().size(), 1u) << c.message.toStdString();
+        EXPECT_EQ(boxes.shown().front().text, c.message);
+        EXPECT_EQ(boxes.shown().front().icon, MbIcon::Error);
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Tamsel Didav Event Editor"));  // opens all the same
+        w.OnCancel();
+    }
+
+    // A valid template: no message, the program-wide template filled.
+    ASSERT_TRUE(test::writeFile(path, "<tamsel_didav><email_template><msgHTML>Hello {{name}}</msgHTML>"
+                                      "</email_template></tamsel_didav>"));
+    boxes.clear();
+    {
+        CTamselEditorDlg w;
+        EXPECT_TRUE(boxes.shown().empty());
+        EXPECT_EQ(theEmailTemplate.msgHTML, QStringLiteral("Hello {{name}}"));
+        w.OnCancel();
+    }
+    theEmailTemplate = CEmailTemplateSettings();
+    CTamselEditorDlg::SetEmailTemplatePath(QString());
 }
