@@ -212,6 +212,38 @@ TEST(ProtocolReader, ExtractsFieldsWithoutCopyingData) {
     EXPECT_EQ(md5, Md5HexOfBuffer(photo));
 }
 
+TEST(ProtocolReader, DataDecodedWhileArrivingInAnyPieces) {
+    QByteArray photo(40000, Qt::Uninitialized);
+    for (int i = 0; i < photo.size(); ++i) photo[i] = char((i * 7919) >> 3);
+    QByteArray bare = ipad::bareFile(photo, {});
+    bare.replace("/", "\\/");  // every "/" of the Base64 text escaped, as the booth app sends it
+    for (int piece : {1, 2, 3, 5, 64, 4096}) {
+        RequestReader r(1 << 20);
+        for (int i = 0; i < bare.size() && r.state() == RequestReader::State::NeedMore; i += piece)
+            r.feed(std::string_view(bare.constData() + i, size_t(std::min<int>(piece, int(bare.size()) - i))));
+        ASSERT_EQ(r.state(), RequestReader::State::Complete) << piece;
+        EXPECT_TRUE(r.file().predecoded) << piece;
+        EXPECT_EQ(r.file().decoded, photo) << piece;
+        EXPECT_EQ(r.file().decodedMd5, Md5HexOfBuffer(photo)) << piece;
+    }
+    // Other escapes in "data" are unescaped first ("\n" is a line break, skipped, not an "n").
+    QByteArray escaped = ipad::bareFile(photo, {});
+    escaped.replace("\"data\":\"", "\"data\":\"\\n\\u0020");
+    RequestReader r(1 << 20);
+    ASSERT_EQ(r.feed(std::string_view(escaped.constData(), size_t(escaped.size()))), RequestReader::State::Complete);
+    EXPECT_FALSE(r.file().predecoded);
+    QByteArray out(int(r.file().data.size()), 0);
+    QString md5;
+    out.truncate(int(decodeBase64WithMd5(r.file().data, out.data(), &md5)));
+    EXPECT_EQ(out, photo);
+    // A second "data" member wins over the first.
+    QByteArray twice = ipad::bareFile(photo, {});
+    twice.replace("\"data\":", "\"data\":\"QUJD\",\"data\":");
+    RequestReader t(1 << 20);
+    ASSERT_EQ(t.feed(std::string_view(twice.constData(), size_t(twice.size()))), RequestReader::State::Complete);
+    EXPECT_EQ(t.file().decoded, photo);
+}
+
 TEST(ProtocolReader, MultipartRules) {
     using S = RequestReader::State;
     // An extra header line in a part leaves its value empty: a required part never completes.
