@@ -602,3 +602,14 @@ TEST_F(MainWindow, EmailTemplateMessagesAtOpening) {
     theEmailTemplate = CEmailTemplateSettings();
     CTamselEditorDlg::SetEmailTemplatePath(QString());
 }
+
+TEST(ShippedEmailTemplate, LoadsWithAllTenPlaceholders) {
+    CEmailTemplateSettings t;
+    ASSERT_NO_THROW(LoadEmailTemplateFile(test::sourceDir() + QStringLiteral("/editor/app/email_template.xml"), t));
+    EXPECT_EQ(t.insertions.size(), 10);
+    for (const char* token : {"{{logo}}", "{{facebook}}", "{{instagram}}", "{{twitter}}", "{{website}}", "{{email}}",
+                              "{{footer_prefix}}", "{{footer_url}}", "{{footer_url_text}}", "{{main_text}}"}) {
+        EXPECT_TRUE(t.insertions.contains(QLatin1String(token))) << token;
+        EXPECT_TRUE(t.msgHTML.contains(QLatin1String(token))) << token;
+    }
+}
