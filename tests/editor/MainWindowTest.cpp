@@ -426,6 +426,18 @@ TEST_F(MainWindow, RecordOfAnOpenEventsFileForOtherEditors) {
     }
     EXPECT_EQ(CountEditorWindows(), 0);  // withdrawn when the window is gone
 
+    // The record of an editor that ended without withdrawing it is not counted, and goes.
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 endedPid = ended.processId();
+    ASSERT_GT(endedPid, 0);
+    ASSERT_TRUE(ended.waitForFinished());
+    const QString stale = EditorInstancesFolder() + QStringLiteral("/%1").arg(endedPid);
+    ASSERT_TRUE(test::writeFile(stale, "Tamsel Didav Event Editor: /gone/events.xml"));
+    EXPECT_EQ(CountEditorWindows(), 0);
+    EXPECT_FALSE(QFileInfo::exists(stale));
+
     // Another live editor with an events file holds the sync port: the status line says so.
     QProcess other;
     other.start(QStringLiteral("sleep"), {QStringLiteral("30")});
