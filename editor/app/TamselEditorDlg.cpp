@@ -6,12 +6,10 @@
 #include "editor/app/EditorUi.h"
 #include "editor/model/EmailTemplate.h"
 #include "editor/model/ProgramVersion.h"
-#include "editor/model/XmlHelpers.h"
 #include "editor/sync/EditorInstances.h"
 #include "editor/sync/LocalSyncDialog.h"
 #include "editor/sync/QRCodeDialogs.h"
 #include "platform/MessageBox.h"
-#include "platform/Paths.h"
 #include "platform/RegStore.h"
 
 #include <QAction>
