@@ -30,13 +30,30 @@ constexpr int kPhotoBytes = 5 * 1024 * 1024;
 
 struct Ipad {
     QByteArray photo;
-    QByteArray base64;
+    QByteArray base64;      // JSON form: "/" escaped as "\\/"
+    QByteArray rawBase64;   // multipart form
     QString md5;
     QByteArray message(int i) const {  // prefix + data + suffix, built once per photo
         const QByteArray prefix = "{\"msg\":\"FILE\",\"name\":\"Bench iPad\",\"id\":\"B\",\"path\":\"session/photo" +
                                   QByteArray::number(i) + ".jpg\",\"md5\":\"" + md5.toLatin1() + "\",\"data\":\"";
         return prefix;
     }
+    // POST /upload.php: request line, headers and the parts before the data value.
+    QByteArray postPrefix(int i) const {
+        QByteArray parts;
+        auto part = [&](const QByteArray& name, const QByteArray& value) {
+            parts += "--XyZzY\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
+        };
+        part("name", "Bench iPad");
+        part("id", "B");
+        part("path", "session/photo" + QByteArray::number(i) + ".jpg");
+        part("md5", md5.toLatin1());
+        parts += "--XyZzY\r\nContent-Disposition: form-data; name=\"data\"\r\n\r\n";
+        const qsizetype length = parts.size() + rawBase64.size() + qsizetype(strlen(kPostSuffix));
+        return "POST /upload.php HTTP/1.1\r\nHost: hub\r\nContent-Type: multipart/form-data; boundary=XyZzY\r\n"
+               "Content-Length: " + QByteArray::number(length) + "\r\n\r\n" + parts;
+    }
+    static constexpr const char* kPostSuffix = "\r\n--XyZzY--\r\n";
 };
 
 double median(std::vector<double> v) {
@@ -104,7 +121,7 @@ struct Result {
 };
 
 // Runs the 8 iPads against address:port; floor: end each message by closing the write side.
-Result run(const std::vector<Ipad>& ipads, const QString& address, int port, bool floor) {
+Result run(const std::vector<Ipad>& ipads, const QString& address, int port, bool floor, bool post = false) {
     Result r;
     std::mutex m;
     std::vector<std::thread> threads;
@@ -115,8 +132,10 @@ Result run(const std::vector<Ipad>& ipads, const QString& address, int port, boo
             int failed = 0;
             for (int i = 0; i < kPhotos; ++i) {
                 ipad::Conn c(address, port);
-                const QByteArray prefix = ipads[size_t(k)].message(k * 1000 + i);
-                if (!c.ok() || !sendMessage(c, prefix, ipads[size_t(k)].base64, "\"}")) {
+                const Ipad& p = ipads[size_t(k)];
+                const bool sent_ = post ? c.ok() && sendMessage(c, p.postPrefix(k * 1000 + i), p.rawBase64, Ipad::kPostSuffix)
+                                        : c.ok() && sendMessage(c, p.message(k * 1000 + i), p.base64, "\"}");
+                if (!sent_) {
                     ++failed;
                     continue;
                 }
@@ -124,7 +143,10 @@ Result run(const std::vector<Ipad>& ipads, const QString& address, int port, boo
                 const auto sent = Clock::now();
                 const QByteArray reply = c.reply(30000);
                 const auto got = Clock::now();
-                if (floor ? reply != "K" : reply != QByteArray("OK", 3)) ++failed;
+                if (floor ? reply != "K"
+                          : post ? !reply.startsWith("HTTP/1.1 200 OK\r\n")
+                                 : reply != QByteArray("OK", 3))
+                    ++failed;
                 mine.push_back(std::chrono::duration<double, std::milli>(got - sent).count());
             }
             std::lock_guard<std::mutex> g(m);
@@ -155,7 +177,8 @@ int main(int argc, char** argv) {
     for (Ipad& p : ipads) {
         p.photo = QByteArray(kPhotoBytes, Qt::Uninitialized);
         g.fillRange(reinterpret_cast<quint32*>(p.photo.data()), kPhotoBytes / 4);
-        p.base64 = Base64Encode(p.photo).toLatin1();
+        p.rawBase64 = Base64Encode(p.photo).toLatin1();
+        p.base64 = p.rawBase64;
         p.base64.replace("/", "\\/");  // as the booth app's JSON writer sends it
         p.md5 = Md5HexOfBuffer(p.photo);
     }
@@ -176,7 +199,7 @@ int main(int argc, char** argv) {
         if (t.startsWith("Downloaded")) ++stored;
         else std::fprintf(stderr, "%s\n", qPrintable(t));
     };
-    Result hub;
+    Result hub, hubPost;
     {
         UploadServer server(sink);
         server.start(cfg);
@@ -185,6 +208,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         hub = run(ipads, address, server.boundPort(), false);
+        hubPost = run(ipads, address, server.boundPort(), false, true);
         server.stop();
     }
     // Spot check: the stored photos are byte-identical.
@@ -201,9 +225,11 @@ int main(int argc, char** argv) {
                 median(floor.replyMs));
     std::printf("upload server (stored):    %8.1f MB/s, median last byte -> reply %6.2f ms\n", totalMb / hub.seconds,
                 median(hub.replyMs));
+    std::printf("upload server, POST form:  %8.1f MB/s, median last byte -> reply %6.2f ms\n",
+                totalMb / hubPost.seconds, median(hubPost.replyMs));
     std::printf("stored %d of %d, failures %d (floor %d), stored files identical: %s\n", stored.load(),
-                kIpads * kPhotos, hub.failures, floor.failures, identical ? "yes" : "NO");
+                2 * kIpads * kPhotos, hub.failures + hubPost.failures, floor.failures, identical ? "yes" : "NO");
     std::printf("throughput ratio %.2f of the floor (goal >= 0.50); median reply %s 50 ms\n",
                 (totalMb / hub.seconds) / (totalMb / floor.seconds), median(hub.replyMs) < 50 ? "under" : "OVER");
-    return hub.failures == 0 && identical ? 0 : 1;
+    return hub.failures == 0 && hubPost.failures == 0 && identical ? 0 : 1;
 }

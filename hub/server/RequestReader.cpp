@@ -198,6 +198,7 @@ RequestReader::State RequestReader::scan() {
             if (scanHttpHeaders(false) == State::Failed) return state_;
             if (!headersDone_) return State::NeedMore;
         }
+        if (path_ == QLatin1String("/upload.php")) walkBody();
         return tryHttpBody();
     default:
         return State::NeedMore;
@@ -216,6 +217,7 @@ RequestReader::State RequestReader::onIdle(bool final) {
     // judged at the first pause.
     bodyTried_ = false;
     judgeWithoutLength_ = true;
+    if (path_ == QLatin1String("/upload.php")) walkBody();
     return tryHttpBody();
 }
 
@@ -231,44 +233,25 @@ RequestReader::State RequestReader::scanJson() {
     }
     while (pos_ < end) {
         if (inString_) {
-            if (escape_) {
-                escape_ = false;
-                ++pos_;
-                continue;
-            }
-            if (quoteAt_ == npos || quoteAt_ < pos_) {
-                const std::size_t from = std::max(pos_, quoteSearchedTo_);
-                const void* q = from < end ? std::memchr(b + from, '"', end - from) : nullptr;
-                if (q) {
-                    quoteAt_ = std::size_t(static_cast<const char*>(q) - b);
-                } else {
-                    quoteAt_ = npos;
-                    quoteSearchedTo_ = end;
-                }
-            }
-            const std::size_t segEnd = quoteAt_ != npos ? quoteAt_ : end;
-            const void* bs = std::memchr(b + pos_, '\\', segEnd - pos_);
-            if (bs) {
-                pos_ = std::size_t(static_cast<const char*>(bs) - b) + 1;
-                escape_ = true;
-                continue;
-            }
-            if (quoteAt_ != npos) {
-                const std::size_t q = quoteAt_;
-                pos_ = q + 1;
-                inString_ = false;
-                quoteAt_ = npos;
-                stringEnded(q);
-            } else {
+            // The next quote not escaped ends the string: an odd run of backslashes before a
+            // quote escapes it. Escapes themselves are checked once the object is complete.
+            const void* q = std::memchr(b + pos_, '"', end - pos_);
+            if (!q) {
                 pos_ = end;
+                continue;
             }
+            const std::size_t qi = std::size_t(static_cast<const char*>(q) - b);
+            std::size_t k = qi;
+            while (k > stringStart_ && b[k - 1] == '\\') --k;
+            pos_ = qi + 1;
+            if ((qi - k) & 1) continue;
+            inString_ = false;
+            stringEnded(qi);
             continue;
         }
         const char c = b[pos_++];
         if (c == '"') {
             inString_ = true;
-            quoteAt_ = npos;
-            quoteSearchedTo_ = pos_;
             stringStart_ = pos_;
             stringIsKey_ = depth_ == 1 && expectKey_;
             stringIsData_ = depth_ == 1 && !expectKey_ && lastKey_ == "data";
@@ -512,52 +495,113 @@ RequestReader::State RequestReader::tryHttpBody() {
         state_ = State::Complete;
         return state_;
     }
-    if (!scanMultipart()) return State::NeedMore;
+    if (!multipartComplete()) return State::NeedMore;
     kind_ = Kind::File;
     kindText_ = QStringLiteral("FILE");
     state_ = State::Complete;
     return state_;
 }
 
-bool RequestReader::scanMultipart() {
+// Multipart body: after each part's Content-Disposition line (its name is the first quoted text
+// of the value) one line is passed over and the next line, trimmed, is the part's value. Lines
+// are split at LF, runs of LF separating once. The walk runs over each line as it completes; the
+// "data" line is decoded while it arrives.
+void RequestReader::walkBody() {
+    if (!bodyWalkStarted_) {
+        bodyWalkStarted_ = true;
+        bodyLineStart_ = bodyScanPos_ = bodyStart_;
+    }
     const char* b = buf_;
-    std::size_t i = bodyStart_;
-    const std::size_t n = size_;
-    auto next = [&](std::string_view& out) -> bool {
-        while (i < n && b[i] == '\n') ++i;
-        if (i >= n) return false;
-        const void* nl = std::memchr(b + i, '\n', n - i);
-        const std::size_t e = nl ? std::size_t(static_cast<const char*>(nl) - b) : n;
-        out = std::string_view(b + i, e - i);
-        i = e < n ? e + 1 : n;
-        return true;
-    };
-    FileMessage f;
-    std::string_view line;
-    while (next(line)) {
-        const std::string_view t = trim(line);
+    for (;;) {
+        const void* nlp = bodyScanPos_ < size_ ? std::memchr(b + bodyScanPos_, '\n', size_ - bodyScanPos_) : nullptr;
+        const std::size_t end = nlp ? std::size_t(static_cast<const char*>(nlp) - b) : size_;
+        if (walk_ == Walk::Value && walkPart_ == "data" && end > streamFrom_) {
+            stream_.feed(b + streamFrom_, end - streamFrom_);
+            streamFrom_ = end;
+        }
+        if (!nlp) {
+            bodyScanPos_ = size_;
+            return;
+        }
+        const std::string_view raw(b + bodyLineStart_, end - bodyLineStart_);
+        bodyScanPos_ = bodyLineStart_ = end + 1;
+        if (walk_ == Walk::Value && walkPart_ == "data") streamFrom_ = std::max(streamFrom_, bodyLineStart_);
+        if (raw.empty()) continue;  // LFs in a row separate once
+        bodyLine(raw);
+    }
+}
+
+void RequestReader::bodyLine(std::string_view raw) {
+    switch (walk_) {
+    case Walk::Normal: {
+        const std::string_view t = trim(raw);
         const std::size_t colon = t.find(':');
-        if (colon == npos) continue;
-        if (!equalsNoCase(t.substr(0, colon), "Content-Disposition")) continue;
+        if (colon == npos || !equalsNoCase(t.substr(0, colon), "Content-Disposition")) return;
         const std::string_view value = trim(t.substr(colon + 1));
         const std::size_t q1 = value.find('"', 1);
-        if (q1 == npos) continue;
+        if (q1 == npos) return;
         const std::string_view rest = value.substr(q1 + 1);
         const std::size_t q2 = rest.find('"', 1);
-        if (q2 == npos) continue;
-        const std::string_view part = rest.substr(0, q2);
-        std::string_view skipped, v;
-        if (!next(skipped) || !next(v)) break;
-        v = trim(v);
-        if (part == "name") f.name = qs(v);
-        else if (part == "id") f.id = qs(v);
-        else if (part == "path") f.path = qs(v);
-        else if (part == "md5") f.md5 = qs(v);
-        else if (part == "key") f.key = qs(v);
-        else if (part == "data") f.data = v;
-        else if (part == "msg") f.msg = qs(v);
+        if (q2 == npos) return;
+        walkPart_.assign(rest.substr(0, q2));
+        walk_ = Walk::SkipNext;
+        return;
+    }
+    case Walk::SkipNext:
+        walk_ = Walk::Value;
+        if (walkPart_ == "data") {
+            stream_.reset();
+            streamFrom_ = bodyLineStart_;
+        }
+        return;
+    case Walk::Value: {
+        const std::string_view v = trim(raw);
+        if (walkPart_ == "data") {
+            stream_.finish();
+            parts_.data = v;
+            parts_.predecoded = true;
+            parts_.decoded = stream_.bytes();
+            parts_.decodedMd5 = stream_.md5();
+        } else if (walkPart_ == "name") {
+            parts_.name = qs(v);
+        } else if (walkPart_ == "id") {
+            parts_.id = qs(v);
+        } else if (walkPart_ == "path") {
+            parts_.path = qs(v);
+        } else if (walkPart_ == "md5") {
+            parts_.md5 = qs(v);
+        } else if (walkPart_ == "key") {
+            parts_.key = qs(v);
+        } else if (walkPart_ == "msg") {
+            parts_.msg = qs(v);
+        }
+        walk_ = Walk::Normal;
+        return;
+    }
+    }
+}
+
+bool RequestReader::multipartComplete() {
+    FileMessage f = parts_;
+    // The last line of the body needs no line feed: a value still open counts as it stands.
+    const bool open = walk_ == Walk::Value && bodyLineStart_ < size_;
+    const std::string_view pending = open ? trim(std::string_view(buf_ + bodyLineStart_, size_ - bodyLineStart_))
+                                          : std::string_view();
+    if (open) {
+        if (walkPart_ == "data") f.data = pending;
+        else if (walkPart_ == "name") f.name = qs(pending);
+        else if (walkPart_ == "id") f.id = qs(pending);
+        else if (walkPart_ == "path") f.path = qs(pending);
+        else if (walkPart_ == "md5") f.md5 = qs(pending);
+        else if (walkPart_ == "key") f.key = qs(pending);
     }
     if (f.name.isEmpty() || f.id.isEmpty() || f.path.isEmpty() || f.md5.isEmpty() || f.data.empty()) return false;
+    if (open && walkPart_ == "data") {
+        stream_.finish();
+        f.predecoded = true;
+        f.decoded = stream_.bytes();
+        f.decodedMd5 = stream_.md5();
+    }
     file_ = f;
     return true;
 }

@@ -56,7 +56,9 @@ private:
     State scanHttpHeaders(bool judgePartial);
     State tryHttpBody();
     bool extractJson();
-    bool scanMultipart();
+    void walkBody();
+    void bodyLine(std::string_view line);
+    bool multipartComplete();
     bool headerLine(std::string_view line, bool* isEnd);
 
     char* buf_ = nullptr;
@@ -74,11 +76,8 @@ private:
     // JSON scan
     int depth_ = 0;
     bool inString_ = false;
-    bool escape_ = false;
     bool closed_ = false;     // the top-level object has closed
     bool dead_ = false;       // bytes followed the closed object: can never complete
-    std::size_t quoteAt_ = std::string_view::npos;  // next '"' of the current string
-    std::size_t quoteSearchedTo_ = 0;
     // Top-level members, so that "data" is decoded while it arrives.
     bool expectKey_ = false;
     bool stringIsKey_ = false;
@@ -100,6 +99,14 @@ private:
     QString path_;
     bool bodyTried_ = false;
     bool judgeWithoutLength_ = false;
+    // The multipart body, walked line by line as it arrives; "data" decoded on the way.
+    enum class Walk { Normal, SkipNext, Value };
+    Walk walk_ = Walk::Normal;
+    std::string walkPart_;
+    std::size_t bodyLineStart_ = 0;
+    std::size_t bodyScanPos_ = 0;
+    bool bodyWalkStarted_ = false;
+    FileMessage parts_;
 
     FileMessage file_;
     QByteArray statusText_;

@@ -244,6 +244,31 @@ TEST(ProtocolReader, DataDecodedWhileArrivingInAnyPieces) {
     EXPECT_EQ(t.file().decoded, photo);
 }
 
+TEST(ProtocolReader, MultipartDataDecodedWhileArriving) {
+    QByteArray photo(30000, Qt::Uninitialized);
+    for (int i = 0; i < photo.size(); ++i) photo[i] = char((quint32(i) * 104729u) >> 5);
+    const QByteArray post = ipad::uploadPost(photo, {});
+    // Without its last line break the final line still counts.
+    QByteArray lastLine = ipad::post("/upload.php", ipad::multipart({{"name", "n"}, {"id", "i"}, {"path", "p.jpg"},
+                                                                    {"md5", Md5HexOfBuffer(photo)}}) +
+                                                        "--XyZzY\r\nContent-Disposition: form-data; name=\"data\"\r\n\r\n" +
+                                                        Base64Encode(photo).toLatin1());
+    lastLine.replace("Content-Length: ", "Content-Length: 0");  // corrected below
+    lastLine = ipad::post("/upload.php", lastLine.mid(lastLine.indexOf("\r\n\r\n") + 4));
+    for (const QByteArray& request : {post, lastLine}) {
+        for (int piece : {1, 3, 7, 1000}) {
+            RequestReader r(1 << 20);
+            for (int i = 0; i < request.size() && r.state() == RequestReader::State::NeedMore; i += piece)
+                r.feed(std::string_view(request.constData() + i, size_t(std::min<int>(piece, int(request.size()) - i))));
+            ASSERT_EQ(r.state(), RequestReader::State::Complete) << piece;
+            EXPECT_TRUE(r.file().predecoded);
+            EXPECT_EQ(r.file().decoded, photo) << piece;
+            EXPECT_EQ(r.file().decodedMd5, Md5HexOfBuffer(photo)) << piece;
+            EXPECT_EQ(r.file().path, request == post ? "session1/photo1.jpg" : "p.jpg");
+        }
+    }
+}
+
 TEST(ProtocolReader, MultipartRules) {
     using S = RequestReader::State;
     // An extra header line in a part leaves its value empty: a required part never completes.
