@@ -2,29 +2,288 @@
 // manifests, remove, delete and create, and the list's context menu.
 #include "editor/app/TamselEditorDlg.h"
 
+#include "editor/app/CloneEventDialog.h"
+#include "editor/app/EditorUi.h"
+#include "editor/app/EventDialog.h"
+#include "editor/app/ProfileSettingsFiles.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+
 #include <QAction>
 #include <QCursor>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 
 namespace tamsel {
 
-void CTamselEditorDlg::OnEditEvent() {}
+namespace {
 
-void CTamselEditorDlg::OnImportEvent() {}
-
-void CTamselEditorDlg::ImportEvent(const QString& eventInfoPath) { Q_UNUSED(eventInfoPath); }
-
-void CTamselEditorDlg::SplitEventInfoPath(const QString& path, QString& folderName, QString& parentFolder) {
-    Q_UNUSED(path);
-    folderName.clear();
-    parentFolder.clear();
+void errorBox(QWidget* parent, const QString& text) {
+    showMessage(parent, QString::fromLatin1(kEditorTitle), text, MbIcon::Error);
 }
 
-void CTamselEditorDlg::OnCloneEvent() {}
+QString withTrailingSlash(QString folder) {
+    folder = toLocalPath(folder);
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    return folder;
+}
 
+// True when the two folders are the same folder on disk (links resolved); the text
+// comparison without regard to case only stands in when neither can be resolved.
+bool sameFolder(const QString& a, const QString& b) {
+    const QString ra = QFileInfo(toLocalPath(a)).canonicalFilePath();
+    const QString rb = QFileInfo(toLocalPath(b)).canonicalFilePath();
+    if (!ra.isEmpty() || !rb.isEmpty()) return ra == rb;
+    return withTrailingSlash(a).compare(withTrailingSlash(b), Qt::CaseInsensitive) == 0;
+}
+
+// The first entry equal to event, or -1.
+int indexOfEqual(const QList<CEventInfo>& events, const CEventInfo& event) {
+    for (int i = 0; i < events.size(); ++i)
+        if (events[i].IsEqual(event)) return i;
+    return -1;
+}
+
+const QString kOldBetaClone =
+    QStringLiteral("ERROR: Old beta style event.\nPlease edit and save the event to update it before cloning");
+const QString kOldBetaManifests = QStringLiteral(
+    "ERROR: Old beta style event.\nPlease edit and save the event to update it before regenerating the manifests");
+
+QString outsideRootMessage(const QString& folderName) {
+    return QStringLiteral("ERROR: the event folder lies outside the events folder:\n") + folderName;
+}
+
+}  // namespace
+
+// ---- edit ----------------------------------------------------------------------------------
+
+void CTamselEditorDlg::OnEditEvent() {
+    const int index = GetSelectedEventIndex();
+    if (index < 0) return;
+    const int row = eventList->GetCurSel();
+
+    CEventDialog dlg(this, &titleMap);
+    dlg.event = currentEvents[index];
+    if (!dlg.event.isOldBetaStyle) {
+        try {
+            dlg.event.LoadFile(eventsRoot);
+        } catch (const QString& text) {
+            errorBox(this, text);
+        } catch (...) {
+            errorBox(this, QStringLiteral("Error loading XML file:\n") + dlg.event.GetEventInfoPath());
+        }
+    }
+    const CEventInfo before = dlg.event;
+    dlg.event.MakeProfilePathsRelative();
+
+    if (RunModal(dlg) == QDialog::Accepted) {
+        CEventInfo& entry = currentEvents[index];
+        if (!dlg.event.IsEqual(before)) {
+            if (dlg.event.folderName.isEmpty()) {
+                // An old beta style event without any profile path has no folder to move
+                // into: it stays a full entry of events.xml, with the edits kept there.
+                CEventInfo kept = dlg.event;
+                kept.isOldBetaStyle = true;
+                entry = kept;
+            } else if (dlg.event.SaveFile()) {
+                CEventInfo saved = dlg.event;
+                saved.password.clear();
+                saved.passwordHint.clear();
+                saved.defaultProfile = 0;
+                saved.initialProfile = 0;
+                saved.profiles.clear();
+                saved.isOldBetaStyle = false;
+                entry = saved;
+            } else {
+                errorBox(this, QStringLiteral("Error saving event: '") + dlg.event.title + QStringLiteral("'"));
+            }
+        }
+        RefillEventList();
+        eventList->SetCurSel(row);
+        UpdateButtons();
+        if (IsEventListModified()) SaveEventsFile();
+    }
+    UpdateButtons();
+}
+
+// ---- import --------------------------------------------------------------------------------
+
+void CTamselEditorDlg::OnImportEvent() {
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Open;
+    request.title = QStringLiteral("Select an event to import");
+    request.filter = QStringLiteral("Event info (event_info.xml)");
+    request.folder = eventsRoot;
+    const QString path = ChooseFile(this, request);
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).fileName() != QLatin1String("event_info.xml")) {
+        errorBox(this, QStringLiteral("ERROR: please select an event_info.xml file to import"));
+        return;
+    }
+    ImportEvent(path);
+}
+
+void CTamselEditorDlg::SplitEventInfoPath(const QString& path, QString& folderName, QString& parentFolder) {
+    QString p = toLocalPath(path);
+    const int slash = int(p.lastIndexOf(QLatin1Char('/')));
+    QString folder = slash >= 0 ? p.left(slash) : QString();
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+    const int parentSlash = int(folder.lastIndexOf(QLatin1Char('/')));
+    parentFolder = folder.left(parentSlash + 1);
+    folderName = folder.mid(parentSlash + 1);
+}
+
+void CTamselEditorDlg::ImportEvent(const QString& eventInfoPath) {
+    QString name, parent;
+    SplitEventInfoPath(eventInfoPath, name, parent);
+    if (name.isEmpty() || isReservedFolderName(name)) {
+        errorBox(this, QStringLiteral("ERROR: event_info.xml is not inside an event folder:\n") + eventInfoPath);
+        return;
+    }
+
+    if (!sameFolder(parent, eventsRoot)) {
+        // The event lies outside the events root: it is copied in.
+        try {
+            CEventInfo source;
+            source.folderName = name;
+            source.LoadFile(parent);
+            CCloneEventDialog dlg(this, &currentEvents, CCloneEventDialog::Import);
+            dlg.destinationRoot = eventsRoot;
+            dlg.sourceEvent = source;
+            // OK comes only after a copy that succeeded: a failed or aborted copy adds nothing.
+            if (RunModal(dlg) == QDialog::Accepted) {
+                const CEventInfo added = dlg.newEvent;
+                currentEvents.append(added);
+                RefillEventList();
+                SelectEventRow(indexOfEqual(currentEvents, added));
+                UpdateButtons();
+                SaveEventsFile();
+            }
+        } catch (const QString& text) {
+            errorBox(this, QStringLiteral("Error cloning event: ") + text);
+        } catch (...) {
+            errorBox(this, QStringLiteral("Error cloning event"));
+        }
+        return;
+    }
+
+    // The event folder lies in the events root already.
+    for (const CEventInfo& e : currentEvents) {
+        bool listed = e.folderName.compare(name, Qt::CaseInsensitive) == 0;
+        if (!listed && e.isOldBetaStyle) {
+            const QString prefix = name + QLatin1Char('/');
+            for (const CProfile& p : e.profiles)
+                if (p.landscape.startsWith(prefix, Qt::CaseInsensitive) ||
+                    p.portrait.startsWith(prefix, Qt::CaseInsensitive))
+                    listed = true;
+        }
+        if (listed) {
+            errorBox(this, QStringLiteral("ERROR: this event is already in the event list:\n") + e.title);
+            return;
+        }
+    }
+    CEventInfo event;
+    event.folderName = name;
+    try {
+        event.LoadFile(eventsRoot);
+    } catch (const QString& text) {
+        errorBox(this, text);
+        return;
+    } catch (...) {
+        errorBox(this, QStringLiteral("Error loading XML file:\n") + eventInfoPath);
+        return;
+    }
+    event.title = event.title.trimmed();
+    auto titleListed = [this](const QString& title) {
+        for (const CEventInfo& e : currentEvents)
+            if (e.title.compare(title, Qt::CaseInsensitive) == 0) return true;
+        return false;
+    };
+    if (titleListed(event.title)) event.title = titleListed(name) ? event.title + QStringLiteral(" (copy)") : name;
+    currentEvents.append(event);
+    RefillEventList();
+    SelectEventRow(indexOfEqual(currentEvents, event));
+    UpdateButtons();
+    SaveEventsFile();
+}
+
+// ---- clone ---------------------------------------------------------------------------------
+
+void CTamselEditorDlg::OnCloneEvent() {
+    const int index = GetSelectedEventIndex();
+    if (index < 0) return;
+    CEventInfo source = currentEvents[index];
+    source.eventsRoot = eventsRoot;
+    if (!source.folderName.isEmpty() && !source.GetEventFolder()) {
+        errorBox(this, outsideRootMessage(source.folderName));
+        return;
+    }
+    const QString path = source.GetEventInfoPath();
+    if (source.isOldBetaStyle || source.folderName.isEmpty() || path.isEmpty() || !QFileInfo::exists(path)) {
+        errorBox(this, kOldBetaClone);
+        return;
+    }
+    CCloneEventDialog dlg(this, &currentEvents, CCloneEventDialog::Clone);
+    dlg.destinationRoot = eventsRoot;
+    dlg.sourceEvent = source;
+    if (RunModal(dlg) != QDialog::Accepted) return;
+    const CEventInfo added = dlg.newEvent;
+    currentEvents.append(added);
+    RefillEventList();
+    SelectEventRow(indexOfEqual(currentEvents, added));
+    UpdateButtons();
+    SaveEventsFile();
+}
+
+// Copying a profile into an event is offered by the event dialog when a settings file outside
+// the event folder is chosen (CCopyProfileDlg); the window has no command of its own for it.
 void CTamselEditorDlg::OnCopyProfile() {}
 
-void CTamselEditorDlg::OnRegenerateManifests() {}
+// ---- manifests -----------------------------------------------------------------------------
+
+void CTamselEditorDlg::OnRegenerateManifests() {
+    const int index = GetSelectedEventIndex();
+    if (index < 0) return;
+    CEventInfo entry = currentEvents[index];
+    entry.eventsRoot = eventsRoot;
+    if (!entry.folderName.isEmpty() && !entry.GetEventFolder()) {
+        errorBox(this, outsideRootMessage(entry.folderName));
+        return;
+    }
+    const QString path = entry.GetEventInfoPath();
+    if (entry.isOldBetaStyle || entry.folderName.isEmpty() || path.isEmpty() || !QFileInfo::exists(path)) {
+        errorBox(this, kOldBetaManifests);
+        return;
+    }
+    try {
+        // The event folder serves as the description's root, so full paths lie inside it.
+        CEventInfo described;
+        described.LoadFile(*entry.GetEventFolder());
+        QStringList paths;
+        for (const CProfile& p : described.profiles) {
+            for (const QString* rel : {&p.landscape, &p.portrait}) {
+                if (rel->isEmpty()) continue;
+                const QString full = described.GetFullPath(*rel);
+                if (full.isEmpty()) {
+                    errorBox(this, QStringLiteral("ERROR: ") + outsideEventFolderReason(*rel));
+                    return;
+                }
+                paths << full;
+            }
+        }
+        if (paths.isEmpty())
+            errorBox(this, QStringLiteral("Error: the event does not have any profiles"));
+        else
+            RunManifestDialog(this, paths);
+    } catch (const QString& text) {
+        errorBox(this, text);
+    } catch (...) {
+        errorBox(this, QStringLiteral("Error loading event_info.xml file"));
+    }
+}
+
+// ---- context menu --------------------------------------------------------------------------
 
 QMenu* CTamselEditorDlg::BuildEventContextMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
@@ -46,9 +305,56 @@ void CTamselEditorDlg::OnListContextMenu(int row, QPoint globalPos) {
     delete menu;
 }
 
-void CTamselEditorDlg::OnRemoveEvent() {}
+// ---- remove and delete ---------------------------------------------------------------------
 
-void CTamselEditorDlg::OnDeleteEvent() {}
+void CTamselEditorDlg::OnRemoveEvent() {
+    const int index = GetSelectedEventIndex();
+    if (index < 0) return;
+    const QString title = currentEvents[index].title;
+    if (showMessage(this, QString::fromLatin1(kEditorTitle),
+                    QStringLiteral("Are you sure you want to remove event '") + title +
+                        QStringLiteral("'?\n\nNote: this will remove the event from the list of events but "
+                                       "doesn't delete any files."),
+                    MbIcon::Question, MbButtons::YesNo) != MbAnswer::Yes)
+        return;
+    currentEvents.removeAt(index);
+    RefillEventList();
+    UpdateButtons();
+    SaveEventsFile();
+}
+
+void CTamselEditorDlg::OnDeleteEvent() {
+    const int index = GetSelectedEventIndex();
+    if (index < 0) return;
+    const CEventInfo entry = currentEvents[index];
+    // The folder to delete must be the event's own folder inside the events root: never the
+    // root itself (an old beta style event has no folder), never a path that leaves it.
+    if (entry.folderName.trimmed().isEmpty()) {
+        errorBox(this, QStringLiteral("ERROR: Old beta style event.\nIt has no folder of its own to delete; "
+                                      "use Remove event to take it off the list"));
+        return;
+    }
+    const std::optional<QString> joined = joinInside(toLocalPath(eventsRoot), entry.folderName);
+    QString folder = joined ? *joined : QString();
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+    const QString root = QFileInfo(toLocalPath(eventsRoot)).absoluteFilePath();
+    if (folder.isEmpty() || QFileInfo(folder).absoluteFilePath() == root ||
+        QFileInfo(folder).isSymLink() || !isInsideRealPath(toLocalPath(eventsRoot), folder)) {
+        errorBox(this, outsideRootMessage(entry.folderName));
+        return;
+    }
+    if (showMessage(this, QString::fromLatin1(kEditorTitle),
+                    QStringLiteral("Are you sure you want to delete event '") + entry.title +
+                        QStringLiteral("' and all its files?\n\nFolder to be deleted:\n") + folder,
+                    MbIcon::Question, MbButtons::YesNo) != MbAnswer::Yes)
+        return;
+    currentEvents.removeAt(index);
+    RefillEventList();
+    UpdateButtons();
+    // Into the desktop's trash, so that a mistake can be undone.
+    if (!QFile::moveToTrash(folder)) errorBox(this, QStringLiteral("Error deleting folder:\n") + folder);
+    if (IsEventListModified()) SaveEventsFile();
+}
 
 void CTamselEditorDlg::OnCreateEvent() {}
 

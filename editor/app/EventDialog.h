@@ -1,0 +1,174 @@
+// "Event": edits one event's description (name, description, gallery id, password, prizes,
+// default and initial profile) and its up to 30 profiles, each with a landscape and a portrait
+// settings file. The checks of OK are a plain function (checkEventDialogOk) that tests drive
+// without the window.
+#pragma once
+
+#include "editor/app/ProfileSettingsFiles.h"
+#include "editor/model/EventInfo.h"
+
+#include <QDialog>
+#include <QMap>
+
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace tamsel {
+
+inline constexpr int kProfileRows = 30;
+inline constexpr int kRowsPerPage = 10;
+
+// What the dialog's fields hold when OK is pressed.
+struct EventDialogFields {
+    QString name;
+    QString description;
+    QString galleryId;
+    QString password;  // plain
+    QString passwordHint;
+    int defaultProfile = 0;
+    int initialProfile = 0;
+    std::array<CProfile, kProfileRows> rows;  // row i = profile i + 1
+};
+
+// The reason a row's settings file fails the OK check (empty when it passes): a path that
+// leads outside the event folder, or the settings file check.
+QString checkProfileRowPath(const CEventInfo& event, const QString& rowPath);
+
+// The OK checks in their order, then the store: returns the message to show (the event is
+// unchanged) or an empty text after the fields were stored into event.
+QString checkEventDialogOk(const EventDialogFields& fields, const QMap<QString, QString>* titleMap,
+                           CEventInfo& event);
+
+// The rows of an event's profiles (numbers 1..30; the last entry of a number wins).
+std::array<CProfile, kProfileRows> profileRowsOf(const CEventInfo& event);
+// True when the event opens in the simple layout (one profile with exactly one path).
+bool usesSimpleLayout(const CEventInfo& event);
+// The settings files of the stored profiles (landscape then portrait, each when set), full paths.
+QStringList storedProfileSettingsPaths(const CEventInfo& event);
+
+// Runs "Creating Manifests..." on settings files: one manifest.xml into the folder of each.
+void RunManifestDialog(QWidget* parent, const QStringList& settingsPaths);
+
+class CEventDialog : public QDialog {
+    Q_OBJECT
+public:
+    CEventDialog(QWidget* parent, const QMap<QString, QString>* titleMap);
+
+    CEventInfo event;
+
+    // Seams (the program uses the real dialogs; tests replace them).
+    ProfileSettingsEditor::RunSheet runSettingsSheet;           // the "Photo Didav Settings" sheet
+    std::function<void(const QStringList& paths)> runManifestDialog;  // "Creating Manifests..."
+
+    // ---- members bound to the controls ----
+    QString name;
+    QString password;
+    int showPassword = 0;
+    QString passwordHint;
+    QString description;
+    int defaultProfile = 0;
+    int initialProfile = 0;
+    QString galleryId;
+    int profilePage = 0;
+    std::array<CProfile, kProfileRows> rows;
+
+    // Opening: members from the event, layout, caption, controls (runs when first shown).
+    void OnInitDialog();
+    // Data exchange: fields -> members (save) or members -> fields.
+    void UpdateData(bool save);
+    void UpdateControls();
+    void ShowProfilePage(int page);
+    void OnShowAdvancedSettings();
+    void OnEditEventSettings();
+    void OnPrizeMode();
+    void OnPrizeSettings();
+    void OnProfilePageChanged(int page);
+    void OnRegenerateManifests();
+    void OnOK();
+    void OnHelp();
+
+    // The "..." and "Edit" buttons of the shown page's row k (0..9).
+    void OnChooseButton(int k, bool landscape);
+    void OnEditButton(int k, bool landscape);
+
+    // On one row path (Part of the settings files work).
+    void ChooseSettingsFile(QString& rowPath, bool landscape);
+    void EditProfileSettings(const QString& rowPath, bool landscape);
+
+    // The event folder (events root + folder name), "/" separated, no trailing separator;
+    // empty when the folder name would leave the events root.
+    QString EventFolder() const;
+
+    // ---- controls (for tests) ----
+    bool isSimpleLayout() const { return simpleLayout_; }
+    QLineEdit* nameEdit() const { return nameEdit_; }
+    QLineEdit* descriptionEdit() const { return descriptionEdit_; }
+    QLineEdit* galleryIdEdit() const { return galleryIdEdit_; }
+    QLineEdit* passwordEdit() const { return passwordEdit_; }
+    QLineEdit* passwordHintEdit() const { return passwordHintEdit_; }
+    QCheckBox* showPasswordCheck() const { return showPasswordCheck_; }
+    QCheckBox* prizeModeCheck() const { return prizeModeCheck_; }
+    QPushButton* prizeSettingsButton() const { return prizeSettingsButton_; }
+    QComboBox* defaultProfileCombo() const { return defaultCombo_; }
+    QComboBox* initialProfileCombo() const { return initialCombo_; }
+    QComboBox* pageCombo() const { return pageCombo_; }
+    QLabel* landscapeHeading() const { return landscapeHeading_; }
+    QLabel* portraitHeading() const { return portraitHeading_; }
+    QLabel* rowNumberLabel(int k) const { return rowNumbers_[size_t(k)]; }
+    QLineEdit* rowEdit(int row, bool landscape) const {
+        return landscape ? landscapeEdits_[size_t(row)] : portraitEdits_[size_t(row)];
+    }
+    QPushButton* editEventSettingsButton() const { return editEventSettings_; }
+    QPushButton* showAdvancedButton() const { return showAdvanced_; }
+    QPushButton* regenerateButton() const { return regenerate_; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void BuildControls();
+    void ApplyLayout();
+    void showError(const QString& text);
+    // The controls that only the advanced layout shows.
+    QList<QWidget*> advancedOnlyControls() const;
+
+    const QMap<QString, QString>* titleMap_;
+    bool initialised_ = false;
+    bool simpleLayout_ = false;
+
+    QLineEdit* nameEdit_ = nullptr;
+    QLineEdit* descriptionEdit_ = nullptr;
+    QLineEdit* galleryIdEdit_ = nullptr;
+    QLineEdit* passwordEdit_ = nullptr;
+    QLineEdit* passwordHintEdit_ = nullptr;
+    QCheckBox* showPasswordCheck_ = nullptr;
+    QCheckBox* prizeModeCheck_ = nullptr;
+    QPushButton* prizeSettingsButton_ = nullptr;
+    QComboBox* defaultCombo_ = nullptr;
+    QComboBox* initialCombo_ = nullptr;
+    QLabel* defaultLabel_ = nullptr;
+    QLabel* initialLabel_ = nullptr;
+    QComboBox* pageCombo_ = nullptr;
+    QLabel* pageLabel_ = nullptr;
+    QLabel* landscapeHeading_ = nullptr;
+    QLabel* portraitHeading_ = nullptr;
+    std::array<QLabel*, kRowsPerPage> rowNumbers_{};
+    std::array<QLineEdit*, kProfileRows> landscapeEdits_{};
+    std::array<QLineEdit*, kProfileRows> portraitEdits_{};
+    std::array<QPushButton*, kRowsPerPage> chooseLandscape_{};
+    std::array<QPushButton*, kRowsPerPage> choosePortrait_{};
+    std::array<QPushButton*, kRowsPerPage> editLandscape_{};
+    std::array<QPushButton*, kRowsPerPage> editPortrait_{};
+    QPushButton* editEventSettings_ = nullptr;
+    QPushButton* showAdvanced_ = nullptr;
+    QPushButton* regenerate_ = nullptr;
+};
+
+}  // namespace tamsel
