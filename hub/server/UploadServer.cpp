@@ -227,13 +227,18 @@ void UploadServer::Impl::listen() {
                 socklen_t pl = sizeof peer;
                 const int cfd = ::accept4(lfd, reinterpret_cast<sockaddr*>(&peer), &pl, SOCK_CLOEXEC);
                 if (cfd < 0) break;
-                const int one = 1;
-                ::setsockopt(cfd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                 UploadServerConfig cc;
                 {
                     std::lock_guard<std::mutex> g(m);
                     cc = cfg;
                 }
+                if (live >= cc.maxConnections) {
+                    // A flood of connections must not take every thread and all memory.
+                    ::close(cfd);
+                    continue;
+                }
+                const int one = 1;
+                ::setsockopt(cfd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                 auto conn = std::make_unique<Conn>();
                 Conn* raw = conn.get();
                 ++live;

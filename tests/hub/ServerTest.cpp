@@ -2,6 +2,8 @@
 // private namespace): every message kind, replies byte for byte, stored files, errors, path
 // escapes, the operator's command, shutdown; PING captured off the wire and UDP STATUS.
 #include "common/Cipher.h"
+#include "common/Helpers.h"
+#include "hub/server/DeviceList.h"
 #include "hub/server/HubProtocol.h"
 #include "hub/server/StatusReceiver.h"
 #include "hub/server/UploadServer.h"
@@ -115,11 +117,40 @@ TEST_F(ServerFixture, StatusPostReachesTheDeviceList) {
         send(ipad::post("/status.php", R"({"msg":"STATUS","name":"iPad 3","id":"Z","batteryLevel":77})" "\r\n",
                         "application/json"));
     EXPECT_EQ(ipad::withoutDate(reply), "HTTP/1.1 200 OK\r\nDate: *\r\nContent-length: 0\r\n\r\n");
+    // With a password a wrong key is still answered 200; the row shows the error.
+    cfg.password = EncryptString(QStringLiteral("pw"));
+    reconfigure();
+    const QByteArray keyed = QByteArray(R"({"msg":"STATUS","name":"iPad 4","t":5,"key":")") +
+                             makeStatusKey("pw", 5).toLatin1() + "\"}";
+    EXPECT_TRUE(send(ipad::post("/status.php", R"({"name":"iPad 3","status":"Ready"})")).startsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_TRUE(send(ipad::post("/status.php", keyed)).startsWith("HTTP/1.1 200 OK\r\n"));
     std::lock_guard<std::mutex> g(m);
-    ASSERT_EQ(statuses.size(), 1u);
+    ASSERT_EQ(statuses.size(), 3u);
     EXPECT_EQ(statuses[0].first, QHostAddress(address).toIPv4Address());
     EXPECT_EQ(statuses[0].second.name, "iPad 3");
     EXPECT_EQ(statuses[0].second.batteryLevel, 77);
+    // The rows the device list shows: one per sender address, the last report wins.
+    DeviceList devices;
+    ProcessStatusMessage(devices, statuses[0].first, statuses[0].second, QString(), 100);
+    ASSERT_EQ(devices.size(), 1);
+    EXPECT_EQ(FormatIPv4(devices.clients()[0].address), address);
+    ProcessStatusMessage(devices, statuses[1].first, statuses[1].second, cfg.password, 101);
+    EXPECT_EQ(devices.clients()[0].status, "ERROR: Incorrect password");
+    ProcessStatusMessage(devices, statuses[2].first, statuses[2].second, cfg.password, 102);
+    ASSERT_EQ(devices.size(), 1);
+    EXPECT_EQ(devices.clients()[0].name, "iPad 4");
+    EXPECT_EQ(devices.clients()[0].status, "");
+}
+
+TEST_F(ServerFixture, ConnectionFloodIsCapped) {
+    cfg.maxConnections = 2;
+    reconfigure();
+    ipad::Conn a(address, port), b(address, port);
+    ASSERT_TRUE(waitUntil([&] { return server->liveConnections() == 2; }, 3000));
+    ipad::Conn c(address, port);
+    EXPECT_EQ(c.reply(3000), QByteArray());  // closed at once, unanswered
+    a.send(ipad::bareFile("x", {.path = "f.txt"}));
+    EXPECT_EQ(a.reply(), bare("OK"));
 }
 
 TEST_F(ServerFixture, ErrorsAreAnsweredAndLogged) {
