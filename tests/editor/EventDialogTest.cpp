@@ -292,6 +292,19 @@ TEST_F(EventDialogFixture, RegenerateUsesTheStoredProfiles) {
     EXPECT_EQ(got, QStringList({folder + "/landscape/settings.xml", folder + "/portrait/settings.xml"}));
 }
 
+TEST_F(EventDialogFixture, SharedProfileFoldersAreListedOncePerProfileAndOrientation) {
+    CProfile a;
+    a.id = 1;
+    a.landscape = "landscape/settings.xml";
+    a.portrait = "portrait/settings.xml";
+    CProfile b = a;
+    b.id = 2;
+    event.profiles = {a, b};
+    EXPECT_EQ(storedProfileSettingsPaths(event),
+              QStringList({folder + "/landscape/settings.xml", folder + "/portrait/settings.xml",
+                           folder + "/landscape/settings.xml", folder + "/portrait/settings.xml"}));
+}
+
 // ---- choosing a settings file ----------------------------------------------------------------
 
 class EventDialogChoose : public EventDialogFixture {

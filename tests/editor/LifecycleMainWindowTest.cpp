@@ -114,6 +114,23 @@ protected:
     std::function<int(CEventDialog&)> editAnswer;
 };
 
+TEST(LifecycleSplit, EventInfoPathGivesFolderNameAndParent) {
+    struct Case {
+        QString path, name, parent;
+    } cases[] = {
+        {"/data/events/Party/event_info.xml", "Party", "/data/events/"},
+        {"C:\\Events\\Gala\\event_info.xml", "Gala", "C:/Events/"},
+        {"/data/events/Party//event_info.xml", "Party", "/data/events/"},
+        {"/event_info.xml", "", ""},
+    };
+    for (const Case& c : cases) {
+        QString name, parent;
+        CTamselEditorDlg::SplitEventInfoPath(c.path, name, parent);
+        EXPECT_EQ(name, c.name) << c.path.toStdString();
+        EXPECT_EQ(parent, c.parent) << c.path.toStdString();
+    }
+}
+
 // ---- import --------------------------------------------------------------------------------
 
 TEST_F(LifecycleWindow, ImportFromTheRootRenamesADuplicateTitle) {
