@@ -199,6 +199,17 @@ TEST_F(ServerFixture, ErrorsAreAnsweredAndLogged) {
                   QByteArray::number(incomplete.size()) + "\r\n\r\n" + incomplete);
 }
 
+TEST_F(ServerFixture, FolderAndFileThatCannotBeMade) {
+    const QByteArray photo = randomBytes(100, 8);
+    ASSERT_TRUE(tamsel::test::writeFile(root + "/Booth 1/blocked", "a file where a folder should be"));
+    EXPECT_EQ(send(ipad::bareFile(photo, {.path = "blocked/x.jpg"})),
+              bare(("Error creating folder: " + root + "/Booth 1/blocked").toUtf8().constData()));
+    ASSERT_TRUE(QDir().mkpath(root + "/Booth 1/taken.jpg"));
+    EXPECT_EQ(send(ipad::bareFile(photo, {.path = "taken.jpg"})),
+              bare(("Error saving taken.jpg from Booth 1 to " + root + "/Booth 1/taken.jpg").toUtf8().constData()));
+    EXPECT_EQ(readFile(root + "/Booth 1/blocked"), "a file where a folder should be");
+}
+
 TEST_F(ServerFixture, PasswordKeys) {
     cfg.password = EncryptString(QStringLiteral("s3cret"));
     reconfigure();
