@@ -1,5 +1,7 @@
 #include "editor/app/FolderCopyWorker.h"
 
+#include "platform/MessageBox.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,7 +9,10 @@
 #include <QPushButton>
 #include <QThread>
 
-#include "platform/MessageBox.h"
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tamsel {
 
@@ -30,6 +35,52 @@ QFileInfoList listEntries(const QString& folder) {
 
 bool isHiddenEntry(const QFileInfo& fi) {
     return fi.fileName().startsWith('.') || fi.isHidden();
+}
+
+// Copies one regular file without following a link at either end (an entry swapped for a link
+// after the listing is refused) and without replacing anything: the target must not exist.
+// A target left half written by a failure is removed again.
+bool copyFileNoFollow(const QString& source, const QString& target) {
+    const QByteArray src = QFile::encodeName(source);
+    const QByteArray dst = QFile::encodeName(target);
+    const int in = ::open(src.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    const int out = ::open(dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           st.st_mode & 0777);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer + done, size_t(n - done));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                ok = false;
+                break;
+            }
+            done += w;
+        }
+        if (!ok) break;
+    }
+    if (::close(out) != 0) ok = false;
+    ::close(in);
+    if (!ok) ::unlink(dst.constData());
+    return ok;
 }
 }  // namespace
 
@@ -75,8 +126,7 @@ bool FolderCopier::createFolder(const QString& path) {
 }
 
 void FolderCopier::copyOneFile(const QString& source, const QString& target) {
-    // QFile::copy fails when the target exists, as it must.
-    if (QFileInfo(target).exists() || QFileInfo(target).isSymLink() || !QFile::copy(source, target))
+    if (!copyFileNoFollow(source, target))
         error_ = QStringLiteral("Error copying file:\n") + source + QStringLiteral("to\n") + target;
     else
         ++filesCopied_;

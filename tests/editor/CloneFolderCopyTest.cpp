@@ -116,6 +116,34 @@ TEST_F(CloneFolderCopy, AFileThatCannotBeCopiedStopsTheCopy) {
     EXPECT_EQ(readFile(dst + "Flat/b.txt"), "theirs");
 }
 
+TEST_F(CloneFolderCopy, AFileSwappedForALinkAfterTheListingIsNotFollowed) {
+    ASSERT_TRUE(writeFile(src + "Flat/a.txt", "a"));
+    ASSERT_TRUE(writeFile(src + "Flat/b.txt", "b"));
+    FolderCopier copier(flags, [&](const QString& s) {
+        if (s == "Copying: b.txt") {
+            QFile::remove(src + "Flat/b.txt");
+            QFile::link(outside + "/secret.txt", src + "Flat/b.txt");
+        }
+    });
+    copier.copyFiles(src + "Flat", dst + "Flat");
+    EXPECT_TRUE(copier.error().startsWith("Error copying file:\n"));
+    EXPECT_EQ(tree(dst + "Flat"), QStringList({"a.txt"}));
+}
+
+TEST_F(CloneFolderCopy, CopiedFilesKeepTheirContentAndPermissions) {
+    QByteArray big(300000, 'x');
+    for (int i = 0; i < big.size(); ++i) big[i] = char(i * 7);
+    ASSERT_TRUE(writeFile(src + "Flat/big.bin", big));
+    ASSERT_TRUE(QFile::setPermissions(src + "Flat/big.bin", QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    FolderCopier copier(flags, {});
+    copier.copyFiles(src + "Flat", dst + "Flat");
+    EXPECT_EQ(copier.error(), "");
+    EXPECT_EQ(readFile(dst + "Flat/big.bin"), big);
+    const QFileDevice::Permissions perms = QFile::permissions(dst + "Flat/big.bin");
+    EXPECT_TRUE(perms & QFileDevice::ReadOwner);
+    EXPECT_FALSE(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther));  // private stays private
+}
+
 TEST_F(CloneFolderCopy, AFailureInASubfolderStopsTheWholeTree) {
     FolderCopier copier(flags, [&](const QString& s) {
         if (s == "Copying: Party/portrait/settings.xml")
