@@ -310,7 +310,6 @@ bool RequestReader::extractJson() {
     if (i >= n || b[i] != '{') return false;
     ++i;
     FileMessage f;
-    bool any = false;
     skipWs(b, n, i);
     if (i < n && b[i] == '}') {
         ++i;
@@ -370,7 +369,7 @@ bool RequestReader::extractJson() {
                 value = span;
             }
             if (!isText) value = {};
-            if (key == "msg") f.msg = qs(value), any = true;
+            if (key == "msg") f.msg = qs(value);
             else if (key == "name") f.name = qs(value);
             else if (key == "id") f.id = qs(value);
             else if (key == "path") f.path = qs(value);
@@ -394,7 +393,6 @@ bool RequestReader::extractJson() {
         }
     }
     if (i != n) return false;
-    (void)any;
     if (f.msg.isEmpty() || f.name.isEmpty() || f.id.isEmpty() || f.path.isEmpty() || f.md5.isEmpty() ||
         f.data.empty())
         return false;
@@ -408,8 +406,7 @@ bool RequestReader::extractJson() {
 
 // ---- HTTP POST ---------------------------------------------------------------------------
 
-bool RequestReader::headerLine(std::string_view line, bool* isEnd) {
-    (void)isEnd;
+bool RequestReader::headerLine(std::string_view line) {
     const std::size_t colon = line.find(':');
     if (colon == npos || colon == 0) {
         fail(QString::fromLatin1(msgtext::kHeaderTypeMissing));
@@ -456,7 +453,7 @@ RequestReader::State RequestReader::scanHttpHeaders(bool judgePartial) {
             bodyStart_ = lineStart_;
             break;
         }
-        if (!headerLine(line, nullptr)) return state_;
+        if (!headerLine(line)) return state_;
     }
     if (headersDone_) {
         if (contentLength_ > 0 && qint64(bodyStart_) + contentLength_ > maxBytes_)
@@ -466,7 +463,7 @@ RequestReader::State RequestReader::scanHttpHeaders(bool judgePartial) {
     if (judgePartial && requestLineSeen_ && lineStart_ < size_) {
         // A line cut by a pause is judged as it stands.
         const std::string_view line = trim(std::string_view(b + lineStart_, size_ - lineStart_));
-        if (!line.empty() && !headerLine(line, nullptr)) return state_;
+        if (!line.empty() && !headerLine(line)) return state_;
     }
     return State::NeedMore;
 }

@@ -59,7 +59,7 @@ private:
     void walkBody();
     void bodyLine(std::string_view line);
     bool multipartComplete();
-    bool headerLine(std::string_view line, bool* isEnd);
+    bool headerLine(std::string_view line);  // false (and Failed) for an invalid header line
 
     char* buf_ = nullptr;
     std::size_t size_ = 0;

@@ -268,6 +268,7 @@ void UploadServer::Impl::serve(int fd, quint32 peer, UploadServerConfig c) {
         RequestReader r(c.maxMessageBytes);
         int idle = 0;
         bool eof = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(c.maxRequestSeconds);
         constexpr std::size_t kRead = 256 * 1024;  // what one read takes: decoded while in the cache
         while (r.state() == RequestReader::State::NeedMore) {
             if (stopping) break;
@@ -286,7 +287,11 @@ void UploadServer::Impl::serve(int fd, quint32 peer, UploadServerConfig c) {
                     eof = true;  // nothing more can come: judge what is there
                 }
             }
-            if (gotData) continue;
+            if (gotData) {
+                // A peer that trickles bytes must not hold a connection for ever.
+                if (r.state() == RequestReader::State::NeedMore && std::chrono::steady_clock::now() > deadline) break;
+                continue;
+            }
             if (pr == 0 || eof) {
                 ++idle;
                 if (idle > c.maxIdleReads) break;

@@ -38,6 +38,7 @@ struct UploadServerConfig {
     QString cmdline;                 // operator's command; the stored file's path is appended
     qint64 maxMessageBytes = 512LL * 1024 * 1024;  // longest request accepted
     int maxConnections = 32;         // connections served at once; more are closed unanswered
+    int maxRequestSeconds = 900;     // longest one request may take to arrive (a trickling peer)
     int idleReadMs = 100;            // one idle read
     int maxIdleReads = 50;           // a request fails after more idle reads than this in a row
 };

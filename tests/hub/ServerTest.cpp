@@ -142,6 +142,24 @@ TEST_F(ServerFixture, StatusPostReachesTheDeviceList) {
     EXPECT_EQ(devices.clients()[0].status, "");
 }
 
+TEST_F(ServerFixture, TricklingPeerIsCutOff) {
+    cfg.maxRequestSeconds = 1;
+    reconfigure();
+    const QByteArray req = ipad::bareFile(randomBytes(3000, 9), {});
+    ipad::Conn c(address, port);
+    ASSERT_TRUE(c.ok());
+    int sent = 0;
+    QByteArray reply;
+    for (; sent < 60 && reply.isEmpty(); ++sent) {
+        c.send(req.mid(sent * 10, 10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        pollfd p{c.fd(), POLLIN, 0};
+        if (::poll(&p, 1, 0) > 0) reply = c.reply(2000);
+    }
+    EXPECT_TRUE(reply.startsWith("Incomplete message received, ")) << reply.toStdString();
+    EXPECT_LT(sent, 60);
+}
+
 TEST_F(ServerFixture, ConnectionFloodIsCapped) {
     cfg.maxConnections = 2;
     reconfigure();
