@@ -79,7 +79,12 @@ bool CEventInfo::LoadFile(const QString& root) {
     }
     pugi::xml_document doc;
     if (!LoadXmlDocument(path, doc)) throw loadError(path);
-    pugi::xml_node top = doc.document_element();
+    ReadDocument(doc.document_element(), root, path);
+    return true;
+}
+
+void CEventInfo::ReadDocument(const pugi::xml_node& top, const QString& root, const QString& path) {
+    eventsRoot = root;
     if (!top || qstrcmp(top.name(), "tamsel_didav") != 0)
         throw QStringLiteral("XML file is not a Tamsel Didav XML file:\n") + path;
     pugi::xml_node info = top.child("event_info");
@@ -89,7 +94,6 @@ bool CEventInfo::LoadFile(const QString& root) {
     profiles.clear();
     prizes.clear();
     ReadXml(event, root);
-    return true;
 }
 
 void CEventInfo::ReadXml(const pugi::xml_node& event, const QString& root) {

@@ -56,6 +56,9 @@ public:
     //   "event info doesn't contain any event information:\n" + path.
     // Nothing else of the object changes in that case.
     bool LoadFile(const QString& eventsRoot);
+    // The checks and reading of LoadFile on a parsed document; path only names the file in
+    // the messages. Throws as LoadFile does (except the load error).
+    void ReadDocument(const pugi::xml_node& root, const QString& eventsRoot, const QString& path);
     // Fills the description from an `event` element (appends to the arrays). Never fails.
     void ReadXml(const pugi::xml_node& event, const QString& eventsRoot);
     // Appends the valid profiles of a `profiles` element (ids 1..30, first of each id, at

@@ -142,9 +142,6 @@ const char* sectionTag(SettingsSection s) {
     return nullptr;
 }
 
-template <class T>
-inline constexpr bool kAlwaysFalse = false;
-
 int clampLoops(int v) {
     return v < 1 ? 1 : (v > 10 ? 10 : v);
 }
@@ -297,7 +294,7 @@ void readField(const pugi::xml_node& parent, const FieldInfo& info, T& value, D 
     } else if constexpr (std::is_same_v<T, CVideoEditList>) {
         readList(parent, key, "clip", value, ReadXmlVideoClip);
     } else {
-        static_assert(kAlwaysFalse<T>, "no reader for this settings type");
+        static_assert(!sizeof(T*), "no reader for this settings type");
     }
 }
 
@@ -425,6 +422,13 @@ QString CPhotoboothSettings::ScreenFolderPath() const {
     const QString folder = ProfileFolder();
     if (screenFolder == QLatin1String(".")) return folder;
     const std::optional<QString> inside = joinInside(folder.isEmpty() ? QStringLiteral(".") : folder, screenFolder);
+    return inside ? *inside : QString();
+}
+
+QString CPhotoboothSettings::GetProfileFilePath(const QString& relative) const {
+    const QString folder = ProfileFolder();
+    if (folder.isEmpty() || relative.isEmpty()) return {};
+    const std::optional<QString> inside = joinInside(folder, relative);
     return inside ? *inside : QString();
 }
 

@@ -71,6 +71,9 @@ public:
     // profile folder joined with screenFolder (no trailing "/"), or empty when screenFolder
     // would leave the profile folder.
     QString ScreenFolderPath() const;
+    // A file named in the settings (fixed image, overlay) joined to the profile folder; empty
+    // when the name would leave it ("..", absolute, drive prefix) or no settingsPath is set.
+    QString GetProfileFilePath(const QString& relative) const;
 
 #define TAMSEL_DECLARE_SETTING(section, type, name, flags, ...) type name = type __VA_ARGS__;
     TAMSEL_SETTINGS_FIELDS(TAMSEL_DECLARE_SETTING)

@@ -699,4 +699,9 @@ TEST_F(Settings, ScreenFolderStaysInsideTheProfile) {
     EXPECT_EQ(s.ScreenFolderPath(), QStringLiteral("/ev/Gala/portrait/screens/hd"));
     s.screenFolder = QStringLiteral("../../other");
     EXPECT_EQ(s.ScreenFolderPath(), QString());
+    EXPECT_EQ(s.GetProfileFilePath(QStringLiteral("logo.png")), QStringLiteral("/ev/Gala/portrait/logo.png"));
+    for (const char* bad : {"../logo.png", "/etc/passwd", "C:\\x.png", ""})
+        EXPECT_EQ(s.GetProfileFilePath(QString::fromLatin1(bad)), QString()) << bad;
+    s.settingsPath.clear();
+    EXPECT_EQ(s.GetProfileFilePath(QStringLiteral("logo.png")), QString());
 }
