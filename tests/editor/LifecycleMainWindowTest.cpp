@@ -290,6 +290,23 @@ TEST_F(LifecycleWindow, AnOldBetaStyleEventWithoutProfilesStaysInTheListAndWrite
     EXPECT_TRUE(readFile(root + "events.xml").contains("<description>kept</description>"));
 }
 
+TEST_F(LifecycleWindow, AnUnreadableDescriptionIsReportedAndTheDialogStillOpens) {
+    open({{"Party", "Party"}});
+    writeFile(root + "Party/event_info.xml", "<broken");
+    bool opened = false;
+    editAnswer = [&](CEventDialog& dlg) {
+        opened = true;
+        dlg.OnInitDialog();
+        EXPECT_EQ(dlg.nameEdit()->text(), "Party");
+        return int(QDialog::Rejected);
+    };
+    select("Party");
+    window->OnEditEvent();
+    EXPECT_EQ(boxes.texts(), QStringList({"Error loading XML file:\n" + root + "Party/event_info.xml"}));
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(readFile(root + "Party/event_info.xml"), "<broken");
+}
+
 // ---- clone ---------------------------------------------------------------------------------
 
 TEST_F(LifecycleWindow, CloneAddsTheCopyAndRefusesOldBetaStyleEvents) {
@@ -337,6 +354,19 @@ TEST_F(LifecycleWindow, RegenerateWritesAManifestPerProfileFolder) {
     select("Empty");
     window->OnRegenerateManifests();
     EXPECT_EQ(boxes.texts(), QStringList({"Error: the event does not have any profiles"}));
+}
+
+TEST_F(LifecycleWindow, RegenerateRefusesOldBetaStyleEventsAndMissingDescriptions) {
+    const QString beta = "<event id=\"y\"><title>Old</title><description/><profiles/><prizes/></event>";
+    open({{"Party", "Party"}, {"Old", "", beta}});
+    QFile::remove(root + "Party/event_info.xml");
+    const QString text =
+        "ERROR: Old beta style event.\nPlease edit and save the event to update it before regenerating the manifests";
+    select("Old");
+    window->OnRegenerateManifests();
+    select("Party");
+    window->OnRegenerateManifests();
+    EXPECT_EQ(boxes.texts(), QStringList({text, text}));
 }
 
 // ---- remove and delete ---------------------------------------------------------------------
