@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -264,6 +265,7 @@ QString inner(const QString& token, qsizetype start) {
 QString fieldOf(int n, QString work, const std::function<bool(QChar)>& isSep) {
     QString result;
     for (int i = 0; i < n; ++i) {
+        if (work.isEmpty()) return QString();  // no fields left: every further one is empty
         qsizetype b = 0, e = work.size();
         while (b < e && isSep(work[b])) ++b;
         while (e > b && isSep(work[e - 1])) --e;
@@ -417,32 +419,49 @@ std::optional<QString> evaluateToken(const QString& token, TokenFlavor flavor) {
     return std::nullopt;
 }
 
-// Guards against a text whose results keep producing new tokens for ever.
+// Guards against a text whose results keep producing new tokens for ever, and against nesting
+// so deep that evaluating it innermost first would exhaust the stack.
 constexpr int kMaxEvaluations = 100000;
+constexpr int kMaxNesting = 512;
 
-void evaluate(QString& text, TokenFlavor flavor, int& budget) {
+bool startsWithRulePrefix(const QString& text, qsizetype o) {
+    const QStringView head = QStringView(text).mid(o, 20);
+    for (const char* p : kInnermostPrefixes)
+        if (head.startsWith(QLatin1String(p)) && std::strcmp(p, "{random,") != 0) return true;
+    return false;
+}
+
+void evaluate(QString& text, TokenFlavor flavor, int& budget, int depth) {
     qsizetype p = 0;
+    qsizetype close = -1;  // the first "}" at or after the last o, while the text is unchanged
     while (budget > 0) {
         if (p >= text.size()) return;
         qsizetype o = text.indexOf(u'{', p);
         if (o < 0) return;
-        qsizetype c = text.indexOf(u'}', o);
-        if (c < 0) return;
+        if (close < o) close = text.indexOf(u'}', o);
+        if (close < 0) return;
+        qsizetype c = close;
         const qsizetype n = text.indexOf(u'{', o + 1);
-        if (n >= 0 && n < c && startsWithInnermostPrefix(text, n)) {
+        if (n >= 0 && n < c && depth < kMaxNesting && startsWithInnermostPrefix(text, n)) {
             QString tail = text.mid(n);
-            evaluate(tail, flavor, budget);
+            evaluate(tail, flavor, budget, depth + 1);
             text = text.left(n) + tail;
             o = text.indexOf(u'{', o);
             if (o < 0) return;
-            c = text.indexOf(u'}', o);
+            c = close = text.indexOf(u'}', o);
             if (c < 0) return;
+        }
+        // No rule starts this way: the token stays (the fast path for plain braces).
+        if (!startsWithRulePrefix(text, o)) {
+            p = o + 1;
+            continue;
         }
         const QString token = text.mid(o, c - o + 1);
         --budget;
         const std::optional<QString> result = evaluateToken(token, flavor);
         if (result) {
             text.replace(token, *result);
+            close = -1;
             p = o;
         } else {
             p = o + 1;
@@ -454,7 +473,7 @@ void evaluate(QString& text, TokenFlavor flavor, int& budget) {
 
 void EvaluateFunctionTokens(QString& text, TokenFlavor flavor) {
     int budget = kMaxEvaluations;
-    evaluate(text, flavor, budget);
+    evaluate(text, flavor, budget, 0);
 }
 
 // ---------------------------------------------------------------- URL shortening

@@ -256,6 +256,57 @@ TEST(Base64, DecodeCapacityAndCounting) {
     EXPECT_FALSE(Base64Decode("YWJj", 4, nullptr, nullptr));
 }
 
+// The decoding rules written out plainly, one character at a time, to check the fast decoder.
+std::pair<bool, QByteArray> referenceDecode(const QByteArray& in, std::size_t capacity, std::size_t* size) {
+    static const QByteArray alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    QByteArray out;
+    std::size_t total = 0;
+    bool fits = true;
+    qsizetype pos = 0;
+    while (pos < in.size() && in[pos] != 0) {
+        uint32_t acc = 0;
+        int k = 0;
+        while (k < 4 && pos < in.size()) {
+            const qsizetype v = alphabet.indexOf(in[pos++]);
+            if (v < 0 || in[pos - 1] == 0) continue;
+            acc = (acc << 6) | uint32_t(v);
+            ++k;
+        }
+        const std::size_t n = std::size_t(6 * k / 8);
+        acc <<= 6 * (4 - k);
+        if (fits && total + n <= capacity) {
+            for (std::size_t i = 0; i < n; ++i) out.append(char(acc >> (16 - 8 * i)));
+        } else {
+            fits = false;
+        }
+        total += n;
+    }
+    *size = total;
+    return {fits, out};
+}
+
+TEST(Base64, DecoderAgreesWithThePlainRulesOnNoisyInput) {
+    QRandomGenerator gen(99);
+    const QByteArray noise = QByteArray("=\r\n \t!-_", 9) + QByteArray(1, '\0');
+    for (int i = 0; i < 2000; ++i) {
+        QByteArray in = Base64Encode(randomBytes(gen.bounded(0, 80), quint32(i))).toLatin1();
+        const int edits = int(gen.bounded(0, 4));
+        for (int e = 0; e < edits && !in.isEmpty(); ++e)
+            in.insert(gen.bounded(int(in.size())), noise[gen.bounded(int(noise.size()))]);
+        const std::size_t capacity = gen.bounded(0, 70);
+        std::size_t refSize = 0;
+        const auto [refOk, refBytes] = referenceDecode(in, capacity, &refSize);
+        QByteArray buf(80, '\0');
+        std::size_t size = capacity;
+        const bool ok = Base64Decode(in.constData(), std::size_t(in.size()), buf.data(), &size);
+        ASSERT_EQ(ok, refOk) << in.toStdString();
+        ASSERT_EQ(size, refSize) << in.toStdString();
+        if (ok) {
+            ASSERT_EQ(buf.left(qsizetype(size)), refBytes) << in.toStdString();
+        }
+    }
+}
+
 TEST(Base64, RoundTripOfRandomDataWithAndWithoutLineBreaks) {
     for (int n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 100, 1001, 65537}) {
         const QByteArray data = randomBytes(n, quint32(n + 99));

@@ -6,6 +6,7 @@
 #include "tests/common/QtPrinters.h"
 
 #include <QByteArray>
+#include <QRandomGenerator>
 #include <arpa/inet.h>
 #include <atomic>
 #include <clocale>
@@ -146,6 +147,7 @@ TEST(FunctionTokens, TableOfForms) {
         {"{field,3,a b}", ""},
         {"{field,0,a b}", ""},
         {"{field,2,a\\b/c}", "b"},
+        {"{field,2147483647,a b}", ""},
         {"{field2,2,;,a;b;c}", "b"},
         {"{field2,2,,,a,b,c}", "b"},
         {"{field2,1,;,;;x;y}", "x"},
@@ -201,6 +203,29 @@ TEST(FunctionTokens, DeepNestingIsEvaluatedInnermostFirst) {
     for (int i = 0; i < 200; ++i) text = (i % 2 ? "{lower," : "{upper,") + text + "}";
     EvaluateFunctionTokens(text);
     EXPECT_EQ(text, QString("abc"));
+}
+
+TEST(FunctionTokens, RandomTextsEndWithoutHarm) {
+    // Pieces of tokens thrown together: every text must be evaluated to an end (run under the
+    // sanitizers, this also checks every index stays inside the text).
+    const char* const pieces[] = {"{left,", "{mid,", "{right,", "{field,", "{field2,", "{first,", "{last,", "{if,",
+                                  "{default,", "{compare,", "{contains,", "{upper,", "{lower,", "{capitalize,",
+                                  "{hulaencode,", "{urlencode,", "{random,", "{", "}", ",", " ", "-1", "0", "2",
+                                  "99999999999", "a", "_", ";", "\\", "/", "{x}"};
+    QRandomGenerator gen(1234);
+    for (int i = 0; i < 3000; ++i) {
+        QString text;
+        const int n = int(gen.bounded(1, 24));
+        for (int k = 0; k < n; ++k) text += QString::fromLatin1(pieces[gen.bounded(int(std::size(pieces)))]);
+        EvaluateFunctionTokens(text, i % 2 ? TokenFlavor::Hub : TokenFlavor::Editor);
+    }
+    // Nesting far deeper than any real text still ends (the deepest levels stay as written).
+    QString deep;
+    for (int i = 0; i < 5000; ++i) deep += "{upper,";
+    deep += "x";
+    for (int i = 0; i < 5000; ++i) deep += "}";
+    EvaluateFunctionTokens(deep);
+    EXPECT_TRUE(deep.contains("X") || deep.contains("x"));
 }
 
 TEST(Encoders, UrlEncodeAndUpperCase) {
