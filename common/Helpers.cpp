@@ -57,15 +57,17 @@ QString arrangeCommandLine(QString line) {
         }
     }
     if (d <= 0) return line;
-    QString program = line.left(d + extLen).trimmed();
+    const QString written = line.left(d + extLen).trimmed();
     const QString args = line.mid(d + extLen).trimmed();
-    if (!program.contains(u'/') && !program.contains(u'\\')) {
+    QString program = written;
+    if (!program.contains(u'/')) {
         const QString folder = programFolder();
         if (!folder.isEmpty() && QFileInfo(folder + u'/' + program).isFile()) program = folder + u'/' + program;
-    } else {
-        program = tamsel::toLocalPath(program);
     }
-    if (program.indexOf(u' ') > 0) program = ShellQuote(program);
+    // A program path with blanks is quoted, but only when it is one: "sh go.sh" stays two words.
+    if (program.indexOf(u' ') > 0 && QFileInfo(program).isFile()) program = ShellQuote(program);
+    // Anything else stays exactly as the operator wrote it.
+    if (program == written) return line;
     return args.isEmpty() ? program : program + u' ' + args;
 }
 

@@ -47,6 +47,12 @@ TEST(RunCommand, ProgramPathsWithBlanksAndScriptsBesideTheProgram) {
     makeScript(folder + "/go.sh", "printf '%s|' \"$@\" > " + ShellQuote(out).toUtf8() + "\n");
     EXPECT_EQ(RunCommand(folder + "/go.sh first second", true), 0);
     EXPECT_EQ(tamsel::test::readFile(out), QByteArray("first|second|"));
+    // An interpreter in front of a script stays a separate word.
+    EXPECT_EQ(RunCommand("sh " + ShellQuote(folder + "/go.sh") + " third", true), 0);
+    EXPECT_EQ(tamsel::test::readFile(out), QByteArray("third|"));
+    // A command line that starts with a quote is left as written.
+    EXPECT_EQ(RunCommand("\"" + folder + "/go.sh\" 'a b' c", true), 0);
+    EXPECT_EQ(tamsel::test::readFile(out), QByteArray("a b|c|"));
 
     // A script named without a folder is taken from the program's folder when it lies there.
     const QString beside = QCoreApplication::applicationDirPath() + "/tamsel-test-beside.sh";
