@@ -393,6 +393,21 @@ bool CPhotoboothSettings::SaveFile(const QString& path, int mode, QString* error
     return SaveXmlDocument(path, doc, error);
 }
 
+void CPhotoboothSettings::CopySharingSettingsFrom(const CPhotoboothSettings& other) {
+    bool inRange = false, done = false;
+    ForEachSettingsFieldPair(*this, other, [&](const SettingsFieldInfo& info, auto& mine, const auto& theirs) {
+        if (info.section == SettingsSection::Simple) {
+            mine = theirs;
+            return;
+        }
+        if (info.section != SettingsSection::General || done) return;
+        if (info.flags & sf::ShareFirst) inRange = true;
+        if (!inRange) return;
+        mine = theirs;
+        if (info.flags & sf::ShareLast) done = true;
+    });
+}
+
 int CPhotoboothSettings::FindSimpleEmailToken(const QString& token) const {
     for (qsizetype i = 0; i < simple_email_insertions.size(); ++i)
         if (simple_email_insertions[i].token == token) return static_cast<int>(i);

@@ -57,6 +57,10 @@ public:
     // Writes the object in the given mode to path (temporary file renamed into place).
     bool SaveFile(const QString& path, int mode = SettingsXmlFull, QString* error = nullptr);
 
+    // Copies the members of the sharing export (the sharing keys of general_settings and all
+    // of simple_sharing) from other; used by the sharing import.
+    void CopySharingSettingsFrom(const CPhotoboothSettings& other);
+
     // Simple e-mail insertions, matched by exact token.
     int FindSimpleEmailToken(const QString& token) const;
     QString GetSimpleEmailTokenValue(const QString& token) const;
@@ -99,6 +103,15 @@ void ForEachSettingsField(S& s, F&& f) {
     f(SettingsFieldInfo{#name, SettingsSection::sec, (flags)}, s.name, [] { return type __VA_ARGS__; });
     TAMSEL_SETTINGS_FIELDS(TAMSEL_VISIT_SETTING)
 #undef TAMSEL_VISIT_SETTING
+}
+
+// Calls f(info, a.member, b.member) for every member of the settings table, in write order.
+template <class A, class B, class F>
+void ForEachSettingsFieldPair(A& a, B& b, F&& f) {
+#define TAMSEL_VISIT_SETTING_PAIR(sec, type, name, flags, ...) \
+    f(SettingsFieldInfo{#name, SettingsSection::sec, (flags)}, a.name, b.name);
+    TAMSEL_SETTINGS_FIELDS(TAMSEL_VISIT_SETTING_PAIR)
+#undef TAMSEL_VISIT_SETTING_PAIR
 }
 
 // The default insertions of the simple e-mail, in order: token, value, built-in fragment.

@@ -13,7 +13,6 @@
 #include <vector>
 
 using namespace tamsel;
-using tamsel::test::ForEachSettingsFieldPair;
 using tamsel::test::Perturb;
 
 namespace {
@@ -563,6 +562,26 @@ TEST_F(Settings, SharingExport) {
     expected.shareTimeoutInSecs = 99;
     expected.simpleEmailSubject = QStringLiteral("Hi");
     EXPECT_TRUE(fresh.IsEqual(expected));
+}
+
+TEST_F(Settings, SharingImportCopiesOnlySharingMembers) {
+    CPhotoboothSettings exported;
+    ForEachSettingsField(exported, [](const SettingsFieldInfo& info, auto& v, auto) { Perturb(info, v); });
+    pugi::xml_document doc;
+    exported.SaveXml(doc, SettingsXmlSharing);
+    CPhotoboothSettings fresh;
+    fresh.LoadXml(doc.document_element());
+    CPhotoboothSettings edited;
+    edited.numberOfPhotos = 9;
+    edited.CopySharingSettingsFrom(fresh);
+    EXPECT_EQ(edited.numberOfPhotos, 9);
+    EXPECT_EQ(edited.menuTimeout, CPhotoboothSettings().menuTimeout);
+    EXPECT_EQ(edited.textingMethod, exported.textingMethod);
+    EXPECT_EQ(edited.advancedSharingSettings, exported.advancedSharingSettings);
+    EXPECT_EQ(edited.emailMsgHtmlVideo, exported.emailMsgHtmlVideo);
+    EXPECT_EQ(edited.simple_email_insertions, exported.simple_email_insertions);
+    EXPECT_EQ(edited.simpleTextMsg, exported.simpleTextMsg);
+    EXPECT_TRUE(edited.touch_screen_settings.isEmpty());
 }
 
 TEST_F(Settings, VideoEditListExportAndOtherModes) {

@@ -1,5 +1,4 @@
-// Helpers of the settings tests: a change of any member that survives a write and a read,
-// and a visitor over the same member of two settings objects.
+// Helpers of the settings tests: a change of any member that survives a write and a read.
 #pragma once
 
 #include "editor/model/PhotoboothSettings.h"
@@ -9,14 +8,7 @@
 
 namespace tamsel::test {
 
-// Calls f(info, a.member, b.member) for every member of the settings table.
-template <class F>
-void ForEachSettingsFieldPair(CPhotoboothSettings& a, CPhotoboothSettings& b, F&& f) {
-#define TAMSEL_TEST_VISIT_PAIR(sec, type, name, flags, ...) \
-    f(SettingsFieldInfo{#name, SettingsSection::sec, (flags)}, a.name, b.name);
-    TAMSEL_SETTINGS_FIELDS(TAMSEL_TEST_VISIT_PAIR)
-#undef TAMSEL_TEST_VISIT_PAIR
-}
+using tamsel::ForEachSettingsFieldPair;
 
 inline CAnimationLayer RoundTripTextLayer() {
     CAnimationLayer l;
