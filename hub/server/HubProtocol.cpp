@@ -1,6 +1,7 @@
 #include "hub/server/HubProtocol.h"
 
 #include "common/Cipher.h"
+#include "common/Tokens.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -161,6 +162,9 @@ QString statusTextForList(const StatusMessage& m, const QString& encryptedPasswo
 }
 
 QByteArray buildHttpReply(const QString& body, int code) {
+    // The hub's time tokens use the en-US forms once it has answered an HTTP request, as they
+    // always have.
+    SetTokenTimeLocale(TokenTimeLocale::EnUs);
     QByteArray out = code == 200 ? QByteArray("HTTP/1.1 200 OK\r\n") : QByteArray("HTTP/1.1 400 Bad request\r\n");
     const QDateTime now = QDateTime::currentDateTimeUtc();
     out += "Date: " + QLocale::c().toString(now, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")).toLatin1() +

@@ -6,6 +6,7 @@
 #include "hub/server/RequestReader.h"
 #include "tests/hub/ServerIpad.h"
 
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -287,6 +288,44 @@ TEST(ProtocolReader, MultipartRules) {
     ASSERT_EQ(r2.feed(std::string_view(twice.constData(), size_t(twice.size()))), S::Complete);
     EXPECT_EQ(r2.file().name, "second");
     EXPECT_TRUE(r2.isHttp());
+}
+
+TEST(ProtocolReader, MangledRequestsNeverBreakTheReader) {
+    // Valid requests with bytes flipped, cut or repeated, fed in random pieces: the reader must
+    // end in a clear state and stay inside its buffer (the sanitizers watch).
+    const QByteArray photo(2000, 'p');
+    const QByteArray seeds[] = {ipad::bareFile(photo, {}), ipad::uploadPost(photo, {}),
+                                ipad::post("/status.php", R"({"msg":"STATUS","name":"x"})")};
+    QRandomGenerator g(99);
+    const char specials[] = "{}\"\\:,\r\n/ ";
+    for (int round = 0; round < 600; ++round) {
+        QByteArray req = seeds[round % 3];
+        const int edits = 1 + int(g.bounded(6));
+        for (int e = 0; e < edits && !req.isEmpty(); ++e) {
+            const int at = int(g.bounded(req.size()));
+            switch (g.bounded(4)) {
+            case 0: req[at] = specials[g.bounded(int(sizeof specials - 1))]; break;
+            case 1: req.truncate(at); break;
+            case 2: req.insert(at, req.mid(at, int(g.bounded(40)))); break;
+            default: req[at] = char(g.bounded(256)); break;
+            }
+        }
+        RequestReader r(1 << 20);
+        for (int i = 0; i < req.size() && r.state() == RequestReader::State::NeedMore;) {
+            const int n = 1 + int(g.bounded(300));
+            r.feed(std::string_view(req.constData() + i, size_t(std::min<int>(n, int(req.size()) - i))));
+            i += n;
+            if (g.bounded(4) == 0) r.onIdle();
+        }
+        r.onIdle(true);
+        if (r.state() == RequestReader::State::Complete && r.kind() == RequestReader::Kind::File) {
+            EXPECT_FALSE(r.file().path.isEmpty());
+            EXPECT_FALSE(r.file().data.empty());
+        }
+        if (r.state() == RequestReader::State::Failed) {
+            EXPECT_FALSE(r.error().isEmpty());
+        }
+    }
 }
 
 TEST(ProtocolReader, SizeLimit) {
