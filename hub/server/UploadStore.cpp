@@ -12,6 +12,9 @@
 #include <openssl/evp.h>
 #include <pugixml.hpp>
 #include <array>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <bit>
 #include <cstring>
 #include <functional>
@@ -108,6 +111,54 @@ struct Base64Table {
 };
 const Base64Table kTable;
 
+#if defined(__x86_64__)
+// 32 characters at a time with AVX2 (lookup by nibbles, as the published vector decoders do):
+// returns how many characters were consumed (a multiple of 32), writing three bytes for every
+// four. Stops at the first block holding anything outside the alphabet.
+__attribute__((target("avx2"))) std::size_t decodeAvx2(const unsigned char* in, std::size_t n, unsigned char* out) {
+    const __m256i shiftLut = _mm256_setr_epi8(0, 0, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 19, 4,
+                                              -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i maskLut = _mm256_setr_epi8(
+        char(0xA8), char(0xF8), char(0xF8), char(0xF8), char(0xF8), char(0xF8), char(0xF8), char(0xF8), char(0xF8),
+        char(0xF8), char(0xF0), char(0x54), char(0x50), char(0x50), char(0x50), char(0x54), char(0xA8), char(0xF8),
+        char(0xF8), char(0xF8), char(0xF8), char(0xF8), char(0xF8), char(0xF8), char(0xF8), char(0xF8), char(0xF0),
+        char(0x54), char(0x50), char(0x50), char(0x50), char(0x54));
+    const __m256i bitposLut = _mm256_setr_epi8(0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, char(0x80), 0, 0, 0, 0, 0, 0,
+                                               0, 0, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, char(0x80), 0, 0, 0, 0,
+                                               0, 0, 0, 0);
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i slash = _mm256_set1_epi8(0x2F);
+    const __m256i sixteen = _mm256_set1_epi8(16);
+    const __m256i pack1 = _mm256_set1_epi32(0x01400140);
+    const __m256i pack2 = _mm256_set1_epi32(0x00011000);
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2, 1, 0, 6, 5, 4,
+                                           10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    const __m256i store = _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0);
+    std::size_t done = 0;
+    while (done + 32 <= n) {
+        const __m256i str = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + done));
+        const __m256i hi = _mm256_and_si256(_mm256_srli_epi32(str, 4), nibble);
+        const __m256i lo = _mm256_and_si256(str, nibble);
+        const __m256i allowed = _mm256_shuffle_epi8(maskLut, lo);
+        const __m256i bit = _mm256_shuffle_epi8(bitposLut, hi);
+        const __m256i bad = _mm256_cmpeq_epi8(_mm256_and_si256(allowed, bit), _mm256_setzero_si256());
+        if (_mm256_movemask_epi8(bad) != 0) break;
+        const __m256i shift =
+            _mm256_blendv_epi8(_mm256_shuffle_epi8(shiftLut, hi), sixteen, _mm256_cmpeq_epi8(str, slash));
+        const __m256i values = _mm256_add_epi8(str, shift);
+        const __m256i merged = _mm256_madd_epi16(_mm256_maddubs_epi16(values, pack1), pack2);
+        const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(merged, order), lanes);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(out), store, packed);
+        out += 24;
+        done += 32;
+    }
+    return done;
+}
+
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 // Decodes s[0..n) into o with the running group (acc, count); returns the end of the output.
 // stop is set at a NUL. odd receives the first character outside the alphabet (or 0).
 template <typename Odd>
@@ -117,6 +168,13 @@ inline unsigned char* decodeRun(const unsigned char* s, std::size_t n, unsigned 
     std::size_t i = 0;
     while (i < n) {
         if (count == 0) {
+#if defined(__x86_64__)
+            if (kHaveAvx2 && i + 32 <= n) {
+                const std::size_t k = decodeAvx2(s + i, n - i, o);
+                i += k;
+                o += k / 4 * 3;
+            }
+#endif
             // Needs one byte of room after the three it writes (callers keep 3 spare).
             const std::uint32_t* d0 = kTable.d0.data();
             const std::uint32_t* d1 = kTable.d1.data();

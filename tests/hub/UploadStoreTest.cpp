@@ -58,6 +58,21 @@ TEST(UploadBase64, DecodesLikeTheSharedDecoderAndDigests) {
             EXPECT_EQ(ref.left(int(refLen)), bytes) << len;
         }
     }
+    // Text of every character but NUL, mostly the alphabet, with stray bytes at random places:
+    // the vector and word paths must agree with the shared decoder.
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int round = 0; round < 300; ++round) {
+        QByteArray in(int(g.bounded(1, 3000)), Qt::Uninitialized);
+        const int strayEvery = int(g.bounded(2, 400));
+        for (char& c : in)
+            c = g.bounded(strayEvery) == 0 ? char(g.bounded(1, 256)) : alphabet[g.bounded(64)];
+        QByteArray out(in.size() / 4 * 3 + 3, 0);
+        const size_t n = decodeBase64WithMd5(std::string_view(in.constData(), size_t(in.size())), out.data(), nullptr);
+        QByteArray ref(in.size() + 3, 0);
+        size_t refLen = size_t(ref.size());
+        ASSERT_TRUE(Base64Decode(in.constData(), size_t(in.size()), ref.data(), &refLen));
+        ASSERT_EQ(out.left(int(n)), ref.left(int(refLen))) << round;
+    }
     // Unpadded final groups of 2 and 3 characters give 1 and 2 bytes; a lone one gives none.
     char out[8];
     EXPECT_EQ(decodeBase64WithMd5("QQ", out, nullptr), 1u);
