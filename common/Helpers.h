@@ -6,6 +6,9 @@
 //             waiting (128 + signal number when it was killed), 0 when not waiting, or an errno
 //             value when it could not start (E2BIG for a command line over 4,095 characters).
 //             With wait and output, output receives what the command wrote to stdout and stderr.
+//             The line is run as written, except: a bare script or program name (up to its first
+//             ".ahk", ".bat", ".cmd", ".exe" or ".sh") that lies in this program's folder gets that
+//             folder in front, and a program path with blanks that names a file is quoted.
 //   QString ShellQuote(const QString& value)
 //             the value as one single-quoted shell word. EVERY value that comes from a peer (file
 //             names, iPad names and ids, paths of uploads) and is put into a command line MUST go
