@@ -229,7 +229,8 @@ int main(int argc, char** argv) {
                 totalMb / hubPost.seconds, median(hubPost.replyMs));
     std::printf("stored %d of %d, failures %d (floor %d), stored files identical: %s\n", stored.load(),
                 2 * kIpads * kPhotos, hub.failures + hubPost.failures, floor.failures, identical ? "yes" : "NO");
-    std::printf("throughput ratio %.2f of the floor (goal >= 0.50); median reply %s 50 ms\n",
-                (totalMb / hub.seconds) / (totalMb / floor.seconds), median(hub.replyMs) < 50 ? "under" : "OVER");
+    std::printf("throughput ratio %.2f (JSON) and %.2f (POST form) of the floor (goal >= 0.50); median reply %s 50 ms\n",
+                floor.seconds / hub.seconds, floor.seconds / hubPost.seconds,
+                std::max(median(hub.replyMs), median(hubPost.replyMs)) < 50 ? "under" : "OVER");
     return hub.failures == 0 && hubPost.failures == 0 && identical ? 0 : 1;
 }
