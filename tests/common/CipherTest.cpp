@@ -166,7 +166,7 @@ TEST(Digests, Md5KnownAnswersAndAgreementWithOpenSsl) {
          "57edf4a22be3c955ac49da2e2107b67a"},
     };
     for (const Case& c : cases) EXPECT_EQ(Md5HexOfBuffer(c.text, strlen(c.text)), QString(c.md5)) << c.text;
-    // Lengths around the 56- and 64-byte padding edges, and feeding in odd pieces.
+    // Lengths around the 56- and 64-byte padding edges, and feeding the data in small chunks.
     for (int n : {55, 56, 57, 63, 64, 65, 119, 120, 127, 128, 1000, 4097}) {
         const QByteArray data = randomBytes(n, quint32(n));
         EXPECT_EQ(Md5HexOfBuffer(data), openSslMd5(data)) << n;
