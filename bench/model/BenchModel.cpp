@@ -91,14 +91,50 @@ void BM_SettingsLoadSaveFile(benchmark::State& state) {
 }
 BENCHMARK(BM_SettingsLoadSaveFile)->Unit(benchmark::kMicrosecond);
 
-void BM_SettingsConstructCopyCompare(benchmark::State& state) {
+// The two halves of the file round trip: the save includes the temporary file, its flush to
+// disk and the rename.
+void BM_SettingsLoadFileOnly(benchmark::State& state) {
+    Folder f;
+    const QString path = f.path(QStringLiteral("settings.xml"));
     CPhotoboothSettings src = fullSettings();
+    src.SaveFile(path);
     for (auto _ : state) {
-        CPhotoboothSettings copy(src);
-        benchmark::DoNotOptimize(copy.IsEqual(src));
+        CPhotoboothSettings s;
+        s.LoadFile(path);
+        benchmark::DoNotOptimize(s.numberOfPhotos);
     }
 }
-BENCHMARK(BM_SettingsConstructCopyCompare)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SettingsLoadFileOnly)->Unit(benchmark::kMicrosecond);
+
+void BM_SettingsSaveFileOnly(benchmark::State& state) {
+    Folder f;
+    const QString path = f.path(QStringLiteral("settings.xml"));
+    CPhotoboothSettings s = fullSettings();
+    for (auto _ : state) {
+        if (!s.SaveFile(path)) state.SkipWithError("save failed");
+    }
+}
+BENCHMARK(BM_SettingsSaveFileOnly)->Unit(benchmark::kMicrosecond);
+
+void BM_SettingsConstruct(benchmark::State& state) {
+    for (auto _ : state) {
+        CPhotoboothSettings s;
+        benchmark::DoNotOptimize(s.numberOfPhotos);
+    }
+}
+BENCHMARK(BM_SettingsConstruct)->Unit(benchmark::kMicrosecond);
+
+// Two objects read from the same file share no data, so every member is really compared.
+void BM_SettingsCompareIndependent(benchmark::State& state) {
+    CPhotoboothSettings src = fullSettings();
+    pugi::xml_document doc;
+    src.SaveXml(doc, SettingsXmlFull);
+    CPhotoboothSettings a, b;
+    a.LoadXml(doc.document_element());
+    b.LoadXml(doc.document_element());
+    for (auto _ : state) benchmark::DoNotOptimize(a.IsEqual(b));
+}
+BENCHMARK(BM_SettingsCompareIndependent)->Unit(benchmark::kMicrosecond);
 
 // An events root with n events, each with a full event_info.xml (4 profiles, 3 prizes).
 void makeEvents(const QString& root, int n) {

@@ -165,21 +165,21 @@ void readList(const pugi::xml_node& parent, const char* key, const char* itemTag
 template <class T>
 void writeField(pugi::xml_node parent, const FieldInfo& info, T& value) {
     const char* key = info.key;
+    char buf[32];
     if constexpr (std::is_same_v<T, bool>) {
-        AppendChild(parent, key, value ? QStringLiteral("true") : QStringLiteral("false"));
+        AppendChildUtf8(parent, key, value ? "true" : "false");
     } else if constexpr (std::is_same_v<T, int>) {
         if (info.flags & sf::Duplex) {
-            AppendChild(parent, key,
-                        value == 1   ? QStringLiteral("Vertical")
-                        : value == 2 ? QStringLiteral("Horizontal")
-                                     : QStringLiteral("none"));
+            AppendChildUtf8(parent, key, value == 1 ? "Vertical" : value == 2 ? "Horizontal" : "none");
             return;
         }
         if (info.flags & sf::ClampLoops) value = clampLoops(value);
-        AppendChild(parent, key, FormatD(value));
+        FormatD(value, buf);
+        AppendChildUtf8(parent, key, buf);
     } else if constexpr (std::is_same_v<T, double>) {
         if (info.flags & sf::ClampSpeed) value = clampSpeed(value);
-        AppendChild(parent, key, FormatG(value));
+        FormatG(value, buf);
+        AppendChildUtf8(parent, key, buf);
     } else if constexpr (std::is_same_v<T, QString>) {
         AppendChild(parent, key, (info.flags & sf::Raw) ? value : SanitizeXmlText(value));
     } else if constexpr (std::is_same_v<T, CGRect>) {

@@ -66,16 +66,27 @@ QByteArray toU8(const QString& text) {
     return text.toUtf8();
 }
 
+void FormatG(double value, char* buf) {
+    // "%g" has at most 6 significant digits: "-1.23457e+308" fits easily in 32 bytes.
+    auto res = std::to_chars(buf, buf + 31, value, std::chars_format::general, 6);
+    *res.ptr = 0;
+}
+
+void FormatD(long long value, char* buf) {
+    auto res = std::to_chars(buf, buf + 31, value);
+    *res.ptr = 0;
+}
+
 QString FormatG(double value) {
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);
-    return QString::fromLatin1(buf, static_cast<qsizetype>(res.ptr - buf));
+    char buf[32];
+    FormatG(value, buf);
+    return QString::fromLatin1(buf);
 }
 
 QString FormatD(long long value) {
     char buf[32];
-    auto res = std::to_chars(buf, buf + sizeof buf, value);
-    return QString::fromLatin1(buf, static_cast<qsizetype>(res.ptr - buf));
+    FormatD(value, buf);
+    return QString::fromLatin1(buf);
 }
 
 double ParseAtof(const QString& text) {
@@ -177,16 +188,26 @@ pugi::xml_node AppendChild(pugi::xml_node parent, const char* tag, const QString
     return n;
 }
 
+pugi::xml_node AppendChildUtf8(pugi::xml_node parent, const char* tag, const char* text) {
+    pugi::xml_node n = parent.append_child(tag);
+    if (text && *text) n.append_child(pugi::node_pcdata).set_value(text);
+    return n;
+}
+
 void AppendAttr(pugi::xml_node element, const char* name, const QString& value) {
     element.append_attribute(name).set_value(value.toUtf8().constData());
 }
 
 void AppendAttrG(pugi::xml_node element, const char* name, double value) {
-    element.append_attribute(name).set_value(FormatG(value).toLatin1().constData());
+    char buf[32];
+    FormatG(value, buf);
+    element.append_attribute(name).set_value(buf);
 }
 
 void AppendAttrD(pugi::xml_node element, const char* name, long long value) {
-    element.append_attribute(name).set_value(FormatD(value).toLatin1().constData());
+    char buf[32];
+    FormatD(value, buf);
+    element.append_attribute(name).set_value(buf);
 }
 
 void AppendAttrFlag(pugi::xml_node element, const char* name, bool value) {

@@ -53,6 +53,9 @@ QByteArray toU8(const QString& text);
 QString FormatG(double value);
 // "%d".
 QString FormatD(long long value);
+// The same forms into a caller's buffer (at least 32 bytes), NUL-terminated.
+void FormatG(double value, char* buf);
+void FormatD(long long value, char* buf);
 // atof in the C locale: leading white space, sign, digits, fraction, exponent (also hex,
 // inf, nan); stops at the first character that does not fit; no number gives 0.
 double ParseAtof(const QString& text);
@@ -82,6 +85,8 @@ QString AttrTextOr(const pugi::xml_node& element, const char* name, const QStrin
 
 // Appends a child with a text (no sanitizing) and returns it.
 pugi::xml_node AppendChild(pugi::xml_node parent, const char* tag, const QString& text = {});
+// Appends a child whose text is already UTF-8.
+pugi::xml_node AppendChildUtf8(pugi::xml_node parent, const char* tag, const char* text);
 void AppendAttr(pugi::xml_node element, const char* name, const QString& value);
 void AppendAttrG(pugi::xml_node element, const char* name, double value);
 void AppendAttrD(pugi::xml_node element, const char* name, long long value);
