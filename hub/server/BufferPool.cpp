@@ -10,6 +10,7 @@ namespace tamsel::hub::bufferpool {
 
 namespace {
 std::mutex poolLock;
+std::size_t idleBytes = 0;
 std::vector<std::pair<void*, std::size_t>>& idle() {
     static auto* blocks = new std::vector<std::pair<void*, std::size_t>>();  // lives as long as the process
     return *blocks;
@@ -27,6 +28,7 @@ void* take(std::size_t* capacity) {
         if (best < blocks.size()) {
             auto [p, cap] = blocks[best];
             blocks.erase(blocks.begin() + std::ptrdiff_t(best));
+            idleBytes -= cap;
             if (cap >= want) {
                 *capacity = cap;
                 return p;
@@ -57,8 +59,9 @@ void give(void* block, std::size_t capacity) {
     if (!block) return;
     if (capacity <= kMaxBlock) {
         std::lock_guard<std::mutex> g(poolLock);
-        if (idle().size() < kMaxIdle) {
+        if (idle().size() < kMaxIdle && idleBytes + capacity <= kMaxIdleBytes) {
             idle().emplace_back(block, capacity);
+            idleBytes += capacity;
             return;
         }
     }

@@ -1,6 +1,6 @@
 // Large request and file buffers kept for the next connection, so that a busy hub does not map,
 // zero and unmap megabytes of fresh memory for every upload. At most kMaxIdle blocks of at most
-// kMaxBlock bytes stay idle; everything else goes back to the system.
+// kMaxBlock bytes, kMaxIdleBytes in all, stay idle; everything else goes back to the system.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,7 @@ namespace tamsel::hub::bufferpool {
 
 inline constexpr std::size_t kMaxIdle = 8;
 inline constexpr std::size_t kMaxBlock = 32u * 1024 * 1024;
+inline constexpr std::size_t kMaxIdleBytes = 128u * 1024 * 1024;
 
 // A block of at least *capacity bytes (uninitialised); *capacity receives its real size.
 // Throws std::bad_alloc when memory is short.
