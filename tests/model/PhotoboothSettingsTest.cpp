@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <clocale>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -230,6 +231,18 @@ TEST_F(Settings, TextsAreSanitizedExceptTheRawKeys) {
     EXPECT_EQ(back.photoPostprocessingPassword, bell);
     EXPECT_EQ(back.bluetooth_commands.value(QStringLiteral("Startup")), QStringLiteral("a?b"));
     EXPECT_EQ(back.touch_screen_settings[0].action, bell);
+}
+
+TEST_F(Settings, GoldenFileUnderADecimalCommaLocale) {
+    std::string previous;
+    if (!test::UseDecimalCommaLocale(&previous)) GTEST_SKIP() << "no decimal-comma locale available";
+    CPhotoboothSettings s;
+    const QByteArray written = save(s);
+    CPhotoboothSettings back = load(written);
+    setlocale(LC_NUMERIC, previous.c_str());
+    EXPECT_EQ(written, test::readFile(goldenPath()));
+    EXPECT_EQ(back.jpegQuality, 0.95);
+    EXPECT_EQ(back.videoPresetEffectStart, 0.666667);
 }
 
 TEST_F(Settings, NumbersIgnoreTheLocale) {

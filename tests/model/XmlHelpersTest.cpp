@@ -32,13 +32,22 @@ TEST(XmlNumbers, GFormatMatchesPrintf) {
 
 TEST(XmlNumbers, LocaleDoesNotChangeNumbers) {
     // A locale with a decimal comma must change neither writing nor reading.
-    const char* previous = setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = previous ? previous : "C";
-    if (!setlocale(LC_NUMERIC, "de_DE.UTF-8") && !setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-        GTEST_SKIP() << "no decimal-comma locale installed";
+    std::string previous;
+    if (!test::UseDecimalCommaLocale(&previous)) GTEST_SKIP() << "no decimal-comma locale available";
+    char check[16];
+    std::snprintf(check, sizeof check, "%g", 2.5);
+    EXPECT_STREQ(check, "2,5");  // the C library really uses the comma now
     EXPECT_EQ(FormatG(2.5), QStringLiteral("2.5"));
+    EXPECT_EQ(FormatG(1234567.0), QStringLiteral("1.23457e+06"));
     EXPECT_DOUBLE_EQ(ParseAtof(QStringLiteral("2.5")), 2.5);
-    setlocale(LC_NUMERIC, saved.c_str());
+    auto doc = pugi::xml_document();
+    ASSERT_TRUE(ParseXmlDocument("<r w=\"0.25\"><d>1.5</d></r>", doc));
+    double w = 0, d = 0;
+    ReadXmlAttrDouble(doc.document_element(), "w", w);
+    ReadXmlChildDouble(doc.document_element(), "d", d);
+    EXPECT_EQ(w, 0.25);
+    EXPECT_EQ(d, 1.5);
+    setlocale(LC_NUMERIC, previous.c_str());
 }
 
 TEST(XmlNumbers, AtofAndAtoiRules) {
