@@ -6,7 +6,8 @@ namespace tamsel {
 
 CEmailTemplateSettings theEmailTemplate;
 
-void LoadEmailTemplate(const pugi::xml_node& root, CEmailTemplateSettings& target) {
+void LoadEmailTemplate(const pugi::xml_node& given, CEmailTemplateSettings& target) {
+    const pugi::xml_node root = RootElement(given);
     if (!root || qstrcmp(root.name(), "tamsel_didav") != 0) throw QStringLiteral("XML file is not email_template file");
     pugi::xml_node tmpl = root.child("email_template");
     if (!tmpl) throw QStringLiteral("XML file is not email_template file");

@@ -83,7 +83,8 @@ bool CEventInfo::LoadFile(const QString& root) {
     return true;
 }
 
-void CEventInfo::ReadDocument(const pugi::xml_node& top, const QString& root, const QString& path) {
+void CEventInfo::ReadDocument(const pugi::xml_node& given, const QString& root, const QString& path) {
+    const pugi::xml_node top = RootElement(given);
     eventsRoot = root;
     if (!top || qstrcmp(top.name(), "tamsel_didav") != 0)
         throw QStringLiteral("XML file is not a Tamsel Didav XML file:\n") + path;
@@ -256,7 +257,8 @@ CEventInfo ReadEventsXmlEntry(const pugi::xml_node& entry, const QString& root) 
     return info;
 }
 
-QList<CEventInfo> ParseEventsXmlEntries(const pugi::xml_node& root, const QString& eventsRoot) {
+QList<CEventInfo> ParseEventsXmlEntries(const pugi::xml_node& given, const QString& eventsRoot) {
+    const pugi::xml_node root = RootElement(given);
     if (!root || qstrcmp(root.name(), "tamsel_didav") != 0)
         throw QStringLiteral("Error: <tamsel_didav> tag not found\nRoot tag: ") + toQ(root.name());
     QList<CEventInfo> out;

@@ -359,7 +359,8 @@ void CPhotoboothSettings::SaveXml(pugi::xml_document& doc, int mode) {
     SaveXml(doc.append_child("tamsel_didav"), mode);
 }
 
-void CPhotoboothSettings::LoadXml(const pugi::xml_node& root) {
+void CPhotoboothSettings::LoadXml(const pugi::xml_node& given) {
+    const pugi::xml_node root = RootElement(given);
     const QString notSettings = QStringLiteral("XML file is not a photo booth settings file");
     if (!root || root.type() != pugi::node_element || qstrcmp(root.name(), "tamsel_didav") != 0) throw notSettings;
     ReadContext ctx;

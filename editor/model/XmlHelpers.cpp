@@ -355,6 +355,13 @@ QByteArray XmlElementName(const QString& key) {
     return name.toUtf8();
 }
 
+pugi::xml_node RootElement(const pugi::xml_node& node) {
+    if (node.type() != pugi::node_document) return node;
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element) return c;
+    return {};
+}
+
 unsigned XmlParseOptions() {
     return pugi::parse_default | pugi::parse_ws_pcdata_single;
 }

@@ -124,6 +124,9 @@ void WriteXmlColor(pugi::xml_node parent, const char* tag, double& red, double& 
 // empty.
 QByteArray XmlElementName(const QString& key);
 
+// The document element when given a whole document, else the node itself.
+pugi::xml_node RootElement(const pugi::xml_node& node);
+
 // ---- Documents -------------------------------------------------------------------------
 
 // The parse options of every editor XML reader (whitespace-only text kept when it is the

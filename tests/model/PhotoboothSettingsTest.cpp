@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QSet>
 #include <clocale>
+#include <csignal>
+#include <sys/resource.h>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -313,6 +315,16 @@ TEST_F(Settings, ErrorsLeaveTheObjectUnchanged) {
         EXPECT_EQ(loadError(s, xml), QStringLiteral("XML file is not a photo booth settings file")) << xml;
         EXPECT_TRUE(s.IsEqual(before)) << xml;
     }
+}
+
+TEST_F(Settings, ReadersAcceptTheWholeDocument) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(ParseXmlDocument("<tamsel_didav version=\"3.7\"><general_settings><menuTimeout>7</menuTimeout>"
+                                 "</general_settings></tamsel_didav>",
+                                 doc));
+    CPhotoboothSettings s;
+    s.LoadXml(doc);
+    EXPECT_EQ(s.menuTimeout, 7);
 }
 
 TEST_F(Settings, LoadFileReportsUnparsableFiles) {
@@ -708,18 +720,25 @@ TEST_F(Settings, FilesAreReplacedAtomically) {
     CPhotoboothSettings back;
     back.LoadFile(path);
     EXPECT_EQ(back.numberOfPhotos, 3);
-    // A target that cannot be written leaves the old file in place.
-    QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner);
+    // A disk that fills up in the middle of the write (file size limit) leaves the old file
+    // whole and no temporary file behind.
     s.numberOfPhotos = 4;
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
     QString error;
     const bool saved = s.SaveFile(path, SettingsXmlFull, &error);
-    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (saved) GTEST_SKIP() << "running with rights that ignore folder permissions";
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(saved);
     EXPECT_FALSE(error.isEmpty());
     CPhotoboothSettings still;
     still.LoadFile(path);
     EXPECT_EQ(still.numberOfPhotos, 3);
-    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{QStringLiteral("settings.xml")});
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("settings.xml")});
 }
 
 TEST_F(Settings, ScreenFolderStaysInsideTheProfile) {
