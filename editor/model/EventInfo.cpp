@@ -1,11 +1,12 @@
 #include "editor/model/EventInfo.h"
 
+#include "common/Cipher.h"
+
 #include "editor/model/ProgramVersion.h"
 #include "editor/model/XmlHelpers.h"
 #include "platform/Codepage.h"
 #include "platform/Paths.h"
 
-#include <QCryptographicHash>
 #include <QFileInfo>
 
 #include <bitset>
@@ -66,8 +67,7 @@ QString CEventInfo::GetManifestPath(const QString& settingsPath) {
 }
 
 QString CEventInfo::GetEventId() const {
-    const QByteArray bytes = toWindows1252(title + description);
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()).toLower();
+    return ::Md5HexOfBuffer(toWindows1252(title + description)).toLower();
 }
 
 bool CEventInfo::LoadFile(const QString& root) {

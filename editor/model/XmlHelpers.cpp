@@ -1,5 +1,6 @@
 #include "editor/model/XmlHelpers.h"
 
+#include "common/Tokens.h"
 #include "platform/AtomicFile.h"
 
 #include <QFile>
@@ -118,23 +119,7 @@ QString SanitizeXmlText(const QString& text) {
 }
 
 QString UrlEncodeUtf8(const QString& text) {
-    static const char hex[] = "0123456789ABCDEF";
-    const QByteArray bytes = text.toUtf8();
-    QString out;
-    out.reserve(bytes.size() * 3);
-    for (char ch : bytes) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                          c == '-' || c == '.' || c == ',' || c == '_' || c == '~';
-        if (keep) {
-            out += QLatin1Char(static_cast<char>(c));
-        } else {
-            out += QLatin1Char('%');
-            out += QLatin1Char(hex[c >> 4]);
-            out += QLatin1Char(hex[c & 15]);
-        }
-    }
-    return out;
+    return ::UrlEncodeUtf8Text(text);
 }
 
 QImage CloneBitmap(const QImage& bitmap) {
