@@ -348,7 +348,8 @@ pugi::xml_node RootElement(const pugi::xml_node& node) {
 }
 
 unsigned XmlParseOptions() {
-    return pugi::parse_default | pugi::parse_ws_pcdata_single;
+    // Line ends are kept as written, so a text holding "\r\n" reads back unchanged.
+    return (pugi::parse_default & ~pugi::parse_eol) | pugi::parse_ws_pcdata_single;
 }
 
 bool ParseXmlDocument(const QByteArray& data, pugi::xml_document& doc, QString* error) {

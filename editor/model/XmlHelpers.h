@@ -130,7 +130,7 @@ pugi::xml_node RootElement(const pugi::xml_node& node);
 // ---- Documents -------------------------------------------------------------------------
 
 // The parse options of every editor XML reader (whitespace-only text kept when it is the
-// element's only content).
+// element's only content; line ends kept as they are).
 unsigned XmlParseOptions();
 // Loads and parses an XML file. On failure returns false and sets *error to a short reason.
 bool LoadXmlDocument(const QString& path, pugi::xml_document& doc, QString* error = nullptr);

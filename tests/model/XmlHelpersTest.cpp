@@ -209,12 +209,15 @@ TEST(XmlDocuments, BadFileAndAtomicSave) {
     EXPECT_FALSE(SaveXmlDocument(dir + QStringLiteral("/no/such/dir/ok.xml"), doc, &error));
 }
 
-TEST(XmlDocuments, AttributeLineBreaksSurvive) {
+TEST(XmlDocuments, LineBreaksSurviveInTextsAndAttributes) {
     pugi::xml_document doc;
-    AppendAttr(doc.append_child("r"), "v", QStringLiteral("a\nb\tc"));
+    pugi::xml_node r = doc.append_child("r");
+    AppendAttr(r, "v", QStringLiteral("a\r\nb\tc"));
+    AppendChild(r, "t", QStringLiteral("x\r\ny\rz\n"));
     pugi::xml_document back;
     ASSERT_TRUE(ParseXmlDocument(XmlDocumentBytes(doc), back));
-    EXPECT_EQ(AttrTextOr(back.document_element(), "v"), QStringLiteral("a\nb\tc"));
+    EXPECT_EQ(AttrTextOr(back.document_element(), "v"), QStringLiteral("a\r\nb\tc"));
+    EXPECT_EQ(ElementText(back.document_element().child("t")), QStringLiteral("x\r\ny\rz\n"));
 }
 
 TEST(Bitmap, CloneIsIndependentCopy) {
