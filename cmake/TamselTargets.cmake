@@ -32,7 +32,9 @@ function(tamsel_gtest name dir)
   # Tests of one area run one after another (they may share fixed ports such as the
   # hub's 5500-5502 or the sync server's 8080); different areas run side by side.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAMSEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    # One value per property: a list value would break the pairs apart. The test main sets
+    # QT_QPA_PLATFORM=offscreen itself.
+    PROPERTIES ENVIRONMENT "TAMSEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
                RESOURCE_LOCK ${name} TIMEOUT 300
     TEST_PREFIX "${name}.")
 endfunction()
