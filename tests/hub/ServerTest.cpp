@@ -65,6 +65,8 @@ protected:
         server = std::make_unique<UploadServer>(sink);
         start();
     }
+    // The server's threads call into the members below: stop it before they go.
+    void TearDown() override { server.reset(); }
     void start() {
         server->start(cfg);
         ASSERT_TRUE(server->waitBound());
