@@ -52,6 +52,8 @@ const NumberEntry kNumbers[] = {
     {"pingInterval", &CHubSettings::pingInterval},
     {"emailPort", &CHubSettings::emailPort},
     {"purgeAgeInHours", &CHubSettings::purgeAgeInHours},
+    {"maxMessageMB", &CHubSettings::maxMessageMB},
+    {"maxConnections", &CHubSettings::maxConnections},
 };
 
 const TextEntry kTexts[] = {
@@ -131,6 +133,9 @@ void CHubSettings::loadFrom(const RegKey& key) {
     // An age below one hour would purge files while they are being uploaded (the dialog
     // allows 1 to 1000).
     if (purgeAgeInHours < 1) purgeAgeInHours = defaults.purgeAgeInHours;
+    // The upload limits must leave the hub able to take at least one photo at a time.
+    if (maxMessageMB < 1) maxMessageMB = defaults.maxMessageMB;
+    if (maxConnections < 1) maxConnections = defaults.maxConnections;
     for (const TextEntry& e : kTexts)
         if (std::optional<QString> v = readText(key, e.name)) this->*e.member = *v;
 

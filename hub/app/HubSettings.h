@@ -80,6 +80,10 @@ struct CHubSettings {
     QString statusLogPath;  // tokens
     bool purgeFiles = false;
     int purgeAgeInHours = 24;
+
+    // Upload limits: the largest message an iPad may send (MB) and the connections served at once.
+    int maxMessageMB = 512;
+    int maxConnections = 32;
     QString purgeBaseDir;  // tokens
 
     // Reports.

@@ -212,6 +212,8 @@ UploadServerConfig CTamselHubDlg::uploadConfig() const {
     cfg.print = settings.print;
     cfg.runCommandOnDownloadedFiles = settings.runCommandOnDownloadedFiles;
     cfg.cmdline = settings.cmdline;
+    cfg.maxMessageBytes = qint64(settings.maxMessageMB) * 1024 * 1024;
+    cfg.maxConnections = settings.maxConnections;
     return cfg;
 }
 

@@ -74,6 +74,7 @@ TEST_F(SettingsTest, FirstSaveWritesEveryValueWithItsType) {
                              "MmsTwilioAccountSID", "MmsTwilioAuthToken", "MmsCountryPrefix", "textFolder",
                              "statsDir", "surveyDir", "surveyIncludeQRStrings", "logStatusMsgs", "statusLogPath",
                              "purgeFiles", "purgeAgeInHours", "purgeBaseDir", "Printer2Filter", "Printer3Filter",
+                             "maxMessageMB", "maxConnections",
                              "Col0Width", "Col5Width"})
         EXPECT_NE(key.typeOf(name), RegType::None) << name;
 }
@@ -172,3 +173,25 @@ TEST_F(SettingsTest, WindowRectNeedsAllFourAndColumnWidthsTakeLow16Bits) {
 }
 
 }  // namespace
+
+TEST_F(SettingsTest, UploadLimitsAreSettingsWithSaneFloors) {
+    struct Case {
+        std::uint32_t storedMB, storedConnections;
+        int wantMB, wantConnections;
+    } cases[] = {
+        {8, 4, 8, 4},
+        {0, 0, 512, 32},                     // no limit of zero: the hub would refuse every photo
+        {0xFFFFFFFFu, 0xFFFFFFFFu, 512, 32}, // negative
+    };
+    for (const Case& c : cases) {
+        {
+            RegKey key = RegKey::open(kHubSettingsKey);
+            key.setDword("maxMessageMB", c.storedMB);
+            key.setDword("maxConnections", c.storedConnections);
+        }
+        CHubSettings s;
+        ASSERT_TRUE(s.load());
+        EXPECT_EQ(s.maxMessageMB, c.wantMB) << c.storedMB;
+        EXPECT_EQ(s.maxConnections, c.wantConnections) << c.storedConnections;
+    }
+}
