@@ -163,7 +163,9 @@ TEST_F(EventsListTest, RefusedFilesKeepTheLoadedList) {
     };
     for (const Case& c : cases) {
         const QString other = root + QString::fromLatin1(c.name);
-        if (!c.content.isEmpty()) ASSERT_TRUE(test::writeFile(other, c.content));
+        if (!c.content.isEmpty()) {
+            ASSERT_TRUE(test::writeFile(other, c.content));
+        }
         const auto r = list.Load(other);
         EXPECT_FALSE(r.loaded) << c.name;
         EXPECT_EQ(r.error, c.error);

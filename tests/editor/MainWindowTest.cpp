@@ -572,10 +572,11 @@ TEST(LanAddress, LastAddressOfAnAdapterThatIsUpAndNoLoopback) {
     EXPECT_NE(lan, QStringLiteral("0.0.0.0"));
     // Inside the test namespace the fake LAN adapter is the only one besides loopback.
     const QNetworkInterface fake = QNetworkInterface::interfaceFromName(QStringLiteral("tamsel0"));
-    if (fake.isValid() && fake.flags().testFlag(QNetworkInterface::IsUp))
+    if (fake.isValid() && fake.flags().testFlag(QNetworkInterface::IsUp)) {
         EXPECT_EQ(lan, QStringLiteral("10.99.0.1"));
-    else if (!lan.isEmpty())
+    } else if (!lan.isEmpty()) {
         EXPECT_FALSE(QHostAddress(lan).isLoopback());
+    }
 }
 
 TEST_F(MainWindow, EmailTemplateMessagesAtOpening) {
@@ -591,7 +592,9 @@ TEST_F(MainWindow, EmailTemplateMessagesAtOpening) {
     };
     for (const Case& c : cases) {
         QFile::remove(path);
-        if (!c.content.isEmpty()) ASSERT_TRUE(test::writeFile(path, c.content));
+        if (!c.content.isEmpty()) {
+            ASSERT_TRUE(test::writeFile(path, c.content));
+        }
         boxes.clear();
         CTamselEditorDlg w;
         ASSERT_EQ(boxes.shown().size(), 1u) << c.message.toStdString();

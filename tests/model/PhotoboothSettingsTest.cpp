@@ -193,7 +193,9 @@ TEST_F(Settings, EveryMemberIsWrittenOnceAndReadBack) {
             EXPECT_TRUE(back.IsEqual(reference)) << info.key;
         } else {
             ForEachSettingsFieldPair(back, changed, [&](const SettingsFieldInfo& i2, auto& b, auto& c) {
-                if (qstrcmp(i2.key, info.key) == 0) EXPECT_TRUE(b == c) << info.key << ": not read back";
+                if (qstrcmp(i2.key, info.key) == 0) {
+                    EXPECT_TRUE(b == c) << info.key << ": not read back";
+                }
             });
             EXPECT_TRUE(back.IsEqual(changed)) << info.key;
         }
@@ -422,7 +424,9 @@ TEST_F(Settings, MembersResetBeforeLookupWhenTheirSectionIsPresent) {
     CPhotoboothSettings loaded = s;
     CPhotoboothSettings expected = changed;
     ForEachSettingsFieldPair(loaded, expected, [&](const SettingsFieldInfo& info, auto& l, auto& e) {
-        if (!resetKeys.contains(QString::fromLatin1(info.key))) EXPECT_TRUE(l == e) << info.key << " was reset";
+        if (!resetKeys.contains(QString::fromLatin1(info.key))) {
+            EXPECT_TRUE(l == e) << info.key << " was reset";
+        }
     });
 }
 
