@@ -1,5 +1,7 @@
 #include "editor/app/QrCliSupport.h"
 
+#include "platform/Windows1252.h"
+
 #include <png.h>
 #include <qrencode.h>
 #include <zlib.h>
@@ -177,12 +179,6 @@ char32_t nextCodePoint(const std::string& s, size_t& i) {
     return cp;
 }
 
-// 0x80..0x9F of Windows-1252; 0 marks the five unassigned bytes.
-constexpr char16_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
 QRecLevel levelOf(int index) {
     switch (index) {
     case 0: return QR_ECLEVEL_L;
@@ -294,17 +290,7 @@ std::string utf8ToWindows1252(const std::string& utf8) {
     std::string out;
     out.reserve(utf8.size());
     size_t i = 0;
-    while (i < utf8.size()) {
-        const char32_t cp = nextCodePoint(utf8, i);
-        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
-            out += static_cast<char>(cp);
-            continue;
-        }
-        char c = '?';
-        for (int k = 0; k < 32; ++k)
-            if (kHigh[k] && kHigh[k] == cp) c = static_cast<char>(0x80 + k);
-        out += c;
-    }
+    while (i < utf8.size()) out += cp1252::byteOf(nextCodePoint(utf8, i));
     return out;
 }
 
