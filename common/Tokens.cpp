@@ -2,6 +2,7 @@
 
 #include "common/EventInfo.h"
 #include "common/Helpers.h"
+#include "common/UrlEncoding.h"
 #include "platform/Paths.h"
 #include "platform/RegStore.h"
 
@@ -181,20 +182,8 @@ QString UrlEncode(const QString& text) {
 }
 
 QString UrlEncodeUtf8Text(const QString& text) {
-    static const char hex[] = "0123456789ABCDEF";
-    QString out;
-    for (const char c : text.toUtf8()) {
-        const uchar b = static_cast<uchar>(c);
-        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.' ||
-            b == ',' || b == '_' || b == '~') {
-            out += QLatin1Char(char(b));
-        } else {
-            out += u'%';
-            out += QLatin1Char(hex[b >> 4]);
-            out += QLatin1Char(hex[b & 15]);
-        }
-    }
-    return out;
+    const QByteArray utf8 = text.toUtf8();
+    return QString::fromLatin1(tamsel::url::encodeUtf8Bytes(std::string_view(utf8.constData(), size_t(utf8.size()))));
 }
 
 QString ToUpperInvariant(const QString& text) {

@@ -1,5 +1,6 @@
 #include "editor/app/QrCliSupport.h"
 
+#include "common/UrlEncoding.h"
 #include "platform/Windows1252.h"
 
 #include <png.h>
@@ -309,24 +310,7 @@ std::string sha1Hex(const std::string& utf8) {
     return toHex(digest, sizeof digest, false);
 }
 
-std::string urlEncodeUtf8(const std::string& utf8) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(utf8.size() * 3);
-    for (const char ch : utf8) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '_' || c == '.' || c == '~';
-        if (plain) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
+std::string urlEncodeUtf8(const std::string& utf8) { return url::encodeUtf8Bytes(utf8); }
 
 std::string jsonString(const std::string& utf8) {
     static const char hex[] = "0123456789abcdef";

@@ -18,7 +18,7 @@ std::string utf8ToWindows1252(const std::string& utf8);
 std::string encryptStringHex(const std::string& utf8);
 // SHA-1 of the Windows-1252 bytes of the text, 40 lower-case hex digits.
 std::string sha1Hex(const std::string& utf8);
-// Letters, digits and "-_.~" unchanged; every other byte of the UTF-8 text as %XX.
+// Letters, digits and "-.,_~" unchanged; every other byte of the UTF-8 text as %XX.
 std::string urlEncodeUtf8(const std::string& utf8);
 // JSON string literal (with its quotes) as a compact JSON writer gives it.
 std::string jsonString(const std::string& utf8);

@@ -131,7 +131,7 @@ TEST(QrCommandLineSecure, DigestPlaceholderAndDefaultExpiry) {
 
 TEST(QrCliSupport, AgreesWithTheSharedHelpers) {
     const char* texts[] = {"", "abc", "{\"user\":\"x\"}", "gr\xC3\xBC\xC3\x9F \xE2\x82\xAC 5 + 3/4 ~_-.",
-                           "\xF0\x9F\x98\x80 emoji", "\xE4\xB8\xAD\xE6\x96\x87"};
+                           "\xF0\x9F\x98\x80 emoji", "\xE4\xB8\xAD\xE6\x96\x87", "a b/c,d&=?+%"};
     // Texts over one cipher block (64 bytes) and over one digest block (55 bytes).
     const std::string longText = std::string(55, 'a') + std::string(200, 'Z') + "\xC3\xA9";
     std::vector<std::string> all(std::begin(texts), std::end(texts));
