@@ -1,5 +1,6 @@
 #include "common/Cipher.h"
 
+#include "common/CipherParams.h"
 #include "common/Md5.h"
 #include "platform/Codepage.h"
 
@@ -17,48 +18,22 @@
 
 namespace {
 
-// The pair shared with the booth app; TAMSEL_CIPHER_KEY / TAMSEL_CIPHER_NONCE override it.
-constexpr const char kDefaultKeyHex[] = "8818B23306474D7020C972984B4382459C95FA0DAC3AC758B10FFF6B45B59783";
-constexpr const char kDefaultNonceHex[] = "6C5D6F41684CE5786020C97F";
-
-int hexNibble(uchar c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-bool decodeHex(const QByteArray& hex, QByteArray& out) {
-    if (hex.size() % 2) return false;
-    out.resize(hex.size() / 2);
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        const int hi = hexNibble(static_cast<uchar>(hex[2 * i]));
-        const int lo = hexNibble(static_cast<uchar>(hex[2 * i + 1]));
-        if (hi < 0 || lo < 0) return false;
-        out[i] = static_cast<char>((hi << 4) | lo);
-    }
-    return true;
-}
-
 struct CipherParams {
     QByteArray key;
     QByteArray nonce;
 };
 
-QByteArray paramFromEnv(const char* name, const char* fallbackHex, qsizetype bytes) {
-    QByteArray value;
-    const QByteArray env = qgetenv(name).trimmed();
-    if (!env.isEmpty()) {
-        if (decodeHex(env, value) && value.size() == bytes) return value;
-        qWarning("%s is not %d hex digits; the built-in value is used", name, int(bytes * 2));
-    }
-    decodeHex(QByteArray(fallbackHex), value);
-    return value;
+QByteArray paramFromEnv(const char* name, const char* fallbackHex, std::size_t bytes) {
+    bool rejected = false;
+    const std::string value = tamsel::cipher::paramFromEnv(name, fallbackHex, bytes, &rejected);
+    if (rejected) qWarning("%s is not %d hex digits; the built-in value is used", name, int(bytes * 2));
+    return QByteArray(value.data(), qsizetype(value.size()));
 }
 
 const CipherParams& cipherParams() {
-    static const CipherParams params{paramFromEnv("TAMSEL_CIPHER_KEY", kDefaultKeyHex, 32),
-                                     paramFromEnv("TAMSEL_CIPHER_NONCE", kDefaultNonceHex, 12)};
+    namespace c = tamsel::cipher;
+    static const CipherParams params{paramFromEnv("TAMSEL_CIPHER_KEY", c::kDefaultKeyHex, c::kKeyBytes),
+                                     paramFromEnv("TAMSEL_CIPHER_NONCE", c::kDefaultNonceHex, c::kNonceBytes)};
     return params;
 }
 
@@ -107,8 +82,10 @@ QString EncryptString(const QString& text) {
 }
 
 QString DecryptString(const QString& hex) {
-    QByteArray cipher;
-    if (!decodeHex(hex.toLatin1(), cipher)) return QString();
+    const QByteArray digits = hex.toLatin1();
+    std::string bytes;
+    if (!tamsel::cipher::decodeHex(std::string_view(digits.constData(), size_t(digits.size())), bytes)) return QString();
+    const QByteArray cipher(bytes.data(), qsizetype(bytes.size()));
     QByteArray plain;
     if (!ChaCha20Xor(cipherParams().key, cipherParams().nonce, 0, cipher, plain)) return QString();
     return QString::fromUtf8(plain);

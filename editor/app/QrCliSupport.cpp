@@ -1,5 +1,6 @@
 #include "editor/app/QrCliSupport.h"
 
+#include "common/CipherParams.h"
 #include "common/UrlEncoding.h"
 #include "platform/Windows1252.h"
 
@@ -20,48 +21,6 @@
 namespace tamsel::editor::qrcli {
 
 namespace {
-
-// The cipher pair shared with the booth app (the same default as the shared cipher of the
-// programs; TAMSEL_CIPHER_KEY / TAMSEL_CIPHER_NONCE override both alike).
-constexpr const char kDefaultKeyHex[] = "8818B23306474D7020C972984B4382459C95FA0DAC3AC758B10FFF6B45B59783";
-constexpr const char kDefaultNonceHex[] = "6C5D6F41684CE5786020C97F";
-
-int hexNibble(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-bool decodeHex(const std::string& hex, std::string& out) {
-    if (hex.size() % 2) return false;
-    out.assign(hex.size() / 2, '\0');
-    for (size_t i = 0; i < out.size(); ++i) {
-        const int hi = hexNibble(static_cast<unsigned char>(hex[2 * i]));
-        const int lo = hexNibble(static_cast<unsigned char>(hex[2 * i + 1]));
-        if (hi < 0 || lo < 0) return false;
-        out[i] = static_cast<char>((hi << 4) | lo);
-    }
-    return true;
-}
-
-std::string trimmed(std::string s) {
-    const char* ws = " \t\r\n\v\f";
-    const size_t b = s.find_first_not_of(ws);
-    if (b == std::string::npos) return {};
-    const size_t e = s.find_last_not_of(ws);
-    return s.substr(b, e - b + 1);
-}
-
-std::string cipherParam(const char* env, const char* fallbackHex, size_t bytes) {
-    std::string value;
-    if (const char* v = std::getenv(env)) {
-        const std::string text = trimmed(v);
-        if (!text.empty() && decodeHex(text, value) && value.size() == bytes) return value;
-    }
-    decodeHex(fallbackHex, value);
-    return value;
-}
 
 // ChaCha20 (RFC 8439) and SHA-1 (FIPS 180-4) are written out here rather than taken from
 // libcrypto: loading and initialising that library would cost this mode more time than all
@@ -297,8 +256,9 @@ std::string utf8ToWindows1252(const std::string& utf8) {
 
 std::string encryptStringHex(const std::string& utf8) {
     if (utf8.empty()) return {};
-    static const std::string key = cipherParam("TAMSEL_CIPHER_KEY", kDefaultKeyHex, 32);
-    static const std::string nonce = cipherParam("TAMSEL_CIPHER_NONCE", kDefaultNonceHex, 12);
+    static const std::string key = cipher::paramFromEnv("TAMSEL_CIPHER_KEY", cipher::kDefaultKeyHex, cipher::kKeyBytes);
+    static const std::string nonce =
+        cipher::paramFromEnv("TAMSEL_CIPHER_NONCE", cipher::kDefaultNonceHex, cipher::kNonceBytes);
     std::string data = utf8;
     chacha20Xor(key, nonce, data);
     return toHex(reinterpret_cast<const unsigned char*>(data.data()), data.size(), true);
