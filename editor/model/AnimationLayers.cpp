@@ -9,12 +9,6 @@ namespace tamsel {
 
 namespace {
 
-double clamp01(double v) {
-    if (v < 0) return 0;
-    if (v > 1) return 1;
-    return v;
-}
-
 bool attrIntIsOne(const pugi::xml_node& e, const char* name) {
     int v = 0;
     ReadXmlAttrInt(e, name, v);
@@ -141,14 +135,7 @@ void CAnimationLayer::WriteXml(pugi::xml_node parent) {
         AppendAttr(e, "fontName", fontName);
         AppendAttr(e, "alignment", alignment);
         AppendAttrD(e, "pointSize", pointSize);
-        red = clamp01(red);
-        green = clamp01(green);
-        blue = clamp01(blue);
-        alpha = clamp01(alpha);
-        AppendAttrG(e, "red", red);
-        AppendAttrG(e, "green", green);
-        AppendAttrG(e, "blue", blue);
-        AppendAttrG(e, "alpha", alpha);
+        AppendAttrColor(e, red, green, blue, alpha);
     }
     pugi::xml_node list = e.append_child("animations");
     for (const CAnimationInstruction& a : animations) a.WriteXml(list);
@@ -185,10 +172,7 @@ CAnimationLayer ReadXmlAnimationLayer(const pugi::xml_node& e) {
     l.fontName = AttrTextOr(e, "fontName");
     l.alignment = AttrTextOr(e, "alignment");
     ReadXmlAttrInt(e, "pointSize", l.pointSize);
-    ReadXmlAttrDouble(e, "red", l.red);
-    ReadXmlAttrDouble(e, "green", l.green);
-    ReadXmlAttrDouble(e, "blue", l.blue);
-    ReadXmlAttrDouble(e, "alpha", l.alpha);
+    ReadXmlAttrColor(e, l.red, l.green, l.blue, l.alpha);
     l.blendMode = AttrTextOr(e, "blendMode");
     l.animations.clear();
     if (pugi::xml_node list = e.child("animations")) {

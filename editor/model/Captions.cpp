@@ -6,12 +6,6 @@ namespace tamsel {
 
 namespace {
 
-double clamp01(double v) {
-    if (v < 0) return 0;
-    if (v > 1) return 1;
-    return v;
-}
-
 void readCaptionInto(const pugi::xml_node& e, CCaption& c) {
     // Starts from an empty caption: numbers 0, strings empty.
     c.text = ElementText(e);
@@ -27,10 +21,7 @@ void readCaptionInto(const pugi::xml_node& e, CCaption& c) {
     c.alignment = AttrTextOr(e, "alignment");
     if (c.alignment.isEmpty()) c.alignment = QStringLiteral("left");
     c.fontName = AttrTextOr(e, "fontName");
-    ReadXmlAttrDouble(e, "red", c.red);
-    ReadXmlAttrDouble(e, "green", c.green);
-    ReadXmlAttrDouble(e, "blue", c.blue);
-    ReadXmlAttrDouble(e, "alpha", c.alpha);
+    ReadXmlAttrColor(e, c.red, c.green, c.blue, c.alpha);
 }
 
 bool attrIsOne(const pugi::xml_node& e, const char* name) {
@@ -69,14 +60,7 @@ void CCaption::WriteXml(pugi::xml_node parent) {
     AppendAttr(e, "fontName", fontName);
     AppendAttrG(e, "angle", angle);
     AppendAttr(e, "alignment", alignment);
-    red = clamp01(red);
-    green = clamp01(green);
-    blue = clamp01(blue);
-    alpha = clamp01(alpha);
-    AppendAttrG(e, "red", red);
-    AppendAttrG(e, "green", green);
-    AppendAttrG(e, "blue", blue);
-    AppendAttrG(e, "alpha", alpha);
+    AppendAttrColor(e, red, green, blue, alpha);
 }
 
 void CGifCaption::WriteXml(pugi::xml_node parent) {

@@ -264,12 +264,14 @@ void ReadXmlPoint(const pugi::xml_node& element, const char* tag, CGPoint& value
 
 void ReadXmlColor(const pugi::xml_node& element, const char* tag, double& red, double& green, double& blue,
                   double& alpha) {
-    pugi::xml_node c = element.child(tag);
-    if (!c) return;
-    ReadXmlAttrDouble(c, "red", red);
-    ReadXmlAttrDouble(c, "green", green);
-    ReadXmlAttrDouble(c, "blue", blue);
-    ReadXmlAttrDouble(c, "alpha", alpha);
+    if (pugi::xml_node c = element.child(tag)) ReadXmlAttrColor(c, red, green, blue, alpha);
+}
+
+void ReadXmlAttrColor(const pugi::xml_node& element, double& red, double& green, double& blue, double& alpha) {
+    ReadXmlAttrDouble(element, "red", red);
+    ReadXmlAttrDouble(element, "green", green);
+    ReadXmlAttrDouble(element, "blue", blue);
+    ReadXmlAttrDouble(element, "alpha", alpha);
 }
 
 void ReadXmlColor(const pugi::xml_node& element, const char* tag, CGColor& value) {
@@ -307,15 +309,18 @@ void WriteXmlPoint(pugi::xml_node parent, const char* tag, const CGPoint& value)
 
 void WriteXmlColor(pugi::xml_node parent, const char* tag, double& red, double& green, double& blue,
                    double& alpha) {
+    AppendAttrColor(parent.append_child(tag), red, green, blue, alpha);
+}
+
+void AppendAttrColor(pugi::xml_node element, double& red, double& green, double& blue, double& alpha) {
     red = clamp01(red);
     green = clamp01(green);
     blue = clamp01(blue);
     alpha = clamp01(alpha);
-    pugi::xml_node n = parent.append_child(tag);
-    AppendAttrG(n, "red", red);
-    AppendAttrG(n, "green", green);
-    AppendAttrG(n, "blue", blue);
-    AppendAttrG(n, "alpha", alpha);
+    AppendAttrG(element, "red", red);
+    AppendAttrG(element, "green", green);
+    AppendAttrG(element, "blue", blue);
+    AppendAttrG(element, "alpha", alpha);
 }
 
 void WriteXmlColor(pugi::xml_node parent, const char* tag, CGColor& value) {

@@ -106,6 +106,9 @@ void ReadXmlPoint(const pugi::xml_node& element, const char* tag, CGPoint& value
 void ReadXmlColor(const pugi::xml_node& element, const char* tag, CGColor& value);
 void ReadXmlColor(const pugi::xml_node& element, const char* tag, double& red, double& green, double& blue,
                   double& alpha);
+// The same four values ("red", "green", "blue", "alpha") as attributes of the element itself;
+// an absent or unreadable one leaves its value as it is.
+void ReadXmlAttrColor(const pugi::xml_node& element, double& red, double& green, double& blue, double& alpha);
 // Every child with a non-empty tag: key = tag with "_" turned into " ", value = its text.
 // Existing entries with the same key are replaced; the map is not emptied first.
 void ReadXmlStringMap(const pugi::xml_node& element, CStringMap& map);
@@ -119,6 +122,8 @@ void WriteXmlPoint(pugi::xml_node parent, const char* tag, const CGPoint& value)
 void WriteXmlColor(pugi::xml_node parent, const char* tag, CGColor& value);
 void WriteXmlColor(pugi::xml_node parent, const char* tag, double& red, double& green, double& blue,
                    double& alpha);
+// Clamps the caller's four values into 0..1, then appends them as attributes of the element.
+void AppendAttrColor(pugi::xml_node element, double& red, double& green, double& blue, double& alpha);
 // An element name the XML writer can hold: spaces and other characters not allowed in a
 // name become "_", and a name that cannot start an element gets a leading "_". Empty stays
 // empty.
