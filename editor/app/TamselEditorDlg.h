@@ -169,6 +169,12 @@ public:
     // The folder name of the event that holds an event_info.xml and the folder above it
     // (with a trailing separator).
     static void SplitEventInfoPath(const QString& path, QString& folderName, QString& parentFolder);
+    // Appends the event, refills the list, selects its row, updates the buttons and saves.
+    void AddEventAndSelect(const CEventInfo& event);
+    // The selected event with the events root set, when it has a folder inside the root and
+    // an event_info.xml there; otherwise false, after an error box (outside the root, or
+    // notDescribedMessage) unless no row is selected.
+    bool GetSelectedDescribedEvent(CEventInfo& event, const QString& notDescribedMessage);
     void OnCloneEvent();
     void OnCopyProfile();
     void OnRegenerateManifests();

@@ -153,12 +153,7 @@ void CTamselEditorDlg::ImportEvent(const QString& eventInfoPath) {
             dlg.sourceEvent = source;
             // OK comes only after a copy that succeeded: a failed or aborted copy adds nothing.
             if (RunModal(dlg) == QDialog::Accepted) {
-                const CEventInfo added = dlg.newEvent;
-                currentEvents.append(added);
-                RefillEventList();
-                SelectEventRow(indexOfEqual(currentEvents, added));
-                UpdateButtons();
-                SaveEventsFile();
+                AddEventAndSelect(dlg.newEvent);
             }
         } catch (const QString& text) {
             errorBox(this, QStringLiteral("Error cloning event: ") + text);
@@ -201,6 +196,12 @@ void CTamselEditorDlg::ImportEvent(const QString& eventInfoPath) {
         return false;
     };
     if (titleListed(event.title)) event.title = titleListed(name) ? event.title + QStringLiteral(" (copy)") : name;
+    AddEventAndSelect(event);
+}
+
+// ---- clone ---------------------------------------------------------------------------------
+
+void CTamselEditorDlg::AddEventAndSelect(const CEventInfo& event) {
     currentEvents.append(event);
     RefillEventList();
     SelectEventRow(indexOfEqual(currentEvents, event));
@@ -208,32 +209,31 @@ void CTamselEditorDlg::ImportEvent(const QString& eventInfoPath) {
     SaveEventsFile();
 }
 
-// ---- clone ---------------------------------------------------------------------------------
+bool CTamselEditorDlg::GetSelectedDescribedEvent(CEventInfo& event, const QString& notDescribedMessage) {
+    const int index = GetSelectedEventIndex();
+    if (index < 0) return false;
+    event = currentEvents[index];
+    event.eventsRoot = eventsRoot;
+    if (!event.folderName.isEmpty() && !event.GetEventFolder()) {
+        errorBox(this, outsideRootMessage(event.folderName));
+        return false;
+    }
+    const QString path = event.GetEventInfoPath();
+    if (event.isOldBetaStyle || event.folderName.isEmpty() || path.isEmpty() || !QFileInfo::exists(path)) {
+        errorBox(this, notDescribedMessage);
+        return false;
+    }
+    return true;
+}
 
 void CTamselEditorDlg::OnCloneEvent() {
-    const int index = GetSelectedEventIndex();
-    if (index < 0) return;
-    CEventInfo source = currentEvents[index];
-    source.eventsRoot = eventsRoot;
-    if (!source.folderName.isEmpty() && !source.GetEventFolder()) {
-        errorBox(this, outsideRootMessage(source.folderName));
-        return;
-    }
-    const QString path = source.GetEventInfoPath();
-    if (source.isOldBetaStyle || source.folderName.isEmpty() || path.isEmpty() || !QFileInfo::exists(path)) {
-        errorBox(this, kOldBetaClone);
-        return;
-    }
+    CEventInfo source;
+    if (!GetSelectedDescribedEvent(source, kOldBetaClone)) return;
     CCloneEventDialog dlg(this, &currentEvents, CCloneEventDialog::Clone);
     dlg.destinationRoot = eventsRoot;
     dlg.sourceEvent = source;
     if (RunModal(dlg) != QDialog::Accepted) return;
-    const CEventInfo added = dlg.newEvent;
-    currentEvents.append(added);
-    RefillEventList();
-    SelectEventRow(indexOfEqual(currentEvents, added));
-    UpdateButtons();
-    SaveEventsFile();
+    AddEventAndSelect(dlg.newEvent);
 }
 
 // Copying a profile into an event is offered by the event dialog when a settings file outside
@@ -243,19 +243,8 @@ void CTamselEditorDlg::OnCopyProfile() {}
 // ---- manifests -----------------------------------------------------------------------------
 
 void CTamselEditorDlg::OnRegenerateManifests() {
-    const int index = GetSelectedEventIndex();
-    if (index < 0) return;
-    CEventInfo entry = currentEvents[index];
-    entry.eventsRoot = eventsRoot;
-    if (!entry.folderName.isEmpty() && !entry.GetEventFolder()) {
-        errorBox(this, outsideRootMessage(entry.folderName));
-        return;
-    }
-    const QString path = entry.GetEventInfoPath();
-    if (entry.isOldBetaStyle || entry.folderName.isEmpty() || path.isEmpty() || !QFileInfo::exists(path)) {
-        errorBox(this, kOldBetaManifests);
-        return;
-    }
+    CEventInfo entry;
+    if (!GetSelectedDescribedEvent(entry, kOldBetaManifests)) return;
     try {
         // The event folder serves as the description's root, so full paths lie inside it.
         CEventInfo described;
