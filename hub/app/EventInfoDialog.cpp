@@ -1,14 +1,13 @@
 #include "hub/app/EventInfoDialog.h"
 
+#include "hub/app/DialogButtons.h"
 #include "hub/app/HubLogic.h"
 #include "platform/MessageBox.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace tamsel::hub {
@@ -32,21 +31,10 @@ CEventInfoDialog::CEventInfoDialog(QWidget* parent) : QDialog(parent) {
                             this);
     note->setWordWrap(true);
     layout->addWidget(note);
-    auto* buttons = new QHBoxLayout;
-    helpButton = new QPushButton(QStringLiteral("Help"), this);
-    okButton = new QPushButton(QStringLiteral("OK"), this);
-    cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    okButton->setDefault(true);
-    buttons->addWidget(helpButton);
-    buttons->addStretch();
-    buttons->addWidget(okButton);
-    buttons->addWidget(cancelButton);
-    layout->addLayout(buttons);
-    connect(okButton, &QPushButton::clicked, this, &CEventInfoDialog::accept);
-    connect(cancelButton, &QPushButton::clicked, this, &CEventInfoDialog::reject);
-    connect(helpButton, &QPushButton::clicked, this, [] { openInBrowser(kEventInfoHelpUrl); });
-    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(f1, &QShortcut::activated, helpButton, &QPushButton::click);
+    const DialogButtons buttons = addDialogButtons(this, layout, kEventInfoHelpUrl);
+    helpButton = buttons.help;
+    okButton = buttons.ok;
+    cancelButton = buttons.cancel;
 }
 
 void CEventInfoDialog::showMembers() {

@@ -1,16 +1,15 @@
 #include "hub/app/PreferencesDialog.h"
 
+#include "hub/app/DialogButtons.h"
 #include "hub/app/HubLogic.h"
 #include "platform/MessageBox.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace tamsel::hub {
@@ -78,22 +77,11 @@ CPreferencesDialog::CPreferencesDialog(QWidget* parent) : QDialog(parent) {
     note->setWordWrap(true);
     layout->addWidget(note);
 
-    auto* buttons = new QHBoxLayout;
-    helpButton = new QPushButton(QStringLiteral("Help"), this);
-    okButton = new QPushButton(QStringLiteral("OK"), this);
-    cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    okButton->setDefault(true);
-    buttons->addWidget(helpButton);
-    buttons->addStretch();
-    buttons->addWidget(okButton);
-    buttons->addWidget(cancelButton);
-    layout->addLayout(buttons);
+    const DialogButtons buttons = addDialogButtons(this, layout, kHubHelpUrl);
+    helpButton = buttons.help;
+    okButton = buttons.ok;
+    cancelButton = buttons.cancel;
 
-    connect(okButton, &QPushButton::clicked, this, &CPreferencesDialog::accept);
-    connect(cancelButton, &QPushButton::clicked, this, &CPreferencesDialog::reject);
-    connect(helpButton, &QPushButton::clicked, this, [] { openInBrowser(kHubHelpUrl); });
-    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(f1, &QShortcut::activated, helpButton, &QPushButton::click);
     for (QCheckBox* c : {printCheck, runCommandCheck, sendEmailsCheck, sendTextsCheck, enableSyncCheck})
         connect(c, &QCheckBox::clicked, this, &CPreferencesDialog::onCheckBoxClicked);
     connect(emailSettingsButton, &QPushButton::clicked, this, &CPreferencesDialog::onEmailSettings);

@@ -1,5 +1,6 @@
 #include "hub/app/StatusLogSettingsDialog.h"
 
+#include "hub/app/DialogButtons.h"
 #include "hub/app/HubLogic.h"
 #include "hub/app/HubSettings.h"
 #include "platform/MessageBox.h"
@@ -34,16 +35,9 @@ CStatusLogSettingsDialog::CStatusLogSettingsDialog(QWidget* parent) : QDialog(pa
     defaultPathButton = new QPushButton(QStringLiteral("Default path"), this);
     row->addWidget(defaultPathButton);
     layout->addLayout(row);
-    auto* buttons = new QHBoxLayout;
-    okButton = new QPushButton(QStringLiteral("OK"), this);
-    cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    okButton->setDefault(true);
-    buttons->addStretch();
-    buttons->addWidget(okButton);
-    buttons->addWidget(cancelButton);
-    layout->addLayout(buttons);
-    connect(okButton, &QPushButton::clicked, this, &CStatusLogSettingsDialog::accept);
-    connect(cancelButton, &QPushButton::clicked, this, &CStatusLogSettingsDialog::reject);
+    const DialogButtons buttons = addDialogButtons(this, layout);
+    okButton = buttons.ok;
+    cancelButton = buttons.cancel;
     connect(defaultPathButton, &QPushButton::clicked, this, &CStatusLogSettingsDialog::onDefaultPath);
 }
 

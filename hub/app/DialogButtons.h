@@ -1,0 +1,23 @@
+// The button row at the foot of the hub's small dialogs.
+#pragma once
+
+#include <QString>
+
+class QBoxLayout;
+class QDialog;
+class QPushButton;
+
+namespace tamsel::hub {
+
+struct DialogButtons {
+    QPushButton* help = nullptr;  // none when the dialog has no help page
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+};
+
+// Adds [Help] <stretch> [OK] [Cancel] to the layout: OK is the default button and accepts the
+// dialog, Cancel rejects it, Help and F1 open helpUrl in the browser. With an empty helpUrl
+// the row has no Help button and F1 does nothing.
+DialogButtons addDialogButtons(QDialog* dialog, QBoxLayout* layout, const QString& helpUrl = QString());
+
+}  // namespace tamsel::hub
