@@ -48,6 +48,30 @@ bool defaultExpiryDialog(QWidget* parent, std::int64_t& t) {
     return true;
 }
 
+// A button that Enter does not press (Enter stays with OK).
+QPushButton* plainButton(const QString& text, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setAutoDefault(false);
+    return b;
+}
+
+// The generators' bottom row: "Save as PNG..." on the left, OK and Cancel on the right.
+QPushButton* addSaveAndOkCancelRow(QDialog* dialog, QVBoxLayout* layout) {
+    auto* bottom = new QHBoxLayout;
+    QPushButton* save = plainButton(QStringLiteral("Save as PNG..."), dialog);
+    bottom->addWidget(save);
+    bottom->addStretch(1);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    bottom->addWidget(box);
+    layout->addLayout(bottom);
+    QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return save;
+}
+
+// An expiry already past when a generator opens becomes a day from now.
+std::int64_t expiryOnOpening(std::int64_t expiry) { return now() > expiry ? now() + 86400 : expiry; }
+
 QString defaultSavePath(QWidget* parent) {
     return QFileDialog::getSaveFileName(parent, QStringLiteral("Save QR Code as PNG"), QString(),
                                         QStringLiteral("Save as PNG (*.png)"));
@@ -179,8 +203,7 @@ CQRCodeDlg::CQRCodeDlg(QWidget* parent) : QDialog(parent) {
     grid->addWidget(qualityCombo, row++, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Overlay:"), this), row, 0);
     overlayEdit = new QLineEdit(this);
-    overlayButton = new QPushButton(QStringLiteral("..."), this);
-    overlayButton->setAutoDefault(false);
+    overlayButton = plainButton(QStringLiteral("..."), this);
     grid->addWidget(overlayEdit, row, 1);
     grid->addWidget(overlayButton, row++, 2);
     baseUrlEdit = addEdit(grid, row++, QStringLiteral("Base URL:"), this, &baseUrlLabel);
@@ -197,20 +220,12 @@ CQRCodeDlg::CQRCodeDlg(QWidget* parent) : QDialog(parent) {
     autoRunCheck = new QCheckBox(QStringLiteral("Run event after syncing or logging in"), this);
     grid->addWidget(autoRunCheck, row++, 0, 1, 3);
     expiryCheck = new QCheckBox(QStringLiteral("Expiry (disabled)"), this);
-    expiryButton = new QPushButton(QStringLiteral("Date/time..."), this);
-    expiryButton->setAutoDefault(false);
+    expiryButton = plainButton(QStringLiteral("Date/time..."), this);
     grid->addWidget(expiryCheck, row, 0, 1, 2);
     grid->addWidget(expiryButton, row++, 2);
     layout->addLayout(grid);
 
-    auto* bottom = new QHBoxLayout;
-    saveButton = new QPushButton(QStringLiteral("Save as PNG..."), this);
-    saveButton->setAutoDefault(false);
-    bottom->addWidget(saveButton);
-    bottom->addStretch(1);
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    bottom->addWidget(box);
-    layout->addLayout(bottom);
+    saveButton = addSaveAndOkCancelRow(this, layout);
     resize(460, 760);
 
     chooseSavePath = [this] { return defaultSavePath(this); };
@@ -239,14 +254,12 @@ CQRCodeDlg::CQRCodeDlg(QWidget* parent) : QDialog(parent) {
     connect(saveButton, &QPushButton::clicked, this, &CQRCodeDlg::saveAsPng);
     connect(overlayButton, &QPushButton::clicked, this, &CQRCodeDlg::chooseOverlay);
     connect(expiryButton, &QPushButton::clicked, this, &CQRCodeDlg::chooseExpiry);
-    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
 void CQRCodeDlg::showEvent(QShowEvent* e) {
     if (!opened_) {
         opened_ = true;
-        if (now() > settings.expiryTime) settings.expiryTime = now() + 86400;
+        settings.expiryTime = expiryOnOpening(settings.expiryTime);
         fillControls();
         updateControls();
     }
@@ -357,10 +370,8 @@ CQRSecureCodeDlg::CQRSecureCodeDlg(QWidget* parent) : QDialog(parent) {
     autoEmailEdit = addEdit(grid, row++, QStringLiteral("Auto email:"), this);
     autoTextEdit = addEdit(grid, row++, QStringLiteral("Auto text:"), this);
     expiryLabel = new QLabel(this);
-    expiryButton = new QPushButton(QStringLiteral("Date/time..."), this);
-    updateButton = new QPushButton(QStringLiteral("Update"), this);
-    expiryButton->setAutoDefault(false);
-    updateButton->setAutoDefault(false);
+    expiryButton = plainButton(QStringLiteral("Date/time..."), this);
+    updateButton = plainButton(QStringLiteral("Update"), this);
     grid->addWidget(expiryLabel, row, 0, 1, 2);
     auto* expiryButtons = new QHBoxLayout;
     expiryButtons->addWidget(expiryButton);
@@ -368,14 +379,7 @@ CQRSecureCodeDlg::CQRSecureCodeDlg(QWidget* parent) : QDialog(parent) {
     grid->addLayout(expiryButtons, row++, 2);
     layout->addLayout(grid);
 
-    auto* bottom = new QHBoxLayout;
-    saveButton = new QPushButton(QStringLiteral("Save as PNG..."), this);
-    saveButton->setAutoDefault(false);
-    bottom->addWidget(saveButton);
-    bottom->addStretch(1);
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    bottom->addWidget(box);
-    layout->addLayout(bottom);
+    saveButton = addSaveAndOkCancelRow(this, layout);
     resize(460, 700);
 
     chooseSavePath = [this] { return defaultSavePath(this); };
@@ -387,14 +391,12 @@ CQRSecureCodeDlg::CQRSecureCodeDlg(QWidget* parent) : QDialog(parent) {
     connect(saveButton, &QPushButton::clicked, this, &CQRSecureCodeDlg::saveAsPng);
     connect(expiryButton, &QPushButton::clicked, this, &CQRSecureCodeDlg::chooseExpiry);
     connect(updateButton, &QPushButton::clicked, this, &CQRSecureCodeDlg::bumpExpiry);
-    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
 void CQRSecureCodeDlg::showEvent(QShowEvent* e) {
     if (!opened_) {
         opened_ = true;
-        if (now() > settings.expiryTime) settings.expiryTime = now() + 86400;
+        settings.expiryTime = expiryOnOpening(settings.expiryTime);
         fillControls();
         storeControls();
         redraw();
