@@ -14,14 +14,8 @@ using namespace tamsel;
 
 namespace {
 
-pugi::xml_document parse(const QByteArray& xml) {
-    pugi::xml_document doc;
-    EXPECT_TRUE(ParseXmlDocument(xml, doc)) << xml.constData();
-    return doc;
-}
-
 CEventInfo readEvent(const QByteArray& eventXml) {
-    auto doc = parse(eventXml);
+    auto doc = test::parseXml(eventXml);
     CEventInfo e;
     e.folderName = QStringLiteral("Gala");
     e.ReadXml(doc.document_element(), QStringLiteral("/root/"));
@@ -378,7 +372,7 @@ TEST(EventsXml, EntryForms) {
 }
 
 TEST(EventsXml, ReaderCases) {
-    auto doc = parse(
+    auto doc = test::parseXml(
         "<tamsel_didav><events>\n"
         "<event><title> A </title><event_info> Gala/event_info.xml </event_info></event>\n"
         "<anything><title>B</title><event_info>event_info.xml</event_info></anything>\n"
@@ -393,10 +387,10 @@ TEST(EventsXml, ReaderCases) {
     EXPECT_TRUE(read[2].isOldBetaStyle);  // empty reference: read in full
     ASSERT_EQ(read[2].prizes.size(), 1);
 
-    auto noEvents = parse("<tamsel_didav/>");
+    auto noEvents = test::parseXml("<tamsel_didav/>");
     EXPECT_TRUE(ParseEventsXmlEntries(noEvents.document_element(), QString()).isEmpty());
 
-    auto wrong = parse("<events/>");
+    auto wrong = test::parseXml("<events/>");
     try {
         ParseEventsXmlEntries(wrong.document_element(), QString());
         ADD_FAILURE();

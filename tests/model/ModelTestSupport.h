@@ -1,6 +1,7 @@
-// Shared bits of the model tests: readable QString output in failures.
+// Shared bits of the model tests: readable QString output in failures, XML parsing.
 #pragma once
 
+#include "editor/model/XmlHelpers.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -13,11 +14,20 @@
 #include <ostream>
 #include <string>
 
+#include <gtest/gtest.h>
+
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
 }
 
 namespace tamsel::test {
+
+// The document of the XML text; a failure of the test (showing the text) when it does not parse.
+inline pugi::xml_document parseXml(const QByteArray& xml) {
+    pugi::xml_document doc;
+    EXPECT_TRUE(ParseXmlDocument(xml, doc)) << xml.constData();
+    return doc;
+}
 
 // Switches LC_NUMERIC to a locale whose decimal point is "," (built once with localedef into
 // the test home, as the machine may have none installed). Returns false when that is not

@@ -12,12 +12,6 @@ using namespace tamsel;
 
 namespace {
 
-pugi::xml_document parse(const QByteArray& xml) {
-    pugi::xml_document doc;
-    EXPECT_TRUE(ParseXmlDocument(xml, doc)) << xml.constData();
-    return doc;
-}
-
 // Writes obj into a fresh parent and returns the element it appended.
 template <class T>
 pugi::xml_node writeOne(pugi::xml_document& doc, T& obj) {
@@ -51,7 +45,7 @@ TEST(PhotoSlot, ElementTextNamesNumberOrImage) {
         {"<photo>12abc</photo>", 12, "", ""},
     };
     for (const Case& c : cases) {
-        auto doc = parse(c.xml);
+        auto doc = test::parseXml(c.xml);
         CPhoto p = ReadXmlPhoto(doc.document_element());
         EXPECT_EQ(p.number, c.number) << c.xml;
         EXPECT_EQ(p.name, QString::fromLatin1(c.name)) << c.xml;
@@ -69,7 +63,7 @@ TEST(PhotoSlot, FlagsAndReaderDefaults) {
         for (const char* f : {"colorize", "blur", "motionBlur", "mirror", "original", "crop"})
             xml += QByteArray(" ") + f + "=\"" + c.value + "\"";
         xml += ">1</photo>";
-        auto doc = parse(xml);
+        auto doc = test::parseXml(xml);
         CPhoto p = ReadXmlPhoto(doc.document_element());
         EXPECT_EQ(p.colorize, c.expected) << c.value;
         EXPECT_EQ(p.blur, c.expected) << c.value;
@@ -80,7 +74,7 @@ TEST(PhotoSlot, FlagsAndReaderDefaults) {
     }
     // An element with no attributes: blend mode normal, colour black (not the constructor's
     // white), the other constructor defaults.
-    auto doc = parse("<photo>1</photo>");
+    auto doc = test::parseXml("<photo>1</photo>");
     CPhoto p = ReadXmlPhoto(doc.document_element());
     EXPECT_FALSE(p.colorize);
     EXPECT_EQ(p.blendMode, QStringLiteral("normal"));
@@ -167,7 +161,7 @@ TEST(QRCode, AlwaysSquareAtLeast25) {
         EXPECT_EQ(attrNames(e), (QStringList{"x", "y", "w", "h", "angle"}));
         EXPECT_EQ(ReadXmlQRCode(e), q);
     }
-    auto doc = parse("<QR_code w=\"60\" h=\"10\">t</QR_code>");
+    auto doc = test::parseXml("<QR_code w=\"60\" h=\"10\">t</QR_code>");
     CQRCode r = ReadXmlQRCode(doc.document_element());
     EXPECT_EQ(r.w, 60);
     EXPECT_EQ(r.h, 60);
@@ -177,7 +171,7 @@ TEST(QRCode, AlwaysSquareAtLeast25) {
 // ---- captions ------------------------------------------------------------------------------
 
 TEST(Caption, ReaderStartsFromEmptyCaption) {
-    auto doc = parse("<caption>Hello</caption>");
+    auto doc = test::parseXml("<caption>Hello</caption>");
     CCaption c = ReadXmlCaption(doc.document_element());
     EXPECT_EQ(c.text, QStringLiteral("Hello"));
     EXPECT_EQ(c.x, 0);
@@ -218,7 +212,7 @@ TEST(GifCaption, SectionFlags) {
         {"", false, true, false},
     };
     for (const Case& c : cases) {
-        auto doc = parse(QByteArray("<caption ") + c.attrs + ">x</caption>");
+        auto doc = test::parseXml(QByteArray("<caption ") + c.attrs + ">x</caption>");
         CGifCaption g = ReadXmlGifCaption(doc.document_element());
         EXPECT_EQ(g.intro, c.intro) << c.attrs;
         EXPECT_EQ(g.body, c.body) << c.attrs;
@@ -275,7 +269,7 @@ TEST(Animation, RoundTripTruncatesPositions) {
 }
 
 TEST(Animation, ReaderDefaults) {
-    auto doc = parse("<animation startTime=\"1\" opacity=\"true\"/>");
+    auto doc = test::parseXml("<animation startTime=\"1\" opacity=\"true\"/>");
     CAnimationInstruction a = ReadXmlAnimation(doc.document_element());
     EXPECT_EQ(a.endTime, 0);  // not the constructor's 5
     EXPECT_FALSE(a.opacity);  // only 1 sets a flag
@@ -345,7 +339,7 @@ TEST(AnimationLayer, WriteFormsByKind) {
 }
 
 TEST(AnimationLayer, ReaderRules) {
-    auto doc = parse(
+    auto doc = test::parseXml(
         "<animationLayer photo=\"1\" useProcessedPhoto=\"true\"><animations>"
         "<animation startTime=\"1\"/><other/><animation startTime=\"2\"/></animations></animationLayer>");
     CAnimationLayer l = ReadXmlAnimationLayer(doc.document_element());
@@ -409,7 +403,7 @@ TEST(TouchAction, LegacyNamesAndMissingAttributes) {
                  {"TextLocalX", "TextLocalX"},
                  {"gifShareText", "gifShareText"}};
     for (const Case& c : cases) {
-        auto doc = parse(QByteArray("<action x=\"1\" y=\"2\" h=\"4\">") + c.in + "</action>");
+        auto doc = test::parseXml(QByteArray("<action x=\"1\" y=\"2\" h=\"4\">") + c.in + "</action>");
         CTouchscreenAction a = ReadXmlTouchscreenAction(doc.document_element());
         EXPECT_EQ(a.action, QString::fromLatin1(c.out)) << c.in;
         EXPECT_EQ(a.rect, CGRect(1, 2, 0, 4));
@@ -430,12 +424,12 @@ TEST(VideoClip, FlagsAndDefaults) {
                  {"startXform=\"yes\" endXform=\"-1\"", false, true},
                  {"startXform=\"\"", false, false}};
     for (const Case& c : cases) {
-        auto doc = parse(QByteArray("<clip ") + c.attrs + "/>");
+        auto doc = test::parseXml(QByteArray("<clip ") + c.attrs + "/>");
         CVideoEditListItem v = ReadXmlVideoClip(doc.document_element());
         EXPECT_EQ(v.startXform, c.start) << c.attrs;
         EXPECT_EQ(v.endXform, c.end) << c.attrs;
     }
-    auto doc = parse("<clip/>");
+    auto doc = test::parseXml("<clip/>");
     EXPECT_EQ(ReadXmlVideoClip(doc.document_element()), CVideoEditListItem());
 
     CVideoEditListItem v;
@@ -458,7 +452,7 @@ TEST(SimpleEmailToken, ElementForm) {
     pugi::xml_node e = writeOne(doc, t);
     EXPECT_EQ(attrNames(e), (QStringList{"token", "value"}));
     EXPECT_EQ(ReadXmlSimpleEmailToken(e), t);
-    auto bare = parse("<text>frag</text>");
+    auto bare = test::parseXml("<text>frag</text>");
     EXPECT_EQ(ReadXmlSimpleEmailToken(bare.document_element()),
               CSimpleEmailToken(QString(), QString(), QStringLiteral("frag")));
 }

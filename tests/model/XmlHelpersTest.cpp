@@ -10,16 +10,6 @@
 
 using namespace tamsel;
 
-namespace {
-
-pugi::xml_document parse(const char* xml) {
-    pugi::xml_document doc;
-    EXPECT_TRUE(ParseXmlDocument(QByteArray(xml), doc));
-    return doc;
-}
-
-}  // namespace
-
 TEST(XmlNumbers, GFormatMatchesPrintf) {
     struct Case {
         double v;
@@ -75,7 +65,7 @@ TEST(XmlReaders, AttributeDoubleForms) {
         {"<r w=\"1e3\"/>", 1000},
     };
     for (const Case& c : cases) {
-        auto doc = parse(c.xml);
+        auto doc = test::parseXml(c.xml);
         double v = 77;
         ReadXmlAttrDouble(doc.document_element(), "w", v);
         EXPECT_DOUBLE_EQ(v, c.expected) << c.xml;
@@ -92,7 +82,7 @@ TEST(XmlReaders, ChildBoolIsExactTrueAfterTrim) {
         {"<r/>", true, true},                   {"<r><f/></r>", true, false},
     };
     for (const Case& c : cases) {
-        auto doc = parse(c.xml);
+        auto doc = test::parseXml(c.xml);
         bool v = c.start;
         ReadXmlChildBool(doc.document_element(), "f", v);
         EXPECT_EQ(v, c.expected) << c.xml;
@@ -100,7 +90,7 @@ TEST(XmlReaders, ChildBoolIsExactTrueAfterTrim) {
 }
 
 TEST(XmlReaders, ChildNumbersAndStrings) {
-    auto doc = parse("<r><i> -12x</i><d></d><e>0.25</e><s></s><n>\t</n></r>");
+    auto doc = test::parseXml("<r><i> -12x</i><d></d><e>0.25</e><s></s><n>\t</n></r>");
     pugi::xml_node r = doc.document_element();
     int i = 5;
     ReadXmlChildInt(r, "i", i);
@@ -121,7 +111,7 @@ TEST(XmlReaders, ChildNumbersAndStrings) {
 }
 
 TEST(XmlReaders, GeometryKeepsMissingAttributes) {
-    auto doc = parse("<r><rect x=\"1\" h=\"4\"/><size w=\"9\"/><pt y=\"-2\"/>"
+    auto doc = test::parseXml("<r><rect x=\"1\" h=\"4\"/><size w=\"9\"/><pt y=\"-2\"/>"
                      "<c red=\"1.5\" alpha=\"-1\"/></r>");
     pugi::xml_node r = doc.document_element();
     CGRect rect(10, 20, 30, 40);
@@ -142,7 +132,7 @@ TEST(XmlReaders, GeometryKeepsMissingAttributes) {
 }
 
 TEST(XmlReaders, StringMapAddsAndReplaces) {
-    auto doc = parse("<b><App_settings>x</App_settings><Events></Events><Events>y</Events></b>");
+    auto doc = test::parseXml("<b><App_settings>x</App_settings><Events></Events><Events>y</Events></b>");
     CStringMap map{{QStringLiteral("Startup"), QStringLiteral("s")}, {QStringLiteral("Events"), QStringLiteral("old")}};
     ReadXmlStringMap(doc.document_element(), map);
     EXPECT_EQ(map.size(), 3);
