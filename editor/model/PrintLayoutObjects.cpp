@@ -38,14 +38,26 @@ int TruncateToInt(double value) {
     return static_cast<int>(value);
 }
 
-void CPhoto::WriteXml(pugi::xml_node parent) {
-    pugi::xml_node e = AppendChild(parent, "photo", name.isEmpty() ? FormatD(number) : name);
-    if (!name.isEmpty() && !suffix.isEmpty()) AppendAttr(e, "suffix", suffix);
+void CPrintLayoutObject::ReadXmlPlacement(const pugi::xml_node& e) {
+    ReadXmlAttrDouble(e, "x", x);
+    ReadXmlAttrDouble(e, "y", y);
+    ReadXmlAttrDouble(e, "w", w);
+    ReadXmlAttrDouble(e, "h", h);
+    ReadXmlAttrDouble(e, "angle", angle);
+}
+
+void CPrintLayoutObject::AppendXmlPlacement(pugi::xml_node e) const {
     AppendAttrG(e, "x", x);
     AppendAttrG(e, "y", y);
     AppendAttrG(e, "w", w);
     AppendAttrG(e, "h", h);
     AppendAttrG(e, "angle", angle);
+}
+
+void CPhoto::WriteXml(pugi::xml_node parent) {
+    pugi::xml_node e = AppendChild(parent, "photo", name.isEmpty() ? FormatD(number) : name);
+    if (!name.isEmpty() && !suffix.isEmpty()) AppendAttr(e, "suffix", suffix);
+    AppendXmlPlacement(e);
     AppendAttrG(e, "saturation", saturation);
     AppendAttrG(e, "contrast", contrast);
     AppendAttrG(e, "vibrance", vibrance);
@@ -72,11 +84,7 @@ void CPhoto::WriteXml(pugi::xml_node parent) {
 
 CPhoto ReadXmlPhoto(const pugi::xml_node& e) {
     CPhoto p;
-    ReadXmlAttrDouble(e, "x", p.x);
-    ReadXmlAttrDouble(e, "y", p.y);
-    ReadXmlAttrDouble(e, "w", p.w);
-    ReadXmlAttrDouble(e, "h", p.h);
-    ReadXmlAttrDouble(e, "angle", p.angle);
+    p.ReadXmlPlacement(e);
     p.number = 0;
     const QString text = ElementText(e);
     if (!text.isEmpty()) {
@@ -118,20 +126,12 @@ CPhoto ReadXmlPhoto(const pugi::xml_node& e) {
 void CQRCode::WriteXml(pugi::xml_node parent) {
     w = h = squareSide(w);
     pugi::xml_node e = AppendChild(parent, "QR_code", text);
-    AppendAttrG(e, "x", x);
-    AppendAttrG(e, "y", y);
-    AppendAttrG(e, "w", w);
-    AppendAttrG(e, "h", h);
-    AppendAttrG(e, "angle", angle);
+    AppendXmlPlacement(e);
 }
 
 CQRCode ReadXmlQRCode(const pugi::xml_node& e) {
     CQRCode q;
-    ReadXmlAttrDouble(e, "x", q.x);
-    ReadXmlAttrDouble(e, "y", q.y);
-    ReadXmlAttrDouble(e, "w", q.w);
-    ReadXmlAttrDouble(e, "h", q.h);
-    ReadXmlAttrDouble(e, "angle", q.angle);
+    q.ReadXmlPlacement(e);
     q.text = ElementText(e);
     q.w = q.h = squareSide(q.w);
     return q;

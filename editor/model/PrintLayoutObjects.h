@@ -17,6 +17,11 @@ public:
     double x = 0, y = 0, w = 0, h = 0;
     double angle = 0;
 
+    // The placement as the attributes "x", "y", "w", "h" and "angle" of the object's element;
+    // reading leaves a value whose attribute is absent or unreadable as it is.
+    void ReadXmlPlacement(const pugi::xml_node& element);
+    void AppendXmlPlacement(pugi::xml_node element) const;
+
 protected:
     CPrintLayoutObject() = default;
     CPrintLayoutObject(const CPrintLayoutObject&) = default;
