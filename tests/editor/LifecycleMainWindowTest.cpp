@@ -24,27 +24,6 @@ using tamsel::test::writeFile;
 
 namespace {
 
-struct Entry {
-    Entry(const QString& t, const QString& f, const QString& b = {}) : title(t), folder(f), beta(b) {}
-    QString title;
-    QString folder;  // empty: an old beta style entry (raw XML in beta)
-    QString beta;
-};
-
-QByteArray eventsXml(const QList<Entry>& entries) {
-    QByteArray body;
-    for (const Entry& e : entries) {
-        if (e.folder.isEmpty())
-            body += e.beta.toUtf8();
-        else
-            body += QStringLiteral("<event id=\"x\"><title>%1</title><description/><eventVonuGalleryId/>"
-                                   "<event_info>%2/event_info.xml</event_info></event>")
-                        .arg(e.title, e.folder)
-                        .toUtf8();
-    }
-    return "<?xml version=\"1.0\"?>\n<tamsel_didav version=\"1.0\"><events>" + body + "</events></tamsel_didav>\n";
-}
-
 class LifecycleWindow : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -54,6 +54,36 @@ inline void writeEventInfo(const QString& root, const QString& folder, const QSt
     e.SaveFile();
 }
 
+// One event of an events.xml: its title and folder, or (folder empty) an old beta style
+// entry given as raw XML.
+struct Entry {
+    Entry(const QString& t, const QString& f, const QString& b = {}) : title(t), folder(f), beta(b) {}
+    QString title;
+    QString folder;  // empty: an old beta style entry (raw XML in beta)
+    QString beta;
+};
+
+inline QByteArray eventsXml(const QList<Entry>& entries) {
+    QByteArray body;
+    for (const Entry& e : entries) {
+        if (e.folder.isEmpty())
+            body += e.beta.toUtf8();
+        else
+            body += QStringLiteral("<event id=\"x\"><title>%1</title><description/><eventVonuGalleryId/>"
+                                   "<event_info>%2/event_info.xml</event_info></event>")
+                        .arg(e.title, e.folder)
+                        .toUtf8();
+    }
+    return "<?xml version=\"1.0\"?>\n<tamsel_didav version=\"1.0\"><events>" + body + "</events></tamsel_didav>\n";
+}
+
+// An events.xml whose events lie in folders named as their titles.
+inline QByteArray eventsXml(const QStringList& titles) {
+    QList<Entry> entries;
+    for (const QString& t : titles) entries.append(Entry(t, t));
+    return eventsXml(entries);
+}
+
 inline CEventInfo readEventInfo(const QString& root, const QString& folder) {
     CEventInfo e;
     e.folderName = folder;

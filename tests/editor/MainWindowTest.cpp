@@ -15,6 +15,7 @@
 #include "platform/Paths.h"
 #include "platform/RegStore.h"
 #include "tests/support/TestSupport.h"
+#include "tests/editor/LifecycleTestSupport.h"
 
 #include <QAction>
 #include <QDir>
@@ -32,16 +33,6 @@
 using namespace tamsel;
 
 namespace {
-
-QByteArray eventsXml(const QStringList& titles) {
-    QByteArray entries;
-    for (const QString& t : titles)
-        entries += QStringLiteral("<event id=\"x\"><title>%1</title><description/><eventVonuGalleryId/>"
-                                  "<event_info>%1/event_info.xml</event_info></event>")
-                       .arg(t)
-                       .toUtf8();
-    return "<?xml version=\"1.0\"?>\n<tamsel_didav version=\"1.0\"><events>" + entries + "</events></tamsel_didav>\n";
-}
 
 class MainWindow : public ::testing::Test {
 protected:
@@ -64,19 +55,17 @@ protected:
         SetEditorInstancesFolder(QString());
     }
 
-    // The events root in the default place with an events.xml and a folder per event.
-    QString makeDefaultRoot(const QStringList& titles) {
-        for (const QString& t : titles) QDir(defaultRoot).mkpath(t);
-        const QString path = defaultRoot + QStringLiteral("/events.xml");
-        EXPECT_TRUE(test::writeFile(path, eventsXml(titles)));
-        return path;
-    }
-    QString makeRoot(const QString& name, const QStringList& titles) {
-        const QString root = scratch.filePath(name);
+    // An events root with an events.xml and a folder per event; returns the events.xml path.
+    static QString makeRootAt(const QString& root, const QStringList& titles) {
         for (const QString& t : titles) QDir(root).mkpath(t);
         const QString path = root + QStringLiteral("/events.xml");
-        EXPECT_TRUE(test::writeFile(path, eventsXml(titles)));
+        EXPECT_TRUE(test::writeFile(path, lifecycle_test::eventsXml(titles)));
         return path;
+    }
+    // The events root in the default place.
+    QString makeDefaultRoot(const QStringList& titles) { return makeRootAt(defaultRoot, titles); }
+    QString makeRoot(const QString& name, const QStringList& titles) {
+        return makeRootAt(scratch.filePath(name), titles);
     }
     // Every box shown, but the missing e-mail template (which every start reports here).
     QStringList texts() const {
