@@ -42,13 +42,6 @@ ProcessRun runEditor(const QStringList& args) {
     return r;
 }
 
-QString decodeQr(const QString& png) {
-    QProcess z;
-    z.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), png});
-    if (!z.waitForFinished(20000)) return {};
-    return QString::fromUtf8(z.readAllStandardOutput()).trimmed();
-}
-
 class QrProgram : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -69,7 +62,7 @@ TEST_F(QrProgram, AdminCodeWithOnlyThePathHoldsTheEmptyObject) {
     EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
     const QImage img(png);
     EXPECT_EQ(img.size(), QSize(500, 500));
-    const QString text = decodeQr(png);
+    const QString text = tamsel::test::decodeQrWithZbar(png);
     ASSERT_TRUE(text.startsWith(QStringLiteral("https://app.tamsel.example?c="))) << text.toStdString();
     EXPECT_EQ(DecryptString(QUrl::fromPercentEncoding(text.mid(text.indexOf(QStringLiteral("?c=")) + 3).toUtf8())),
               QStringLiteral("{}"));
@@ -85,7 +78,7 @@ TEST_F(QrProgram, SecureCodeExpiresInADayAndHashesThePlaceholder) {
                              QStringLiteral("https://s.example/x"), QStringLiteral("-qr_path"), png});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     EXPECT_TRUE(r.out.isEmpty());
-    const QString text = decodeQr(png);
+    const QString text = tamsel::test::decodeQrWithZbar(png);
     ASSERT_TRUE(text.startsWith(QStringLiteral("https://s.example/x?auth="))) << text.toStdString();
     const QUrlQuery query(QUrl(text).query());
     const QString json = query.queryItemValue(QStringLiteral("j"), QUrl::FullyDecoded);
@@ -134,7 +127,7 @@ TEST_F(QrProgram, LogoIsStretchedOverTheCodeAndAMissingLogoIsLeftOut) {
     ASSERT_EQ(img.size(), QSize(500, 500));
     EXPECT_EQ(img.pixelColor(250, 250), QColor(255, 0, 0));  // logo pixel (18..21 of 40 -> 225..274)
     EXPECT_EQ(img.pixelColor(5, 5), QColor(255, 255, 255));  // quiet zone untouched
-    EXPECT_FALSE(decodeQr(png).isEmpty());
+    EXPECT_FALSE(tamsel::test::decodeQrWithZbar(png).isEmpty());
 
     const QString plain = path(QStringLiteral("no logo.png"));
     r = runEditor({QStringLiteral("-qr_logo_path"), path(QStringLiteral("missing.png")), QStringLiteral("-qr_path"),
@@ -142,7 +135,7 @@ TEST_F(QrProgram, LogoIsStretchedOverTheCodeAndAMissingLogoIsLeftOut) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(r.err.contains("logo was left out")) << r.err.constData();
-    EXPECT_FALSE(decodeQr(plain).isEmpty());
+    EXPECT_FALSE(tamsel::test::decodeQrWithZbar(plain).isEmpty());
 }
 
 TEST(EditorProgram, OptionsWithoutAPathOpenTheWindowProgram) {

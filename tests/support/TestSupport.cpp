@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <cstdlib>
 #include <memory>
@@ -49,6 +50,15 @@ bool writeFile(const QString& path, const QByteArray& data) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+QString decodeQrWithZbar(const QString& pngPath) {
+    QProcess p;
+    p.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), pngPath});
+    if (!p.waitForFinished(20000)) return {};
+    QByteArray out = p.readAllStandardOutput();
+    if (out.endsWith('\n')) out.chop(1);
+    return QString::fromUtf8(out);
 }
 
 }  // namespace tamsel::test

@@ -19,6 +19,10 @@ QString sourceDir();
 QByteArray readFile(const QString& path);
 bool writeFile(const QString& path, const QByteArray& data);  // creates parent folders
 
+// The text of the QR code in a PNG file as zbarimg (a real decoder) reads it, without the line
+// end zbarimg adds; empty when zbarimg finds no code, cannot run or does not finish.
+QString decodeQrWithZbar(const QString& pngPath);
+
 // Runs the current event loop until pred() is true or timeoutMs passes; returns pred().
 template <typename Pred>
 bool waitUntil(Pred pred, int timeoutMs = 5000);

@@ -7,7 +7,6 @@
 #include <QColor>
 #include <QDir>
 #include <QPainter>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QUrlQuery>
@@ -16,23 +15,13 @@
 
 namespace {
 
-// Decodes a PNG with zbarimg; the raw text of the one symbol found, or an error marker.
-QString decodeWithZbar(const QString& pngPath) {
-    QProcess p;
-    p.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), pngPath});
-    if (!p.waitForFinished(20000)) return QStringLiteral("<zbarimg did not finish>");
-    QByteArray out = p.readAllStandardOutput();
-    if (out.endsWith('\n')) out.chop(1);
-    return QString::fromUtf8(out);
-}
-
 QString renderAndDecode(const QString& text, int level, const QString& overlay = {}) {
     static QTemporaryDir dir;
     const QImage img = RenderQRCodeBitmap(text, level, overlay);
     if (img.isNull()) return QStringLiteral("<no image>");
     const QString path = dir.filePath(QStringLiteral("code%1.png").arg(level));
     if (!SaveQRCodePng(img, path)) return QStringLiteral("<not saved>");
-    return decodeWithZbar(path);
+    return tamsel::test::decodeQrWithZbar(path);
 }
 
 AdminQRSettings sampleAdmin() {
