@@ -2,7 +2,7 @@
 #include "common/Md5.h"
 
 #include "tests/support/TestSupport.h"
-#include "tests/common/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <atomic>
 #include <gtest/gtest.h>
-#include "tests/common/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 #include <thread>
 
 using tamsel::RegKey;

@@ -1,7 +1,7 @@
 #include "common/Helpers.h"
 
 #include "tests/support/TestSupport.h"
-#include "tests/common/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QCoreApplication>
 #include <QDir>

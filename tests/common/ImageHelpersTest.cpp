@@ -1,6 +1,6 @@
 #include "common/ImageHelpers.h"
 
-#include "tests/common/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,6 +1,6 @@
 #include "common/MoviePreview.h"
 
-#include "tests/common/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 
 #include "platform/Paths.h"
 #include "tests/support/TestSupport.h"
-#include "tests/common/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "editor/model/XmlHelpers.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -15,10 +16,6 @@
 #include <string>
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace tamsel::test {
 
