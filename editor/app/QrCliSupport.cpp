@@ -2,6 +2,7 @@
 
 #include "common/CipherParams.h"
 #include "common/UrlEncoding.h"
+#include "editor/sync/QRModules.h"
 #include "platform/Windows1252.h"
 
 #include <png.h>
@@ -137,15 +138,6 @@ char32_t nextCodePoint(const std::string& s, size_t& i) {
     }
     i += size_t(len);
     return cp;
-}
-
-QRecLevel levelOf(int index) {
-    switch (index) {
-    case 0: return QR_ECLEVEL_L;
-    case 1: return QR_ECLEVEL_M;
-    case 2: return QR_ECLEVEL_Q;
-    default: return index < 0 ? QR_ECLEVEL_L : QR_ECLEVEL_H;
-    }
 }
 
 void appendChunk(std::string& png, const char* type, const std::string& data) {
@@ -308,31 +300,13 @@ QrImage renderQrImage(const std::string& utf8Text, int errorCorrectionIndex, con
     QrImage image;
     const std::string bytes = utf8ToWindows1252(utf8Text);
     if (bytes.empty()) return image;
-    const int index = errorCorrectionIndex < 0 ? 0 : (errorCorrectionIndex > 3 ? 3 : errorCorrectionIndex);
     std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-        QRcode_encodeString(bytes.c_str(), 0, levelOf(index), QR_MODE_8, 1), QRcode_free);
+        QRcode_encodeString(bytes.c_str(), 0, qr::levelOf(errorCorrectionIndex), QR_MODE_8, 1), QRcode_free);
     if (!code) return image;
 
-    const int w = code->width;
-    const int n = w + 6;  // three white modules of border on every side
-    std::vector<int> srcOf(kQrImageSize);
-    for (int i = 0; i < kQrImageSize; ++i) srcOf[size_t(i)] = i * n / kQrImageSize - 3;
     image.size = kQrImageSize;
-    image.pixels.assign(size_t(kQrImageSize) * kQrImageSize, 255);
-    for (int y = 0; y < kQrImageSize; ++y) {
-        const int my = srcOf[size_t(y)];
-        unsigned char* line = &image.pixels[size_t(y) * kQrImageSize];
-        if (y > 0 && my == srcOf[size_t(y) - 1]) {
-            std::memcpy(line, line - kQrImageSize, kQrImageSize);  // same module row
-            continue;
-        }
-        if (my < 0 || my >= w) continue;
-        const unsigned char* modules = code->data + size_t(my) * size_t(w);
-        for (int x = 0; x < kQrImageSize; ++x) {
-            const int mx = srcOf[size_t(x)];
-            if (mx >= 0 && mx < w && (modules[mx] & 1)) line[x] = 0;
-        }
-    }
+    image.pixels.resize(size_t(kQrImageSize) * kQrImageSize);
+    qr::drawModules(*code, kQrImageSize, image.pixels.data());
 
     if (!logoPath.empty()) {
         int lw = 0, lh = 0;
