@@ -326,8 +326,10 @@ void CTamselEditorDlg::OnDeleteEvent() {
     const std::optional<QString> joined = joinInside(toLocalPath(eventsRoot), entry.folderName);
     QString folder = joined ? *joined : QString();
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
-    const QString root = QFileInfo(toLocalPath(eventsRoot)).absoluteFilePath();
-    if (folder.isEmpty() || QFileInfo(folder).absoluteFilePath() == root ||
+    // Compared on resolved paths: "." or "Party/." name the root in another spelling.
+    const QString realRoot = QFileInfo(toLocalPath(eventsRoot)).canonicalFilePath();
+    const QString realFolder = QFileInfo(folder).canonicalFilePath();
+    if (folder.isEmpty() || (!realFolder.isEmpty() && realFolder == realRoot) ||
         QFileInfo(folder).isSymLink() || !isInsideRealPath(toLocalPath(eventsRoot), folder)) {
         errorBox(this, outsideRootMessage(entry.folderName));
         return;

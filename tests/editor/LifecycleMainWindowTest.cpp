@@ -402,4 +402,22 @@ TEST_F(LifecycleWindow, DeleteNeverTouchesTheRootOrAnythingOutsideIt) {
     EXPECT_EQ(window->currentEvents.size(), 2);
 }
 
+// Folder names that name the events root itself in another spelling are refused as well.
+TEST_F(LifecycleWindow, DeleteRefusesFolderNamesThatNameTheRoot) {
+    for (const QString name : {".", "./", "Party/..", "/", "./.", "Party/../."}) {
+        open({{"Party", "Party"}, {"Gala", "Gala"}});
+        window->currentEvents[indexOf("Party")].folderName = name;
+        window->RefillEventList();
+        select("Party");
+        boxes.answer(MbAnswer::Yes);
+        window->OnDeleteEvent();
+        EXPECT_EQ(boxes.texts(), QStringList({"ERROR: the event folder lies outside the events folder:\n" + name}))
+            << name.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(root + "events.xml")) << name.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(root + "Gala/event_info.xml")) << name.toStdString();
+        EXPECT_EQ(window->currentEvents.size(), 2) << name.toStdString();
+        if (!QFileInfo::exists(root + "events.xml")) return;  // the root is gone: nothing more to learn
+    }
+}
+
 }  // namespace
