@@ -134,13 +134,16 @@ void FolderCopier::copyOneFile(const QString& source, const QString& target) {
 
 void FolderCopier::copyTree(const QString& srcRoot, const QString& srcRel, const QString& dstRoot,
                             const QString& dstRel) {
-    copyTreeInner(srcRoot, srcRel, dstRoot, dstRel);
+    const QString top = joined(dstRoot, dstRel);
+    if (!createFolder(top)) return;
+    treeDestination_ = QFileInfo(top).canonicalFilePath();
+    copyTreeInner(srcRoot, srcRel, dstRoot, dstRel, true);
 }
 
 void FolderCopier::copyTreeInner(const QString& srcRoot, const QString& srcRel,
-                                 const QString& dstRoot, const QString& dstRel) {
+                                 const QString& dstRoot, const QString& dstRel, bool made) {
     const QString dstFolder = joined(dstRoot, dstRel);
-    if (!createFolder(dstFolder)) return;
+    if (!made && !createFolder(dstFolder)) return;
     const QString srcFolder = joined(srcRoot, srcRel);
     for (const QFileInfo& fi : listEntries(srcFolder)) {
         if (!mayContinue()) return;
@@ -149,6 +152,7 @@ void FolderCopier::copyTreeInner(const QString& srcRoot, const QString& srcRel,
         if (isHiddenEntry(fi) || fi.isSymLink()) continue;
         const QString name = fi.fileName();
         if (fi.isDir()) {
+            if (fi.canonicalFilePath() == treeDestination_) continue;  // the copy being made
             copyTreeInner(srcRoot, srcRel + '/' + name, dstRoot, dstRel + '/' + name);
         } else if (fi.isFile()) {
             if (status_) status_(QStringLiteral("Copying: ") + srcRel + '/' + name);

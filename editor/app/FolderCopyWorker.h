@@ -62,11 +62,14 @@ private:
     bool createFolder(const QString& path);
     void copyOneFile(const QString& source, const QString& target);
     void copyTreeInner(const QString& srcRoot, const QString& srcRel, const QString& dstRoot,
-                       const QString& dstRel);
+                       const QString& dstRel, bool made = false);
 
     CopyFlags& flags_;
     StatusFn status_;
     QString error_;
+    // The new top folder of copyTree (resolved once made): when it lies inside the source it
+    // is left out, so the copy never copies itself.
+    QString treeDestination_;
     int filesCopied_ = 0;
 };
 

@@ -77,6 +77,18 @@ TEST_F(CloneFolderCopy, TreeCopiesNestedFoldersButNoHiddenEntriesOrLinks) {
     EXPECT_EQ(copier.filesCopied(), 3);
 }
 
+// Importing a folder that holds the events root (or cloning an event whose folder is the
+// root) puts the new folder inside the one being copied: the copy must not copy itself.
+TEST_F(CloneFolderCopy, ADestinationInsideTheSourceIsNotCopiedIntoItself) {
+    ASSERT_TRUE(writeFile(src + "Party/events/Gala/event_info.xml", "<g/>"));
+    FolderCopier copier(flags, {});
+    copier.copyTree(src, "Party", src + "Party/events", "Party (copy)");
+    EXPECT_EQ(copier.error(), "");
+    EXPECT_EQ(tree(src + "Party/events/Party (copy)"),
+              QStringList({"event_info.xml", "events/", "events/Gala/", "events/Gala/event_info.xml", "landscape/",
+                           "portrait/", "portrait/settings.xml", "portrait/videos/", "portrait/videos/intro.mp4"}));
+}
+
 TEST_F(CloneFolderCopy, FilesOnlyCopiesTheFilesOfOneFolder) {
     FolderCopier copier(flags, [&](const QString& s) { statuses << s; });
     copier.copyFiles(src + "Party/portrait", dst + "portrait2");
