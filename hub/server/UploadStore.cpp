@@ -233,6 +233,150 @@ inline unsigned char* decodeTail(unsigned char* o, std::uint32_t acc, int count)
     return o;
 }
 
+// Peer text inside the operator's shell command. The peer's value goes into the token map in a
+// marked form: between two marks, with every ASCII character the shell treats specially moved
+// to a private code point (so "%" of a peer never forms a time code). After token expansion (function tokens may cut or change the value)
+// the command is read with the shell's quoting rules and each peer character is written back
+// in the form that keeps it literal where it stands: a whole marked value outside quotes as one
+// single-quoted word, single characters outside quotes with a backslash, inside "..." with a
+// backslash where the shell would act on them, inside '...' with the quote closed around "'".
+// Where the operator's own text uses forms this reading cannot follow (`...`, $(...), ${...},
+// here-documents) or the value sits in a comment, the special characters become "_"; only the
+// stored file's path, which follows the operator's text, is then still quoted whole.
+constexpr char16_t kPeerBegin = 0xF8F0;
+constexpr char16_t kPeerEnd = 0xF8F1;
+constexpr char16_t kPathBegin = 0xF8F2;  // begins the stored file's path
+constexpr char16_t kPeerChar = 0xF780;  // + the ASCII code of a special character
+
+bool shellPlain(char16_t u) {
+    return u >= 0x80 || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+           u == '_' || u == '.' || u == ',' || u == '/' || u == ':' || u == '@' || u == '+' || u == '-';
+}
+bool isPeerChar(char16_t u) { return u >= kPeerChar && u < kPeerChar + 0x80; }
+bool isBegin(char16_t u) { return u == kPeerBegin || u == kPathBegin; }
+bool isPeerMark(char16_t u) { return isBegin(u) || u == kPeerEnd || isPeerChar(u); }
+
+QString markPeerText(const QString& value, char16_t begin = kPeerBegin) {
+    QString out(1, QChar(begin));
+    for (QChar ch : neutralBraces(value)) {
+        const char16_t u = ch.unicode();
+        if (isPeerMark(u))
+            out += QLatin1Char('_');
+        else if (shellPlain(u))
+            out += ch;
+        else
+            out += QChar(char16_t(kPeerChar + u));
+    }
+    out += QChar(kPeerEnd);
+    return out;
+}
+
+QString placePeerText(const QString& text) {
+    const qsizetype n = text.size();
+    // The operator's text alone, to see which shell forms it uses.
+    QString own;
+    bool inValue = false;
+    for (QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (isBegin(u)) inValue = true;
+        else if (u == kPeerEnd) inValue = false;
+        else if (!inValue && !isPeerChar(u)) own += ch;
+    }
+    const bool followable = !own.contains(QLatin1Char('`')) && !own.contains(QLatin1String("$(")) &&
+                            !own.contains(QLatin1String("${")) && !own.contains(QLatin1String("<<"));
+    enum class Q { None, Single, Double, Comment } q = Q::None;
+    bool wordStart = true;
+    QString out;
+    auto peerNext = [&](qsizetype i) { return i < n && isPeerMark(text[i].unicode()); };
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text[i].unicode();
+        if (isBegin(u) && (followable || u == kPathBegin) && q == Q::None) {
+            // A whole value outside quotes: one single-quoted word.
+            // (A function token may have cut a mark off: the word ends at the first character
+            // that can only be the operator's.)
+            qsizetype j = i + 1;
+            while (j < n && text[j].unicode() != kPeerEnd && !isBegin(text[j].unicode()) &&
+                   (isPeerChar(text[j].unicode()) || shellPlain(text[j].unicode())))
+                ++j;
+            if (j < n && text[j].unicode() == kPeerEnd) {
+                QString value;
+                for (qsizetype k = i + 1; k < j; ++k) {
+                    const char16_t c = text[k].unicode();
+                    value += isPeerChar(c) ? QChar(char16_t(c - kPeerChar)) : text[k];
+                }
+                out += ShellQuote(value);
+                wordStart = false;
+                i = j;
+                continue;
+            }
+        }
+        if (isBegin(u) || u == kPeerEnd) continue;
+        if (isPeerChar(u)) {
+            const QChar c(char16_t(u - kPeerChar));
+            if (!followable || q == Q::Comment)
+                out += QLatin1Char('_');
+            else if (q == Q::None)
+                out += c == QLatin1Char('\n') ? QStringLiteral("'\n'") : QStringLiteral("\\") + c;
+            else if (q == Q::Single)
+                out += c == QLatin1Char('\'') ? QStringLiteral("'\\''") : QString(c);
+            else
+                out += (c == QLatin1Char('$') || c == QLatin1Char('`') || c == QLatin1Char('"') || c == QLatin1Char('\\'))
+                           ? QStringLiteral("\\") + c
+                           : QString(c);
+            wordStart = false;
+            continue;
+        }
+        const QChar ch = text[i];
+        switch (q) {
+        case Q::None:
+            if ((u == '\\' || u == '$') && peerNext(i + 1)) {
+                // The operator's escape or "$" would act on the peer's text: a "\" is dropped (the
+                // shell would drop it before a plain character), a "$" stays a "$".
+                if (u == '$') out += QStringLiteral("\\$");
+                wordStart = false;
+                continue;
+            }
+            if (u == '\\') {
+                out += ch;
+                if (i + 1 < n) out += text[++i];
+                wordStart = false;
+                continue;
+            }
+            if (u == '\'') q = Q::Single;
+            else if (u == '"') q = Q::Double;
+            else if (u == '#' && wordStart) q = Q::Comment;
+            out += ch;
+            wordStart = u == ' ' || u == '\t' || u == '\n' || u == ';' || u == '&' || u == '|' || u == '(' ||
+                        u == ')' || u == '<' || u == '>';
+            continue;
+        case Q::Single:
+            if (u == '\'') q = Q::None;
+            break;
+        case Q::Double:
+            if ((u == '\\' || u == '$') && peerNext(i + 1)) {
+                out += QStringLiteral("\\") + ch;  // a literal "\" or "$" before the peer's text
+                continue;
+            }
+            if (u == '\\') {
+                out += ch;
+                if (i + 1 < n) out += text[++i];
+                continue;
+            }
+            if (u == '"') q = Q::None;
+            break;
+        case Q::Comment:
+            if (u == '\n') {
+                q = Q::None;
+                wordStart = true;
+            }
+            break;
+        }
+        out += ch;
+        wordStart = false;
+    }
+    return out;
+}
+
 QString expandWithPeerValues(const QString& text, const TokenMap& extra) {
     TokenMap map;
     AddStandardTokens(map);
@@ -443,12 +587,14 @@ QString storeUploadedFile(const FileMessage& f, const UploadServerConfig& cfg, c
             sink.queuePrintFile(file);
     }
 
-    // 11. The operator's command; peer values are quoted and their braces neutralised.
+    // 11. The operator's command; peer values (name, id, the file's path) are quoted for the
+    // place they stand in and their braces neutralised.
     if (cfg.runCommandOnDownloadedFiles) {
         TokenMap extra;
-        extra.insert(QStringLiteral("{ipadName}"), ShellQuote(neutralBraces(name)));
-        extra.insert(QStringLiteral("{ipadId}"), ShellQuote(neutralBraces(f.id)));
-        const QString command = expandWithPeerValues(cfg.cmdline, extra) + QLatin1Char(' ') + ShellQuote(file);
+        extra.insert(QStringLiteral("{ipadName}"), markPeerText(name));
+        extra.insert(QStringLiteral("{ipadId}"), markPeerText(f.id));
+        const QString command =
+            placePeerText(expandWithPeerValues(cfg.cmdline, extra) + QLatin1Char(' ') + markPeerText(file, kPathBegin));
         const int rc = sink.runCommand ? sink.runCommand(command) : RunCommand(command, false);
         if (rc == 0 || rc == 1)
             log(QStringLiteral("Running command: ") + command);

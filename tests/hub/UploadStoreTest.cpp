@@ -1,12 +1,19 @@
 // The upload store's pieces: the iPad's download folder and the Base64 decoder with its MD5.
 #include "common/Cipher.h"
+#include "common/Helpers.h"
 #include "hub/server/UploadStore.h"
 #include "platform/Paths.h"
+#include "tests/support/TestSupport.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace tamsel::hub;
+using tamsel::test::readFile;
+using tamsel::test::writeFile;
 
 TEST(UploadFolder, TemplateAndCleanUp) {
     const QString docs = tamsel::documentsFolder();
@@ -79,4 +86,73 @@ TEST(UploadBase64, DecodesLikeTheSharedDecoderAndDigests) {
     EXPECT_EQ(decodeBase64WithMd5("QUI", out, nullptr), 2u);
     EXPECT_EQ(decodeBase64WithMd5("QUJDR", out, nullptr), 3u);
     EXPECT_EQ(std::string(out, 3), "ABC");
+}
+
+// The operator's command runs through /bin/sh with the iPad's name and id in it. Whatever quoting
+// the operator put around the tokens, a hostile name or id arrives as the text it is and runs
+// nothing.
+TEST(UploadCommand, PeerTextRunsNothingInAnyQuoting) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString dir = tmp.path();
+    const QString script = dir + "/args.sh";
+    writeFile(script, "printf '%s|' \"$@\" > " + ShellQuote(dir + "/args").toUtf8() + "\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString pwn = dir + "/pwned";
+    const QString name = "100%% x'\"; touch " + pwn + "1; echo \"$(touch " + pwn + "2)`touch " + pwn + "3`\\\n touch " +
+                         pwn + "4\n#";
+    const QString id = "'; touch " + pwn + "5 #\\";
+    const QByteArray photo = "\xff\xd8 photo";
+
+    const auto plain = [](QString v) {
+        for (QChar& c : v)
+            if (c.unicode() < 0x80 && !c.isLetterOrNumber() && !QStringLiteral("_.,/:@+-").contains(c)) c = '_';
+        return v;
+    };
+    struct Case {
+        QString cmdline;
+        QStringList args;
+        bool fileLast = true;  // the stored file's path comes last
+    };
+    const Case cases[] = {
+        {script + " {ipadName} {ipadId}", {name, id}},
+        {script + " \"{ipadName}\" \"{ipadId}\"", {name, id}},
+        {script + " '{ipadName}' '{ipadId}'", {name, id}},
+        {script + " \"who: {ipadName}\"x 'id={ipadId}'", {"who: " + name + "x", "id=" + id}},
+        {script + " \\{ipadName} \"\\{ipadId}\"", {name, "\\" + id}},
+        // A function token sees the value with its marks, and may cut them off.
+        {script + " {left,4,{ipadName}} \"{right,3,{ipadId}}\"", {name.left(3), id.right(2)}},
+        {script + " {left,4,{ipadName}}x{right,3,{ipadId}}", {name.left(3) + "x" + id.right(2)}},
+        {script + " {ipadId} # {ipadName}", {id}, false},
+        // Forms the quoting cannot follow: the shell's special characters become "_".
+        {script + " \"$(printf %s {ipadName})\"", {plain(name)}},
+    };
+    for (const Case& c : cases) {
+        UploadServerConfig cfg;
+        cfg.downloadDir = dir + "/dl/{iPadName}";
+        cfg.runCommandOnDownloadedFiles = true;
+        cfg.cmdline = c.cmdline;
+        QStringList commands;
+        HubSink sink;
+        sink.runCommand = [&](const QString& command) {
+            commands << command;
+            return RunCommand(command, true);
+        };
+        FileMessage f;
+        f.msg = "FILE";
+        f.name = name;
+        f.id = id;
+        f.path = "p.jpg";
+        f.md5 = Md5HexOfBuffer(photo);
+        const QByteArray text = Base64Encode(photo).toLatin1();
+        f.data = std::string_view(text.constData(), size_t(text.size()));
+        QFile::remove(dir + "/args");
+        EXPECT_EQ(storeUploadedFile(f, cfg, sink), "") << c.cmdline.toStdString();
+        ASSERT_EQ(commands.size(), 1);
+        const QString file = GetDownloadFolder(cfg.downloadDir, name, id, f.path) + "p.jpg";
+        EXPECT_EQ(readFile(dir + "/args").toStdString(), ((c.args + (c.fileLast ? QStringList{file} : QStringList{})).join('|') + '|').toStdString())
+            << commands[0].toStdString();
+        for (int i = 1; i <= 5; ++i)
+            EXPECT_FALSE(QFileInfo::exists(pwn + QString::number(i))) << i << " " << commands[0].toStdString();
+    }
 }
