@@ -4,18 +4,12 @@ namespace tamsel {
 
 void CTouchscreenAction::WriteXml(pugi::xml_node parent) const {
     pugi::xml_node e = AppendChild(parent, "action", action);
-    AppendAttrG(e, "x", rect.x);
-    AppendAttrG(e, "y", rect.y);
-    AppendAttrG(e, "w", rect.w);
-    AppendAttrG(e, "h", rect.h);
+    AppendAttrRect(e, rect);
 }
 
 CTouchscreenAction ReadXmlTouchscreenAction(const pugi::xml_node& e) {
     CTouchscreenAction a;
-    ReadXmlAttrDouble(e, "x", a.rect.x);
-    ReadXmlAttrDouble(e, "y", a.rect.y);
-    ReadXmlAttrDouble(e, "w", a.rect.w);
-    ReadXmlAttrDouble(e, "h", a.rect.h);
+    ReadXmlAttrRect(e, a.rect);
     a.action = ElementText(e);
     if (a.action.indexOf(QLatin1String("EmailLocal"), 1) > 0)
         a.action.replace(QLatin1String("EmailLocal"), QLatin1String("Email"));

@@ -240,12 +240,14 @@ void ReadXmlChildBool(const pugi::xml_node& element, const char* tag, bool& valu
 }
 
 void ReadXmlRect(const pugi::xml_node& element, const char* tag, CGRect& value) {
-    pugi::xml_node c = element.child(tag);
-    if (!c) return;
-    ReadXmlAttrDouble(c, "x", value.x);
-    ReadXmlAttrDouble(c, "y", value.y);
-    ReadXmlAttrDouble(c, "w", value.w);
-    ReadXmlAttrDouble(c, "h", value.h);
+    if (pugi::xml_node c = element.child(tag)) ReadXmlAttrRect(c, value);
+}
+
+void ReadXmlAttrRect(const pugi::xml_node& element, CGRect& value) {
+    ReadXmlAttrDouble(element, "x", value.x);
+    ReadXmlAttrDouble(element, "y", value.y);
+    ReadXmlAttrDouble(element, "w", value.w);
+    ReadXmlAttrDouble(element, "h", value.h);
 }
 
 void ReadXmlSize(const pugi::xml_node& element, const char* tag, CGSize& value) {
@@ -288,11 +290,14 @@ void ReadXmlStringMap(const pugi::xml_node& element, CStringMap& map) {
 }
 
 void WriteXmlRect(pugi::xml_node parent, const char* tag, const CGRect& value) {
-    pugi::xml_node n = parent.append_child(tag);
-    AppendAttrG(n, "x", value.x);
-    AppendAttrG(n, "y", value.y);
-    AppendAttrG(n, "w", value.w);
-    AppendAttrG(n, "h", value.h);
+    AppendAttrRect(parent.append_child(tag), value);
+}
+
+void AppendAttrRect(pugi::xml_node element, const CGRect& value) {
+    AppendAttrG(element, "x", value.x);
+    AppendAttrG(element, "y", value.y);
+    AppendAttrG(element, "w", value.w);
+    AppendAttrG(element, "h", value.h);
 }
 
 void WriteXmlSize(pugi::xml_node parent, const char* tag, const CGSize& value) {

@@ -101,6 +101,8 @@ void ReadXmlChildDouble(const pugi::xml_node& element, const char* tag, double& 
 void ReadXmlChildString(const pugi::xml_node& element, const char* tag, QString& value);
 void ReadXmlChildBool(const pugi::xml_node& element, const char* tag, bool& value);
 void ReadXmlRect(const pugi::xml_node& element, const char* tag, CGRect& value);
+// The same "x", "y", "w", "h" as attributes of the element itself.
+void ReadXmlAttrRect(const pugi::xml_node& element, CGRect& value);
 void ReadXmlSize(const pugi::xml_node& element, const char* tag, CGSize& value);
 void ReadXmlPoint(const pugi::xml_node& element, const char* tag, CGPoint& value);
 void ReadXmlColor(const pugi::xml_node& element, const char* tag, CGColor& value);
@@ -116,6 +118,8 @@ void ReadXmlStringMap(const pugi::xml_node& element, CStringMap& map);
 // ---- Writers ---------------------------------------------------------------------------
 
 void WriteXmlRect(pugi::xml_node parent, const char* tag, const CGRect& value);
+// Appends "x", "y", "w", "h" as attributes of the element.
+void AppendAttrRect(pugi::xml_node element, const CGRect& value);
 void WriteXmlSize(pugi::xml_node parent, const char* tag, const CGSize& value);
 void WriteXmlPoint(pugi::xml_node parent, const char* tag, const CGPoint& value);
 // Clamps the caller's four values into 0..1, then writes them.
