@@ -194,7 +194,8 @@ QByteArray formatRegFile(const QString& keyPath, const RegValueMap& values) {
 
 bool parseRegFile(const QByteArray& text, RegValueMap& out) {
     out.clear();
-    QString all = QString::fromUtf8(text);
+    // Our files are UTF-8; the registry editor saves its exports as UTF-16LE with a mark.
+    QString all = text.startsWith("\xff\xfe") ? fromUtf16le(text.mid(2)) : QString::fromUtf8(text);
     if (all.startsWith(QChar(0xfeff))) all.remove(0, 1);
     all.replace("\r\n", "\n");
     // Join continued hex lines.

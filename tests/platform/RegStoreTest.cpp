@@ -89,3 +89,32 @@ TEST(RegStore, ParserReadsRegeditExportsWithContinuationsAndCrLf) {
     EXPECT_EQ(m["Bin"].bytes, QByteArray("\x00\x01\x02\x03\x04", 5));
     EXPECT_EQ(m["D"].number, 0xffffffffu);
 }
+
+// The registry editor saves its exports as UTF-16LE with a byte-order mark: such a key file is
+// read, and a later write keeps its values.
+TEST(RegStore, Utf16ExportsAreReadAndKeptOnWrite) {
+    const QString text = QString::fromUtf8(
+        "Windows Registry Editor Version 5.00\r\n\r\n"
+        "[HKEY_CURRENT_USER\\SOFTWARE\\TamselSystems\\Exported]\r\n"
+        "\"eventName\"=\"Gala \u00e9\u4e2d\"\r\n"
+        "\"Count\"=dword:00000007\r\n");
+    QByteArray utf16("\xff\xfe", 2);
+    for (QChar c : text) {
+        utf16 += char(c.unicode() & 0xff);
+        utf16 += char(c.unicode() >> 8);
+    }
+    RegValueMap m;
+    ASSERT_TRUE(parseRegFile(utf16, m));
+    EXPECT_EQ(m["eventName"].text, QString::fromUtf8("Gala \u00e9\u4e2d"));
+    EXPECT_EQ(m["Count"].number, 7u);
+
+    RegKey k = RegKey::open("Exported");
+    ASSERT_TRUE(test::writeFile(k.filePath(), utf16));
+    k.reload();
+    EXPECT_EQ(k.dword("Count"), 7u);
+    ASSERT_TRUE(k.setDword("Other", 1));
+    RegKey again = RegKey::open("Exported");
+    EXPECT_EQ(again.string("eventName"), QString::fromUtf8("Gala \u00e9\u4e2d"));
+    EXPECT_EQ(again.dword("Count"), 7u);
+    EXPECT_EQ(again.dword("Other"), 1u);
+}
