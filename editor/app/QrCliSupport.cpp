@@ -375,7 +375,10 @@ bool writePngAtomically(const QrImage& image, const std::string& path, std::stri
         if (error) *error = "no file name";
         return false;
     }
-    std::string temp = (slash == std::string::npos ? std::string() : folder) + "." + name + ".XXXXXX";
+    // The temporary name starts with the file's name, shortened so that it stays within the
+    // 255 bytes a name may have wherever the file's own name does.
+    std::string temp =
+        (slash == std::string::npos ? std::string() : folder) + "." + name.substr(0, 200) + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) {
         if (error) *error = std::strerror(errno);

@@ -6,6 +6,8 @@
 #include "editor/model/XmlHelpers.h"
 #include "editor/sync/QRCodeRenderer.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QUrlQuery>
@@ -166,4 +168,24 @@ TEST(QrCliSupport, ImageEqualsTheSharedRenderer) {
     }
     EXPECT_TRUE(qrcli::renderQrImage("", 1, "").empty());
     EXPECT_TRUE(qrcli::renderQrImage(std::string(3000, 'x'), 3, "").empty());  // too long at H
+}
+
+// A file name close to the system's limit of 255 bytes can be written, so the temporary
+// name beside it must stay within the limit too; nothing temporary is left behind.
+TEST(QrCliSupport, LongFileNamesAreWritten) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const qrcli::QrImage image = qrcli::renderQrImage("https://app.tamsel.example?c=7B12", 1, "");
+    ASSERT_FALSE(image.empty());
+    for (const size_t length : {size_t(200), size_t(247), size_t(255)}) {
+        const std::string name = std::string(length - 4, 'n') + ".png";
+        const std::string path = dir.path().toStdString() + "/" + name;
+        std::string why;
+        EXPECT_TRUE(qrcli::writePngAtomically(image, path, &why)) << length << ": " << why;
+        EXPECT_TRUE(QFileInfo::exists(q(path))) << length;
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    std::string why;
+    EXPECT_FALSE(qrcli::writePngAtomically(image, dir.path().toStdString() + "/" + std::string(256, 'n'), &why));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }
