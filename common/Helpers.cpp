@@ -261,6 +261,17 @@ bool IsGmailHost(const QString& host) {
     return h == QLatin1String("gmail.com") || h == QLatin1String("gmail") || h == QLatin1String("smtp.gmail.com");
 }
 
+std::optional<int> ParseIntInRange(const QString& text, int low, int high) {
+    bool ok = false;
+    const qlonglong v = text.trimmed().toLongLong(&ok);
+    if (!ok || v < low || v > high) return std::nullopt;
+    return int(v);
+}
+
+QString IntegerRangeMessage(int low, int high) {
+    return QStringLiteral("Please enter an integer between %1 and %2.").arg(low).arg(high);
+}
+
 QString FormatIPv4(quint32 a) {
     return QStringLiteral("%1.%2.%3.%4").arg(a >> 24).arg((a >> 16) & 255).arg((a >> 8) & 255).arg(a & 255);
 }

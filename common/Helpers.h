@@ -23,6 +23,9 @@
 //   bool    IsJpegFileName(name)  ".jpg" any case     bool IsMovieFileName(name)  ".mp4"/".mov" any case
 //   bool    IsInternationalPhoneNumber(number)         "+" and digits, spaces ignored, at least 2 characters
 //   bool    IsGmailHost(host)                          gmail.com, gmail or smtp.gmail.com (trimmed, any case)
+//   std::optional<int> ParseIntInRange(text, low, high)  a whole decimal number (blanks around it ignored)
+//             within low..high; nothing for any other text
+//   QString IntegerRangeMessage(int low, int high)     "Please enter an integer between <low> and <high>."
 //   QString FormatIPv4(quint32 hostOrderAddress)       "192.168.1.5"
 //   QString FormatStorageSize(int freeMb, int totalMb) hub form: "N/A" / "%d MB" / "%0.1f GB"
 //   QString FormatStorageSize(int sizeMb)              camera form (one number)
@@ -63,6 +66,9 @@ bool IsJpegFileName(const QString& name);
 bool IsMovieFileName(const QString& name);
 bool IsInternationalPhoneNumber(const QString& number);
 bool IsGmailHost(const QString& host);
+
+std::optional<int> ParseIntInRange(const QString& text, int low, int high);
+QString IntegerRangeMessage(int low, int high);
 
 QString FormatIPv4(quint32 address);
 QString FormatStorageSize(int freeStorageMb, int totalStorageMb);

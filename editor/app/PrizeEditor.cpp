@@ -1,5 +1,6 @@
 #include "editor/app/PrizeEditor.h"
 
+#include "common/Helpers.h"
 #include "platform/MessageBox.h"
 
 #include <QDialogButtonBox>
@@ -12,24 +13,13 @@ namespace tamsel {
 
 namespace {
 const QString kCaption = QStringLiteral("Tamsel Didav Event Editor");
-
-std::optional<int> parseInRange(const QString& text, int low, int high) {
-    bool ok = false;
-    const qlonglong v = text.trimmed().toLongLong(&ok);
-    if (!ok || v < low || v > high) return std::nullopt;
-    return int(v);
-}
-
-QString rangeMessage(int low, int high) {
-    return QStringLiteral("Please enter an integer between %1 and %2.").arg(low).arg(high);
-}
 }  // namespace
 
 PrizeCheck checkPrizeInput(const PrizeInput& input, bool defaultPrize, CPrize* prize) {
-    const auto weighting = parseInRange(input.weighting, 0, 1000000);
-    if (!weighting) return {rangeMessage(0, 1000000), kCaption, 1, true};
-    const auto maxAwards = parseInRange(input.maxAwards, 0, 1000);
-    if (!maxAwards) return {rangeMessage(0, 1000), kCaption, 2, true};
+    const auto weighting = ParseIntInRange(input.weighting, 0, 1000000);
+    if (!weighting) return {IntegerRangeMessage(0, 1000000), kCaption, 1, true};
+    const auto maxAwards = ParseIntInRange(input.maxAwards, 0, 1000);
+    if (!maxAwards) return {IntegerRangeMessage(0, 1000), kCaption, 2, true};
     if (!defaultPrize && *weighting == 0)
         return {QStringLiteral("Prize weighting must be between 1 and 1000000"), QStringLiteral("Edit prize"), 1,
                 false};

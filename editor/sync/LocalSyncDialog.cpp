@@ -1,5 +1,6 @@
 #include "editor/sync/LocalSyncDialog.h"
 
+#include "common/Helpers.h"
 #include "editor/sync/QRCodeDialogs.h"
 #include "editor/sync/QRCodeRenderer.h"
 #include "editor/sync/QRPayloads.h"
@@ -38,16 +39,15 @@ void CSyncServerSettingsDialog::showEvent(QShowEvent* e) {
 }
 
 void CSyncServerSettingsDialog::accept() {
-    bool ok = false;
-    const uint value = portEdit->text().trimmed().toUInt(&ok);
-    if (!ok || value < 1 || value > 65535) {
-        tamsel::showMessage(this, QStringLiteral("Tamsel Didav Event Editor"),
-                            QStringLiteral("Please enter an integer between 1 and 65535."), tamsel::MbIcon::Warning);
+    const std::optional<int> value = ParseIntInRange(portEdit->text(), 1, 65535);
+    if (!value) {
+        tamsel::showMessage(this, QStringLiteral("Tamsel Didav Event Editor"), IntegerRangeMessage(1, 65535),
+                            tamsel::MbIcon::Warning);
         portEdit->setFocus();
         portEdit->selectAll();
         return;
     }
-    port = value;
+    port = unsigned(*value);
     QDialog::accept();
 }
 

@@ -1,5 +1,6 @@
 #include "hub/app/EventInfoDialog.h"
 
+#include "common/Helpers.h"
 #include "hub/app/DialogButtons.h"
 #include "hub/app/HubLogic.h"
 #include "platform/MessageBox.h"
@@ -46,11 +47,11 @@ void CEventInfoDialog::showMembers() {
 bool CEventInfoDialog::readControls() {
     eventName = eventNameEdit->text();
     for (int i = 0; i < 5; ++i) eventStrings[i] = eventStringEdits[i]->text();
-    if (std::optional<int> v = parseWholeNumber(printCounterEdit->text(), 0, kMaxPrintCounter)) {
+    if (std::optional<int> v = ParseIntInRange(printCounterEdit->text(), 0, kMaxPrintCounter)) {
         printCounter = *v;
         return true;
     }
-    showMessage(this, kHubTitle, rangeMessage(0, kMaxPrintCounter), MbIcon::Warning);
+    showMessage(this, kHubTitle, IntegerRangeMessage(0, kMaxPrintCounter), MbIcon::Warning);
     printCounterEdit->setFocus();
     printCounterEdit->selectAll();
     return false;

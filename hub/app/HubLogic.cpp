@@ -91,17 +91,6 @@ QString expandHubTokens(const QString& text) {
     return out;
 }
 
-QString rangeMessage(int low, int high) {
-    return QStringLiteral("Please enter an integer between %1 and %2.").arg(low).arg(high);
-}
-
-std::optional<int> parseWholeNumber(const QString& text, int low, int high) {
-    bool ok = false;
-    const qlonglong v = text.trimmed().toLongLong(&ok);
-    if (!ok || v < low || v > high) return std::nullopt;
-    return int(v);
-}
-
 }  // namespace tamsel::hub
 
 #include <QDesktopServices>

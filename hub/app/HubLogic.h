@@ -48,11 +48,6 @@ QString hubWindowTitle(const QString& programVersion, const QString& expandedSer
 // The short-link function token is left as written: it would block on a web service.
 QString expandHubTokens(const QString& text);
 
-// The standard range message of a whole-number field.
-QString rangeMessage(int low, int high);
-// Reads a whole number within low..high; empty on failure.
-std::optional<int> parseWholeNumber(const QString& text, int low, int high);
-
 }  // namespace tamsel::hub
 
 namespace tamsel::hub {

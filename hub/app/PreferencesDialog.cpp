@@ -1,5 +1,6 @@
 #include "hub/app/PreferencesDialog.h"
 
+#include "common/Helpers.h"
 #include "hub/app/DialogButtons.h"
 #include "hub/app/HubLogic.h"
 #include "platform/MessageBox.h"
@@ -110,11 +111,11 @@ void CPreferencesDialog::showMembers() {
 }
 
 bool CPreferencesDialog::readPort(QLineEdit* edit, int& port) {
-    if (std::optional<int> v = parseWholeNumber(edit->text(), kMinPort, kMaxPort)) {
+    if (std::optional<int> v = ParseIntInRange(edit->text(), kMinPort, kMaxPort)) {
         port = *v;
         return true;
     }
-    showMessage(this, kHubTitle, rangeMessage(kMinPort, kMaxPort), MbIcon::Warning);
+    showMessage(this, kHubTitle, IntegerRangeMessage(kMinPort, kMaxPort), MbIcon::Warning);
     edit->setFocus();
     edit->selectAll();
     return false;

@@ -1,5 +1,6 @@
 #include "hub/server/PurgeSettingsDialog.h"
 
+#include "common/Helpers.h"
 #include "platform/MessageBox.h"
 
 #include <QCheckBox>
@@ -55,16 +56,14 @@ void CPurgeSettingsDialog::showMembers() {
 
 bool CPurgeSettingsDialog::readControls() {
     purgeFiles = check_->isChecked();
-    bool ok = false;
-    const int age = age_->text().trimmed().toInt(&ok);
-    if (!ok || age < 1 || age > 1000) {
-        showMessage(this, QStringLiteral("Tamsel Hub"), QStringLiteral("Please enter an integer between 1 and 1000."),
-                    MbIcon::Warning);
+    const std::optional<int> age = ParseIntInRange(age_->text(), 1, 1000);
+    if (!age) {
+        showMessage(this, QStringLiteral("Tamsel Hub"), IntegerRangeMessage(1, 1000), MbIcon::Warning);
         age_->setFocus();
         age_->selectAll();
         return false;
     }
-    purgeAgeInHours = age;
+    purgeAgeInHours = *age;
     purgeBaseDir = baseDir_->text();
     return true;
 }
