@@ -54,6 +54,14 @@ QString outsideRootMessage(const QString& folderName) {
     return QStringLiteral("ERROR: the event folder lies outside the events folder:\n") + folderName;
 }
 
+// True when the event's folder name leads out of the events root: ".." or absolute names, or
+// a link to a folder elsewhere. A folder that does not exist (yet) is judged by its parent.
+bool eventFolderLeadsOut(const QString& eventsRoot, const QString& folderName) {
+    if (folderName.isEmpty()) return false;
+    const std::optional<QString> folder = joinInside(toLocalPath(eventsRoot), folderName);
+    return !folder || !isInsideRealPath(toLocalPath(eventsRoot), *folder);
+}
+
 }  // namespace
 
 // ---- edit ----------------------------------------------------------------------------------
@@ -62,6 +70,10 @@ void CTamselEditorDlg::OnEditEvent() {
     const int index = GetSelectedEventIndex();
     if (index < 0) return;
     const int row = eventList->GetCurSel();
+    if (eventFolderLeadsOut(eventsRoot, currentEvents[index].folderName)) {
+        errorBox(this, outsideRootMessage(currentEvents[index].folderName));
+        return;
+    }
 
     CEventDialog dlg(this, &titleMap);
     dlg.event = currentEvents[index];
@@ -214,7 +226,7 @@ bool CTamselEditorDlg::GetSelectedDescribedEvent(CEventInfo& event, const QStrin
     if (index < 0) return false;
     event = currentEvents[index];
     event.eventsRoot = eventsRoot;
-    if (!event.folderName.isEmpty() && !event.GetEventFolder()) {
+    if (eventFolderLeadsOut(eventsRoot, event.folderName)) {
         errorBox(this, outsideRootMessage(event.folderName));
         return false;
     }

@@ -286,6 +286,34 @@ TEST_F(LifecycleWindow, AnUnreadableDescriptionIsReportedAndTheDialogStillOpens)
     EXPECT_EQ(readFile(root + "Party/event_info.xml"), "<broken");
 }
 
+// An event folder that leads out of the events root (a ".." name, or a link to a folder
+// elsewhere) is never opened for editing: the description there is neither read nor written.
+TEST_F(LifecycleWindow, EditRefusesAnEventFolderOutsideTheRoot) {
+    const QString elsewhere = scratch.filePath("elsewhere");
+    writeEventInfo(elsewhere + "/", "Gala", "Gala");
+    ASSERT_TRUE(QFile::link(elsewhere + "/Gala", root + "Linked"));
+    const QByteArray before = readFile(elsewhere + "/Gala/event_info.xml");
+    for (const QString folder : {"Linked", "../elsewhere/Gala"}) {
+        open({{"Party", "Party"}});
+        window->currentEvents[0].folderName = folder;
+        window->RefillEventList();
+        bool opened = false;
+        editAnswer = [&](CEventDialog& dlg) {
+            opened = true;
+            dlg.OnInitDialog();
+            dlg.nameEdit()->setText("Changed");
+            dlg.OnOK();
+            return dlg.result();
+        };
+        select("Party");
+        window->OnEditEvent();
+        EXPECT_EQ(boxes.texts(), QStringList({"ERROR: the event folder lies outside the events folder:\n" + folder}))
+            << folder.toStdString();
+        EXPECT_FALSE(opened) << folder.toStdString();
+        EXPECT_EQ(readFile(elsewhere + "/Gala/event_info.xml"), before) << folder.toStdString();
+    }
+}
+
 // ---- clone ---------------------------------------------------------------------------------
 
 TEST_F(LifecycleWindow, CloneAddsTheCopyAndRefusesOldBetaStyleEvents) {
@@ -333,6 +361,21 @@ TEST_F(LifecycleWindow, RegenerateWritesAManifestPerProfileFolder) {
     select("Empty");
     window->OnRegenerateManifests();
     EXPECT_EQ(boxes.texts(), QStringList({"Error: the event does not have any profiles"}));
+}
+
+TEST_F(LifecycleWindow, RegenerateWritesNoManifestThroughALinkedEventFolder) {
+    const QString elsewhere = scratch.filePath("elsewhere") + "/";
+    writeSettings(elsewhere + "Gala/portrait/settings.xml");
+    writeEventInfo(elsewhere, "Gala", "Gala", "", {{1, "", "portrait/settings.xml"}});
+    ASSERT_TRUE(QFile::link(elsewhere + "Gala", root + "Linked"));
+    open({{"Party", "Party"}});
+    window->currentEvents[0].folderName = "Linked";
+    window->RefillEventList();
+    select("Party");
+    window->OnRegenerateManifests();
+    EXPECT_EQ(boxes.texts(), QStringList({"ERROR: the event folder lies outside the events folder:\nLinked"}));
+    EXPECT_TRUE(modalTitles.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(elsewhere + "Gala/portrait/manifest.xml"));
 }
 
 TEST_F(LifecycleWindow, RegenerateRefusesOldBetaStyleEventsAndMissingDescriptions) {
