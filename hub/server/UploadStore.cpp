@@ -36,14 +36,15 @@ QString sanitizeChars(QString s) {
 }
 
 // A peer's text made into one harmless folder-name part: no separators, no braces (so it can
-// neither add tokens nor function tokens), never "." or "..".
+// neither add tokens nor function tokens), never "." or "..", never blank (a blank name would
+// make the folder above, with every other iPad's folder in it, this iPad's).
 QString safeComponent(QString v) {
     v.replace(QLatin1Char('/'), QLatin1Char('_'));
     v.replace(QLatin1Char('\\'), QLatin1Char('_'));
     v.replace(QLatin1Char('{'), QLatin1Char('('));
     v.replace(QLatin1Char('}'), QLatin1Char(')'));
     v = sanitizeChars(v);
-    if (v == QLatin1String(".") || v == QLatin1String("..")) v = QStringLiteral("_");
+    if (v == QLatin1String(".") || v == QLatin1String("..") || v.trimmed().isEmpty()) v = QStringLiteral("_");
     return v;
 }
 

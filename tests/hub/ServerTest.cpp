@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkDatagram>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -274,6 +275,8 @@ TEST_F(ServerFixture, PeerTextNeverLeavesTheIpadsFolder) {
         {"name with dot-dots", {.name = "../../outside", .path = "n.jpg"}, bare("OK"), ".._.._outside/n.jpg"},
         {"name of two dots", {.name = "..", .path = "dots.jpg"}, bare("OK"), "_/dots.jpg"},
         {"name ending a folder after clean-up", {.name = " ..", .path = "sp.jpg"}, bare("OK"), "_/sp.jpg"},
+        // A blank name would make the whole downloads folder this iPad's, and other iPads' files its own.
+        {"blank name", {.name = "  ", .path = "Booth 2/blank.jpg"}, bare("OK"), "_/Booth 2/blank.jpg"},
         {"name with tokens", {.name = "{documents}{left,2,abc}", .path = "tok.jpg"}, bare("OK"),
          "(documents)(left,2,abc)/tok.jpg"},
         {"characters Windows refuses", {.path = "a*b/c?d<e>f|g\"h:i.jpg"}, bare("OK"), "Booth 1/a_b/c_d_e_f_g_h_i.jpg"},
@@ -285,6 +288,7 @@ TEST_F(ServerFixture, PeerTextNeverLeavesTheIpadsFolder) {
         }
     }
     EXPECT_TRUE(QDir(tmp.path() + "/outside").isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(root + "/Booth 2/blank.jpg"));
 
     // The id in the folder template is made harmless too.
     cfg.downloadDir = root + "/{iPadName}/{ipadId}";

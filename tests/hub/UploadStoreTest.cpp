@@ -31,6 +31,8 @@ TEST(UploadFolder, TemplateAndCleanUp) {
         {"/d/ {ipadName} /x", "n", "", "/d/n/x/"},
         {"/d/{ipadName}", "a/b\\c", "", "/d/a_b_c/"},
         {"/d/{ipadName}", "..", "", "/d/_/"},
+        {"/d/{ipadName}/", "   ", "", "/d/_/"},
+        {"/d/{ipadName}", "n", " ", "/d/n/"},
         {"/d/{ipadName}", "{ipadId}{upper,x}", "secret", "/d/(ipadId)(upper,x)/"},
         {"/d/{ipadName}", "a*b?c:d", "", "/d/a_b_c_d/"},
         {"/d/{path}", "n", "", "/d/s/p.jpg/"},
