@@ -266,7 +266,10 @@ void CTamselEditorDlg::OnRegenerateManifests() {
             for (const QString* rel : {&p.landscape, &p.portrait}) {
                 if (rel->isEmpty()) continue;
                 const QString full = described.GetFullPath(*rel);
-                if (full.isEmpty()) {
+                const QFileInfo fi(full);
+                // A link inside the event folder must not lead the manifest out of it either.
+                if (full.isEmpty() ||
+                    ((fi.exists() || fi.isSymLink()) && !isInsideRealPath(*entry.GetEventFolder(), full))) {
                     errorBox(this, QStringLiteral("ERROR: ") + outsideEventFolderReason(*rel));
                     return;
                 }

@@ -378,6 +378,20 @@ TEST_F(LifecycleWindow, RegenerateWritesNoManifestThroughALinkedEventFolder) {
     EXPECT_FALSE(QFileInfo::exists(elsewhere + "Gala/portrait/manifest.xml"));
 }
 
+TEST_F(LifecycleWindow, RegenerateWritesNoManifestThroughALinkedProfileFolder) {
+    const QString elsewhere = scratch.filePath("elsewhere") + "/";
+    writeSettings(elsewhere + "portrait/settings.xml");
+    writeSettings(root + "Party/landscape/settings.xml");
+    writeEventInfo(root, "Party", "Party", "", {{1, "landscape/settings.xml", "portrait/settings.xml"}});
+    ASSERT_TRUE(QFile::link(elsewhere + "portrait", root + "Party/portrait"));
+    open({{"Party", "Party"}});
+    select("Party");
+    window->OnRegenerateManifests();
+    EXPECT_EQ(boxes.texts(),
+              QStringList({"ERROR: profile path leads outside the event folder: portrait/settings.xml"}));
+    EXPECT_FALSE(QFileInfo::exists(elsewhere + "portrait/manifest.xml"));
+}
+
 TEST_F(LifecycleWindow, RegenerateRefusesOldBetaStyleEventsAndMissingDescriptions) {
     const QString beta = "<event id=\"y\"><title>Old</title><description/><profiles/><prizes/></event>";
     open({{"Party", "Party"}, {"Old", "", beta}});
