@@ -1,5 +1,7 @@
 #include "editor/app/TamselEditorDlg.h"
 
+#include "editor/app/SettingsPropertySheet.h"
+
 #include "common/Cipher.h"
 #include "common/Helpers.h"
 #include "editor/app/EditorGlobals.h"
@@ -54,7 +56,7 @@ QString emailTemplateOverride;
 
 }  // namespace
 
-QString EditorHelpUrl() { return QStringLiteral("https://help.tamsel.example/category/127-event-editor"); }
+QString EditorHelpUrl() { return editorHelpUrl(QStringLiteral("/category/127-event-editor")); }
 
 // ---- CMyListBox -------------------------------------------------------------------------------
 
