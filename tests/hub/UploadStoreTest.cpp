@@ -158,3 +158,58 @@ TEST(UploadCommand, PeerTextRunsNothingInAnyQuoting) {
             EXPECT_FALSE(QFileInfo::exists(pwn + QString::number(i))) << i << " " << commands[0].toStdString();
     }
 }
+
+// Random operator commands (the token bare, in "...", in '...', after "\" or "$", in function
+// tokens, in substitutions, in a comment) with hostile names and ids: the peer's "touch" never runs.
+TEST(UploadCommand, RandomCommandsNeverRunPeerText) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString dir = tmp.path();
+    const QString pwn = dir + "/P";
+    QRandomGenerator g(11);
+    const QStringList words = {"T", "\"T\"", "'T'", "\"x T y\"", "'x T y'", "\\T", "\"\\T\"", "$T", "\"$T\"", "xT",
+                               "\"$(printf %s T)\"", "`printf %s T`", "{left,3,T}", "\"{right,4,T}\"",
+                               "'{upper,T}'", "\"a\"T'b'", "x=T", "|| T", "&& true T"};
+    const QStringList peer = {"'", "\"", "\\", "$", "`", "(", ")", ";", "\n", " ", "#", "&", "|", "%", "*", "~",
+                              "$(", "; ", "';", "\";", "'$(", "\"$(", "`;", ");", ")'", ")\"", "\\'", "\\\""};
+    auto hostile = [&] {
+        QString v;
+        for (int i = 0, n = int(g.bounded(0, 4)); i < n; ++i) v += peer[int(g.bounded(peer.size()))];
+        v += "touch " + pwn;
+        for (int i = 0, n = int(g.bounded(0, 4)); i < n; ++i) v += peer[int(g.bounded(peer.size()))];
+        return v;
+    };
+    const int rounds = 150;
+    int runs = 0;
+    for (int round = 0; round < rounds; ++round) {
+        QString cmd = "true";
+        for (int i = 0, n = int(g.bounded(1, 4)); i < n; ++i) {
+            QString w = words[int(g.bounded(words.size()))];
+            w.replace("T", g.bounded(2) ? "{ipadName}" : "{ipadId}");
+            cmd += ' ' + w;
+        }
+        if (g.bounded(5) == 0) cmd += " # {ipadName}";
+        UploadServerConfig cfg;
+        cfg.downloadDir = dir + "/dl/x";
+        cfg.runCommandOnDownloadedFiles = true;
+        cfg.cmdline = cmd;
+        QString ran;
+        HubSink sink;
+        sink.runCommand = [&](const QString& command) {
+            ran = command;
+            ++runs;
+            return RunCommand(command, true);
+        };
+        FileMessage f;
+        f.name = hostile();
+        f.id = hostile();
+        f.path = "p.jpg";
+        const QByteArray photo = "abc";
+        f.md5 = Md5HexOfBuffer(photo);
+        const QByteArray text = Base64Encode(photo).toLatin1();
+        f.data = std::string_view(text.constData(), size_t(text.size()));
+        storeUploadedFile(f, cfg, sink);
+        ASSERT_FALSE(QFileInfo::exists(pwn)) << cmd.toStdString() << "\n" << ran.toStdString();
+    }
+    EXPECT_EQ(runs, rounds);
+}
