@@ -115,6 +115,8 @@ void PurgeWorker::PurgeFilesThread() {
 }
 
 int PurgeWorker::PurgeOldFiles(const QString& folder) {
+    // No folder named: never the working folder, which an empty path would stand for.
+    if (folder.trimmed().isEmpty()) return 0;
     const qint64 cutoff = h_.now() - qint64(h_.settings().purgeAgeInHours) * 3600;
     return purgeOld(folder, cutoff);
 }
@@ -146,6 +148,7 @@ int PurgeWorker::purgeOld(const QString& folder, qint64 cutoff) {
 }
 
 int PurgeWorker::PurgeEmptyFolders(const QString& folder) {
+    if (folder.trimmed().isEmpty()) return 0;
     int count = 0;
     const QDir dir(folder);
     if (!dir.exists() || !dir.isReadable()) return 0;

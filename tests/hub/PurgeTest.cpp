@@ -147,6 +147,25 @@ TEST_F(PurgeFixture, PurgeOffTouchesNothing) {
     EXPECT_TRUE(exists("1.jpg"));
 }
 
+// A base folder left empty in the settings names no folder: nothing is purged (the working
+// folder, often the home folder, is not taken for it).
+TEST_F(PurgeFixture, EmptyBaseFolderPurgesNothing) {
+    file("old.jpg");
+    file("sub/old.xml");
+    QDir().mkpath(base + "/empty");
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(base));
+    PurgeWorker w(hooks);
+    const int files = w.PurgeOldFiles(QString());
+    const int folders = w.PurgeEmptyFolders(QString());
+    QDir::setCurrent(previous);
+    EXPECT_EQ(files, 0);
+    EXPECT_EQ(folders, 0);
+    EXPECT_TRUE(exists("old.jpg"));
+    EXPECT_TRUE(exists("sub/old.xml"));
+    EXPECT_TRUE(exists("empty"));
+}
+
 TEST_F(PurgeFixture, ThreadPassesLogAndStop) {
     file("s/1.jpg");
     file("s/2.xml");
