@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -362,12 +363,9 @@ bool readPngRgba(const std::string& path, int& width, int& height, std::vector<u
     return true;
 }
 
-bool writePngAtomically(const QrImage& image, const std::string& path, std::string* error) {
-    std::string png;
-    if (image.empty() || !encodePng(image, png)) {
-        if (error) *error = "the image could not be encoded";
-        return false;
-    }
+namespace {
+
+bool writeFileReplacing(const std::string& png, const std::string& path, std::string* error) {
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -400,6 +398,45 @@ bool writePngAtomically(const QrImage& image, const std::string& path, std::stri
         if (error) *error = std::strerror(saved);
     }
     return ok;
+}
+
+}  // namespace
+
+bool writePngAtomically(const QrImage& image, const std::string& path, std::string* error) {
+    std::string png;
+    if (image.empty() || !encodePng(image, png)) {
+        if (error) *error = "the image could not be encoded";
+        return false;
+    }
+    // A link is written through: the file it points to is replaced, the link stays. A pipe or
+    // a device (/dev/stdout in a script) is written straight into; renaming a file over it
+    // would replace the pipe or device itself.
+    std::string resolved = path;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            resolved = real;
+            std::free(real);
+        } else {
+            // A link to a file that does not exist yet: the file is made where it points.
+            std::string target(size_t(PATH_MAX), '\0');
+            const ssize_t n = ::readlink(path.c_str(), target.data(), target.size() - 1);
+            if (n > 0) {
+                target.resize(size_t(n));
+                const size_t slash = path.find_last_of('/');
+                resolved = target[0] == '/' || slash == std::string::npos ? target : path.substr(0, slash + 1) + target;
+            }
+        }
+    }
+    if (::stat(resolved.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) {
+        const int fd = ::open(resolved.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        bool ok = fd >= 0 && writeAll(fd, png);
+        int saved = errno;
+        if (fd >= 0 && ::close(fd) != 0 && ok) ok = false, saved = errno;
+        if (!ok && error) *error = std::strerror(saved);
+        return ok;
+    }
+    return writeFileReplacing(png, resolved, error);
 }
 
 }  // namespace tamsel::editor::qrcli

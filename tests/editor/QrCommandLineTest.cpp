@@ -7,6 +7,7 @@
 #include "editor/sync/QRCodeRenderer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -15,12 +16,22 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace tamsel::editor;
 namespace qrcli = tamsel::editor::qrcli;
 
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
+
+QByteArray readFileBytes(const std::string& path) {
+    QFile f(q(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 QrCommandLineOptions parse(std::initializer_list<const char*> args) {
     return ParseQrCommandLine(std::vector<std::string>(args.begin(), args.end()));
@@ -188,4 +199,36 @@ TEST(QrCliSupport, LongFileNamesAreWritten) {
     std::string why;
     EXPECT_FALSE(qrcli::writePngAtomically(image, dir.path().toStdString() + "/" + std::string(256, 'n'), &why));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+
+// Scripts may name a link or a pipe (/dev/stdout) as the output: the picture goes where the
+// link points and into the pipe; neither is replaced by a file of its own.
+TEST(QrCliSupport, LinksAndPipesAreWrittenThroughNotReplaced) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const qrcli::QrImage image = qrcli::renderQrImage("https://app.tamsel.example?c=7B12", 1, "");
+    ASSERT_FALSE(image.empty());
+    const std::string folder = dir.path().toStdString();
+    ASSERT_TRUE(QDir().mkpath(q(folder + "/pictures")));
+    ASSERT_EQ(::symlink((folder + "/pictures/code.png").c_str(), (folder + "/link.png").c_str()), 0);
+    std::string why;
+    EXPECT_TRUE(qrcli::writePngAtomically(image, folder + "/link.png", &why)) << why;
+    EXPECT_TRUE(QFileInfo(q(folder + "/link.png")).isSymLink());
+    EXPECT_TRUE(QFileInfo(q(folder + "/pictures/code.png")).isFile());
+    EXPECT_TRUE(readFileBytes(folder + "/pictures/code.png").startsWith("\x89PNG"));
+    // A relative link to a file that is not there yet.
+    ASSERT_EQ(::symlink("pictures/new.png", (folder + "/new.png").c_str()), 0);
+    EXPECT_TRUE(qrcli::writePngAtomically(image, folder + "/new.png", &why)) << why;
+    EXPECT_TRUE(QFileInfo(q(folder + "/new.png")).isSymLink());
+    EXPECT_TRUE(readFileBytes(folder + "/pictures/new.png").startsWith("\x89PNG"));
+
+    const std::string fifo = folder + "/pipe.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    QByteArray received;
+    std::thread reader([&] { received = readFileBytes(fifo); });
+    EXPECT_TRUE(qrcli::writePngAtomically(image, fifo, &why)) << why;
+    reader.join();
+    EXPECT_TRUE(received.startsWith("\x89PNG"));
+    EXPECT_TRUE(QFileInfo(q(fifo)).exists() && !QFileInfo(q(fifo)).isFile());
+    EXPECT_EQ(QDir(q(folder)).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);  // links, pipe
 }
