@@ -431,7 +431,12 @@ void CEventDialog::OnProfilePageChanged(int) {
 void CEventDialog::OnRegenerateManifests() {
     for (const CProfile& p : event.profiles) {
         for (const QString* path : {&p.landscape, &p.portrait}) {
-            if (!path->isEmpty() && event.GetFullPath(*path).isEmpty()) {
+            if (path->isEmpty()) continue;
+            // Textually inside, and no link inside the event folder leads out of it.
+            const QString full = event.GetFullPath(*path);
+            const std::optional<QString> folder = event.GetEventFolder();
+            const QFileInfo fi(full);
+            if (full.isEmpty() || (folder && (fi.exists() || fi.isSymLink()) && !isInsideRealPath(*folder, full))) {
                 showError(QStringLiteral("ERROR: ") + outsideEventFolderReason(*path));
                 return;
             }

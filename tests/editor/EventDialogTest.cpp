@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -290,6 +291,24 @@ TEST_F(EventDialogFixture, RegenerateUsesTheStoredProfiles) {
     dlg.rowEdit(5, true)->setText("typed/settings.xml");  // typed rows are not used
     dlg.OnRegenerateManifests();
     EXPECT_EQ(got, QStringList({folder + "/landscape/settings.xml", folder + "/portrait/settings.xml"}));
+}
+
+TEST_F(EventDialogFixture, RegenerateRefusesAProfileFolderLinkedOutOfTheEvent) {
+    writeSettings(tmp.path() + "/elsewhere/settings.xml");
+    ASSERT_TRUE(QFile::link(tmp.path() + "/elsewhere", folder + "/linked"));
+    CProfile p;
+    p.id = 1;
+    p.landscape = "landscape/settings.xml";
+    p.portrait = "linked/settings.xml";
+    event.profiles = {p};
+    CEventDialog dlg(nullptr, &titles);
+    dlg.event = event;
+    bool ran = false;
+    dlg.runManifestDialog = [&](const QStringList&) { ran = true; };
+    dlg.OnInitDialog();
+    dlg.OnRegenerateManifests();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(boxes.texts(), QStringList({"ERROR: profile path leads outside the event folder: linked/settings.xml"}));
 }
 
 TEST_F(EventDialogFixture, SharedProfileFoldersAreListedOncePerProfileAndOrientation) {
