@@ -242,7 +242,7 @@ inline unsigned char* decodeTail(unsigned char* o, std::uint32_t acc, int count)
 // single-quoted word, single characters outside quotes with a backslash, inside "..." with a
 // backslash where the shell would act on them, inside '...' with the quote closed around "'".
 // Where the operator's own text uses forms this reading cannot follow (`...`, $(...), ${...},
-// here-documents) or the value sits in a comment, the special characters become "_"; only the
+// here-documents, $'...') or the value sits in a comment, the special characters become "_"; only the
 // stored file's path, which follows the operator's text, is then still quoted whole.
 constexpr char16_t kPeerBegin = 0xF8F0;
 constexpr char16_t kPeerEnd = 0xF8F1;
@@ -284,7 +284,8 @@ QString placePeerText(const QString& text) {
         else if (!inValue && !isPeerChar(u)) own += ch;
     }
     const bool followable = !own.contains(QLatin1Char('`')) && !own.contains(QLatin1String("$(")) &&
-                            !own.contains(QLatin1String("${")) && !own.contains(QLatin1String("<<"));
+                            !own.contains(QLatin1String("${")) && !own.contains(QLatin1String("<<")) &&
+                            !own.contains(QLatin1String("$'"));
     enum class Q { None, Single, Double, Comment } q = Q::None;
     bool wordStart = true;
     QString out;

@@ -169,7 +169,7 @@ TEST(UploadCommand, RandomCommandsNeverRunPeerText) {
     QRandomGenerator g(11);
     const QStringList words = {"T", "\"T\"", "'T'", "\"x T y\"", "'x T y'", "\\T", "\"\\T\"", "$T", "\"$T\"", "xT",
                                "\"$(printf %s T)\"", "`printf %s T`", "{left,3,T}", "\"{right,4,T}\"",
-                               "'{upper,T}'", "\"a\"T'b'", "x=T", "|| T", "&& true T"};
+                               "'{upper,T}'", "\"a\"T'b'", "x=T", "|| T", "&& true T", "$'T'"};
     const QStringList peer = {"'", "\"", "\\", "$", "`", "(", ")", ";", "\n", " ", "#", "&", "|", "%", "*", "~",
                               "$(", "; ", "';", "\";", "'$(", "\"$(", "`;", ");", ")'", ")\"", "\\'", "\\\""};
     auto hostile = [&] {
