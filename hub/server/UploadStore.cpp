@@ -274,15 +274,11 @@ QString markPeerText(const QString& value, char16_t begin = kPeerBegin) {
 
 QString placePeerText(const QString& text) {
     const qsizetype n = text.size();
-    // The operator's text alone, to see which shell forms it uses.
+    // The operator's text, to see which shell forms it uses (a peer's plain characters may stay
+    // in: none of them can form one of those forms).
     QString own;
-    bool inValue = false;
-    for (QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (isBegin(u)) inValue = true;
-        else if (u == kPeerEnd) inValue = false;
-        else if (!inValue && !isPeerChar(u)) own += ch;
-    }
+    for (QChar ch : text)
+        if (!isPeerMark(ch.unicode())) own += ch;
     const bool followable = !own.contains(QLatin1Char('`')) && !own.contains(QLatin1String("$(")) &&
                             !own.contains(QLatin1String("${")) && !own.contains(QLatin1String("<<")) &&
                             !own.contains(QLatin1String("$'"));

@@ -128,6 +128,7 @@ TEST(UploadCommand, PeerTextRunsNothingInAnyQuoting) {
         {script + " {ipadId} # {ipadName}", {id}, false},
         // Forms the quoting cannot follow: the shell's special characters become "_".
         {script + " \"$(printf %s {ipadName})\"", {plain(name)}},
+        {script + " {left,3,{ipadName}} \"$(printf %s {ipadId})\"", {plain(name.left(2)), plain(id)}},
     };
     for (const Case& c : cases) {
         UploadServerConfig cfg;
