@@ -10,6 +10,8 @@
 #include <QThread>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,16 +39,30 @@ bool isHiddenEntry(const QFileInfo& fi) {
     return fi.fileName().startsWith('.') || fi.isHidden();
 }
 
+// True when the opened file lies inside the folder sourceTop (resolved): a folder on the way
+// that was swapped for a link after the listing leads elsewhere.
+bool openedInside(int fd, const QByteArray& sourceTop) {
+    if (sourceTop.isEmpty()) return false;
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    QByteArray real(PATH_MAX + 1, '\0');
+    const ssize_t n = ::readlink(link, real.data(), PATH_MAX);
+    if (n <= 0) return false;
+    real.truncate(n);
+    if (sourceTop == "/") return true;
+    return real.size() > sourceTop.size() && real.startsWith(sourceTop) && real[sourceTop.size()] == '/';
+}
+
 // Copies one regular file without following a link at either end (an entry swapped for a link
 // after the listing is refused) and without replacing anything: the target must not exist.
 // A target left half written by a failure is removed again.
-bool copyFileNoFollow(const QString& source, const QString& target) {
+bool copyFileNoFollow(const QString& source, const QString& target, const QByteArray& sourceTop) {
     const QByteArray src = QFile::encodeName(source);
     const QByteArray dst = QFile::encodeName(target);
     const int in = ::open(src.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (in < 0) return false;
     struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode) || !openedInside(in, sourceTop)) {
         ::close(in);
         return false;
     }
@@ -126,7 +142,7 @@ bool FolderCopier::createFolder(const QString& path) {
 }
 
 void FolderCopier::copyOneFile(const QString& source, const QString& target) {
-    if (!copyFileNoFollow(source, target))
+    if (!copyFileNoFollow(source, target, sourceTop_))
         error_ = QStringLiteral("Error copying file:\n") + source + QStringLiteral("to\n") + target;
     else
         ++filesCopied_;
@@ -134,6 +150,7 @@ void FolderCopier::copyOneFile(const QString& source, const QString& target) {
 
 void FolderCopier::copyTree(const QString& srcRoot, const QString& srcRel, const QString& dstRoot,
                             const QString& dstRel) {
+    sourceTop_ = QFile::encodeName(QFileInfo(joined(srcRoot, srcRel)).canonicalFilePath());
     const QString top = joined(dstRoot, dstRel);
     if (!createFolder(top)) return;
     treeDestination_ = QFileInfo(top).canonicalFilePath();
@@ -162,6 +179,7 @@ void FolderCopier::copyTreeInner(const QString& srcRoot, const QString& srcRel,
 }
 
 void FolderCopier::copyFiles(const QString& srcFolder, const QString& dstFolder) {
+    sourceTop_ = QFile::encodeName(QFileInfo(srcFolder).canonicalFilePath());
     if (!createFolder(dstFolder)) return;
     for (const QFileInfo& fi : listEntries(srcFolder)) {
         if (!mayContinue()) return;

@@ -4,6 +4,7 @@
 // through queued signals, so the window may wait for it without either side blocking.
 #pragma once
 
+#include <QByteArray>
 #include <QDialog>
 #include <QObject>
 #include <QString>
@@ -70,6 +71,8 @@ private:
     // The new top folder of copyTree (resolved once made): when it lies inside the source it
     // is left out, so the copy never copies itself.
     QString treeDestination_;
+    // The source folder (resolved): every file copied must lie below it when opened.
+    QByteArray sourceTop_;
     int filesCopied_ = 0;
 };
 

@@ -142,6 +142,36 @@ TEST_F(CloneFolderCopy, AFileSwappedForALinkAfterTheListingIsNotFollowed) {
     EXPECT_EQ(tree(dst + "Flat"), QStringList({"a.txt"}));
 }
 
+TEST_F(CloneFolderCopy, AFolderSwappedForALinkAfterTheListingIsNotFollowed) {
+    // While the first file is copied, the subfolder "portrait" (already listed) becomes a link
+    // to a folder elsewhere: nothing from there may reach the copy.
+    FolderCopier copier(flags, [&](const QString& s) {
+        if (s == "Copying: Party/event_info.xml") {
+            QDir(src + "Party/portrait").removeRecursively();
+            QFile::link(outside, src + "Party/portrait");
+        }
+    });
+    copier.copyTree(src, "Party", dst, "Party (copy)");
+    EXPECT_TRUE(copier.error().startsWith("Error copying file:\n")) << copier.error().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dst + "Party (copy)/portrait/secret.txt"));
+}
+
+TEST_F(CloneFolderCopy, ASourceFolderSwappedForALinkIsNotFollowed) {
+    ASSERT_TRUE(writeFile(src + "Flat/a.txt", "a"));
+    ASSERT_TRUE(writeFile(src + "Flat/secret.txt", "mine"));
+    ASSERT_TRUE(writeFile(outside + "/a.txt", "theirs"));
+    FolderCopier copier(flags, [&](const QString& s) {
+        if (s == "Copying: a.txt") {
+            QDir(src + "Flat").removeRecursively();
+            QFile::link(outside, src + "Flat");
+        }
+    });
+    copier.copyFiles(src + "Flat", dst + "Flat");
+    EXPECT_TRUE(copier.error().startsWith("Error copying file:\n")) << copier.error().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dst + "Flat/a.txt"));
+    EXPECT_FALSE(QFileInfo::exists(dst + "Flat/secret.txt"));
+}
+
 TEST_F(CloneFolderCopy, CopiedFilesKeepTheirContentAndPermissions) {
     QByteArray big(300000, 'x');
     for (int i = 0; i < big.size(); ++i) big[i] = char(i * 7);
