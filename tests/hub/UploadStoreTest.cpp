@@ -170,7 +170,9 @@ TEST(UploadCommand, RandomCommandsNeverRunPeerText) {
     QRandomGenerator g(11);
     const QStringList words = {"T", "\"T\"", "'T'", "\"x T y\"", "'x T y'", "\\T", "\"\\T\"", "$T", "\"$T\"", "xT",
                                "\"$(printf %s T)\"", "`printf %s T`", "{left,3,T}", "\"{right,4,T}\"",
-                               "'{upper,T}'", "\"a\"T'b'", "x=T", "|| T", "&& true T", "$'T'"};
+                               "'{upper,T}'", "\"a\"T'b'", "x=T", "|| T", "&& true T", "$'T'", "{left,5,T}x",
+                               "{right,3,T}", "\"{left,4,T}\"", "\"`printf %s T`\"", "${x:-T}", "{upper,{left,6,T}}",
+                               "T#T", "\"x\\\"T\"", "'\\'T"};
     const QStringList peer = {"'", "\"", "\\", "$", "`", "(", ")", ";", "\n", " ", "#", "&", "|", "%", "*", "~",
                               "$(", "; ", "';", "\";", "'$(", "\"$(", "`;", ");", ")'", ")\"", "\\'", "\\\""};
     auto hostile = [&] {
