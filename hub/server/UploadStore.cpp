@@ -236,14 +236,15 @@ inline unsigned char* decodeTail(unsigned char* o, std::uint32_t acc, int count)
 
 // Peer text inside the operator's shell command. The peer's value goes into the token map in a
 // marked form: between two marks, with every ASCII character the shell treats specially moved
-// to a private code point (so "%" of a peer never forms a time code). After token expansion (function tokens may cut or change the value)
-// the command is read with the shell's quoting rules and each peer character is written back
-// in the form that keeps it literal where it stands: a whole marked value outside quotes as one
-// single-quoted word, single characters outside quotes with a backslash, inside "..." with a
-// backslash where the shell would act on them, inside '...' with the quote closed around "'".
-// Where the operator's own text uses forms this reading cannot follow (`...`, $(...), ${...},
-// here-documents, $'...') or the value sits in a comment, the special characters become "_"; only the
-// stored file's path, which follows the operator's text, is then still quoted whole.
+// to a private code point (so a peer's "%" never forms a time code either). After token
+// expansion (function tokens may cut or change the value) the command is read with the shell's
+// quoting rules and each peer character is written back in the form that keeps it literal where
+// it stands: a whole marked value outside quotes as one single-quoted word, single characters
+// outside quotes with a backslash, inside "..." with a backslash where the shell would act on
+// them, inside '...' with the quote closed around "'". Where the operator's own text uses forms
+// this reading cannot follow (`...`, $(...), ${...}, here-documents, $'...') or the value sits in
+// a comment, the special characters become "_"; only the stored file's path, which follows the
+// operator's text, is then still quoted whole.
 constexpr char16_t kPeerBegin = 0xF8F0;
 constexpr char16_t kPeerEnd = 0xF8F1;
 constexpr char16_t kPathBegin = 0xF8F2;  // begins the stored file's path
@@ -318,9 +319,7 @@ QString placePeerText(const QString& text) {
             else if (q == Q::Single)
                 out += c == QLatin1Char('\'') ? QStringLiteral("'\\''") : QString(c);
             else
-                out += (c == QLatin1Char('$') || c == QLatin1Char('`') || c == QLatin1Char('"') || c == QLatin1Char('\\'))
-                           ? QStringLiteral("\\") + c
-                           : QString(c);
+                out += QStringLiteral("$`\"\\").contains(c) ? QStringLiteral("\\") + c : QString(c);
             wordStart = false;
             continue;
         }
@@ -477,15 +476,24 @@ void Base64Stream::finish() {
 }
 
 QString GetDownloadFolder(const QString& downloadDir, const QString& name, const QString& id, const QString& path) {
+    // A peer's "%" is held apart while the template's tokens are expanded, so that it never forms
+    // a time code (some hold "/", which would add folders).
+    constexpr char16_t kHeldPercent = 0xF7A5;
+    auto held = [&](QString v) {
+        v.replace(QChar(kHeldPercent), QLatin1Char('_'));
+        v.replace(QLatin1Char('%'), QChar(kHeldPercent));
+        return v;
+    };
     TokenMap extra;
-    const QString safeName = safeComponent(name);
-    const QString safeId = safeComponent(id);
+    const QString safeName = held(safeComponent(name));
+    const QString safeId = held(safeComponent(id));
     extra.insert(QStringLiteral("{iPadName}"), safeName);
     extra.insert(QStringLiteral("{ipadName}"), safeName);
     extra.insert(QStringLiteral("{iPadId}"), safeId);
     extra.insert(QStringLiteral("{ipadId}"), safeId);
-    extra.insert(QStringLiteral("{path}"), safeRelativePath(path));
-    QString folder = expandWithPeerValues(toLocalPath(downloadDir), extra).trimmed();
+    extra.insert(QStringLiteral("{path}"), held(safeRelativePath(path)));
+    QString folder = expandWithPeerValues(toLocalPath(downloadDir), extra);
+    folder = folder.replace(QChar(kHeldPercent), QLatin1Char('%')).trimmed();
     folder = toLocalPath(folder);
     while (folder.contains(QLatin1String("  "))) folder.replace(QLatin1String("  "), QLatin1String(" "));
     while (folder.contains(QLatin1String("__"))) folder.replace(QLatin1String("__"), QLatin1String("_"));

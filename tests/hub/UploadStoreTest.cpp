@@ -35,6 +35,8 @@ TEST(UploadFolder, TemplateAndCleanUp) {
         {"/d/{ipadName}", "n", " ", "/d/n/"},
         {"/d/{ipadName}", "{ipadId}{upper,x}", "secret", "/d/(ipadId)(upper,x)/"},
         {"/d/{ipadName}", "a*b?c:d", "", "/d/a_b_c_d/"},
+        // A peer's "%" never forms a time code (which could add folders: "%x" is a date with "/").
+        {"/d/{ipadName}/{iPadId}", "a%xb%D%%", "%Y", "/d/a%xb%D%%/%Y/"},
         {"/d/{path}", "n", "", "/d/s/p.jpg/"},
     };
     for (const Case& c : cases)
@@ -153,7 +155,8 @@ TEST(UploadCommand, PeerTextRunsNothingInAnyQuoting) {
         EXPECT_EQ(storeUploadedFile(f, cfg, sink), "") << c.cmdline.toStdString();
         ASSERT_EQ(commands.size(), 1);
         const QString file = GetDownloadFolder(cfg.downloadDir, name, id, f.path) + "p.jpg";
-        EXPECT_EQ(readFile(dir + "/args").toStdString(), ((c.args + (c.fileLast ? QStringList{file} : QStringList{})).join('|') + '|').toStdString())
+        const QStringList args = c.args + (c.fileLast ? QStringList{file} : QStringList{});
+        EXPECT_EQ(readFile(dir + "/args").toStdString(), (args.join('|') + '|').toStdString())
             << commands[0].toStdString();
         for (int i = 1; i <= 5; ++i)
             EXPECT_FALSE(QFileInfo::exists(pwn + QString::number(i))) << i << " " << commands[0].toStdString();
