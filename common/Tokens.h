@@ -21,8 +21,10 @@
 //   void SetTokenTimeLocale(TokenTimeLocale)     Classic (default) or EnUs forms of %x %X %l %L
 //
 // Call order used by every caller: TokenMap m; AddStandardTokens(m); m["{ipadName}"] = ...;
-// ExpandTextTokens(m, copyOfText). Texts that go into a shell command must have their peer
-// values quoted with ShellQuote (Helpers.h) before they are put into the map.
+// ExpandTextTokens(m, copyOfText). Peer values that go into a shell command must stay literal
+// wherever the operator's text puts them (bare, inside "..." or '...'): ShellQuote (Helpers.h)
+// protects only a value that stands outside any quotes; the hub's upload command places marked
+// peer values after expansion (hub/server/UploadStore.cpp).
 //
 // Date and time values are formatted by this module itself (English names, fixed forms), so they
 // are the same whatever the machine's locale.
