@@ -19,7 +19,7 @@ QStringList splitPeerPath(const QString& path) {
 }
 
 std::optional<QString> joinInside(const QString& root, const QString& relative) {
-    if (relative.contains(QChar(0))) return std::nullopt;
+    if (root.isEmpty() || relative.contains(QChar(0))) return std::nullopt;  // no root: nothing is inside
     QString rel = relative;
     rel.replace('\\', '/');
     if (rel.startsWith('/')) return std::nullopt;

@@ -13,7 +13,8 @@ QString toLocalPath(QString path);
 QStringList splitPeerPath(const QString& path);
 
 // Joins a relative path (either separator) below root and returns the result, or nothing
-// when the path would leave root: ".." parts, absolute paths, drive prefixes ("C:"), NUL.
+// when the path would leave root: ".." parts, absolute paths, drive prefixes ("C:"), NUL,
+// or when root is empty.
 std::optional<QString> joinInside(const QString& root, const QString& relative);
 
 // True when path, with symbolic links resolved, lies inside root (or is root).

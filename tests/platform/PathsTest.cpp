@@ -35,6 +35,7 @@ TEST(Paths, JoinInsideKeepsPeerPathsBelowTheRoot) {
             EXPECT_FALSE(got.has_value()) << c.rel;
     }
     EXPECT_FALSE(joinInside("/root", QString("a") + QChar(0) + "b").has_value());
+    EXPECT_FALSE(joinInside("", "a/b").has_value());  // would otherwise become "/a/b"
 }
 
 TEST(Paths, RealPathCheckSeesThroughSymbolicLinks) {
