@@ -2,8 +2,11 @@
 
 #include "editor/sync/UrlEncode.h"
 
+#include <exception>
 #include <regex>
 #include <string>
+
+#include <pthread.h>
 
 namespace {
 
@@ -14,6 +17,48 @@ using ordered_json = nlohmann::ordered_json;
 constexpr qsizetype kMaxMatchText = 16384;
 
 const QString kUndefined = QStringLiteral("Undefined error in regex");
+
+// The engine's recursion depth grows with the text and with the pattern's states per
+// character: "(a|b)*" on 16384 characters overflows a thread's usual 8 MB. Matching runs on a
+// thread of its own with this much stack (address space only; pages are used as touched).
+constexpr size_t kMatchStackBytes = size_t(512) << 20;
+
+struct MatchCall {
+    const std::wstring* subject = nullptr;
+    std::wsmatch* m = nullptr;
+    const std::wregex* re = nullptr;
+    bool matched = false;
+    std::exception_ptr error;
+};
+
+void* runMatch(void* arg) {
+    auto* call = static_cast<MatchCall*>(arg);
+    try {
+        call->matched = std::regex_match(*call->subject, *call->m, *call->re);
+    } catch (...) {
+        call->error = std::current_exception();
+    }
+    return nullptr;
+}
+
+// std::regex_match on a thread with a large stack; exceptions reach the caller.
+bool fullMatch(const std::wstring& subject, std::wsmatch& m, const std::wregex& re) {
+    MatchCall call;
+    call.subject = &subject;
+    call.m = &m;
+    call.re = &re;
+    pthread_attr_t attr;
+    pthread_t thread;
+    const bool made = pthread_attr_init(&attr) == 0 && pthread_attr_setstacksize(&attr, kMatchStackBytes) == 0 &&
+                      pthread_create(&thread, &attr, runMatch, &call) == 0;
+    pthread_attr_destroy(&attr);
+    if (made)
+        pthread_join(thread, nullptr);
+    else
+        runMatch(&call);  // no thread to be had: match here
+    if (call.error) std::rethrow_exception(call.error);
+    return call.matched;
+}
 
 std::wstring wide(const QString& s) { return s.toStdWString(); }
 QString fromWide(const std::wstring& s) { return QString::fromStdWString(s); }
@@ -103,7 +148,7 @@ QString ExpandQRValue(const CQRRegexEntry& entry, const QString& text, bool* mat
         const std::wregex re(wide(entry.regex), std::regex::ECMAScript);
         const std::wstring subject = wide(text);
         std::wsmatch m;
-        if (!std::regex_match(subject, m, re)) return QString();
+        if (!fullMatch(subject, m, re)) return QString();
         *matched = true;
         return substitute(entry.value, m, re.mark_count());
     } catch (...) {
@@ -141,7 +186,7 @@ QString TestQRRegexEntry(const CQRRegexEntry& entry, const QString& text) {
         const std::wregex re(wide(entry.regex), std::regex::ECMAScript);
         const std::wstring subject = wide(text);
         std::wsmatch m;
-        if (!std::regex_match(subject, m, re)) return report + QStringLiteral("\n\nResult: no matches found");
+        if (!fullMatch(subject, m, re)) return report + QStringLiteral("\n\nResult: no matches found");
         report += QStringLiteral("\nPattern matches:");
         const size_t groups = re.mark_count();
         for (size_t n = 0; n <= groups && n < m.size(); ++n) {

@@ -55,6 +55,17 @@ TEST(QRProcessing, Apply) {
     for (const Case& c : cases) EXPECT_EQ(c.e.Apply(c.text), c.result) << c.e.regex.toStdString() << " on " << c.text.toStdString();
 }
 
+// The engine recurses per character; texts up to the bound must not exhaust the stack, whatever
+// the pattern's groups (a plain 8 MB stack overflowed with these on long texts).
+TEST(QRProcessing, LongTextsUpToTheBoundDoNotExhaustTheStack) {
+    const QString text(16384, QChar('a'));
+    for (const QString& pattern : {QStringLiteral("(a|b)*"), QStringLiteral("(.)*"), QStringLiteral("((a|b)|(c|d))*")}) {
+        EXPECT_EQ(rule(pattern, "x").Apply(text), "qr1=x") << pattern.toStdString();
+        EXPECT_TRUE(TestQRRegexEntry(rule(pattern, "x"), text).endsWith("\n\nResult: qr1=x")) << pattern.toStdString();
+    }
+    EXPECT_EQ(rule("(a|b)*", "x").Apply(text + "a"), "");  // beyond the bound: not matched
+}
+
 TEST(QRProcessing, TestReport) {
     EXPECT_EQ(TestQRRegexEntry(rule("(\\d+)(x?).*", "n={1}", qrp_es1), "1234abc"),
               QStringLiteral("Testing regex: (\\d+)(x?).*\nwith string: 1234abc\nValue: n={1}\n"
