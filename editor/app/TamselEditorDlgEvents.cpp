@@ -59,7 +59,10 @@ QString outsideRootMessage(const QString& folderName) {
 bool eventFolderLeadsOut(const QString& eventsRoot, const QString& folderName) {
     if (folderName.isEmpty()) return false;
     const std::optional<QString> folder = joinInside(toLocalPath(eventsRoot), folderName);
-    return !folder || !isInsideRealPath(toLocalPath(eventsRoot), *folder);
+    if (!folder) return true;
+    // A root that is not on disk (a drive taken away) holds no link: the name alone decides.
+    if (QFileInfo(toLocalPath(eventsRoot)).canonicalFilePath().isEmpty()) return false;
+    return !isInsideRealPath(toLocalPath(eventsRoot), *folder);
 }
 
 }  // namespace

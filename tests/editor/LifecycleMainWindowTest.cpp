@@ -314,6 +314,21 @@ TEST_F(LifecycleWindow, EditRefusesAnEventFolderOutsideTheRoot) {
     }
 }
 
+TEST_F(LifecycleWindow, EditWithTheEventsFolderGoneStillOpensTheDialog) {
+    open({{"Party", "Party"}});
+    ASSERT_TRUE(QDir(root).removeRecursively());
+    bool opened = false;
+    editAnswer = [&](CEventDialog&) {
+        opened = true;
+        return int(QDialog::Rejected);
+    };
+    select("Party");
+    window->OnEditEvent();
+    EXPECT_TRUE(opened);
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_FALSE(boxes.texts()[0].contains("outside"));
+}
+
 // ---- clone ---------------------------------------------------------------------------------
 
 TEST_F(LifecycleWindow, CloneAddsTheCopyAndRefusesOldBetaStyleEvents) {
