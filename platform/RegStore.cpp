@@ -277,7 +277,9 @@ RegKey RegKey::open(const QString& keyPath) {
     RegKey k;
     k.path_ = normaliseKeyPath(keyPath);
     const QString file = k.filePath();
-    {
+    // An existing key is read as it stands (writers replace it by a rename); only a missing one
+    // needs the lock, the folders and the empty file. The hub opens its event key ten times a second.
+    if (!QFileInfo::exists(file)) {
         StoreLock lock;
         QDir().mkpath(QFileInfo(file).absolutePath());
         QFile::setPermissions(regStoreRoot(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
