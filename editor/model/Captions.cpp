@@ -31,18 +31,7 @@ bool attrIsOne(const pugi::xml_node& e, const char* name) {
 }  // namespace
 
 void CCaption::Copy(const CCaption& o) {
-    text = o.text;
-    x = o.x;
-    y = o.y;
-    size = o.size;
-    pointSize = o.pointSize;
-    fontName = o.fontName;
-    angle = o.angle;
-    alignment = o.alignment;
-    red = o.red;
-    green = o.green;
-    blue = o.blue;
-    alpha = o.alpha;
+    CCaption::operator=(o);  // the base's assignment: the caption fields only, never a GIF caption's flags
 }
 
 bool CCaption::IsEqual(const CCaption& o) const {
