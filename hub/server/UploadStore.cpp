@@ -3,13 +3,13 @@
 #include "hub/server/BufferPool.h"
 
 #include "common/Helpers.h"
+#include "common/Md5.h"
 #include "common/Tokens.h"
 #include "platform/Paths.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <openssl/evp.h>
 #include <pugixml.hpp>
 #include <array>
 #if defined(__x86_64__)
@@ -66,22 +66,15 @@ QString safeRelativePath(const QString& path) {
     return kept.join(QLatin1Char('/'));
 }
 
+// The suite's own MD5 (the digest the iPads send), fed as the data arrives.
 struct Md5 {
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    Md5() { EVP_DigestInit_ex(ctx, EVP_md5(), nullptr); }
-    ~Md5() { EVP_MD_CTX_free(ctx); }
-    void update(const char* p, std::size_t n) { if (n) EVP_DigestUpdate(ctx, p, n); }
+    Md5Context ctx;
+    Md5() { MD5Init(&ctx); }
+    void update(const char* p, std::size_t n) { MD5Update(&ctx, p, n); }
     QString hex() {
-        unsigned char d[EVP_MAX_MD_SIZE];
-        unsigned int len = 0;
-        EVP_DigestFinal_ex(ctx, d, &len);
-        static const char digits[] = "0123456789abcdef";
-        QString s(int(len) * 2, Qt::Uninitialized);
-        for (unsigned int i = 0; i < len; ++i) {
-            s[int(2 * i)] = QLatin1Char(digits[d[i] >> 4]);
-            s[int(2 * i + 1)] = QLatin1Char(digits[d[i] & 15]);
-        }
-        return s;
+        unsigned char d[16];
+        MD5Final(d, &ctx);
+        return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(d), 16).toHex());
     }
 };
 
