@@ -1,0 +1,1113 @@
+#include "common/net/NetCore.h"
+
+#include <asio/dispatch.hpp>
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/ip/udp.hpp>
+#include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
+#include <asio/thread_pool.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+namespace tamsel::net {
+
+namespace {
+
+using Strand = asio::strand<asio::io_context::executor_type>;
+constexpr Clock::time_point kNever = Clock::time_point::max();
+
+// Writes go to peers that may have gone, and sendfile has no MSG_NOSIGNAL: the loop and worker
+// threads never take SIGPIPE (a signal raised while blocked stays pending on that thread).
+void blockSigpipe() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+// A server holding thousands of peers needs more descriptors than the usual soft limit.
+void raiseDescriptorLimit() {
+    rlimit r{};
+    if (::getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur < r.rlim_max) {
+        r.rlim_cur = r.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &r);
+    }
+}
+
+int defaultThreads(int wanted) {
+    if (wanted > 0) return wanted;
+    if (const char* env = std::getenv("TAMSEL_NET_THREADS")) {
+        const int n = std::atoi(env);
+        if (n > 0) return n;
+    }
+    const int hw = int(std::thread::hardware_concurrency());
+    return std::clamp(hw, 2, 4);
+}
+
+bool parseIPv4(const std::string& text, in_addr* out) {
+    if (text.empty()) {
+        out->s_addr = htonl(INADDR_ANY);
+        return true;
+    }
+    return ::inet_pton(AF_INET, text.c_str(), out) == 1;
+}
+
+std::error_code lastError() { return std::error_code(errno, std::generic_category()); }
+
+}  // namespace
+
+// ---- Core --------------------------------------------------------------------------------------
+
+struct Core::Impl {
+    asio::io_context io;
+    asio::executor_work_guard<asio::io_context::executor_type> guard{io.get_executor()};
+    std::vector<std::thread> threads;
+    std::unique_ptr<asio::thread_pool> pool;
+};
+
+Core::Core(int threads, int workers) : d_(std::make_unique<Impl>()) {
+    raiseDescriptorLimit();
+    const int n = defaultThreads(threads);
+    const int w = workers > 0 ? workers : std::clamp(int(std::thread::hardware_concurrency()), 2, 4);
+    d_->pool = std::make_unique<asio::thread_pool>(std::size_t(w));
+    for (int i = 0; i < w; ++i) asio::post(*d_->pool, [] { blockSigpipe(); });
+    for (int i = 0; i < n; ++i)
+        d_->threads.emplace_back([io = &d_->io] {
+            blockSigpipe();
+            io->run();
+        });
+}
+
+Core::~Core() {
+    d_->guard.reset();
+    d_->io.stop();
+    for (auto& t : d_->threads) t.join();
+    d_->pool->join();
+}
+
+Core& Core::shared() {
+    // Never destroyed: servers of objects with static lifetime may still hold sockets at exit.
+    static Core* core = new Core();
+    return *core;
+}
+
+void Core::post(std::function<void()> fn) { asio::post(d_->io, std::move(fn)); }
+void Core::offload(std::function<void()> fn) { asio::post(*d_->pool, std::move(fn)); }
+int Core::threads() const { return int(d_->threads.size()); }
+
+// ---- policies ----------------------------------------------------------------------------------
+
+void RateWatch::setActive(bool active, Clock::time_point now) {
+    if (active && !active_) {
+        start_ = now;
+        bytes_ = 0;
+    }
+    active_ = active;
+}
+
+Clock::time_point RateWatch::windowEnd() const {
+    if (!active_ || min_ <= 0 || window_.count() <= 0) return kNever;
+    return start_ + window_;
+}
+
+bool RateWatch::tooSlow(Clock::time_point now) {
+    const bool ended = now >= windowEnd();
+    const double need = double(min_) * double(window_.count()) / 1000.0;
+    const bool slow = ended && double(bytes_) < need;
+    if (ended) {
+        start_ = now;
+        bytes_ = 0;
+    }
+    return slow;
+}
+
+std::string RefusalLog::refused(Clock::time_point now) {
+    ++pending_;
+    if (logged_ && now - last_ < every_) return {};
+    logged_ = true;
+    last_ = now;
+    const int n = pending_;
+    pending_ = 0;
+    return text_(n);
+}
+
+std::string RefusalLog::flush(Clock::time_point now) {
+    if (pending_ == 0 || (logged_ && now - last_ < every_)) return {};
+    logged_ = true;
+    last_ = now;
+    const int n = pending_;
+    pending_ = 0;
+    return text_(n);
+}
+
+void ConnectionHandler::onIdle(Connection& c) { c.close(); }
+void ConnectionHandler::onPeerClosed(Connection& c) { c.close(); }
+void ConnectionHandler::onTooSlow(Connection& c, bool) { c.abort(); }
+
+// ---- Connection --------------------------------------------------------------------------------
+
+struct TcpListener::Impl : std::enable_shared_from_this<TcpListener::Impl> {
+    Impl(Core& c, Factory f) : core(c.impl()), factory(std::move(f)), strand(asio::make_strand(core.io)),
+        backoff(strand), logTimer(strand),
+        refusals([this](int n) {
+            return "Refused " + std::to_string(n) + (n == 1 ? " connection" : " connections") + " on port " +
+                   std::to_string(port.load()) + ": " + refusalReason;
+        }) {}
+
+    Core::Impl& core;
+    Factory factory;
+    Strand strand;
+    asio::steady_timer backoff;
+    asio::steady_timer logTimer;
+    bool logTimerArmed = false;
+
+    mutable std::mutex m;
+    std::condition_variable cv;
+    // Open connections are held here until they end (a paused one has nothing else holding it).
+    std::unordered_map<Connection*, ConnectionPtr> conns;
+    ListenOptions options;  // under m
+    std::uint64_t generation = 0;  // under m; a new listen() or stop() makes older accept rounds stale
+
+    // On the strand only.
+    std::unique_ptr<asio::ip::tcp::acceptor> acceptor;
+    bool waitingForRoom = false;
+    RefusalLog refusals;
+    std::string refusalReason;
+
+    std::atomic<int> port{0};
+    std::atomic<bool> running{false};
+
+    void startWait(std::uint64_t gen);
+    void acceptSome(std::uint64_t gen);
+    void refuse(const std::string& reason);
+    void connectionEnded(Connection* c);
+    bool full() const {
+        std::lock_guard<std::mutex> g(m);
+        return options.maxConnections > 0 && int(conns.size()) >= options.maxConnections;
+    }
+    // Runs fn on the strand and waits for it (never from the strand itself).
+    void onStrandAndWait(std::function<void()> fn) {
+        std::promise<void> done;
+        asio::post(strand, [&] {
+            fn();
+            done.set_value();
+        });
+        done.get_future().wait();
+    }
+};
+
+struct Connection::Impl {
+    Impl(Core::Impl& c, int fd, const sockaddr_in& peer, std::shared_ptr<TcpListener::Impl> own,
+         const ConnectionLimits& lim)
+        : core(c), strand(asio::make_strand(c.io)), sock(strand), timer(strand), owner(std::move(own)), limits(lim) {
+        asio::error_code ec;
+        sock.assign(asio::ip::tcp::v4(), fd, ec);
+        sock.native_non_blocking(true, ec);
+        peer4 = peer.sin_family == AF_INET ? ntohl(peer.sin_addr.s_addr) : 0;
+        peerPort = ntohs(peer.sin_port);
+        sockaddr_in local{};
+        socklen_t len = sizeof local;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) == 0) localPort = ntohs(local.sin_port);
+        readRate.configure(limits.minBytesPerSecond, limits.rateWindow);
+        writeRate.configure(limits.minBytesPerSecond, limits.rateWindow);
+    }
+
+    enum class State { Open, Closing, Lingering, Closed };
+    struct Item {
+        std::string bytes;
+        int fd = -1;
+        std::uint64_t offset = 0;
+        std::uint64_t length = 0;
+        std::uint64_t done = 0;
+        SendDone cb;
+        std::uint64_t size() const { return fd >= 0 ? length : bytes.size(); }
+    };
+
+    Core::Impl& core;
+    Strand strand;
+    asio::ip::tcp::socket sock;
+    asio::steady_timer timer;
+    std::shared_ptr<TcpListener::Impl> owner;
+    std::weak_ptr<Connection> self;
+    std::unique_ptr<ConnectionHandler> handler;
+
+    // Everything below on the strand only (limits also under limitsLock for readers elsewhere).
+    mutable std::mutex limitsLock;
+    ConnectionLimits limits;
+    State state = State::Open;
+    bool paused = false;
+    bool eof = false;
+    bool readWaiting = false;
+    bool writeWaiting = false;
+    bool flushing = false;
+    std::deque<Item> queue;
+    std::vector<char> ownBuffer;
+    Clock::time_point lastRead{};
+    Clock::time_point lastWrite{};
+    Clock::time_point lingerEnd = kNever;
+    RateWatch readRate, writeRate;
+    std::uint64_t timerGen = 0;
+    Clock::time_point armedFor = kNever;
+    std::atomic<bool> open{true};
+
+    std::uint32_t peer4 = 0;
+    int peerPort = 0;
+    int localPort = 0;
+
+    int fd() { return sock.native_handle(); }
+    bool wantRead() const { return state == State::Open && !paused && !eof && handler; }
+    std::span<char> spareBuffer() {
+        if (ownBuffer.empty()) ownBuffer.resize(64 * 1024);
+        return {ownBuffer.data(), ownBuffer.size()};
+    }
+
+    void start(const ConnectionPtr& c);
+    void readNow(const ConnectionPtr& c);
+    void waitRead(const ConnectionPtr& c);
+    void drain(const ConnectionPtr& c);
+    void flush(const ConnectionPtr& c);
+    void beginClose(const ConnectionPtr& c);
+    void beginLinger(const ConnectionPtr& c);
+    void finish(const ConnectionPtr& c);
+    void refresh(const ConnectionPtr& c);
+    void onTimer(const ConnectionPtr& c);
+};
+
+Connection::Connection(std::unique_ptr<Impl> impl) : d_(std::move(impl)) {}
+
+Connection::~Connection() {
+    for (auto& it : d_->queue)
+        if (it.fd >= 0) ::close(it.fd);
+}
+
+void Connection::Impl::start(const ConnectionPtr& c) {
+    const auto now = Clock::now();
+    lastRead = lastWrite = now;
+    if (owner && owner->factory) handler = owner->factory(*c);
+    if (!handler) {
+        finish(c);
+        return;
+    }
+    handler->onOpen(*c);
+    readNow(c);
+    refresh(c);
+}
+
+void Connection::Impl::readNow(const ConnectionPtr& c) {
+    if (state == State::Lingering) {
+        drain(c);
+        return;
+    }
+    for (int rounds = 0; wantRead(); ++rounds) {
+        if (rounds == 16) {
+            // Others get their turn; this peer goes on after them.
+            asio::post(strand, [c] { c->d_->readNow(c); });
+            break;
+        }
+        std::span<char> space = handler->readSpace(*c);
+        if (space.empty()) space = spareBuffer();
+        const ssize_t n = ::recv(fd(), space.data(), space.size(), 0);
+        if (n > 0) {
+            lastRead = Clock::now();
+            readRate.add(std::size_t(n));
+            handler->onData(*c, std::string_view(space.data(), std::size_t(n)));
+            continue;
+        }
+        if (n == 0) {
+            eof = true;
+            refresh(c);
+            handler->onPeerClosed(*c);
+            break;
+        }
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            waitRead(c);
+            break;
+        }
+        finish(c);  // reset by the peer, or another failure
+        break;
+    }
+    refresh(c);
+}
+
+void Connection::Impl::waitRead(const ConnectionPtr& c) {
+    if (readWaiting || state == State::Closed) return;
+    readWaiting = true;
+    sock.async_wait(asio::ip::tcp::socket::wait_read, [c](const asio::error_code& ec) {
+        Impl& d = *c->d_;
+        d.readWaiting = false;
+        if (ec || d.state == State::Closed) return;
+        d.readNow(c);
+    });
+}
+
+// After our side is shut: what the peer still sends is dropped until it closes too.
+void Connection::Impl::drain(const ConnectionPtr& c) {
+    std::span<char> buf = spareBuffer();
+    for (int rounds = 0; state == State::Lingering; ++rounds) {
+        if (rounds == 16) {
+            asio::post(strand, [c] { c->d_->readNow(c); });
+            return;
+        }
+        const ssize_t n = ::recv(fd(), buf.data(), buf.size(), 0);
+        if (n > 0) continue;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            waitRead(c);
+            return;
+        }
+        finish(c);
+        return;
+    }
+}
+
+void Connection::Impl::flush(const ConnectionPtr& c) {
+    if (flushing || writeWaiting || state == State::Closed) return;
+    flushing = true;
+    std::vector<SendDone> completed;
+    while (!queue.empty() && state != State::Closed) {
+        // Empty items are done at once.
+        while (!queue.empty() && queue.front().size() == queue.front().done) {
+            if (queue.front().fd >= 0) ::close(queue.front().fd);
+            if (queue.front().cb) completed.push_back(std::move(queue.front().cb));
+            queue.pop_front();
+        }
+        if (queue.empty()) break;
+        Item& front = queue.front();
+        ssize_t n;
+        if (front.fd < 0) {
+            iovec iov[16];
+            int count = 0;
+            std::size_t i = 0;
+            for (; i < queue.size() && count < 16 && queue[i].fd < 0; ++i) {
+                Item& it = queue[i];
+                iov[count++] = {it.bytes.data() + it.done, std::size_t(it.bytes.size() - it.done)};
+            }
+            msghdr msg{};
+            msg.msg_iov = iov;
+            msg.msg_iovlen = std::size_t(count);
+            // A file that follows goes out in the same segments as the bytes before it.
+            const bool more = i < queue.size();
+            n = ::sendmsg(fd(), &msg, MSG_NOSIGNAL | (more ? MSG_MORE : 0));
+        } else {
+            off_t off = off_t(front.offset + front.done);
+            const std::size_t want = std::size_t(std::min<std::uint64_t>(front.length - front.done, 1u << 30));
+            n = ::sendfile(fd(), front.fd, &off, want);
+            if (n == 0) {  // the file is shorter than promised
+                errno = EIO;
+                n = -1;
+            }
+        }
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                writeWaiting = true;
+                sock.async_wait(asio::ip::tcp::socket::wait_write, [c](const asio::error_code& ec) {
+                    Impl& d = *c->d_;
+                    d.writeWaiting = false;
+                    if (ec || d.state == State::Closed) return;
+                    d.flush(c);
+                });
+                break;
+            }
+            flushing = false;
+            finish(c);
+            for (auto& cb : completed) cb(true);
+            return;
+        }
+        lastWrite = Clock::now();
+        writeRate.add(std::size_t(n));
+        std::uint64_t left = std::uint64_t(n);
+        while (left > 0 && !queue.empty()) {
+            Item& it = queue.front();
+            const std::uint64_t take = std::min(left, it.size() - it.done);
+            it.done += take;
+            left -= take;
+            if (it.done == it.size()) {
+                if (it.fd >= 0) ::close(it.fd);
+                if (it.cb) completed.push_back(std::move(it.cb));
+                queue.pop_front();
+            }
+        }
+        if (!completed.empty()) {
+            // Completions may queue more; the loop takes it.
+            auto run = std::move(completed);
+            completed.clear();
+            for (auto& cb : run) cb(true);
+        }
+    }
+    flushing = false;
+    for (auto& cb : completed) cb(true);
+    if (queue.empty() && state == State::Closing) beginLinger(c);
+    refresh(c);
+}
+
+void Connection::Impl::beginClose(const ConnectionPtr& c) {
+    if (state != State::Open) return;
+    state = State::Closing;
+    if (queue.empty()) beginLinger(c);
+    refresh(c);
+}
+
+void Connection::Impl::beginLinger(const ConnectionPtr& c) {
+    if (state == State::Closed || state == State::Lingering) return;
+    state = State::Lingering;
+    ::shutdown(fd(), SHUT_WR);
+    Millis linger;
+    {
+        std::lock_guard<std::mutex> g(limitsLock);
+        linger = limits.linger;
+    }
+    if (linger.count() <= 0 || eof) {
+        finish(c);
+        return;
+    }
+    lingerEnd = Clock::now() + linger;
+    if (!readWaiting) drain(c);
+}
+
+void Connection::Impl::finish(const ConnectionPtr& c) {
+    if (state == State::Closed) return;
+    state = State::Closed;
+    open = false;
+    asio::error_code ec;
+    sock.close(ec);
+    timer.cancel();
+    ++timerGen;
+    armedFor = kNever;
+    std::deque<Item> failed;
+    failed.swap(queue);
+    for (auto& it : failed) {
+        if (it.fd >= 0) ::close(it.fd);
+        it.fd = -1;
+    }
+    for (auto& it : failed)
+        if (it.cb) it.cb(false);
+    if (handler) handler->onClosed(*c);
+    // The handler goes after every callback already queued for it has run.
+    asio::post(strand, [c] {
+        c->d_->handler.reset();
+        if (c->d_->owner) c->d_->owner->connectionEnded(c.get());
+    });
+}
+
+void Connection::Impl::refresh(const ConnectionPtr& c) {
+    if (state == State::Closed) return;
+    const auto now = Clock::now();
+    readRate.setActive(wantRead(), now);
+    writeRate.setActive(!queue.empty(), now);
+    Millis idle, sendIdle;
+    {
+        std::lock_guard<std::mutex> g(limitsLock);
+        idle = limits.idle;
+        sendIdle = limits.sendIdle;
+    }
+    Clock::time_point next = kNever;
+    if (idle.count() > 0 && wantRead()) next = std::min(next, lastRead + idle);
+    if (!queue.empty() && sendIdle.count() > 0) next = std::min(next, lastWrite + sendIdle);
+    if (state == State::Lingering) next = std::min(next, lingerEnd);
+    next = std::min({next, readRate.windowEnd(), writeRate.windowEnd()});
+    if (next == kNever || next >= armedFor) return;  // the armed timer comes first and re-judges
+    armedFor = next;
+    const std::uint64_t gen = ++timerGen;
+    timer.expires_at(next);
+    timer.async_wait([c, gen](const asio::error_code& ec) {
+        Impl& d = *c->d_;
+        if (ec || gen != d.timerGen) return;
+        d.armedFor = kNever;
+        d.onTimer(c);
+    });
+}
+
+void Connection::Impl::onTimer(const ConnectionPtr& c) {
+    if (state == State::Closed) return;
+    const auto now = Clock::now();
+    if (state == State::Lingering && now >= lingerEnd) {
+        finish(c);
+        return;
+    }
+    Millis idle, sendIdle;
+    {
+        std::lock_guard<std::mutex> g(limitsLock);
+        idle = limits.idle;
+        sendIdle = limits.sendIdle;
+    }
+    if (!queue.empty() && sendIdle.count() > 0 && now >= lastWrite + sendIdle) {
+        finish(c);  // the peer takes nothing
+        return;
+    }
+    if (now >= writeRate.windowEnd() && writeRate.tooSlow(now) && handler) {
+        handler->onTooSlow(*c, false);
+        if (state == State::Closed) return;
+    }
+    if (now >= readRate.windowEnd() && readRate.tooSlow(now) && handler) {
+        handler->onTooSlow(*c, true);
+        if (state == State::Closed) return;
+    }
+    if (idle.count() > 0 && wantRead() && now >= lastRead + idle) {
+        lastRead = now;  // the next idle call comes one idle time later
+        handler->onIdle(*c);
+    }
+    refresh(c);
+}
+
+void Connection::send(std::string bytes, SendDone done) {
+    asio::dispatch(d_->strand, [c = shared(), bytes = std::move(bytes), done = std::move(done)]() mutable {
+        Impl& d = *c->d_;
+        if (d.state != Impl::State::Open && d.state != Impl::State::Closing) {
+            if (done) done(false);
+            return;
+        }
+        if (d.queue.empty()) d.lastWrite = Clock::now();
+        Impl::Item it;
+        it.bytes = std::move(bytes);
+        it.cb = std::move(done);
+        d.queue.push_back(std::move(it));
+        d.flush(c);
+    });
+}
+
+void Connection::sendFile(int fd, std::uint64_t offset, std::uint64_t length, SendDone done) {
+    asio::dispatch(d_->strand, [c = shared(), fd, offset, length, done = std::move(done)]() mutable {
+        Impl& d = *c->d_;
+        if (d.state != Impl::State::Open && d.state != Impl::State::Closing) {
+            ::close(fd);
+            if (done) done(false);
+            return;
+        }
+        if (d.queue.empty()) d.lastWrite = Clock::now();
+        Impl::Item it;
+        it.fd = fd;
+        it.offset = offset;
+        it.length = length;
+        it.cb = std::move(done);
+        d.queue.push_back(std::move(it));
+        d.flush(c);
+    });
+}
+
+void Connection::close() {
+    asio::dispatch(d_->strand, [c = shared()] { c->d_->beginClose(c); });
+}
+
+void Connection::abort() {
+    asio::dispatch(d_->strand, [c = shared()] { c->d_->finish(c); });
+}
+
+void Connection::pauseReading() {
+    asio::dispatch(d_->strand, [c = shared()] {
+        c->d_->paused = true;
+        c->d_->refresh(c);
+    });
+}
+
+void Connection::resumeReading() {
+    asio::dispatch(d_->strand, [c = shared()] {
+        Impl& d = *c->d_;
+        if (!d.paused) return;
+        d.paused = false;
+        d.lastRead = Clock::now();  // the idle clock stood still while paused
+        if (!d.readWaiting) d.readNow(c);
+        d.refresh(c);
+    });
+}
+
+void Connection::setLimits(const ConnectionLimits& limits) {
+    {
+        std::lock_guard<std::mutex> g(d_->limitsLock);
+        d_->limits = limits;
+    }
+    asio::dispatch(d_->strand, [c = shared(), limits] {
+        Impl& d = *c->d_;
+        d.readRate.configure(limits.minBytesPerSecond, limits.rateWindow);
+        d.writeRate.configure(limits.minBytesPerSecond, limits.rateWindow);
+        d.refresh(c);
+    });
+}
+
+ConnectionLimits Connection::limits() const {
+    std::lock_guard<std::mutex> g(d_->limitsLock);
+    return d_->limits;
+}
+
+void Connection::post(std::function<void()> fn) {
+    asio::post(d_->strand, [c = shared(), fn = std::move(fn)] {
+        if (c->d_->handler) fn();
+    });
+}
+
+void Connection::offload(std::function<void()> work, std::function<void()> done) {
+    asio::post(*d_->core.pool, [c = shared(), work = std::move(work), done = std::move(done)]() mutable {
+        work();
+        c->post(std::move(done));
+    });
+}
+
+bool Connection::isOpen() const { return d_->open; }
+std::uint32_t Connection::peerIPv4() const { return d_->peer4; }
+std::string Connection::peerAddress() const {
+    in_addr a{htonl(d_->peer4)};
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &a, text, sizeof text);
+    return text;
+}
+int Connection::peerPort() const { return d_->peerPort; }
+int Connection::localPort() const { return d_->localPort; }
+ConnectionHandler* Connection::handler() const { return d_->handler.get(); }
+
+// ---- TcpListener -------------------------------------------------------------------------------
+
+void TcpListener::Impl::startWait(std::uint64_t gen) {
+    {
+        std::lock_guard<std::mutex> g(m);
+        if (gen != generation) return;
+    }
+    if (!acceptor) return;
+    acceptor->async_wait(asio::ip::tcp::acceptor::wait_read,
+                         [self = shared_from_this(), gen](const asio::error_code& ec) {
+                             if (ec) return;
+                             self->acceptSome(gen);
+                         });
+}
+
+void TcpListener::Impl::refuse(const std::string& reason) {
+    refusalReason = reason;
+    const std::string line = refusals.refused(Clock::now());
+    LogFn log;
+    {
+        std::lock_guard<std::mutex> g(m);
+        log = options.log;
+    }
+    if (!line.empty()) {
+        if (log) log(line);
+        return;
+    }
+    if (logTimerArmed) return;
+    logTimerArmed = true;
+    logTimer.expires_after(Millis(60000));
+    logTimer.async_wait([self = shared_from_this(), log](const asio::error_code& ec) {
+        self->logTimerArmed = false;
+        if (ec) return;
+        const std::string owed = self->refusals.flush(Clock::now());
+        if (!owed.empty() && log) log(owed);
+    });
+}
+
+void TcpListener::Impl::acceptSome(std::uint64_t gen) {
+    ListenOptions o;
+    {
+        std::lock_guard<std::mutex> g(m);
+        if (gen != generation || !acceptor) return;
+        o = options;
+    }
+    for (int i = 0; i < 64; ++i) {
+        if (o.maxConnections > 0 && !o.refuseWhenFull && full()) {
+            waitingForRoom = true;  // the next connection to end starts accepting again
+            return;
+        }
+        sockaddr_in peer{};
+        socklen_t len = sizeof peer;
+        const int fd = ::accept4(acceptor->native_handle(), reinterpret_cast<sockaddr*>(&peer), &len,
+                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // Out of descriptors or memory: the peer waits in the backlog; try again shortly
+                // instead of spinning on a socket that stays ready.
+                refuse("out of file descriptors");
+                backoff.expires_after(Millis(100));
+                backoff.async_wait([self = shared_from_this(), gen](const asio::error_code& ec) {
+                    if (!ec) self->startWait(gen);
+                });
+                return;
+            }
+            break;
+        }
+        if (o.maxConnections > 0 && full()) {
+            ::close(fd);
+            refuse("too many connections");
+            continue;
+        }
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        auto conn = std::make_shared<Connection>(
+            std::make_unique<Connection::Impl>(core, fd, peer, shared_from_this(), o.limits));
+        conn->impl().self = conn;
+        {
+            std::lock_guard<std::mutex> g(m);
+            conns.emplace(conn.get(), conn);
+        }
+        asio::post(conn->impl().strand, [conn] { conn->impl().start(conn); });
+    }
+    startWait(gen);
+}
+
+void TcpListener::Impl::connectionEnded(Connection* c) {
+    ConnectionPtr last;
+    {
+        std::lock_guard<std::mutex> g(m);
+        auto it = conns.find(c);
+        if (it != conns.end()) {
+            last = std::move(it->second);
+            conns.erase(it);
+        }
+    }
+    cv.notify_all();
+    asio::post(strand, [self = shared_from_this()] {
+        if (!self->waitingForRoom || self->full()) return;
+        self->waitingForRoom = false;
+        std::uint64_t gen;
+        {
+            std::lock_guard<std::mutex> g(self->m);
+            gen = self->generation;
+        }
+        self->startWait(gen);
+    });
+}
+
+TcpListener::TcpListener(Factory factory, Core& core) : d_(std::make_shared<Impl>(core, std::move(factory))) {}
+
+TcpListener::~TcpListener() { stop(true); }
+
+std::error_code TcpListener::listen(const ListenOptions& options) {
+    stop(false);
+    in_addr addr{};
+    if (!parseIPv4(options.address, &addr)) return std::error_code(EINVAL, std::generic_category());
+    if (options.port < 0 || options.port > 65535) return std::error_code(EINVAL, std::generic_category());
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return lastError();
+    const int one = 1;
+    // Only lets a port in TIME_WAIT be bound again; Linux never shares a listening port by it.
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr = addr;
+    a.sin_port = htons(std::uint16_t(options.port));
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, std::max(1, options.backlog)) != 0) {
+        const std::error_code e = lastError();
+        ::close(fd);
+        return e;
+    }
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    std::uint64_t gen;
+    {
+        std::lock_guard<std::mutex> g(d_->m);
+        d_->options = options;
+        gen = ++d_->generation;
+    }
+    d_->port = ntohs(a.sin_port);
+    d_->running = true;
+    asio::post(d_->strand, [self = d_, fd, gen] {
+        self->acceptor = std::make_unique<asio::ip::tcp::acceptor>(self->strand);
+        asio::error_code ec;
+        self->acceptor->assign(asio::ip::tcp::v4(), fd, ec);
+        self->waitingForRoom = false;
+        self->acceptSome(gen);  // peers may already wait
+    });
+    return {};
+}
+
+bool TcpListener::stop(bool abortConnections, Millis timeout) {
+    {
+        std::lock_guard<std::mutex> g(d_->m);
+        ++d_->generation;
+    }
+    if (d_->running.exchange(false)) {
+        d_->onStrandAndWait([self = d_.get()] {
+            if (self->acceptor) {
+                asio::error_code ec;
+                self->acceptor->close(ec);
+                self->acceptor.reset();
+            }
+            self->backoff.cancel();
+            self->waitingForRoom = false;
+        });
+        d_->port = 0;
+    }
+    if (!abortConnections) return true;
+    std::vector<ConnectionPtr> live;
+    {
+        std::lock_guard<std::mutex> g(d_->m);
+        for (auto& [raw, c] : d_->conns) live.push_back(c);
+    }
+    for (auto& c : live) c->abort();
+    live.clear();
+    std::unique_lock<std::mutex> g(d_->m);
+    return d_->cv.wait_for(g, timeout, [&] { return d_->conns.empty(); });
+}
+
+bool TcpListener::listening() const { return d_->running; }
+int TcpListener::port() const { return d_->port; }
+int TcpListener::liveConnections() const {
+    std::lock_guard<std::mutex> g(d_->m);
+    return int(d_->conns.size());
+}
+void TcpListener::setLimits(const ConnectionLimits& limits) {
+    std::lock_guard<std::mutex> g(d_->m);
+    d_->options.limits = limits;
+}
+
+// ---- MemoryBudget ------------------------------------------------------------------------------
+
+struct MemoryBudget::Impl : std::enable_shared_from_this<MemoryBudget::Impl> {
+    struct Waiter {
+        std::weak_ptr<Connection> conn;
+        std::uint64_t bytes;
+        std::function<void()> granted;
+    };
+    mutable std::mutex m;
+    std::uint64_t limit = 0;
+    std::uint64_t held = 0;
+    std::deque<Waiter> waiters;
+    LogFn log;
+    RefusalLog waits{[](int n) {
+        return std::to_string(n) + (n == 1 ? " large request waited" : " large requests waited") +
+               " for memory held by other requests";
+    }};
+
+    // Under m: the waiters that fit now, taken off the queue.
+    std::vector<Waiter> admitWaiting() {
+        std::vector<Waiter> out;
+        while (!waiters.empty() && held < limit) {
+            Waiter w = std::move(waiters.front());
+            waiters.pop_front();
+            auto c = w.conn.lock();
+            if (!c || !c->isOpen()) continue;
+            held += w.bytes;
+            out.push_back(std::move(w));
+        }
+        return out;
+    }
+    // Outside m. A connection that ended before its turn gives its bytes back.
+    void grant(std::vector<Waiter>& ready) {
+        for (auto& w : ready) {
+            auto c = w.conn.lock();
+            if (!c) {
+                giveBack(w.bytes);
+                continue;
+            }
+            // Granted first, then reading goes on: the handler knows it holds room before more
+            // bytes come.
+            asio::post(c->impl().strand, [c, self = shared_from_this(), bytes = w.bytes, fn = std::move(w.granted)] {
+                if (c->impl().handler && c->isOpen()) {
+                    if (fn) fn();
+                    c->resumeReading();
+                } else {
+                    self->giveBack(bytes);
+                }
+            });
+        }
+    }
+    void giveBack(std::uint64_t bytes) {
+        std::vector<Waiter> ready;
+        {
+            std::lock_guard<std::mutex> g(m);
+            held -= std::min(bytes, held);
+            ready = admitWaiting();
+        }
+        grant(ready);
+    }
+};
+
+MemoryBudget::MemoryBudget(std::uint64_t limitBytes) : d_(std::make_shared<Impl>()) { d_->limit = limitBytes; }
+MemoryBudget::~MemoryBudget() = default;
+
+void MemoryBudget::setLimit(std::uint64_t limitBytes) {
+    std::vector<Impl::Waiter> ready;
+    {
+        std::lock_guard<std::mutex> g(d_->m);
+        d_->limit = limitBytes;
+        ready = d_->admitWaiting();
+    }
+    d_->grant(ready);
+}
+
+std::uint64_t MemoryBudget::limit() const {
+    std::lock_guard<std::mutex> g(d_->m);
+    return d_->limit;
+}
+std::uint64_t MemoryBudget::held() const {
+    std::lock_guard<std::mutex> g(d_->m);
+    return d_->held;
+}
+int MemoryBudget::waiting() const {
+    std::lock_guard<std::mutex> g(d_->m);
+    return int(d_->waiters.size());
+}
+
+bool MemoryBudget::admit(const ConnectionPtr& conn, std::uint64_t bytes, std::function<void()> granted) {
+    std::string line;
+    LogFn log;
+    {
+        std::lock_guard<std::mutex> g(d_->m);
+        if (d_->waiters.empty() && d_->held < d_->limit) {
+            d_->held += bytes;
+            return true;
+        }
+        conn->pauseReading();
+        d_->waiters.push_back({conn, bytes, std::move(granted)});
+        line = d_->waits.refused(Clock::now());
+        if (line.empty()) line = d_->waits.flush(Clock::now());
+        log = d_->log;
+    }
+    if (!line.empty() && log) log(line);
+    return false;
+}
+
+void MemoryBudget::grow(std::uint64_t bytes) {
+    std::lock_guard<std::mutex> g(d_->m);
+    d_->held += bytes;
+}
+
+void MemoryBudget::release(std::uint64_t bytes) { d_->giveBack(bytes); }
+
+void MemoryBudget::setLog(LogFn log) {
+    std::lock_guard<std::mutex> g(d_->m);
+    d_->log = std::move(log);
+}
+
+// ---- UdpSocket ---------------------------------------------------------------------------------
+
+struct UdpSocket::Impl : std::enable_shared_from_this<UdpSocket::Impl> {
+    explicit Impl(Core& c) : core(c.impl()), strand(asio::make_strand(core.io)), sock(strand) {}
+    Core::Impl& core;
+    Strand strand;
+    asio::ip::udp::socket sock;
+    std::atomic<int> fd{-1};
+    std::atomic<int> port{0};
+    Receive onReceive;  // on the strand
+    std::vector<char> buf = std::vector<char>(65536);
+    bool closed = false;  // on the strand
+
+    void wait() {
+        sock.async_wait(asio::ip::udp::socket::wait_read, [self = shared_from_this()](const asio::error_code& ec) {
+            if (ec || self->closed) return;
+            self->receive();
+        });
+    }
+    void receive() {
+        for (int rounds = 0; rounds < 64 && !closed; ++rounds) {
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            const ssize_t n = ::recvfrom(sock.native_handle(), buf.data(), buf.size(), 0,
+                                         reinterpret_cast<sockaddr*>(&from), &len);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+                continue;  // an ICMP error of an earlier send: go on receiving
+            }
+            Datagram d;
+            d.data = std::string_view(buf.data(), std::size_t(n));
+            d.fromIPv4 = from.sin_family == AF_INET ? ntohl(from.sin_addr.s_addr) : 0;
+            d.fromPort = ntohs(from.sin_port);
+            if (onReceive) onReceive(d);
+        }
+        if (closed) return;
+        wait();
+    }
+};
+
+UdpSocket::UdpSocket(Core& core) : d_(std::make_shared<Impl>(core)) {}
+
+UdpSocket::~UdpSocket() { close(); }
+
+std::error_code UdpSocket::open(const UdpOptions& options, Receive onReceive) {
+    close();
+    in_addr addr{};
+    if (!parseIPv4(options.address, &addr)) return std::error_code(EINVAL, std::generic_category());
+    if (options.port > 65535) return std::error_code(EINVAL, std::generic_category());
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return lastError();
+    const int one = 1;
+    if (options.broadcast) ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
+    if (options.reuseAddress) {
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+    }
+    if (options.port >= 0) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr = addr;
+        a.sin_port = htons(std::uint16_t(options.port));
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            const std::error_code e = lastError();
+            ::close(fd);
+            return e;
+        }
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        d_->port = ntohs(a.sin_port);
+    }
+    d_->fd = fd;
+    std::promise<void> ready;
+    asio::post(d_->strand, [self = d_, fd, receive = std::move(onReceive), &ready]() mutable {
+        asio::error_code ec;
+        self->sock.assign(asio::ip::udp::v4(), fd, ec);
+        self->closed = false;
+        self->onReceive = std::move(receive);
+        if (self->onReceive) self->wait();
+        ready.set_value();
+    });
+    ready.get_future().wait();
+    return {};
+}
+
+long UdpSocket::sendTo(const void* data, std::size_t n, const std::string& address, int port) {
+    const int fd = d_->fd;
+    if (fd < 0) return -EBADF;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(std::uint16_t(port));
+    if (address.empty() || ::inet_pton(AF_INET, address.c_str(), &a.sin_addr) != 1) return -EINVAL;
+    for (;;) {
+        const ssize_t r = ::sendto(fd, data, n, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        if (r >= 0) return long(r);
+        if (errno != EINTR) return -long(errno);
+    }
+}
+
+void UdpSocket::close() {
+    if (d_->fd < 0) return;
+    d_->fd = -1;
+    d_->port = 0;
+    std::promise<void> done;
+    asio::post(d_->strand, [self = d_.get(), &done] {
+        self->closed = true;
+        asio::error_code ec;
+        self->sock.close(ec);
+        self->onReceive = nullptr;
+        done.set_value();
+    });
+    done.get_future().wait();
+}
+
+bool UdpSocket::isOpen() const { return d_->fd >= 0; }
+int UdpSocket::localPort() const { return d_->port; }
+
+}  // namespace tamsel::net

@@ -1,0 +1,355 @@
+// The suite's one network core: every server and socket of the three programs runs on it.
+// No thread per connection: one event loop (a few threads) serves every socket, timers watch
+// idle and slow peers, and blocking work (storing a file, running a command) goes to a small
+// worker pool. This header does not include the event library; include it freely.
+//
+// The pieces:
+//   Core            the event loop and the worker pool. Core::shared() is the program's own.
+//   TcpListener     accepts connections on a port; a factory makes one handler per connection.
+//   Connection      one TCP connection: reading with an idle timer, queued writes with a send
+//                   idle time, files sent with sendfile, a minimum rate both ways, a graceful
+//                   close.
+//   ConnectionHandler  what a server does with a connection (virtual callbacks).
+//   UdpSocket       datagrams: receive with a callback, send (also broadcast) at once.
+//   MemoryBudget    bytes of request bodies held at once; new large requests wait for room.
+//   RateWatch, RefusalLog  the policies behind the idle and rate checks and the refusal log,
+//                   plain classes driven with explicit times (tests use their own clock).
+//
+// Threads. Every callback of one connection (handler callbacks, send completions, posted and
+// offloaded continuations) runs one at a time, on one of the loop threads, never inside a
+// public call made from another thread. Public methods of Connection may be called from any
+// thread. Handlers must not block: long work goes through Connection::offload.
+//
+// A tiny one-shot HTTP listener (loopback, one request, one reply):
+//
+//   struct Redirect : tamsel::net::ConnectionHandler {
+//       std::string request;
+//       void onData(Connection& c, std::string_view bytes) override {
+//           request.append(bytes);
+//           if (request.find("\r\n\r\n") == std::string::npos) return;
+//           c.pauseReading();
+//           c.send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+//           c.close();                                   // after the reply has gone out
+//       }
+//   };
+//   tamsel::net::TcpListener listener([](Connection&) { return std::make_unique<Redirect>(); });
+//   tamsel::net::ListenOptions o; o.address = "127.0.0.1"; o.port = 55568;
+//   o.limits.idle = std::chrono::seconds(5);
+//   if (std::error_code e = listener.listen(o)) ... e.message() ...
+//   ...
+//   listener.stop();                                     // ends every connection, then returns
+//
+// One client at a time with framed messages, sending from other threads:
+//
+//   o.maxConnections = 1;                  // a second peer is closed at once (and logged)
+//   struct Link : ConnectionHandler {      // keeps Connection::shared() to send later
+//       void onOpen(Connection& c) override { current = c.shared(); }
+//       void onData(Connection& c, std::string_view b) override { frames.feed(b); ... }
+//       void onClosed(Connection&) override { current.reset(); }
+//   };
+//   if (auto c = current.lock()) c->send(std::move(frameBytes));   // any thread
+//
+// UDP (announcement by broadcast and a receiving socket):
+//
+//   tamsel::net::UdpOptions rx; rx.port = 5501;
+//   tamsel::net::UdpSocket udp;
+//   udp.open(rx, [](const Datagram& d) { ... d.data, d.fromIPv4 ... });
+//   tamsel::net::UdpOptions tx; tx.broadcast = true;    // unbound: the system picks the port
+//   tamsel::net::UdpSocket ping;
+//   ping.open(tx);
+//   ping.sendTo(bytes, n, "10.0.0.255", 5500);          // bytes sent, or -errno
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace tamsel::net {
+
+using Clock = std::chrono::steady_clock;
+using Millis = std::chrono::milliseconds;
+using LogFn = std::function<void(const std::string& text)>;
+
+// ---- the event loop ----------------------------------------------------------------------------
+
+class Core {
+public:
+    // threads: loop threads (0: up to 4, fewer on small machines); workers: threads of the
+    // pool for blocking work (0: up to 4).
+    explicit Core(int threads = 0, int workers = 0);
+    // Stops the loop and joins its threads. Every listener, connection and socket made on it
+    // must be gone or stopped first.
+    ~Core();
+    Core(const Core&) = delete;
+    Core& operator=(const Core&) = delete;
+
+    // The program's core, made on first use. It lives until the program ends.
+    static Core& shared();
+
+    void post(std::function<void()> fn);      // on a loop thread
+    void offload(std::function<void()> fn);   // on a worker thread
+    int threads() const;
+
+    struct Impl;
+    Impl& impl() { return *d_; }
+
+private:
+    std::unique_ptr<Impl> d_;
+};
+
+// ---- limits and policies -----------------------------------------------------------------------
+
+struct ConnectionLimits {
+    // Read idle: onIdle() once this long has passed without a byte while reading (0: never).
+    Millis idle{0};
+    // A send may wait this long while nothing moves; then the connection is aborted.
+    Millis sendIdle{10000};
+    // Minimum rate, both ways: while reading (or while a send is waiting) for a whole window,
+    // fewer than minBytesPerSecond * window bytes moved means onTooSlow(). 0: off.
+    int minBytesPerSecond = 0;
+    Millis rateWindow{60000};
+    // After close(): how long what the peer still sends is read and dropped before the socket
+    // is closed (so that the reply is not lost to a reset).
+    Millis linger{50};
+};
+
+// The minimum-rate rule on its own: counts the bytes of one direction and judges each window.
+// Time stands still while the direction is not active (not reading, nothing to send).
+class RateWatch {
+public:
+    void configure(int minBytesPerSecond, Millis window) {
+        min_ = minBytesPerSecond;
+        window_ = window;
+    }
+    // The direction starts (or stops) expecting bytes at `now`.
+    void setActive(bool active, Clock::time_point now);
+    void add(std::size_t bytes) { bytes_ += bytes; }
+    // When the running window ends (time_point::max() when inactive or off).
+    Clock::time_point windowEnd() const;
+    // Judges the window when it has ended at `now`; true when the peer was too slow. A new
+    // window starts either way.
+    bool tooSlow(Clock::time_point now);
+
+private:
+    int min_ = 0;
+    Millis window_{60000};
+    bool active_ = false;
+    Clock::time_point start_{};
+    std::uint64_t bytes_ = 0;
+};
+
+// Refusals counted and logged at most once a minute: the first at once, then one line per
+// minute with the count of that minute.
+class RefusalLog {
+public:
+    // text(count) words the line.
+    explicit RefusalLog(std::function<std::string(int count)> text, Millis every = Millis(60000))
+        : text_(std::move(text)), every_(every) {}
+    // One refusal at `now`; returns the line to log now, or "" to stay quiet.
+    std::string refused(Clock::time_point now);
+    // The lines still owed at `now` (the count of the last minute), or "".
+    std::string flush(Clock::time_point now);
+    int pending() const { return pending_; }
+
+private:
+    std::function<std::string(int)> text_;
+    Millis every_;
+    bool logged_ = false;
+    Clock::time_point last_{};
+    int pending_ = 0;
+};
+
+class Connection;
+using ConnectionPtr = std::shared_ptr<Connection>;
+
+// Bytes of request bodies held in memory at once. A request asks once, when it becomes large;
+// it is admitted while less than the limit is held (so one request larger than the whole limit
+// still goes through, alone), and then may grow, adding what it holds with grow(). While it
+// waits its connection reads nothing and its idle and rate clocks stand still.
+class MemoryBudget {
+public:
+    explicit MemoryBudget(std::uint64_t limitBytes);
+    ~MemoryBudget();
+    MemoryBudget(const MemoryBudget&) = delete;
+    MemoryBudget& operator=(const MemoryBudget&) = delete;
+
+    void setLimit(std::uint64_t limitBytes);
+    std::uint64_t limit() const;
+    std::uint64_t held() const;
+    int waiting() const;
+    // Admits `bytes` at once (true), or pauses conn's reading, queues it and, once admitted,
+    // calls granted() on the connection's turn and then resumes its reading (false). A
+    // connection that ends while waiting is dropped from the queue.
+    bool admit(const ConnectionPtr& conn, std::uint64_t bytes, std::function<void()> granted);
+    void grow(std::uint64_t bytes);
+    void release(std::uint64_t bytes);
+    // Called with a line for the log when requests had to wait (at most once a minute).
+    void setLog(LogFn log);
+
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> d_;
+};
+
+// ---- connections -------------------------------------------------------------------------------
+
+// What a server does with its connections. One handler per connection, made by the listener's
+// factory; the connection owns it and destroys it after onClosed().
+class ConnectionHandler {
+public:
+    virtual ~ConnectionHandler() = default;
+    // The connection is open; reading starts after this returns.
+    virtual void onOpen(Connection& c) {}
+    // Where the next read goes (empty: the connection's own 64 KiB buffer). Bytes read there
+    // come back through onData.
+    virtual std::span<char> readSpace(Connection& c) { return {}; }
+    virtual void onData(Connection& c, std::string_view bytes) = 0;
+    // The read idle time passed without a byte. Default: close().
+    virtual void onIdle(Connection& c);
+    // The peer closed its side (end of stream). Default: close().
+    virtual void onPeerClosed(Connection& c);
+    // The peer stayed below the minimum rate for a whole window. reading: it was sending
+    // (true) or not taking our bytes (false). Default: abort().
+    virtual void onTooSlow(Connection& c, bool reading);
+    // The connection has ended (after close, abort, a failure or the listener's stop).
+    virtual void onClosed(Connection& c) {}
+};
+
+using SendDone = std::function<void(bool ok)>;
+
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    ConnectionPtr shared() { return shared_from_this(); }
+
+    // Queues bytes to send; done(ok) runs once they have all gone out (or failed).
+    void send(std::string bytes, SendDone done = {});
+    void send(std::string_view bytes, SendDone done = {}) { send(std::string(bytes), std::move(done)); }
+    void send(const char* bytes, SendDone done = {}) { send(std::string(bytes), std::move(done)); }
+    // Queues `length` bytes of the open file fd from `offset`, sent with sendfile whenever the
+    // socket takes more. The connection owns fd from here and closes it.
+    void sendFile(int fd, std::uint64_t offset, std::uint64_t length, SendDone done = {});
+    // Closes gracefully once everything queued has gone out: our side is shut, what the peer
+    // still sends is dropped for the linger time, then the socket closes.
+    void close();
+    // Closes at once; queued sends fail.
+    void abort();
+
+    void pauseReading();
+    void resumeReading();
+    void setLimits(const ConnectionLimits& limits);
+    ConnectionLimits limits() const;
+
+    // Runs fn on this connection's turn (one at a time with its callbacks).
+    void post(std::function<void()> fn);
+    // Runs work on the worker pool, then done on this connection's turn.
+    void offload(std::function<void()> work, std::function<void()> done);
+
+    bool isOpen() const;
+    std::uint32_t peerIPv4() const;   // host byte order; 0 when not IPv4
+    std::string peerAddress() const;  // dotted text
+    int peerPort() const;
+    int localPort() const;
+    ConnectionHandler* handler() const;
+
+    struct Impl;
+    explicit Connection(std::unique_ptr<Impl> impl);
+    Impl& impl() { return *d_; }
+
+private:
+    std::unique_ptr<Impl> d_;
+};
+
+// ---- listening ---------------------------------------------------------------------------------
+
+struct ListenOptions {
+    std::string address;            // IPv4 text; empty: every local address
+    int port = 0;                   // 0: any free port
+    int backlog = 25;
+    // Connections held at once; 0: no limit. Beyond it a new peer is closed at once, unanswered
+    // (refuseWhenFull), or waits in the backlog until one ends.
+    int maxConnections = 0;
+    bool refuseWhenFull = true;
+    ConnectionLimits limits;        // of each accepted connection (a handler may change them)
+    // Receives the once-a-minute line about refused connections.
+    LogFn log;
+};
+
+class TcpListener {
+public:
+    using Factory = std::function<std::unique_ptr<ConnectionHandler>(Connection&)>;
+
+    explicit TcpListener(Factory factory, Core& core = Core::shared());
+    ~TcpListener();  // stop()
+    TcpListener(const TcpListener&) = delete;
+    TcpListener& operator=(const TcpListener&) = delete;
+
+    // Binds and starts accepting (a listener already running is stopped first, its connections
+    // left alone). The error's value() is the errno of the failed step (EADDRINUSE, ...).
+    std::error_code listen(const ListenOptions& options);
+    // Stops accepting. With abortConnections the open connections are aborted too, and the call
+    // returns once every one has ended (at most timeout); true when all have. Never call it
+    // from a connection's callback with abortConnections set.
+    bool stop(bool abortConnections = true, Millis timeout = Millis(5000));
+    bool listening() const;
+    int port() const;                // the bound port, 0 when not listening
+    int liveConnections() const;     // connections of this listener not yet ended
+    void setLimits(const ConnectionLimits& limits);  // for connections accepted from now on
+
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> d_;
+};
+
+// ---- datagrams ---------------------------------------------------------------------------------
+
+struct Datagram {
+    std::string_view data;
+    std::uint32_t fromIPv4 = 0;  // host byte order
+    int fromPort = 0;
+};
+
+struct UdpOptions {
+    std::string address;        // IPv4 text to bind; empty: every local address
+    int port = -1;              // -1: not bound (sending only; the system picks the port)
+    bool broadcast = false;     // may send to broadcast addresses
+    bool reuseAddress = false;  // share the port with other sockets
+};
+
+class UdpSocket {
+public:
+    using Receive = std::function<void(const Datagram& d)>;
+
+    explicit UdpSocket(Core& core = Core::shared());
+    ~UdpSocket();  // close()
+    UdpSocket(const UdpSocket&) = delete;
+    UdpSocket& operator=(const UdpSocket&) = delete;
+
+    // Opens (and binds) the socket; onReceive, when given, gets every datagram on a loop
+    // thread, one at a time.
+    std::error_code open(const UdpOptions& options, Receive onReceive = {});
+    // Sends one datagram now (never blocks); the bytes sent, or -errno.
+    long sendTo(const void* data, std::size_t n, const std::string& address, int port);
+    // Stops receiving; returns once no receive callback runs any more (never call it from one).
+    void close();
+    bool isOpen() const;
+    int localPort() const;
+
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> d_;
+};
+
+}  // namespace tamsel::net

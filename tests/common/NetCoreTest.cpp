@@ -1,0 +1,549 @@
+// The network core against plain blocking sockets on loopback: replies and graceful close,
+// thousands of idle peers held while others are served, idle and minimum-rate timers (also as
+// plain policies on a clock the test advances), files by sendfile, slow readers, the
+// connection limit with its once-a-minute log, the memory budget, UDP, stop and offload.
+#include "common/net/NetCore.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace tamsel::net;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool waitFor(const std::function<bool()>& pred, Millis timeout = 5000ms) {
+    const auto until = Clock::now() + timeout;
+    while (!pred()) {
+        if (Clock::now() > until) return pred();
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+// A blocking client socket.
+class Client {
+public:
+    explicit Client(int port, int rcvbuf = 0) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (rcvbuf > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(std::uint16_t(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~Client() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+    bool send(const QByteArray& b) { return ::send(fd_, b.constData(), size_t(b.size()), MSG_NOSIGNAL) == b.size(); }
+    void closeWrite() { ::shutdown(fd_, SHUT_WR); }
+    // Everything until the server closes (or the timeout).
+    QByteArray readAll(Millis timeout = 5000ms) {
+        QByteArray out;
+        const auto until = Clock::now() + timeout;
+        char buf[65536];
+        for (;;) {
+            const auto left = std::chrono::duration_cast<Millis>(until - Clock::now()).count();
+            if (left <= 0) break;
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, int(left)) <= 0) break;
+            const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            out.append(buf, n);
+        }
+        return out;
+    }
+    // True when the server has closed (end of stream or reset) within the timeout.
+    bool closedWithin(Millis timeout) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, int(timeout.count())) <= 0) return false;
+        char c;
+        return ::recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
+    }
+    int fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+// A handler made of functions; unset ones do the default.
+struct Scripted : ConnectionHandler {
+    std::function<void(Connection&)> open;
+    std::function<void(Connection&, std::string_view)> data;
+    std::function<void(Connection&)> idle;
+    std::function<void(Connection&, bool)> slow;
+    std::function<void(Connection&)> closed;
+    void onOpen(Connection& c) override {
+        if (open) open(c);
+    }
+    void onData(Connection& c, std::string_view b) override {
+        if (data) data(c, b);
+    }
+    void onIdle(Connection& c) override {
+        if (idle)
+            idle(c);
+        else
+            ConnectionHandler::onIdle(c);
+    }
+    void onTooSlow(Connection& c, bool reading) override {
+        if (slow)
+            slow(c, reading);
+        else
+            ConnectionHandler::onTooSlow(c, reading);
+    }
+    void onClosed(Connection& c) override {
+        if (closed) closed(c);
+    }
+};
+
+// Answers each connection's first line ("...\n") with "echo: " + the line, then closes.
+std::unique_ptr<ConnectionHandler> lineEcho(Connection&) {
+    auto h = std::make_unique<Scripted>();
+    auto line = std::make_shared<std::string>();
+    h->data = [line](Connection& c, std::string_view b) {
+        line->append(b);
+        const auto nl = line->find('\n');
+        if (nl == std::string::npos) return;
+        c.pauseReading();
+        c.send("echo: " + line->substr(0, nl + 1));
+        c.close();
+    };
+    return h;
+}
+
+}  // namespace
+
+TEST(NetCore, RepliesAndClosesGracefully) {
+    TcpListener listener(lineEcho);
+    ListenOptions o;
+    o.address = "127.0.0.1";
+    ASSERT_FALSE(listener.listen(o));
+    ASSERT_GT(listener.port(), 0);
+    // The reply arrives whole even when the peer sent more than was read (no reset).
+    Client c(listener.port());
+    ASSERT_TRUE(c.ok());
+    c.send("hello\n" + QByteArray(200000, 'x'));
+    EXPECT_EQ(c.readAll(), "echo: hello\n");
+    EXPECT_TRUE(waitFor([&] { return listener.liveConnections() == 0; }));
+
+    // A port in use is reported with its errno.
+    TcpListener second(lineEcho);
+    o.port = listener.port();
+    const std::error_code e = second.listen(o);
+    EXPECT_EQ(e.value(), EADDRINUSE);
+    EXPECT_FALSE(second.listening());
+    o.address = "not an address";
+    EXPECT_EQ(second.listen(o).value(), EINVAL);
+}
+
+TEST(NetCore, ThousandsOfIdlePeersDoNotHoldUpOthers) {
+    TcpListener listener(lineEcho);
+    ListenOptions o;
+    o.address = "127.0.0.1";
+    o.backlog = 4096;
+    ASSERT_FALSE(listener.listen(o));
+    std::vector<std::unique_ptr<Client>> idle;
+    for (int i = 0; i < 2000; ++i) {
+        idle.push_back(std::make_unique<Client>(listener.port()));
+        ASSERT_TRUE(idle.back()->ok()) << i;
+    }
+    ASSERT_TRUE(waitFor([&] { return listener.liveConnections() == 2000; }));
+    // Trickling peers too: a byte each, no line end.
+    for (int i = 0; i < 2000; i += 10) idle[size_t(i)]->send("x");
+    std::vector<std::thread> busy;
+    std::atomic<int> answered{0};
+    for (int t = 0; t < 8; ++t)
+        busy.emplace_back([&, t] {
+            for (int k = 0; k < 20; ++k) {
+                Client c(listener.port());
+                const QByteArray line = QByteArray::number(t * 100 + k) + "\n";
+                c.send(line);
+                if (c.readAll(3000ms) == "echo: " + line) ++answered;
+            }
+        });
+    for (auto& t : busy) t.join();
+    EXPECT_EQ(answered.load(), 160);
+    idle.clear();
+    EXPECT_TRUE(waitFor([&] { return listener.liveConnections() == 0; }));
+}
+
+TEST(NetCore, IdleTimerCountsSilenceNotTotalTime) {
+    std::atomic<int> idleCalls{0};
+    std::atomic<long> bytes{0};
+    TcpListener listener([&](Connection&) {
+        auto h = std::make_unique<Scripted>();
+        h->data = [&](Connection&, std::string_view b) { bytes += long(b.size()); };
+        h->idle = [&](Connection& c) {
+            ++idleCalls;
+            c.send("quiet\n");
+            c.close();
+        };
+        return h;
+    });
+    ListenOptions o;
+    o.address = "127.0.0.1";
+    o.limits.idle = 300ms;
+    ASSERT_FALSE(listener.listen(o));
+    Client c(listener.port());
+    // Steady arrival for three idle times: never idle.
+    for (int i = 0; i < 18; ++i) {
+        c.send("a");
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(idleCalls.load(), 0);
+    EXPECT_EQ(bytes.load(), 18);
+    // Then silence: idle once, about one idle time later.
+    const auto t0 = Clock::now();
+    EXPECT_EQ(c.readAll(), "quiet\n");
+    const auto waited = Clock::now() - t0;
+    EXPECT_EQ(idleCalls.load(), 1);
+    EXPECT_GE(waited, 150ms);  // the last byte went 50 ms before t0
+    EXPECT_LT(waited, 2000ms);
+}
+
+TEST(NetCore, RateWatchJudgesWholeWindowsOfActiveTime) {
+    // A clock the test moves.
+    const Clock::time_point t0{};
+    struct Step {
+        const char* what;
+        bool active;
+        long bytes;        // added before the window is judged
+        Millis at;         // judged at t0 + at
+        bool slow;
+    };
+    RateWatch w;
+    w.configure(100, 10000ms);  // 1000 bytes per 10 s window
+    w.setActive(true, t0);
+    EXPECT_EQ(w.windowEnd(), t0 + 10000ms);
+    const Step steps[] = {
+        {"a byte every few seconds", true, 4, 10000ms, true},
+        {"exactly the minimum", true, 1000, 20000ms, false},
+        {"a burst once per window is enough", true, 5000, 30000ms, false},
+        {"silence", true, 0, 40000ms, true},
+    };
+    for (const Step& s : steps) {
+        w.add(std::size_t(s.bytes));
+        EXPECT_EQ(w.tooSlow(t0 + s.at), s.slow) << s.what;
+        EXPECT_EQ(w.windowEnd(), t0 + s.at + 10000ms) << s.what;
+    }
+    // Not judged before its window ends.
+    EXPECT_FALSE(w.tooSlow(t0 + 45000ms));
+    // Time stands still while inactive (waiting for memory, sending nothing): a new window
+    // starts when it is active again.
+    w.setActive(false, t0 + 46000ms);
+    EXPECT_EQ(w.windowEnd(), Clock::time_point::max());
+    w.setActive(true, t0 + 90000ms);
+    EXPECT_EQ(w.windowEnd(), t0 + 100000ms);
+    // Off.
+    RateWatch off;
+    off.setActive(true, t0);
+    EXPECT_EQ(off.windowEnd(), Clock::time_point::max());
+    EXPECT_FALSE(off.tooSlow(t0 + 1000000ms));
+}
+
+TEST(NetCore, TricklingSenderIsDroppedButASteadyOneIsNot) {
+    std::atomic<int> slowCalls{0};
+    TcpListener listener([&](Connection&) {
+        auto h = std::make_unique<Scripted>();
+        h->slow = [&](Connection& c, bool reading) {
+            if (reading) ++slowCalls;
+            c.abort();
+        };
+        return h;
+    });
+    ListenOptions o;
+    o.address = "127.0.0.1";
+    o.limits.idle = 5000ms;
+    o.limits.minBytesPerSecond = 1000;
+    o.limits.rateWindow = 300ms;
+    ASSERT_FALSE(listener.listen(o));
+    Client steady(listener.port()), trickle(listener.port());
+    const QByteArray chunk(100, 's');
+    bool trickleClosed = false;
+    for (int i = 0; i < 40 && !trickleClosed; ++i) {  // 2 kB/s against 1 byte per 25 ms
+        steady.send(chunk);
+        trickle.send("t");
+        trickleClosed = trickle.closedWithin(25ms);
+        std::this_thread::sleep_for(25ms);
+    }
+    EXPECT_TRUE(trickleClosed);
+    EXPECT_GE(slowCalls.load(), 1);
+    EXPECT_FALSE(steady.closedWithin(0ms));
+    EXPECT_EQ(listener.liveConnections(), 1);
+}
+
+TEST(NetCore, FilesGoOutWithTheirHeaderAndSlowReadersAreDropped) {
+    QTemporaryDir dir;
+    const std::string path = (dir.path() + "/f.bin").toStdString();
+    QByteArray content(8 * 1024 * 1024 + 13, Qt::Uninitialized);
+    for (qsizetype i = 0; i < content.size(); ++i) content[i] = char((i * 7919) >> 3);
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_EQ(::write(fd, content.constData(), size_t(content.size())), content.size());
+        ::close(fd);
+    }
+    std::atomic<int> done{0}, failed{0};
+    TcpListener listener([&](Connection&) {
+        auto h = std::make_unique<Scripted>();
+        h->data = [&](Connection& c, std::string_view) {
+            c.pauseReading();
+            c.send("HEADER\r\n\r\n");
+            c.sendFile(::open(path.c_str(), O_RDONLY | O_CLOEXEC), 5, std::uint64_t(content.size() - 5),
+                       [&](bool ok) { ++(ok ? done : failed); });
+            c.close();
+        };
+        return h;
+    });
+    ListenOptions o;
+    o.address = "127.0.0.1";
+    o.limits.sendIdle = 400ms;
+    ASSERT_FALSE(listener.listen(o));
+    {
+        Client c(listener.port());
+        c.send("go");
+        EXPECT_EQ(c.readAll(), "HEADER\r\n\r\n" + content.mid(5));
+    }
+    EXPECT_TRUE(waitFor([&] { return done == 1; }));
+    // A peer that takes nothing: dropped after the send idle time, its send fails.
+    Client stalled(listener.port(), 4096);
+    stalled.send("go");
+    EXPECT_TRUE(waitFor([&] { return failed == 1; }, 3000ms));
+    EXPECT_TRUE(waitFor([&] { return listener.liveConnections() == 0; }));
+
+    // A peer that reads, but below the minimum rate: dropped at the end of a window.
+    o.limits.sendIdle = 10000ms;
+    o.limits.minBytesPerSecond = 1000000;
+    o.limits.rateWindow = 300ms;
+    listener.setLimits(o.limits);
+    Client slow(listener.port(), 4096);
+    slow.send("go");
+    char buf[1024];
+    for (int i = 0; i < 40 && failed < 2; ++i) {
+        ::recv(slow.fd(), buf, sizeof buf, MSG_DONTWAIT);
+        std::this_thread::sleep_for(25ms);
+    }
+    EXPECT_EQ(failed.load(), 2);
+}
+
+TEST(NetCore, ConnectionLimitRefusesAndLogsOncePerMinute) {
+    std::mutex m;
+    std::vector<std::string> logs;
+    TcpListener listener(lineEcho);
+    ListenOptions o;
+    o.address = "127.0.0.1";
+    o.maxConnections = 1;
+    o.log = [&](const std::string& t) {
+        std::lock_guard<std::mutex> g(m);
+        logs.push_back(t);
+    };
+    ASSERT_FALSE(listener.listen(o));
+    Client first(listener.port());
+    ASSERT_TRUE(waitFor([&] { return listener.liveConnections() == 1; }));
+    Client second(listener.port()), third(listener.port());
+    EXPECT_TRUE(second.closedWithin(2000ms));
+    EXPECT_TRUE(third.closedWithin(2000ms));
+    {
+        std::lock_guard<std::mutex> g(m);
+        EXPECT_EQ(logs, std::vector<std::string>{"Refused 1 connection on port " + std::to_string(listener.port()) +
+                                                 ": too many connections"});
+    }
+    first.send("one\n");
+    EXPECT_EQ(first.readAll(), "echo: one\n");
+
+    // Waiting in the backlog instead: served once the first has gone.
+    o.refuseWhenFull = false;
+    o.port = 0;
+    ASSERT_FALSE(listener.listen(o));
+    auto a = std::make_unique<Client>(listener.port());
+    ASSERT_TRUE(waitFor([&] { return listener.liveConnections() == 1; }));
+    Client b(listener.port());
+    b.send("two\n");
+    EXPECT_FALSE(b.closedWithin(200ms));
+    a.reset();
+    EXPECT_EQ(b.readAll(), "echo: two\n");
+}
+
+TEST(NetCore, RefusalLogCountsEachMinute) {
+    RefusalLog log([](int n) { return std::to_string(n); }, 60000ms);
+    const Clock::time_point t0{};
+    EXPECT_EQ(log.refused(t0), "1");
+    EXPECT_EQ(log.refused(t0 + 1s), "");
+    EXPECT_EQ(log.refused(t0 + 30s), "");
+    EXPECT_EQ(log.flush(t0 + 59s), "");
+    EXPECT_EQ(log.flush(t0 + 60s), "2");
+    EXPECT_EQ(log.flush(t0 + 200s), "");  // nothing owed
+    EXPECT_EQ(log.refused(t0 + 200s), "1");
+}
+
+TEST(NetCore, MemoryBudgetHoldsNewLargeRequestsUntilThereIsRoom) {
+    MemoryBudget budget(800);  // one large request fills it
+    std::vector<std::string> logs;
+    budget.setLog([&](const std::string& t) { logs.push_back(t); });
+    std::mutex m;
+    std::vector<std::string> events;
+    auto note = [&](const std::string& e) {
+        std::lock_guard<std::mutex> g(m);
+        events.push_back(e);
+    };
+    TcpListener listener([&](Connection&) {
+        auto h = std::make_unique<Scripted>();
+        auto held = std::make_shared<bool>(false);
+        auto got = std::make_shared<std::string>();
+        h->data = [&, held, got](Connection& c, std::string_view b) {
+            got->append(b);
+            if (!*held) {
+                // A large request: asks the budget first.
+                auto self = c.shared();
+                const char who = (*got)[0];
+                auto admitted = [&, held, who] {
+                    *held = true;
+                    note(std::string("admitted ") + who);
+                };
+                if (!budget.admit(self, 800, admitted)) {
+                    note(std::string("waits ") + who);
+                    return;
+                }
+                admitted();
+            }
+            if (got->find('\n') != std::string::npos) {
+                note(std::string("done ") + (*got)[0]);
+                c.send("ok");
+                c.close();
+            }
+        };
+        h->closed = [&, held](Connection&) {
+            if (*held) budget.release(800);
+        };
+        return h;
+    });
+    ListenOptions o;
+    o.address = "127.0.0.1";
+    ASSERT_FALSE(listener.listen(o));
+    Client a(listener.port());
+    a.send("a");
+    ASSERT_TRUE(waitFor([&] { return budget.held() == 800; }));
+    Client b(listener.port());
+    b.send("b");
+    ASSERT_TRUE(waitFor([&] { return budget.waiting() == 1; }));
+    b.send("bbb\n");  // not read while it waits
+    EXPECT_FALSE(b.closedWithin(100ms));
+    a.send("\n");
+    EXPECT_EQ(a.readAll(), "ok");
+    EXPECT_EQ(b.readAll(), "ok");
+    EXPECT_TRUE(waitFor([&] { return budget.held() == 0; }));
+    std::lock_guard<std::mutex> g(m);
+    EXPECT_EQ(events, (std::vector<std::string>{"admitted a", "waits b", "done a", "admitted b", "done b"}));
+    EXPECT_EQ(logs, std::vector<std::string>{"1 large request waited for memory held by other requests"});
+}
+
+TEST(NetCore, StopEndsEveryConnectionAndSendsFromOtherThreads) {
+    std::mutex m;
+    std::vector<ConnectionPtr> open;
+    std::atomic<int> closed{0};
+    TcpListener listener([&](Connection&) {
+        auto h = std::make_unique<Scripted>();
+        h->open = [&](Connection& c) {
+            std::lock_guard<std::mutex> g(m);
+            open.push_back(c.shared());
+        };
+        h->closed = [&](Connection&) { ++closed; };
+        return h;
+    });
+    ListenOptions o;
+    o.address = "127.0.0.1";
+    ASSERT_FALSE(listener.listen(o));
+    Client a(listener.port()), b(listener.port());
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> g(m);
+        return open.size() == 2;
+    }));
+    // From this thread, and from a worker, back onto the connection's turn.
+    open[0]->send("from the test\n");
+    std::atomic<bool> onWorker{false};
+    open[1]->offload([&] { onWorker = true; }, [c = open[1]] { c->send("after work\n"); });
+    char buf[64];
+    pollfd p{a.fd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 3000), 1);
+    EXPECT_EQ(QByteArray(buf, int(::recv(a.fd(), buf, sizeof buf, 0))), "from the test\n");
+    p.fd = b.fd();
+    ASSERT_EQ(::poll(&p, 1, 3000), 1);
+    EXPECT_EQ(QByteArray(buf, int(::recv(b.fd(), buf, sizeof buf, 0))), "after work\n");
+    EXPECT_TRUE(onWorker);
+
+    EXPECT_TRUE(listener.stop());
+    EXPECT_EQ(closed.load(), 2);
+    EXPECT_EQ(listener.liveConnections(), 0);
+    EXPECT_FALSE(open[0]->isOpen());
+    bool sendOk = true;
+    std::atomic<bool> called{false};
+    open[0]->send("late", [&](bool ok) {
+        sendOk = ok;
+        called = true;
+    });
+    EXPECT_TRUE(waitFor([&] { return called.load(); }));
+    EXPECT_FALSE(sendOk);
+    EXPECT_TRUE(a.closedWithin(1000ms));
+    open.clear();
+}
+
+TEST(NetCore, UdpReceivesAndBroadcasts) {
+    std::mutex m;
+    std::vector<std::pair<std::string, std::uint32_t>> got;
+    UdpSocket rx;
+    UdpOptions bound;
+    bound.port = 0;
+    ASSERT_FALSE(rx.open(bound, [&](const Datagram& d) {
+        std::lock_guard<std::mutex> g(m);
+        got.push_back({std::string(d.data), d.fromIPv4});
+    }));
+    ASSERT_GT(rx.localPort(), 0);
+    UdpSocket tx;
+    UdpOptions broadcast;
+    broadcast.broadcast = true;
+    ASSERT_FALSE(tx.open(broadcast));
+    EXPECT_EQ(tx.sendTo("one", 3, "127.0.0.1", rx.localPort()), 3);
+    // The private namespace's LAN broadcast address loops back here; outside it, loopback only.
+    const bool lan = std::getenv("TAMSEL_IN_NETNS") != nullptr;
+    if (lan) {
+        EXPECT_EQ(tx.sendTo("two", 3, "10.99.0.255", rx.localPort()), 3);
+    }
+    EXPECT_EQ(tx.sendTo("x", 1, "not an address", rx.localPort()), -EINVAL);
+    EXPECT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> g(m);
+        return got.size() == (lan ? 2u : 1u);
+    }));
+    {
+        std::lock_guard<std::mutex> g(m);
+        EXPECT_EQ(got[0].first, "one");
+        EXPECT_EQ(got[0].second, 0x7F000001u);
+    }
+    // A port in use, unless shared.
+    UdpSocket taken;
+    bound.port = rx.localPort();
+    EXPECT_EQ(taken.open(bound).value(), EADDRINUSE);
+    rx.close();
+    EXPECT_FALSE(rx.isOpen());
+    EXPECT_EQ(tx.sendTo("late", 4, "127.0.0.1", 9), 4);  // nobody listens: still sent
+}
