@@ -2,7 +2,7 @@
 
 #include "common/Cipher.h"
 #include "editor/app/CopyProfileDialog.h"
-#include "editor/app/EditorUi.h"
+#include "editor/shared/EditorUi.h"
 #include "editor/app/PrizesDlg.h"
 #include "editor/app/SettingsPropertySheet.h"
 #include "editor/sync/FolderManifest.h"

@@ -1,6 +1,6 @@
 #include "editor/app/PrizesDlg.h"
 
-#include "editor/app/EditorUi.h"
+#include "editor/shared/EditorUi.h"
 #include "editor/app/PrizeEditor.h"
 #include "editor/app/SettingsPropertySheet.h"
 

@@ -1,6 +1,6 @@
 #include "editor/app/SettingsPropertySheet.h"
 
-#include "editor/app/EditorUi.h"
+#include "editor/shared/EditorUi.h"
 
 #include <QDialogButtonBox>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #include "editor/app/TamselEditorApp.h"
 
-#include "editor/app/EditorGlobals.h"
+#include "editor/shared/EditorGlobals.h"
 #include "editor/app/TamselEditorDlg.h"
 
 #include <QApplication>

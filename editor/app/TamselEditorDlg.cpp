@@ -4,8 +4,8 @@
 
 #include "common/Cipher.h"
 #include "common/Helpers.h"
-#include "editor/app/EditorGlobals.h"
-#include "editor/app/EditorUi.h"
+#include "editor/shared/EditorGlobals.h"
+#include "editor/shared/EditorUi.h"
 #include "editor/model/EmailTemplate.h"
 #include "editor/model/ProgramVersion.h"
 #include "editor/sync/EditorInstances.h"

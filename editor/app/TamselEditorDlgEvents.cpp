@@ -3,7 +3,7 @@
 #include "editor/app/TamselEditorDlg.h"
 
 #include "editor/app/CloneEventDialog.h"
-#include "editor/app/EditorUi.h"
+#include "editor/shared/EditorUi.h"
 #include "editor/app/EventDialog.h"
 #include "editor/app/ProfileSettingsFiles.h"
 #include "platform/MessageBox.h"

@@ -3,7 +3,7 @@
 #include "LifecycleTestSupport.h"
 
 #include "common/Cipher.h"
-#include "editor/app/EditorUi.h"
+#include "editor/shared/EditorUi.h"
 #include "editor/app/EventDialog.h"
 #include "editor/app/PrizeEditor.h"
 #include "editor/app/PrizesDlg.h"

@@ -3,7 +3,7 @@
 #include "LifecycleTestSupport.h"
 
 #include "editor/app/EditorSettings.h"
-#include "editor/app/EditorUi.h"
+#include "editor/shared/EditorUi.h"
 #include "editor/app/EventDialog.h"
 #include "editor/app/TamselEditorDlg.h"
 #include "editor/sync/EditorInstances.h"

@@ -1,9 +1,9 @@
 // TamselEditor's main window offscreen: start-up from the settings store, titles, button and
 // layout rules, closing, File > New, dropped files, Escape, help and the record that tells
 // other editors that this one has an events file loaded.
-#include "editor/app/EditorGlobals.h"
+#include "editor/shared/EditorGlobals.h"
 #include "editor/app/EditorSettings.h"
-#include "editor/app/EditorUi.h"
+#include "editor/shared/EditorUi.h"
 #include "editor/app/TamselEditorApp.h"
 #include "editor/app/TamselEditorDlg.h"
 #include "editor/model/EmailTemplate.h"

@@ -1,5 +1,5 @@
 // The prize list dialog and the prize editor.
-#include "editor/app/EditorUi.h"
+#include "editor/shared/EditorUi.h"
 #include "editor/app/PrizeEditor.h"
 #include "editor/app/PrizesDlg.h"
 #include "editor/app/SettingsPropertySheet.h"

@@ -2,7 +2,7 @@
 // asks to save or to update the manifest, and writes the file and its manifest.
 #include "LifecycleTestSupport.h"
 
-#include "editor/app/EditorUi.h"
+#include "editor/shared/EditorUi.h"
 #include "editor/app/EventDialog.h"
 #include "editor/app/SettingsPropertySheet.h"
 #include "editor/model/PhotoboothSettings.h"

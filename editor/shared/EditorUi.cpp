@@ -1,5 +1,6 @@
-#include "editor/app/EditorUi.h"
+#include "editor/shared/EditorUi.h"
 
+#include <QColorDialog>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
@@ -18,6 +19,10 @@ std::function<int(QDialog&)>& modalHook() {
 }
 std::function<void(const QString&)>& urlHook() {
     static std::function<void(const QString&)> hook;
+    return hook;
+}
+std::function<std::optional<QColor>(const QColor&)>& colorHook() {
+    static std::function<std::optional<QColor>(const QColor&)> hook;
     return hook;
 }
 }  // namespace
@@ -57,8 +62,16 @@ void OpenUrl(const QString& url) {
     QDesktopServices::openUrl(QUrl(url));
 }
 
+std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial) {
+    if (colorHook()) return colorHook()(initial);
+    const QColor chosen = QColorDialog::getColor(initial, parent);
+    if (!chosen.isValid()) return std::nullopt;
+    return chosen;
+}
+
 void SetFileDialogHook(std::function<QString(const FileDialogRequest&)> hook) { fileHook() = std::move(hook); }
 void SetModalHook(std::function<int(QDialog&)> hook) { modalHook() = std::move(hook); }
 void SetOpenUrlHook(std::function<void(const QString&)> hook) { urlHook() = std::move(hook); }
+void SetColorDialogHook(std::function<std::optional<QColor>(const QColor&)> hook) { colorHook() = std::move(hook); }
 
 }  // namespace tamsel

@@ -1,10 +1,10 @@
-#include "editor/app/EditorGlobals.h"
+#include "editor/shared/EditorGlobals.h"
 
-#include "editor/app/EditorSettings.h"
+#include "editor/app/QrCommandLine.h"
 
 namespace tamsel {
 
-QString qrCaption = DefaultMakerWebAppUrl();
+QString qrCaption = QString::fromLatin1(editor::kMakerWebAppUrl);
 QString imageEditorCommandLine;
 QString QRProcessingTestValue;
 QString lanAddress;
