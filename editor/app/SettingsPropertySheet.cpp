@@ -1,7 +1,5 @@
 #include "editor/app/SettingsPropertySheet.h"
 
-#include "editor/shared/EditorUi.h"
-
 #include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,12 +9,6 @@
 
 namespace tamsel {
 
-QString editorHelpUrl(const QString& articlePath) {
-    return QStringLiteral("https://help.tamselsystems.com") + articlePath;
-}
-
-void openHelpPage(const QString& url) { OpenUrl(url); }
-
 CMyPropertySheet::CMyPropertySheet(const QString& caption, QWidget* parent, const QString& helpAddress)
     : QDialog(parent), helpAddress_(helpAddress) {
     setWindowTitle(caption);
@@ -25,6 +17,7 @@ CMyPropertySheet::CMyPropertySheet(const QString& caption, QWidget* parent, cons
     connect(buttons_, &QDialogButtonBox::accepted, this, &CMyPropertySheet::OnOK);
     connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons_, &QDialogButtonBox::helpRequested, this, &CMyPropertySheet::OnHelp);
+    connect(tabs_, &QTabWidget::currentChanged, this, &CMyPropertySheet::OnTabChanged);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_);
     layout->addWidget(buttons_);
@@ -46,19 +39,49 @@ void CMyPropertySheet::AddRegisteredSettingsPages(CPhotoboothSettings* settings)
     }
 }
 
+void CMyPropertySheet::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (shownPage_ >= 0) return;
+    shownPage_ = tabs_->currentIndex();
+    if (auto* page = dynamic_cast<SettingsPage*>(tabs_->currentWidget())) page->activate();
+}
+
+void CMyPropertySheet::OnTabChanged(int index) {
+    // Tabs added before the sheet is first shown do not count as shown.
+    if (switchingBack_ || shownPage_ < 0) return;
+    auto* left = dynamic_cast<SettingsPage*>(tabs_->widget(shownPage_));
+    if (left && !left->deactivate()) {
+        switchingBack_ = true;
+        tabs_->setCurrentIndex(shownPage_);
+        switchingBack_ = false;
+        if (QWidget* refused = left->refusedControl()) refused->setFocus();
+        return;
+    }
+    shownPage_ = index;
+    if (auto* page = dynamic_cast<SettingsPage*>(tabs_->widget(index))) page->activate();
+}
+
 void CMyPropertySheet::OnOK() {
-    for (int i = 0; i < tabs_->count(); ++i) {
-        if (auto* page = dynamic_cast<SettingsPage*>(tabs_->widget(i))) {
-            if (!page->apply()) {
-                tabs_->setCurrentIndex(i);
-                return;
-            }
+    // Pages left earlier stored their controls then; pages never shown keep what was loaded.
+    if (auto* page = dynamic_cast<SettingsPage*>(tabs_->currentWidget())) {
+        if (!page->deactivate()) {
+            if (QWidget* refused = page->refusedControl()) refused->setFocus();
+            return;
         }
     }
     accept();
 }
 
-void CMyPropertySheet::OnHelp() { openHelpPage(helpAddress_); }
+void CMyPropertySheet::OnHelp() {
+    if (auto* page = dynamic_cast<SettingsPage*>(tabs_->currentWidget())) {
+        const QString url = page->helpUrl();
+        if (!url.isEmpty()) {
+            openHelpPage(url);
+            return;
+        }
+    }
+    openHelpPage(helpAddress_);
+}
 
 bool CMyPropertySheet::event(QEvent* e) {
     // F1 anywhere in the sheet opens the sheet's own help page and nothing else.

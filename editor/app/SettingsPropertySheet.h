@@ -1,17 +1,15 @@
 // CMyPropertySheet: the tabbed sheet that carries the "Photo Didav Settings" pages of a profile
-// (and the setup wizard's pages), with its own help address for F1 and the Help button; the
-// registry of the settings pages; and the help pages the editor opens.
+// (and the setup wizard's pages), with its own help address for F1 and the Help button.
 //
-// The registry is header-only on purpose: the settings pages live in a library below this one
-// and register themselves here (registerSettingsPage) from their start-up function without
-// linking against the editor's window code.
+// The settings pages live in a library below this one (editor/pages) and are listed in its page
+// registry (SettingsPage.h); the sheet shows the registered pages on one working copy.
 #pragma once
+
+#include "editor/pages/SettingsPage.h"
+#include "editor/shared/EditorUi.h"
 
 #include <QDialog>
 #include <QString>
-
-#include <functional>
-#include <vector>
 
 class QTabWidget;
 class QDialogButtonBox;
@@ -20,50 +18,8 @@ namespace tamsel {
 
 class CPhotoboothSettings;
 
-// ---- help pages ------------------------------------------------------------------------
-
-// The address of an article of the editor's online help ("/article/176-editing-events").
-QString editorHelpUrl(const QString& articlePath);
 inline const char* const kEditingEventsArticle = "/article/176-editing-events";
 inline const char* const kPrizeModeArticle = "/article/307-prize-mode";
-// Opens an address in the default browser (through the editor's OpenUrl seam).
-void openHelpPage(const QString& url);
-
-// ---- settings pages --------------------------------------------------------------------
-
-// One page of the settings sheet. It edits the settings object it was created on; apply()
-// writes its fields into that object and returns false (after telling the user) when a field
-// is refused, so that the sheet stays open on that page.
-class SettingsPage : public QWidget {
-public:
-    using QWidget::QWidget;
-    virtual bool apply() = 0;
-};
-
-struct SettingsPageEntry {
-    int order = 0;          // pages are shown by ascending order ("General" 10 ... "Gallery/Slideshow" 70)
-    QString title;          // tab text
-    std::function<SettingsPage*(CPhotoboothSettings* settings, QWidget* parent)> create;
-};
-
-inline std::vector<SettingsPageEntry>& settingsPageRegistry() {
-    static std::vector<SettingsPageEntry> pages;
-    return pages;
-}
-
-// Adds (or, for the same title, replaces) a page of the profile settings sheet.
-inline void registerSettingsPage(SettingsPageEntry entry) {
-    auto& pages = settingsPageRegistry();
-    for (auto& p : pages) {
-        if (p.title == entry.title) {
-            p = std::move(entry);
-            return;
-        }
-    }
-    auto it = pages.begin();
-    while (it != pages.end() && it->order <= entry.order) ++it;
-    pages.insert(it, std::move(entry));
-}
 
 // ---- the sheet -------------------------------------------------------------------------
 
@@ -83,18 +39,26 @@ public:
     // placeholder page says so.
     void AddRegisteredSettingsPages(CPhotoboothSettings* settings);
 
-    // OK: every SettingsPage applies its fields; the first refusal keeps the sheet open there.
+    // OK: the shown page stores its controls; a refused value keeps the sheet open on it.
     void OnOK();
+    // Help and F1: the shown page's help article, or the sheet's own address when the page has
+    // none.
     void OnHelp();
 
 protected:
     bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
+    // A tab change: the page left stores its controls first; a refusal brings it back.
+    void OnTabChanged(int index);
+
     QString helpAddress_;
     QTabWidget* tabs_;
     QDialogButtonBox* buttons_;
+    int shownPage_ = -1;
+    bool switchingBack_ = false;
 };
 
 }  // namespace tamsel

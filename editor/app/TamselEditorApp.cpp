@@ -2,6 +2,7 @@
 
 #include "editor/shared/EditorGlobals.h"
 #include "editor/app/TamselEditorDlg.h"
+#include "editor/pages/SettingsPage.h"
 
 #include <QApplication>
 #include <QNetworkInterface>
@@ -30,6 +31,7 @@ int RunEditorWindow(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TamselEditor"));
     lanAddress = FindLanAddress();
+    RegisterSettingsPages();
     CTamselEditorDlg main;
     main.exec();
     return 0;

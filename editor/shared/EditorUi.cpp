@@ -17,8 +17,8 @@ std::function<int(QDialog&)>& modalHook() {
     static std::function<int(QDialog&)> hook;
     return hook;
 }
-std::function<void(const QString&)>& urlHook() {
-    static std::function<void(const QString&)> hook;
+std::function<bool(const QString&)>& urlHook() {
+    static std::function<bool(const QString&)> hook;
     return hook;
 }
 std::function<std::optional<QColor>(const QColor&)>& colorHook() {
@@ -44,6 +44,8 @@ QString ChooseFile(QWidget* parent, const FileDialogRequest& r) {
         dlg.setFileMode(QFileDialog::AnyFile);
         break;
     }
+    if (r.mode == FileDialogRequest::Mode::Save && !r.confirmOverwrite)
+        dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
     if (!r.defaultName.isEmpty()) dlg.selectFile(r.defaultName);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
     return dlg.selectedFiles().constFirst();
@@ -54,13 +56,12 @@ int RunModal(QDialog& dialog) {
     return dialog.exec();
 }
 
-void OpenUrl(const QString& url) {
-    if (urlHook()) {
-        urlHook()(url);
-        return;
-    }
-    QDesktopServices::openUrl(QUrl(url));
+bool OpenUrl(const QString& url) {
+    if (urlHook()) return urlHook()(url);
+    return QDesktopServices::openUrl(QUrl(url));
 }
+
+bool OpenFolder(const QString& path) { return OpenUrl(QUrl::fromLocalFile(path).toString()); }
 
 std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial) {
     if (colorHook()) return colorHook()(initial);
@@ -71,7 +72,23 @@ std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial) {
 
 void SetFileDialogHook(std::function<QString(const FileDialogRequest&)> hook) { fileHook() = std::move(hook); }
 void SetModalHook(std::function<int(QDialog&)> hook) { modalHook() = std::move(hook); }
-void SetOpenUrlHook(std::function<void(const QString&)> hook) { urlHook() = std::move(hook); }
+void SetOpenUrlHook(std::function<void(const QString&)> hook) {
+    if (!hook) {
+        urlHook() = {};
+        return;
+    }
+    urlHook() = [hook = std::move(hook)](const QString& url) {
+        hook(url);
+        return true;
+    };
+}
+void SetOpenUrlResultHook(std::function<bool(const QString&)> hook) { urlHook() = std::move(hook); }
 void SetColorDialogHook(std::function<std::optional<QColor>(const QColor&)> hook) { colorHook() = std::move(hook); }
+
+QString editorHelpUrl(const QString& articlePath) {
+    return QStringLiteral("https://help.tamselsystems.com") + articlePath;
+}
+
+void openHelpPage(const QString& url) { OpenUrl(url); }
 
 }  // namespace tamsel

@@ -1,5 +1,6 @@
 // Small seams between the editor's windows and the desktop: file and colour dialogs, modal
-// dialog runs and opening web pages. The programs use the real ones; tests install answers.
+// dialog runs, opening web pages and folders, and the editor's help pages. The programs use the
+// real ones; tests install answers.
 #pragma once
 
 #include <QColor>
@@ -19,21 +20,37 @@ struct FileDialogRequest {
     QString filter;        // Qt filter text, e.g. "Event settings (events.xml)"
     QString folder;        // starting folder
     QString defaultName;   // file name offered first
+    // Save only: the dialog asks before replacing a file. Callers that complete the name
+    // themselves (an extension added) turn it off and ask about the completed name.
+    bool confirmOverwrite = true;
 };
 
 // Shows a file dialog; returns the chosen path, empty on Cancel.
 QString ChooseFile(QWidget* parent, const FileDialogRequest& request);
 // Runs a dialog modally; returns its result (QDialog::Accepted or Rejected).
 int RunModal(QDialog& dialog);
-// Opens a web address in the default browser.
-void OpenUrl(const QString& url);
+// Opens a web address (or a file:// address) with the desktop's default program; false when
+// nothing could be started.
+bool OpenUrl(const QString& url);
+// Opens a folder in the desktop's file browser; false when it could not be started.
+bool OpenFolder(const QString& path);
 // Shows the colour dialog (solid colours) starting at initial; nothing on Cancel.
 std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial);
 
 // Test seams: a non-empty function replaces the real behaviour (empty restores it).
 void SetFileDialogHook(std::function<QString(const FileDialogRequest&)> hook);
 void SetModalHook(std::function<int(QDialog&)> hook);
+// The hook receives every address OpenUrl and OpenFolder (as a file:// address) would open;
+// they then report success, or, with the result hook, what the hook answers.
 void SetOpenUrlHook(std::function<void(const QString&)> hook);
+void SetOpenUrlResultHook(std::function<bool(const QString&)> hook);
 void SetColorDialogHook(std::function<std::optional<QColor>(const QColor&)> hook);
+
+// ---- help pages of the editor ----------------------------------------------------------
+
+// The address of an article of the editor's online help ("/article/176-editing-events").
+QString editorHelpUrl(const QString& articlePath);
+// Opens an address in the default browser (through OpenUrl).
+void openHelpPage(const QString& url);
 
 }  // namespace tamsel

@@ -131,12 +131,11 @@ TEST_F(ProfileSettingsEdit, TheEventDialogEditsOnlyInsideTheEventFolder) {
 
 class TestPage : public SettingsPage {
 public:
-    TestPage(CPhotoboothSettings* s, const bool* accept) : settings(s), accept_(accept) {}
-    bool apply() override {
-        if (*accept_) settings->printsFolder = "from page";
+    TestPage(CPhotoboothSettings* s, const bool* accept) : SettingsPage(s), accept_(accept) {}
+    bool OnKillActive() override {
+        if (*accept_) settings()->printsFolder = "from page";
         return *accept_;
     }
-    CPhotoboothSettings* settings;
     const bool* accept_;
 };
 
@@ -161,9 +160,13 @@ TEST(ProfileSettingsSheet, RegisteredPagesInOrderAndPlaceholderWithoutAny) {
     ASSERT_EQ(sheet.pageCount(), 2);
     EXPECT_EQ(sheet.tabs()->tabText(0), "General");
     EXPECT_EQ(sheet.tabs()->tabText(1), "Share");
-    sheet.OnOK();  // the Share page refuses: the sheet stays open on it
-    EXPECT_NE(sheet.result(), QDialog::Accepted);
+    sheet.show();
+    sheet.tabs()->setCurrentIndex(1);  // General is left (and accepts), Share is shown
+    sheet.tabs()->setCurrentIndex(0);  // the Share page refuses to be left: it stays shown
     EXPECT_EQ(sheet.tabs()->currentIndex(), 1);
+    sheet.OnOK();  // ... and so does the sheet
+    EXPECT_NE(sheet.result(), QDialog::Accepted);
+    EXPECT_TRUE(sheet.isVisible());
     acceptShare = true;
     sheet.OnOK();
     EXPECT_EQ(sheet.result(), QDialog::Accepted);

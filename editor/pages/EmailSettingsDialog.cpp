@@ -1,0 +1,284 @@
+#include "editor/pages/EmailSettingsDialog.h"
+
+#include "editor/shared/EditorUi.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tamsel {
+
+// ---- CEditWithSelectAll --------------------------------------------------------------------
+
+CEditWithSelectAll::CEditWithSelectAll(QWidget* parent) : QPlainTextEdit(parent) {}
+
+int CEditWithSelectAll::roomLeft() const {
+    const QTextCursor c = textCursor();
+    return limit_ - int(toPlainText().size() - (c.selectionEnd() - c.selectionStart()));
+}
+
+void CEditWithSelectAll::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_A && (e->modifiers() & Qt::ControlModifier)) {
+        selectAll();
+        ensureCursorVisible();
+        e->accept();
+        return;
+    }
+    const bool inserts = !e->text().isEmpty() && (e->text().at(0).isPrint() || e->key() == Qt::Key_Return ||
+                                                   e->key() == Qt::Key_Enter || e->key() == Qt::Key_Tab);
+    if (limit_ > 0 && inserts && !(e->modifiers() & Qt::ControlModifier) && roomLeft() < e->text().size()) {
+        e->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(e);
+}
+
+void CEditWithSelectAll::insertFromMimeData(const QMimeData* source) {
+    if (limit_ <= 0 || !source->hasText()) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    const QString text = source->text().left(std::max(0, roomLeft()));
+    if (!text.isEmpty()) insertPlainText(text);
+}
+
+// ---- CEmailSettingsDialog ------------------------------------------------------------------
+
+namespace {
+
+QStringList attachmentTypeItems() {
+    return {QStringLiteral("MP4 only"), QStringLiteral("JPEG preview only"), QStringLiteral("MP4 and JPEG preview")};
+}
+QStringList previewPositionItems() {
+    return {QStringLiteral("start"), QStringLiteral("middle"), QStringLiteral("end")};
+}
+
+QDialogButtonBox* okCancel(QDialog* dialog, std::function<void()> onOk) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [onOk = std::move(onOk)] { onOk(); });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
+}
+
+}  // namespace
+
+CEmailSettingsDialog::CEmailSettingsDialog(QWidget* parent) : QDialog(parent), table_(this) {
+    setWindowTitle(QStringLiteral("Email Settings"));
+    setSizeGripEnabled(true);
+    setMinimumSize(250, 300);
+    auto& t = table_;
+    t.text(TAMSEL_FIELD(CEmailSettingsDialog, subject), "Subject:");
+    messageEdit_ = new CEditWithSelectAll(this);
+    messageEdit_->setLimitText(131072);
+    t.multiLine(TAMSEL_FIELD(CEmailSettingsDialog, message), "HTML message text:", messageEdit_);
+    t.button("attachmentsButton", "Attachments...", [this] { OnAttachments(); });
+
+    auto* subjectRow = new QHBoxLayout;
+    subjectRow->addWidget(t.labelOf(QStringLiteral("subject")));
+    subjectRow->addWidget(t.control(QStringLiteral("subject")), 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(t.control(QStringLiteral("attachmentsButton")));
+    bottom->addStretch(1);
+    bottom->addWidget(okCancel(this, [this] { OnOK(); }));
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(subjectRow);
+    layout->addWidget(t.labelOf(QStringLiteral("message")));
+    layout->addWidget(messageEdit_, 1);
+    layout->addLayout(bottom);
+    resize(640, 480);
+}
+
+void CEmailSettingsDialog::showEvent(QShowEvent* e) {
+    if (!initialised_) OnInitDialog();
+    QDialog::showEvent(e);
+}
+
+void CEmailSettingsDialog::OnInitDialog() {
+    initialised_ = true;
+    if (!title.isEmpty()) setWindowTitle(title);
+    table_.load(*this);
+}
+
+void CEmailSettingsDialog::OnOK() {
+    table_.store(*this);
+    accept();
+}
+
+void CEmailSettingsDialog::OnAttachments() {
+    // The caption names the medium; a word counts only after the caption's first character.
+    const QString caption = windowTitle();
+    const auto names = [&caption](const char* word) { return caption.indexOf(QLatin1String(word)) > 0; };
+    EmailAttachments& a = attachments;
+    if (names("Slideshow") || !(names("MP4") || names("Videos") || names("GIF"))) {
+        CPhotoAttachmentsDialog dlg(this);
+        dlg.slideshowMode = names("Slideshow");
+        dlg.mediaAttach = a.mediaAttach;
+        dlg.mp4AttachmentType = a.mp4AttachmentType;
+        dlg.previewPosition = a.previewPosition;
+        dlg.previewMaxWidth = a.previewMaxWidth;
+        dlg.previewMaxHeight = a.previewMaxHeight;
+        dlg.layoutAttach = a.layoutAttach;
+        dlg.photosAttach = a.photosAttach;
+        dlg.layoutMaxWidth = a.layoutMaxWidth;
+        dlg.layoutMaxHeight = a.layoutMaxHeight;
+        dlg.photoMaxWidth = a.photosMaxWidth;
+        dlg.photoMaxHeight = a.photosMaxHeight;
+        if (RunModal(dlg) != QDialog::Accepted) return;
+        a.mediaAttach = dlg.mediaAttach;
+        a.mp4AttachmentType = dlg.mp4AttachmentType;
+        a.previewPosition = dlg.previewPosition;
+        a.previewMaxWidth = dlg.previewMaxWidth;
+        a.previewMaxHeight = dlg.previewMaxHeight;
+        a.layoutAttach = dlg.layoutAttach;
+        a.photosAttach = dlg.photosAttach;
+        a.layoutMaxWidth = dlg.layoutMaxWidth;
+        a.layoutMaxHeight = dlg.layoutMaxHeight;
+        a.photosMaxWidth = dlg.photoMaxWidth;
+        a.photosMaxHeight = dlg.photoMaxHeight;
+        return;
+    }
+    CBurstGifAttachmentsDialog dlg(this);
+    dlg.mediaAttach = a.mediaAttach;
+    if (names("MP4") || names("Videos")) {
+        dlg.gifMode = false;
+        dlg.videoMode = names("Videos");
+        dlg.mp4AttachmentType = a.mp4AttachmentType;
+        dlg.previewPosition = a.previewPosition;
+        dlg.previewMaxWidth = a.previewMaxWidth;
+        dlg.previewMaxHeight = a.previewMaxHeight;
+        if (RunModal(dlg) != QDialog::Accepted) return;
+        a.mediaAttach = dlg.mediaAttach;
+        a.mp4AttachmentType = dlg.mp4AttachmentType;
+        a.previewPosition = dlg.previewPosition;
+        a.previewMaxWidth = dlg.previewMaxWidth;
+        a.previewMaxHeight = dlg.previewMaxHeight;
+        return;
+    }
+    // A GIF attaches the GIF itself: only whether to attach it is asked.
+    dlg.gifMode = true;
+    dlg.videoMode = false;
+    dlg.mp4AttachmentType = 0;
+    dlg.previewPosition = 0;
+    dlg.previewMaxWidth = 500;
+    dlg.previewMaxHeight = 500;
+    if (RunModal(dlg) != QDialog::Accepted) return;
+    a.mediaAttach = dlg.mediaAttach;
+}
+
+// ---- CBurstGifAttachmentsDialog ------------------------------------------------------------
+
+CBurstGifAttachmentsDialog::CBurstGifAttachmentsDialog(QWidget* parent) : QDialog(parent), table_(this) {
+    using D = BurstGifAttachmentFields;
+    auto& t = table_;
+    t.check(TAMSEL_FIELD(D, mediaAttach), "Attach MP4 video to email");
+    t.listByIndex(TAMSEL_FIELD(D, mp4AttachmentType), "Attachment:", attachmentTypeItems());
+    t.listByIndex(TAMSEL_FIELD(D, previewPosition), "Preview position:", previewPositionItems());
+    t.integer(TAMSEL_FIELD(D, previewMaxWidth), "Max preview size (pixels):", 25, 2000);
+    t.note("previewSizeSeparator", QStringLiteral("x"));
+    t.integer(TAMSEL_FIELD(D, previewMaxHeight), {}, 25, 2000);
+    t.enableWhen({"mp4AttachmentType"}, [](const D& v) { return v.mediaAttach && !v.gifMode; });
+    t.enableWhen({"previewPosition", "previewMaxWidth", "previewMaxHeight"}, [](const D& v) {
+        return v.mediaAttach && (v.mp4AttachmentType == 1 || v.mp4AttachmentType == 2) && !v.gifMode;
+    });
+    t.setOnChange([this] { UpdateControls(); });
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(t.layOut({{0,
+                                 {},
+                                 {{"mediaAttach"},
+                                  {"mp4AttachmentType"},
+                                  {"previewPosition"},
+                                  {"previewMaxWidth", "previewSizeSeparator", "previewMaxHeight"}}}}));
+    layout->addWidget(okCancel(this, [this] { OnOK(); }));
+}
+
+void CBurstGifAttachmentsDialog::showEvent(QShowEvent* e) {
+    if (!initialised_) OnInitDialog();
+    QDialog::showEvent(e);
+}
+
+void CBurstGifAttachmentsDialog::OnInitDialog() {
+    initialised_ = true;
+    auto* attach = table_.get<QCheckBox>(QStringLiteral("mediaAttach"));
+    if (videoMode) {
+        setWindowTitle(QStringLiteral("Video Email Attachments"));
+        attach->setText(QStringLiteral("Attach MP4 video to email"));
+    } else if (gifMode) {
+        setWindowTitle(QStringLiteral("Burst GIF Email Attachments (sharing GIF)"));
+        attach->setText(QStringLiteral("Attach GIF to email"));
+    } else {
+        setWindowTitle(QStringLiteral("Burst GIF Email Attachments (sharing MP4)"));
+        attach->setText(QStringLiteral("Attach MP4 video to email"));
+    }
+    table_.load(fields());
+    UpdateControls();
+}
+
+void CBurstGifAttachmentsDialog::UpdateControls() { table_.applyRules(table_.view(fields())); }
+
+void CBurstGifAttachmentsDialog::OnOK() {
+    if (table_.store(fields())) accept();
+}
+
+// ---- CPhotoAttachmentsDialog ---------------------------------------------------------------
+
+CPhotoAttachmentsDialog::CPhotoAttachmentsDialog(QWidget* parent) : QDialog(parent), table_(this) {
+    using D = PhotoAttachmentFields;
+    auto& t = table_;
+    t.check(TAMSEL_FIELD(D, mediaAttach), "Attach slideshow GIF/MP4 to email");
+    t.listByIndex(TAMSEL_FIELD(D, mp4AttachmentType), "Attachment:", attachmentTypeItems());
+    t.listByIndex(TAMSEL_FIELD(D, previewPosition), "Preview position:", previewPositionItems());
+    t.integer(TAMSEL_FIELD(D, previewMaxWidth), "Max preview size (pixels):", 25, 2000);
+    t.note("previewSizeSeparator", QStringLiteral("x"));
+    t.integer(TAMSEL_FIELD(D, previewMaxHeight), {}, 25, 2000);
+    t.check(TAMSEL_FIELD(D, layoutAttach), "Attach print layout to email");
+    t.check(TAMSEL_FIELD(D, photosAttach), "Attach individual photos to email");
+    t.integer(TAMSEL_FIELD(D, layoutMaxWidth), "Max size (pixels):", 25, 10000);
+    t.note("layoutSizeSeparator", QStringLiteral("x"));
+    t.integer(TAMSEL_FIELD(D, layoutMaxHeight), {}, 25, 10000);
+    t.integer(TAMSEL_FIELD(D, photoMaxWidth), "Max size (pixels):", 25, 10000);
+    t.note("photoSizeSeparator", QStringLiteral("x"));
+    t.integer(TAMSEL_FIELD(D, photoMaxHeight), {}, 25, 10000);
+    t.enableWhen({"layoutMaxWidth", "layoutMaxHeight"}, [](const D& v) { return v.layoutAttach; });
+    t.enableWhen({"photoMaxWidth", "photoMaxHeight"}, [](const D& v) { return v.photosAttach; });
+    t.enableWhen({"mp4AttachmentType"}, [](const D& v) { return v.mediaAttach; });
+    t.enableWhen({"previewPosition", "previewMaxWidth", "previewMaxHeight"}, [](const D& v) {
+        return v.mediaAttach && (v.mp4AttachmentType == 1 || v.mp4AttachmentType == 2);
+    });
+    t.setOnChange([this] { UpdateControls(); });
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(t.layOut({
+        {0, QStringLiteral("Print layout"), {{"layoutAttach"}, {"layoutMaxWidth", "layoutSizeSeparator", "layoutMaxHeight"}}},
+        {0, QStringLiteral("Photos"), {{"photosAttach"}, {"photoMaxWidth", "photoSizeSeparator", "photoMaxHeight"}}},
+        {0,
+         QStringLiteral("Slideshow"),
+         {{"mediaAttach"},
+          {"mp4AttachmentType"},
+          {"previewPosition"},
+          {"previewMaxWidth", "previewSizeSeparator", "previewMaxHeight"}}},
+    }));
+    layout->addWidget(okCancel(this, [this] { OnOK(); }));
+}
+
+void CPhotoAttachmentsDialog::showEvent(QShowEvent* e) {
+    if (!initialised_) OnInitDialog();
+    QDialog::showEvent(e);
+}
+
+void CPhotoAttachmentsDialog::OnInitDialog() {
+    initialised_ = true;
+    setWindowTitle(slideshowMode ? QStringLiteral("Slideshow Email Attachments")
+                                 : QStringLiteral("Photo Email Attachments"));
+    table_.load(fields());
+    UpdateControls();
+}
+
+void CPhotoAttachmentsDialog::UpdateControls() { table_.applyRules(table_.view(fields())); }
+
+void CPhotoAttachmentsDialog::OnOK() {
+    if (table_.store(fields())) accept();
+}
+
+}  // namespace tamsel

@@ -1,0 +1,13 @@
+// "Gallery/Slideshow": the booth's photo gallery and the slideshow it plays in standby.
+#pragma once
+
+#include "editor/pages/SettingsFormPage.h"
+
+namespace tamsel {
+
+class CGallerySettingsDialog : public SettingsFormPage {
+public:
+    CGallerySettingsDialog(CPhotoboothSettings* settings, QWidget* parent = nullptr);
+};
+
+}  // namespace tamsel

@@ -1,0 +1,24 @@
+#include "editor/pages/PageTexts.h"
+
+namespace tamsel {
+
+QString EditorCaption() { return QStringLiteral("Tamsel Didav Event Editor"); }
+
+QStringList BlendModeItems() {
+    return {QStringLiteral("normal"),     QStringLiteral("lighten"),     QStringLiteral("darken"),
+            QStringLiteral("overlay"),    QStringLiteral("screen"),      QStringLiteral("hard light"),
+            QStringLiteral("dark light"), QStringLiteral("multiply"),    QStringLiteral("difference"),
+            QStringLiteral("exclusion"),  QStringLiteral("color"),       QStringLiteral("color dodge"),
+            QStringLiteral("color burn"), QStringLiteral("hue"),         QStringLiteral("saturation"),
+            QStringLiteral("luminosity")};
+}
+
+QString MediaUploadHost() { return QStringLiteral("media.tamselsystems.com"); }
+
+QStringList TextingMethodItems() {
+    return {QStringLiteral("SMS text message"),
+            QStringLiteral("SMS + image (image hosted on ") + MediaUploadHost() + QStringLiteral(" for 7 days)"),
+            QStringLiteral("MMS message (USA & Canada only)")};
+}
+
+}  // namespace tamsel
