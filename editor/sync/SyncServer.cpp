@@ -1,5 +1,6 @@
 #include "editor/sync/SyncServer.h"
 
+#include "common/net/NetCore.h"
 #include "editor/sync/EditorInstances.h"
 #include "platform/Paths.h"
 
@@ -7,28 +8,18 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/eventfd.h>
-#include <sys/sendfile.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -39,18 +30,19 @@ std::uint64_t tickMs() {
     return std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
 }
 
-// Files up to this size go out with their header in one write; larger ones by sendfile.
-constexpr off_t kSmallFile = 256 * 1024;
 // Longest wait of one send of a file while nothing moves.
-constexpr int kFileSendIdleSeconds = 10;
+constexpr std::chrono::milliseconds kFileSendIdle{10000};
+// Waits for the first line of a request; once it has come, the request ends at the first pause.
+constexpr std::chrono::milliseconds kFirstBytesWait{1000};
+constexpr std::chrono::milliseconds kAfterLineWait{1};
 
 }  // namespace
 
-// Everything the listener and the connections share. Held by reference count, so a
-// connection that outlives the server's owner still works on valid state.
+// Everything the listener's connections share. Held by reference count, so a connection that
+// outlives the server's owner still works on valid state.
 struct SyncServerState {
     mutable std::mutex lock;
-    std::condition_variable changed;  // running flag, active connections
+    std::condition_variable changed;  // files served
 
     // The sync state of the main window.
     bool keepRunning = true;
@@ -66,30 +58,12 @@ struct SyncServerState {
 
     // Our own bookkeeping.
     int boundPort = 0;
-    int activeConnections = 0;
-    std::set<int> connectionSockets;
     int retryDelayMs = 5000;
-    int maxConnections = 64;
     int maxRequestBytes = 16384;
+    int minBytesPerSecond = 256;
     std::function<void(const QString&)> debugOutput;
     std::function<int()> windowCounter;
-    int wakeFd = -1;  // eventfd: wakes the listener for stop and port changes
 
-    SyncServerState() { wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
-    ~SyncServerState() {
-        if (wakeFd >= 0) ::close(wakeFd);
-    }
-    void wake() const {
-        if (wakeFd >= 0) {
-            const std::uint64_t one = 1;
-            [[maybe_unused]] ssize_t r = ::write(wakeFd, &one, sizeof one);
-        }
-    }
-    void drainWake() const {
-        std::uint64_t v;
-        while (wakeFd >= 0 && ::read(wakeFd, &v, sizeof v) > 0) {
-        }
-    }
     void debug(const QString& text) const {
         std::function<void(const QString&)> sink;
         {
@@ -104,37 +78,6 @@ struct SyncServerState {
 };
 
 namespace {
-
-// Writes go to peers that may have gone: no SIGPIPE for this thread (sendfile has no
-// MSG_NOSIGNAL). A signal raised while blocked stays pending on this thread and dies with it.
-void blockSigpipeInThisThread() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
-
-// Creates a listening IPv4 socket on all local addresses; -1 with errno on failure.
-int bindAndListen(int port, int* boundPort) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    const int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);  // TIME_WAIT only; Linux never shares a listening port
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_ANY);
-    addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (port < 0 || port > 65535 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::listen(fd, 25) != 0) {
-        const int e = (port < 0 || port > 65535) ? EINVAL : errno;
-        ::close(fd);
-        errno = e;
-        return -1;
-    }
-    socklen_t len = sizeof addr;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) *boundPort = ntohs(addr.sin_port);
-    return fd;
-}
 
 QString bindErrorText(SyncServerState& st, int err, int port) {
     if (err == EADDRINUSE) {
@@ -158,91 +101,22 @@ struct NotFound {
 
 bool headerComplete(const QByteArray& buf) { return buf.contains("\r\n\r\n") || buf.contains("\n\n"); }
 
-// Reads the request: up to about one second for the first bytes; it ends at the blank line
-// that closes the header block, or when a line has come and nothing more arrives within 1 ms,
-// or at the size bound.
-QByteArray readRequest(int fd, int maxBytes, bool* tooLarge) {
-    QByteArray buf;
-    *tooLarge = false;
-    const std::uint64_t deadline = tickMs() + 1000;
-    char chunk[4096];
-    for (;;) {
-        if (headerComplete(buf)) break;
-        if (buf.size() >= maxBytes) {
-            *tooLarge = true;
-            break;
-        }
-        int waitMs;
-        if (buf.contains('\n')) {
-            waitMs = 1;
-        } else {
-            const std::uint64_t now = tickMs();
-            if (now >= deadline) break;
-            waitMs = int(std::min<std::uint64_t>(deadline - now, 10));
-            if (buf.isEmpty() && waitMs <= 0) break;
-        }
-        pollfd p{fd, POLLIN, 0};
-        const int r = ::poll(&p, 1, waitMs);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) {
-            if (buf.contains('\n')) break;
-            continue;
-        }
-        const ssize_t n = ::recv(fd, chunk, std::min<qsizetype>(sizeof chunk, maxBytes - buf.size()), 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // peer closed or failed
-        buf.append(chunk, n);
-    }
-    return buf;
-}
-
-bool sendAll(int fd, const char* data, size_t size, int flags) {
-    while (size > 0) {
-        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL | flags);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
-bool sendHeaderAndBody(int fd, const QByteArray& header, const QByteArray& body) {
-    size_t sentTotal = 0;
-    const size_t total = size_t(header.size()) + size_t(body.size());
-    while (sentTotal < total) {
-        iovec iov[2];
-        int cnt = 0;
-        if (sentTotal < size_t(header.size())) {
-            iov[cnt++] = {const_cast<char*>(header.constData()) + sentTotal, size_t(header.size()) - sentTotal};
-            if (!body.isEmpty()) iov[cnt++] = {const_cast<char*>(body.constData()), size_t(body.size())};
-        } else {
-            const size_t off = sentTotal - size_t(header.size());
-            iov[cnt++] = {const_cast<char*>(body.constData()) + off, size_t(body.size()) - off};
-        }
-        msghdr msg{};
-        msg.msg_iov = iov;
-        msg.msg_iovlen = size_t(cnt);
-        const ssize_t n = ::sendmsg(fd, &msg, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        sentTotal += size_t(n);
-    }
-    return true;
-}
-
 // The canonical form of the events root, "" when it does not exist.
 std::string realRoot(const QString& root) {
     const QString canon = QFileInfo(root).canonicalFilePath();
     return canon.toStdString();
 }
 
-bool fdInsideRoot(int fd, const std::string& root) {
-    if (root.empty()) return false;
+std::string fdPath(int fd) {
     char link[64];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    return link;
+}
+
+bool fdInsideRoot(int fd, const std::string& root) {
+    if (root.empty()) return false;
     std::vector<char> target(PATH_MAX + 1);
-    const ssize_t n = ::readlink(link, target.data(), PATH_MAX);
+    const ssize_t n = ::readlink(fdPath(fd).c_str(), target.data(), PATH_MAX);
     if (n <= 0) return false;
     const std::string real(target.data(), size_t(n));
     if (root == "/") return true;
@@ -263,257 +137,142 @@ std::optional<QString> findInsideNoCase(const QString& root, const QString& rel)
     return dir;
 }
 
-// Serves one request; true when a file was sent completely.
-bool serveRequest(SyncServerState& st, int fd) {
-    int maxBytes;
-    QString root;
-    QString version;
-    {
-        std::lock_guard<std::mutex> g(st.lock);
-        maxBytes = st.maxRequestBytes;
-        root = st.eventsRoot;
-        version = st.programVersion;
+// A descriptor that only names the file (O_PATH): it opens no device or pipe and reads
+// nothing, so the file can be checked before anything is opened for reading.
+int openPathOnly(const QByteArray& local) { return ::open(local.constData(), O_PATH | O_CLOEXEC); }
+
+// The file of a request, checked and opened for reading: its real path lies inside the events
+// root and it is a regular file; only then is it opened (through the checked descriptor, so a
+// name swapped meanwhile changes nothing). Throws the 404 reasons.
+int openRequestedFile(const QString& root, const QString& path, off_t* size, QString* type) {
+    if (path.isEmpty() || root.isEmpty()) throw NotFound{QStringLiteral("Not found #2")};
+    // The file below the root; either separator; nothing that leaves the root.
+    QString rel = path;
+    rel.replace('\\', '/');
+    while (rel.startsWith('/')) rel.remove(0, 1);
+    const std::optional<QString> joined = tamsel::joinInside(root, rel);
+    if (!joined) throw NotFound{QStringLiteral("Not found #3: ") + path};
+    const QString filePath = *joined;
+
+    int named = openPathOnly(filePath.toUtf8());
+    if (named < 0) {
+        // Names in settings were written on a system that ignores case: try that too.
+        const std::optional<QString> other = findInsideNoCase(root, rel);
+        if (other) named = openPathOnly(other->toUtf8());
+        if (named < 0) throw NotFound{QStringLiteral("Not found: ") + filePath};
     }
-    bool tooLarge = false;
-    const QByteArray request = readRequest(fd, maxBytes, &tooLarge);
-    int file = -1;
-    try {
-        if (tooLarge) throw NotFound{QStringLiteral("Not found #1: request too large")};
-        QString error;
-        const std::optional<QString> path = ParseSyncRequestPath(request, &error);
-        if (!path) throw NotFound{error};
-        if (path->isEmpty() || root.isEmpty()) throw NotFound{QStringLiteral("Not found #2")};
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closeNamed{named};
+    *type = SyncContentType(filePath.mid(filePath.lastIndexOf('/') + 1));
+    if (type->isEmpty()) throw NotFound{QStringLiteral("Not found #4")};
+    if (!fdInsideRoot(named, realRoot(root))) throw NotFound{QStringLiteral("Not found #3: ") + path};
+    struct stat sb{};
+    if (::fstat(named, &sb) != 0 || !S_ISREG(sb.st_mode)) throw NotFound{QStringLiteral("Not found #5")};
+    const int file = ::open(fdPath(named).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (file < 0) throw NotFound{QStringLiteral("Not found #5")};
+    *size = sb.st_size;
+    return file;
+}
 
-        // The file below the root; either separator; nothing that leaves the root.
-        QString rel = *path;
-        rel.replace('\\', '/');
-        while (rel.startsWith('/')) rel.remove(0, 1);
-        const std::optional<QString> joined = tamsel::joinInside(root, rel);
-        if (!joined) throw NotFound{QStringLiteral("Not found #3: ") + *path};
-        const QString filePath = *joined;
+// One request: read until the header block ends (or the first pause after a line, or the size
+// bound), answer with the file or the 404 reply, close.
+class SyncRequest : public tamsel::net::ConnectionHandler {
+public:
+    explicit SyncRequest(std::shared_ptr<SyncServerState> st) : st_(std::move(st)) {
+        std::lock_guard<std::mutex> g(st_->lock);
+        maxBytes_ = st_->maxRequestBytes;
+    }
 
-        QByteArray local = filePath.toUtf8();
-        struct stat sb{};
-        if (::stat(local.constData(), &sb) != 0) {
-            // Names in settings were written on a system that ignores case: try that too.
-            const std::optional<QString> other = findInsideNoCase(root, rel);
-            if (!other || ::stat(other->toUtf8().constData(), &sb) != 0)
-                throw NotFound{QStringLiteral("Not found: ") + filePath};
-            local = other->toUtf8();
+    void onData(tamsel::net::Connection& c, std::string_view bytes) override {
+        const bool hadLine = request_.contains('\n');
+        const qsizetype room = maxBytes_ - request_.size();
+        request_.append(bytes.data(), qsizetype(std::min<std::size_t>(bytes.size(), std::size_t(std::max<qsizetype>(room, 0)))));
+        if (headerComplete(request_)) return serve(c, false);
+        if (request_.size() >= maxBytes_) return serve(c, true);
+        if (!hadLine && request_.contains('\n')) {
+            tamsel::net::ConnectionLimits l = c.limits();
+            l.idle = kAfterLineWait;
+            c.setLimits(l);
         }
-        const QString type = SyncContentType(filePath.mid(filePath.lastIndexOf('/') + 1));
-        if (type.isEmpty()) throw NotFound{QStringLiteral("Not found #4")};
-        // O_NONBLOCK: a FIFO must not hold the thread; only regular files are served.
-        file = ::open(local.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (file < 0 || ::fstat(file, &sb) != 0 || !S_ISREG(sb.st_mode)) throw NotFound{QStringLiteral("Not found #5")};
-        if (!fdInsideRoot(file, realRoot(root))) throw NotFound{QStringLiteral("Not found #3: ") + *path};
-
-        // A send may wait this long while nothing moves. A stall ends the transfer (the peer sees
-        // a short body and asks again); it is long enough for a busy iPad on Wi-Fi.
-        const timeval sendIdle{kFileSendIdleSeconds, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendIdle, sizeof sendIdle);
-        const off_t size = sb.st_size;
-        QByteArray header;
-        header.reserve(200);
-        header += "HTTP/1.1 200 OK\r\nContent-Type: ";
-        header += type.toLatin1();
-        header += "\r\nContent-Length: ";
-        header += QByteArray::number(qint64(size));
-        header += "\r\nServer: Tamsel Didav Event Editor ";
-        header += version.toUtf8();
-        header += "\r\nConnection: close\r\n\r\n";
-
-        bool complete = false;
-        if (size <= kSmallFile) {
-            QByteArray body(qsizetype(size), Qt::Uninitialized);
-            qsizetype got = 0;
-            while (got < body.size()) {
-                const ssize_t n = ::pread(file, body.data() + got, size_t(body.size() - got), got);
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) break;
-                got += n;
-            }
-            complete = got == body.size() && sendHeaderAndBody(fd, header, body);
-        } else if (sendAll(fd, header.constData(), size_t(header.size()), MSG_MORE)) {
-            off_t offset = 0;
-            complete = true;
-            while (offset < size) {
-                const ssize_t n = ::sendfile(fd, file, &offset, size_t(size - offset));
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) {  // peer gone, stalled for the send idle time, or the file shrank
-                    complete = false;
-                    break;
-                }
-            }
-        }
-        ::close(file);
-        return complete;
-    } catch (const NotFound& e) {
-        if (file >= 0) ::close(file);
-        if (!(e.text.startsWith(QLatin1String("Not found: ")) && e.text.contains(QLatin1String("device_settings.xml"))))
-            st.debug(e.text + QLatin1Char('\n'));
-    } catch (const std::exception& e) {
-        if (file >= 0) ::close(file);
-        st.debug(QString::fromUtf8(e.what()) + QLatin1Char('\n'));
     }
-    const QByteArray reply = SyncNotFoundReply();
-    const timeval sendIdle{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendIdle, sizeof sendIdle);
-    sendAll(fd, reply.constData(), size_t(reply.size()), 0);
-    return false;
-}
+    void onIdle(tamsel::net::Connection& c) override { serve(c, false); }
+    void onPeerClosed(tamsel::net::Connection& c) override { serve(c, false); }
 
-// Closes a connection without a reset: our side is shut for writing and what the peer still
-// sends is read and dropped for at most 50 ms, so the reply is never lost to an RST.
-void closeConnection(int fd) {
-    ::shutdown(fd, SHUT_WR);
-    const std::uint64_t until = tickMs() + 50;
-    char sink[4096];
-    for (;;) {
-        const std::uint64_t now = tickMs();
-        if (now >= until) break;
-        pollfd p{fd, POLLIN, 0};
-        const int r = ::poll(&p, 1, int(until - now));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        const ssize_t n = ::recv(fd, sink, sizeof sink, 0);
-        if (n <= 0) break;
-    }
-    ::close(fd);
-}
-
-void connectionThread(std::shared_ptr<SyncServerState> st, int fd) {
-    blockSigpipeInThisThread();
-    const bool served = serveRequest(*st, fd);
-    {
-        std::lock_guard<std::mutex> g(st->lock);
-        if (served) ++st->filesServed;
-        st->connectionSockets.erase(fd);  // from here shutdown() no longer touches fd
-    }
-    closeConnection(fd);
-    {
-        std::lock_guard<std::mutex> g(st->lock);
-        --st->activeConnections;
-    }
-    st->changed.notify_all();
-}
-
-// ---- the listener -----------------------------------------------------------------------------
-
-void failListener(SyncServerState& st, const QString& error) {
-    std::lock_guard<std::mutex> g(st.lock);
-    st.errorText = error;
-    st.running = false;
-    st.boundPort = 0;
-    st.retryTime = tickMs() + std::uint64_t(st.retryDelayMs);
-}
-
-void runListener(std::shared_ptr<SyncServerState> st) {
-    blockSigpipeInThisThread();
-    int p;
-    {
-        // start() set the running flag; a stop asked for meanwhile wins.
-        std::lock_guard<std::mutex> g(st->lock);
-        if (!st->running || !st->keepRunning) {
-            st->running = false;
-            return;
-        }
-        st->filesServed = 0;
-        st->errorText.clear();
-        st->retryTime = tickMs() + std::uint64_t(st->retryDelayMs);
-        p = st->syncPort;
-    }
-    int bound = 0;
-    int listenFd = bindAndListen(p, &bound);
-    if (listenFd < 0) {
-        const int err = errno;
-        failListener(*st, bindErrorText(*st, err, p));
-        st->changed.notify_all();
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> g(st->lock);
-        st->boundPort = bound;
-    }
-
-    for (;;) {
-        int port;
-        bool atLimit;
+private:
+    void serve(tamsel::net::Connection& c, bool tooLarge) {
+        if (served_) return;
+        served_ = true;
+        c.pauseReading();
+        QString root, version;
         {
-            std::lock_guard<std::mutex> g(st->lock);
-            if (!st->keepRunning || !st->running) break;
-            port = st->syncPort;
-            atLimit = st->activeConnections >= st->maxConnections;
-        }
-        if (port != p && port == bound) {
-            p = port;  // already listening there (the port had been 0: any free port)
-        } else if (port != p) {
-            // The port was changed in the settings: move to it without a restart.
-            ::close(listenFd);
-            listenFd = bindAndListen(port, &bound);
-            if (listenFd < 0) {
-                const int err = errno;
-                failListener(*st, bindErrorText(*st, err, port));
-                st->changed.notify_all();
-                return;
-            }
-            p = port;
-            std::lock_guard<std::mutex> g(st->lock);
-            st->boundPort = bound;
-            continue;
-        }
-        if (atLimit) {
-            // Every connection thread is busy: new peers wait in the backlog.
-            std::unique_lock<std::mutex> g(st->lock);
-            st->changed.wait_for(g, std::chrono::milliseconds(50));
-            continue;
-        }
-        pollfd fds[2] = {{listenFd, POLLIN, 0}, {st->wakeFd, POLLIN, 0}};
-        const int r = ::poll(fds, 2, 500);
-        if (r <= 0) continue;
-        if (fds[1].revents) st->drainWake();
-        if (!(fds[0].revents & POLLIN)) continue;
-        const int conn = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (conn < 0) {
-            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-                // Out of descriptors or memory: back off instead of spinning on a ready socket.
-                std::unique_lock<std::mutex> g(st->lock);
-                st->changed.wait_for(g, std::chrono::milliseconds(50));
-            }
-            continue;
-        }
-        const int one = 1;
-        ::setsockopt(conn, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        {
-            std::lock_guard<std::mutex> g(st->lock);
-            ++st->activeConnections;
-            st->connectionSockets.insert(conn);
+            std::lock_guard<std::mutex> g(st_->lock);
+            root = st_->eventsRoot;
+            version = st_->programVersion;
         }
         try {
-            std::thread(connectionThread, st, conn).detach();
-        } catch (const std::system_error&) {
-            {
+            if (tooLarge) throw NotFound{QStringLiteral("Not found #1: request too large")};
+            QString error;
+            const std::optional<QString> path = ParseSyncRequestPath(request_, &error);
+            if (!path) throw NotFound{error};
+            off_t size = 0;
+            QString type;
+            const int file = openRequestedFile(root, *path, &size, &type);
+            std::string header;
+            header.reserve(200);
+            header += "HTTP/1.1 200 OK\r\nContent-Type: ";
+            header += type.toStdString();
+            header += "\r\nContent-Length: ";
+            header += std::to_string(qint64(size));
+            header += "\r\nServer: Tamsel Didav Event Editor ";
+            header += version.toStdString();
+            header += "\r\nConnection: close\r\n\r\n";
+            c.send(std::move(header));
+            c.sendFile(file, 0, std::uint64_t(size), [st = st_](bool complete) {
+                if (!complete) return;  // the peer went away or stalled: not served
                 std::lock_guard<std::mutex> g(st->lock);
-                --st->activeConnections;
-                st->connectionSockets.erase(conn);
-            }
-            ::close(conn);
+                ++st->filesServed;
+            });
+            c.close();
+            return;
+        } catch (const NotFound& e) {
+            if (!(e.text.startsWith(QLatin1String("Not found: ")) && e.text.contains(QLatin1String("device_settings.xml"))))
+                st_->debug(e.text + QLatin1Char('\n'));
+        } catch (const std::exception& e) {
+            st_->debug(QString::fromUtf8(e.what()) + QLatin1Char('\n'));
         }
+        const QByteArray reply = SyncNotFoundReply();
+        c.send(std::string(reply.constData(), std::size_t(reply.size())));
+        c.close();
     }
-    ::close(listenFd);
-    {
-        std::lock_guard<std::mutex> g(st->lock);
-        st->running = false;
-        st->boundPort = 0;
-    }
-    st->changed.notify_all();
+
+    std::shared_ptr<SyncServerState> st_;
+    QByteArray request_;
+    int maxBytes_ = 16384;
+    bool served_ = false;
+};
+
+tamsel::net::ConnectionLimits connectionLimits(const SyncServerState& st) {
+    tamsel::net::ConnectionLimits l;
+    l.idle = kFirstBytesWait;
+    l.sendIdle = kFileSendIdle;
+    l.minBytesPerSecond = st.minBytesPerSecond;
+    return l;
 }
 
 }  // namespace
 
+struct SyncServer::Listener {
+    explicit Listener(std::shared_ptr<SyncServerState> st)
+        : tcp([st](tamsel::net::Connection&) { return std::make_unique<SyncRequest>(st); }) {}
+    tamsel::net::TcpListener tcp;
+};
+
 // ---- SyncServer --------------------------------------------------------------------------------
 
-SyncServer::SyncServer() : state_(std::make_shared<SyncServerState>()) {}
+SyncServer::SyncServer()
+    : state_(std::make_shared<SyncServerState>()), listener_(std::make_unique<Listener>(state_)) {}
 
 SyncServer::~SyncServer() { shutdown(); }
 
@@ -528,8 +287,14 @@ int SyncServer::port() const {
     return state_->syncPort;
 }
 void SyncServer::setPort(int port) {
-    SYNC_LOCKED(state_->syncPort = port);
-    state_->wake();
+    bool rebind;
+    {
+        std::lock_guard<std::mutex> g(state_->lock);
+        state_->syncPort = port;
+        rebind = state_->running && state_->keepRunning && state_->boundPort != 0 && port != state_->boundPort;
+    }
+    // The port was changed in the settings: move to it without a restart.
+    if (rebind) bind(port);
 }
 bool SyncServer::runLocalSyncServer() const {
     std::lock_guard<std::mutex> g(state_->lock);
@@ -563,13 +328,14 @@ int SyncServer::listeningPort() const {
     std::lock_guard<std::mutex> g(state_->lock);
     return state_->boundPort;
 }
-int SyncServer::activeConnections() const {
-    std::lock_guard<std::mutex> g(state_->lock);
-    return state_->activeConnections;
-}
+int SyncServer::activeConnections() const { return listener_->tcp.liveConnections(); }
 void SyncServer::setRetryDelayMs(int ms) { SYNC_LOCKED(state_->retryDelayMs = ms); }
-void SyncServer::setMaxConnections(int n) { SYNC_LOCKED(state_->maxConnections = std::max(1, n)); }
 void SyncServer::setMaxRequestBytes(int n) { SYNC_LOCKED(state_->maxRequestBytes = std::max(64, n)); }
+void SyncServer::setMinBytesPerSecond(int n) {
+    SYNC_LOCKED(state_->minBytesPerSecond = std::max(0, n));
+    std::lock_guard<std::mutex> g(state_->lock);
+    listener_->tcp.setLimits(connectionLimits(*state_));
+}
 void SyncServer::setDebugOutput(std::function<void(const QString&)> sink) {
     SYNC_LOCKED(state_->debugOutput = std::move(sink));
 }
@@ -577,55 +343,60 @@ void SyncServer::setEditorWindowCounter(std::function<int()> counter) {
     SYNC_LOCKED(state_->windowCounter = std::move(counter));
 }
 
-void SyncServer::joinListener() {
-    if (!listener_.joinable()) return;
-    state_->wake();
-    listener_.join();
+bool SyncServer::bind(int port) {
+    tamsel::net::ListenOptions o;
+    o.port = port;
+    {
+        std::lock_guard<std::mutex> g(state_->lock);
+        o.limits = connectionLimits(*state_);
+    }
+    const std::error_code e = (port < 0 || port > 65535) ? std::error_code(EINVAL, std::generic_category())
+                                                         : listener_->tcp.listen(o);
+    if (e) {
+        listener_->tcp.stop(false);
+        const QString error = bindErrorText(*state_, e.value(), port);
+        std::lock_guard<std::mutex> g(state_->lock);
+        state_->errorText = error;
+        state_->running = false;
+        state_->boundPort = 0;
+        state_->retryTime = tickMs() + std::uint64_t(state_->retryDelayMs);
+        return false;
+    }
+    std::lock_guard<std::mutex> g(state_->lock);
+    state_->boundPort = listener_->tcp.port();
+    return true;
 }
 
 void SyncServer::start() {
+    int port;
     {
         std::lock_guard<std::mutex> g(state_->lock);
         if (state_->running || !state_->keepRunning) return;
-    }
-    joinListener();  // a stopped listener that is still leaving
-    {
-        std::lock_guard<std::mutex> g(state_->lock);
-        state_->running = true;  // at once, so that two starts never make two listeners
+        state_->running = true;
+        state_->filesServed = 0;
         state_->errorText.clear();
+        state_->retryTime = tickMs() + std::uint64_t(state_->retryDelayMs);
+        port = state_->syncPort;
     }
-    state_->drainWake();
-    listener_ = std::thread(runListener, state_);
+    bind(port);
 }
 
 void SyncServer::stop() {
     SYNC_LOCKED(state_->running = false);
-    state_->wake();
+    // Connections in hand finish.
+    listener_->tcp.stop(false);
+    SYNC_LOCKED(state_->boundPort = 0);
 }
 
 bool SyncServer::shutdown(int timeoutMs) {
-    SYNC_LOCKED(state_->keepRunning = false);
-    state_->wake();
+    SYNC_LOCKED(state_->keepRunning = false; state_->running = false);
+    listener_->tcp.stop(false);
+    SYNC_LOCKED(state_->boundPort = 0);
     const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    std::unique_lock<std::mutex> g(state_->lock);
-    // The listener notices within one poll; it was woken, so at once in practice.
-    state_->changed.wait_until(g, until, [&] { return !state_->running; });
-    const bool listenerDone = !state_->running;
-    state_->changed.wait_until(g, until, [&] { return state_->activeConnections == 0; });
-    if (state_->activeConnections > 0) {
-        // Peers that still hold a connection are cut off; their threads end at once.
-        for (int fd : state_->connectionSockets) ::shutdown(fd, SHUT_RDWR);
-        state_->changed.wait_for(g, std::chrono::milliseconds(500), [&] { return state_->activeConnections == 0; });
-    }
-    const bool allDone = listenerDone && state_->activeConnections == 0;
-    g.unlock();
-    if (listener_.joinable()) {
-        if (listenerDone)
-            listener_.join();
-        else
-            listener_.detach();  // it holds its own reference to the state
-    }
-    return allDone;
+    while (listener_->tcp.liveConnections() > 0 && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Peers that still hold a connection are cut off.
+    return listener_->tcp.stop(true, std::chrono::milliseconds(500));
 }
 
 QString SyncServer::statusText() const {

@@ -15,9 +15,10 @@
 // - OnLocalSync: `if (!sync.isRunning()) sync.start();` run CLocalSyncDialog; afterwards
 //   setRunLocalSyncServer(dialog value) and, when it is now clear, stop().
 // - OnCancel/close: write port() and runLocalSyncServer() back to the registry.
-// - OnDestroy (or the destructor): shutdown() stops the listener and waits (bounded) for it
-//   and for the connections in hand; nothing is left using freed state even when a peer
-//   hangs, since the listener and connections share the state by reference count.
+// - OnDestroy (or the destructor): shutdown() stops listening and waits (bounded) for the
+//   connections in hand, then cuts off the rest; nothing is left using freed state.
+// Connections run on the program's network core (common/net): no thread per connection; a
+// peer that sends its request or reads its reply below the minimum rate is dropped.
 // - Whenever the window title changes, PublishEditorWindowTitle(title) (EditorInstances.h)
 //   so that a second editor can tell "another copy of the Event Editor is running".
 #pragma once
@@ -28,7 +29,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 
 struct SyncServerState;
 
@@ -64,13 +64,13 @@ public:
     int listeningPort() const;
     int activeConnections() const;
 
-    // Starts a listener thread (running := true at once, error text cleared). Does nothing
-    // when a listener is running. A listener that is still winding down is waited for first.
+    // Starts listening (running := true, error text cleared, files served := 0); a failed bind
+    // sets the error text and the retry time. Does nothing when a listener is running.
     void start();
-    // Asks the listener to stop (running := false); it ends promptly. Connections in hand finish.
+    // Stops listening (running := false). Connections in hand finish.
     void stop();
-    // Stops the listener for good (keep-running := false) and waits up to timeoutMs for it and
-    // for open connections; connections still open then are cut off. True when all ended.
+    // Stops for good (keep-running := false) and waits up to timeoutMs for open connections;
+    // connections still open then are cut off. True when all ended.
     bool shutdown(int timeoutMs = 2000);
 
     // "Local sync server http://<lan>[:port][, files served: N]", or "Local sync server: "
@@ -83,17 +83,20 @@ public:
 
     // Tuning and hooks (tests, tools).
     void setRetryDelayMs(int ms);       // default 5000
-    void setMaxConnections(int n);      // default 64; further peers wait in the backlog
     void setMaxRequestBytes(int n);     // default 16384
+    // A peer sending its request or reading its reply slower than this over a minute is
+    // dropped (default 256; 0: off).
+    void setMinBytesPerSecond(int n);
     // Receives the text of each failed request (the debugger output of the original).
     void setDebugOutput(std::function<void(const QString&)> sink);
     // Counts editor windows with a loaded events file (default: CountEditorWindows()).
     void setEditorWindowCounter(std::function<int()> counter);
 
 private:
-    void joinListener();
+    struct Listener;
+    bool bind(int port);
     std::shared_ptr<SyncServerState> state_;
-    std::thread listener_;
+    std::unique_ptr<Listener> listener_;
 };
 
 // ---- request handling, exposed for tests -----------------------------------------------------

@@ -18,7 +18,9 @@
 #include <thread>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/stat.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -275,8 +277,7 @@ TEST_F(SyncServerTest, NoEventsRootServesNothing) {
     EXPECT_EQ(curlGet(port, QStringLiteral("/events.xml")).status, 200);
 }
 
-TEST_F(SyncServerTest, ManyClientsAtOnceWithFewConnectionThreads) {
-    server.setMaxConnections(2);
+TEST_F(SyncServerTest, ManyClientsAtOnce) {
     const int port = startServer();
     std::vector<std::thread> clients;
     std::atomic<int> ok{0};
@@ -289,6 +290,83 @@ TEST_F(SyncServerTest, ManyClientsAtOnceWithFewConnectionThreads) {
     for (auto& t : clients) t.join();
     EXPECT_EQ(ok.load(), 12);
     EXPECT_TRUE(waitUntil([&] { return server.filesServed() == 12 && server.activeConnections() == 0; }));
+}
+
+// A link planted in the events root that leads to a pipe or a device, or a pipe itself, is
+// refused without being opened: a writer waiting for a reader of the pipe stays waiting.
+TEST_F(SyncServerTest, PipesAndDevicesAreRefusedWithoutBeingOpened) {
+    const QByteArray inPipe = (root + QStringLiteral("fifo.xml")).toUtf8();
+    const QByteArray outPipe = (outside.path() + QStringLiteral("/fifo.xml")).toUtf8();
+    ASSERT_EQ(::mkfifo(inPipe.constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(outPipe.constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QString::fromUtf8(outPipe), root + QStringLiteral("pipe-link.xml")));
+    ASSERT_TRUE(QFile::link(QString::fromUtf8(inPipe), root + QStringLiteral("inside-pipe-link.xml")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), root + QStringLiteral("zero.mp4")));
+    std::atomic<int> writersIn{0};
+    std::vector<std::thread> writers;
+    for (const QByteArray& fifo : {inPipe, outPipe})
+        writers.emplace_back([&, fifo] {
+            const int fd = ::open(fifo.constData(), O_WRONLY);  // returns once a reader opens it
+            ++writersIn;
+            if (fd >= 0) ::close(fd);
+        });
+    const int port = startServer();
+    for (const char* path : {"/fifo.xml", "/pipe-link.xml", "/inside-pipe-link.xml", "/zero.mp4"})
+        EXPECT_EQ(rawRequest(port, "GET " + QByteArray(path) + " HTTP/1.1\r\n\r\n"), SyncNotFoundReply()) << path;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(writersIn.load(), 0);
+    EXPECT_EQ(debug(), (QStringList{QStringLiteral("Not found #5\n"), QStringLiteral("Not found #3: /pipe-link.xml\n"),
+                                    QStringLiteral("Not found #5\n"), QStringLiteral("Not found #3: /zero.mp4\n")}));
+    // Let the writers go.
+    std::vector<int> readers;
+    for (const QByteArray& fifo : {inPipe, outPipe}) readers.push_back(::open(fifo.constData(), O_RDONLY | O_NONBLOCK));
+    for (auto& w : writers) w.join();
+    for (int fd : readers) ::close(fd);
+}
+
+// Seventy peers that read a large file a little now and then hold no one up: others are
+// served at once, and the slow ones still get their bytes.
+TEST_F(SyncServerTest, SlowReadersDoNotHoldUpOthers) {
+    QFile large(root + QStringLiteral("large.mp4"));
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly) && large.resize(30 * 1024 * 1024));
+    large.close();
+    const int port = startServer();
+    std::vector<int> slow;
+    for (int i = 0; i < 70; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int small = 8192;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(quint16(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ::send(fd, "GET /large.mp4 HTTP/1.1\r\n\r\n", 28, MSG_NOSIGNAL);
+        slow.push_back(fd);
+    }
+    ASSERT_TRUE(waitUntil([&] { return server.activeConnections() == 70; }, 3000));
+    const auto t0 = std::chrono::steady_clock::now();
+    std::vector<std::thread> clients;
+    std::atomic<int> ok{0};
+    for (int i = 0; i < 8; ++i)
+        clients.emplace_back([&, i] {
+            const QByteArray r = rawRequest(port, i % 2 ? "GET /events.xml HTTP/1.1\r\n\r\n"
+                                                        : "GET /MyEvent/portrait/video.mp4 HTTP/1.1\r\n\r\n");
+            if (r.startsWith("HTTP/1.1 200 OK") && (r.endsWith("<events/>") || r.endsWith(big.right(100)))) ++ok;
+        });
+    for (auto& t : clients) t.join();
+    EXPECT_EQ(ok.load(), 8);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    // Each slow reader takes 8 KB now: it is still being served.
+    char buf[8192];
+    int reading = 0;
+    for (int fd : slow) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 1000) == 1 && ::recv(fd, buf, sizeof buf, 0) > 0) ++reading;
+    }
+    EXPECT_EQ(reading, 70);
+    for (int fd : slow) ::close(fd);
+    EXPECT_TRUE(waitUntil([&] { return server.activeConnections() == 0; }));
 }
 
 TEST_F(SyncServerTest, PeerThatGoesAwayDuringAFile) {
