@@ -27,6 +27,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/sendfile.h>
@@ -78,6 +79,16 @@ bool parseIPv4(const std::string& text, in_addr* out) {
 }
 
 std::error_code lastError() { return std::error_code(errno, std::generic_category()); }
+
+// The loop watches sockets edge-triggered and a wait does not look at readiness that came
+// before it was queued: bytes or a peer that arrived between a read that found nothing and the
+// wait would go unnoticed until the next arrival. After queuing a wait the socket is looked at
+// once more; when it is ready already, the caller goes on at once (the wait stays queued and
+// may later find nothing, which costs one more look).
+bool readyNow(int fd, short events) {
+    pollfd p{fd, events, 0};
+    return ::poll(&p, 1, 0) > 0;
+}
 
 }  // namespace
 
@@ -196,6 +207,7 @@ struct TcpListener::Impl : std::enable_shared_from_this<TcpListener::Impl> {
     // On the strand only.
     std::unique_ptr<asio::ip::tcp::acceptor> acceptor;
     bool waitingForRoom = false;
+    bool acceptWaiting = false;
     RefusalLog refusals;
     std::string refusalReason;
 
@@ -266,7 +278,6 @@ struct Connection::Impl {
     bool writeWaiting = false;
     bool flushing = false;
     std::deque<Item> queue;
-    std::vector<char> ownBuffer;
     Clock::time_point lastRead{};
     Clock::time_point lastWrite{};
     Clock::time_point lingerEnd = kNever;
@@ -281,16 +292,18 @@ struct Connection::Impl {
 
     int fd() { return sock.native_handle(); }
     bool wantRead() const { return state == State::Open && !paused && !eof && handler; }
-    std::span<char> spareBuffer() {
-        if (ownBuffer.empty()) ownBuffer.resize(64 * 1024);
-        return {ownBuffer.data(), ownBuffer.size()};
+    // Reads without a place of the handler's go here: one buffer per loop thread, since the
+    // bytes are handed on before the next read (thousands of idle peers hold no buffer).
+    static std::span<char> spareBuffer() {
+        thread_local std::vector<char> buffer(64 * 1024);
+        return {buffer.data(), buffer.size()};
     }
 
     void start(const ConnectionPtr& c);
     void readNow(const ConnectionPtr& c);
     void waitRead(const ConnectionPtr& c);
     void drain(const ConnectionPtr& c);
-    void flush(const ConnectionPtr& c);
+    void flush(const ConnectionPtr& c, bool kicked = false);
     void beginClose(const ConnectionPtr& c);
     void beginLinger(const ConnectionPtr& c);
     void finish(const ConnectionPtr& c);
@@ -364,6 +377,9 @@ void Connection::Impl::waitRead(const ConnectionPtr& c) {
         if (ec || d.state == State::Closed) return;
         d.readNow(c);
     });
+    if (readyNow(fd(), POLLIN)) asio::post(strand, [c] {
+            if (c->d_->state != State::Closed) c->d_->readNow(c);
+        });
 }
 
 // After our side is shut: what the peer still sends is dropped until it closes too.
@@ -386,8 +402,8 @@ void Connection::Impl::drain(const ConnectionPtr& c) {
     }
 }
 
-void Connection::Impl::flush(const ConnectionPtr& c) {
-    if (flushing || writeWaiting || state == State::Closed) return;
+void Connection::Impl::flush(const ConnectionPtr& c, bool kicked) {
+    if (flushing || (writeWaiting && !kicked) || state == State::Closed) return;
     flushing = true;
     std::vector<SendDone> completed;
     while (!queue.empty() && state != State::Closed) {
@@ -426,13 +442,16 @@ void Connection::Impl::flush(const ConnectionPtr& c) {
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                writeWaiting = true;
-                sock.async_wait(asio::ip::tcp::socket::wait_write, [c](const asio::error_code& ec) {
-                    Impl& d = *c->d_;
-                    d.writeWaiting = false;
-                    if (ec || d.state == State::Closed) return;
-                    d.flush(c);
-                });
+                if (!writeWaiting) {
+                    writeWaiting = true;
+                    sock.async_wait(asio::ip::tcp::socket::wait_write, [c](const asio::error_code& ec) {
+                        Impl& d = *c->d_;
+                        d.writeWaiting = false;
+                        if (ec || d.state == State::Closed) return;
+                        d.flush(c);
+                    });
+                    if (readyNow(fd(), POLLOUT)) asio::post(strand, [c] { c->d_->flush(c, true); });
+                }
                 break;
             }
             flushing = false;
@@ -687,12 +706,16 @@ void TcpListener::Impl::startWait(std::uint64_t gen) {
         std::lock_guard<std::mutex> g(m);
         if (gen != generation) return;
     }
-    if (!acceptor) return;
+    if (!acceptor || acceptWaiting) return;
+    acceptWaiting = true;
     acceptor->async_wait(asio::ip::tcp::acceptor::wait_read,
                          [self = shared_from_this(), gen](const asio::error_code& ec) {
+                             self->acceptWaiting = false;
                              if (ec) return;
                              self->acceptSome(gen);
                          });
+    if (readyNow(acceptor->native_handle(), POLLIN))
+        asio::post(strand, [self = shared_from_this(), gen] { self->acceptSome(gen); });
 }
 
 void TcpListener::Impl::refuse(const std::string& reason) {
@@ -828,6 +851,7 @@ std::error_code TcpListener::listen(const ListenOptions& options) {
         asio::error_code ec;
         self->acceptor->assign(asio::ip::tcp::v4(), fd, ec);
         self->waitingForRoom = false;
+        self->acceptWaiting = false;
         self->acceptSome(gen);  // peers may already wait
     });
     return {};
@@ -1004,12 +1028,20 @@ struct UdpSocket::Impl : std::enable_shared_from_this<UdpSocket::Impl> {
     Receive onReceive;  // on the strand
     std::vector<char> buf = std::vector<char>(65536);
     bool closed = false;  // on the strand
+    bool waiting = false;
 
     void wait() {
+        if (waiting) return;
+        waiting = true;
         sock.async_wait(asio::ip::udp::socket::wait_read, [self = shared_from_this()](const asio::error_code& ec) {
+            self->waiting = false;
             if (ec || self->closed) return;
             self->receive();
         });
+        if (readyNow(sock.native_handle(), POLLIN))
+            asio::post(strand, [self = shared_from_this()] {
+                if (!self->closed) self->receive();
+            });
     }
     void receive() {
         for (int rounds = 0; rounds < 64 && !closed; ++rounds) {
@@ -1070,6 +1102,7 @@ std::error_code UdpSocket::open(const UdpOptions& options, Receive onReceive) {
         asio::error_code ec;
         self->sock.assign(asio::ip::udp::v4(), fd, ec);
         self->closed = false;
+        self->waiting = false;
         self->onReceive = std::move(receive);
         if (self->onReceive) self->wait();
         ready.set_value();

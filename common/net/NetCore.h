@@ -207,8 +207,8 @@ public:
     virtual ~ConnectionHandler() = default;
     // The connection is open; reading starts after this returns.
     virtual void onOpen(Connection& c) {}
-    // Where the next read goes (empty: the connection's own 64 KiB buffer). Bytes read there
-    // come back through onData.
+    // Where the next read goes (empty: a 64 KiB buffer of the loop thread, valid during
+    // onData only). Bytes read there come back through onData.
     virtual std::span<char> readSpace(Connection& c) { return {}; }
     virtual void onData(Connection& c, std::string_view bytes) = 0;
     // The read idle time passed without a byte. Default: close().
@@ -275,7 +275,9 @@ private:
 struct ListenOptions {
     std::string address;            // IPv4 text; empty: every local address
     int port = 0;                   // 0: any free port
-    int backlog = 25;
+    // Connections the system completes before they are accepted. A small one makes a burst of
+    // peers (forty iPads at once) wait a second or more for the system's retries.
+    int backlog = 1024;
     // Connections held at once; 0: no limit. Beyond it a new peer is closed at once, unanswered
     // (refuseWhenFull), or waits in the backlog until one ends.
     int maxConnections = 0;

@@ -53,7 +53,8 @@ const NumberEntry kNumbers[] = {
     {"emailPort", &CHubSettings::emailPort},
     {"purgeAgeInHours", &CHubSettings::purgeAgeInHours},
     {"maxMessageMB", &CHubSettings::maxMessageMB},
-    {"maxConnections", &CHubSettings::maxConnections},
+    {"memoryBudgetMB", &CHubSettings::memoryBudgetMB},
+    {"minUploadBytesPerSecond", &CHubSettings::minUploadBytesPerSecond},
 };
 
 const TextEntry kTexts[] = {
@@ -135,7 +136,8 @@ void CHubSettings::loadFrom(const RegKey& key) {
     if (purgeAgeInHours < 1) purgeAgeInHours = defaults.purgeAgeInHours;
     // The upload limits must leave the hub able to take at least one photo at a time.
     if (maxMessageMB < 1) maxMessageMB = defaults.maxMessageMB;
-    if (maxConnections < 1) maxConnections = defaults.maxConnections;
+    if (memoryBudgetMB < 1) memoryBudgetMB = defaults.memoryBudgetMB;
+    if (minUploadBytesPerSecond < 0) minUploadBytesPerSecond = defaults.minUploadBytesPerSecond;
     for (const TextEntry& e : kTexts)
         if (std::optional<QString> v = readText(key, e.name)) this->*e.member = *v;
 

@@ -81,9 +81,12 @@ struct CHubSettings {
     bool purgeFiles = false;
     int purgeAgeInHours = 24;
 
-    // Upload limits: the largest message an iPad may send (MB) and the connections served at once.
+    // Upload limits: the largest message an iPad may send (MB), the memory large uploads may
+    // hold at once (MB; more wait) and the rate below which a sender is cut off (bytes a second
+    // over a minute; 0: never).
     int maxMessageMB = 512;
-    int maxConnections = 32;
+    int memoryBudgetMB = 1024;
+    int minUploadBytesPerSecond = 256;
     QString purgeBaseDir;  // tokens
 
     // Reports.

@@ -213,7 +213,8 @@ UploadServerConfig CTamselHubDlg::uploadConfig() const {
     cfg.runCommandOnDownloadedFiles = settings.runCommandOnDownloadedFiles;
     cfg.cmdline = settings.cmdline;
     cfg.maxMessageBytes = qint64(settings.maxMessageMB) * 1024 * 1024;
-    cfg.maxConnections = settings.maxConnections;
+    cfg.memoryBudgetBytes = qint64(settings.memoryBudgetMB) * 1024 * 1024;
+    cfg.minBytesPerSecond = settings.minUploadBytesPerSecond;
     return cfg;
 }
 

@@ -122,7 +122,7 @@ char* RequestReader::writeSpace(std::size_t want, std::size_t* got) {
     const std::size_t limit = std::size_t(maxBytes_) + 1;
     if (size_ + want > limit) want = limit > size_ ? limit - size_ : 1;
     if (cap_ - size_ < want) {
-        std::size_t newCap = std::max<std::size_t>({cap_ * 2, size_ + want, std::size_t(64 * 1024)});
+        std::size_t newCap = std::max<std::size_t>({cap_ * 2, size_ + want, std::size_t(4 * 1024)});
         if (headersDone_ && contentLength_ > 0) {
             const std::size_t full = bodyStart_ + std::size_t(contentLength_);
             if (full > newCap) newCap = full;

@@ -1,80 +1,288 @@
 #include "hub/server/UploadServer.h"
 
+#include "common/net/NetCore.h"
 #include "hub/server/RequestReader.h"
 #include "hub/server/UploadStore.h"
 
-#include <QHostAddress>
-#include <arpa/inet.h>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <fcntl.h>
-#include <list>
 #include <mutex>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
+#include <span>
 #include <thread>
-#include <unistd.h>
+#include <unordered_map>
 
 namespace tamsel::hub {
 
 namespace {
 
-// Sends everything, waiting at most timeoutMs in all; false when the peer does not take it.
-bool sendAll(int fd, const char* p, std::size_t n, int timeoutMs) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (n > 0) {
-        const ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (w > 0) {
-            p += w;
-            n -= std::size_t(w);
-            continue;
-        }
-        if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
-        pollfd pfd{fd, POLLOUT, 0};
-        ::poll(&pfd, 1, int(std::min<long long>(left.count(), 100)));
-    }
-    return true;
-}
+using namespace std::chrono_literals;
+
+// A request becomes large (and asks the memory budget for room) past this size.
+constexpr std::size_t kLargeRequest = 1024 * 1024;
+// What one read takes: decoded while it is in the cache.
+constexpr std::size_t kRead = 256 * 1024;
+constexpr std::size_t kStraightRead = 64 * 1024;
+
+class UploadSession;
 
 }  // namespace
 
 struct UploadServer::Impl : std::enable_shared_from_this<UploadServer::Impl> {
-    explicit Impl(HubSink s) : sink(std::move(s)) {}
-
-    struct Conn {
-        std::thread thread;
-        std::atomic<bool> done{false};
-    };
+    explicit Impl(HubSink s) : sink(std::move(s)), budget(UploadServerConfig().memoryBudgetBytes) {}
 
     HubSink sink;
     mutable std::mutex m;
-    mutable std::condition_variable cv;
     UploadServerConfig cfg;
-    quint64 cfgGeneration = 0;     // raised by setConfig
-    quint64 bindGeneration = 0;    // the generation of the last bind attempt
-    bool bindTried = false;
-    std::atomic<bool> stopping{false};
-    std::atomic<bool> running{false};
-    std::atomic<int> boundPort{0};
-    std::atomic<int> live{0};
-    std::thread listener;
-    int wake[2] = {-1, -1};
-    std::list<std::unique_ptr<Conn>> conns;  // touched by the listener and by stop() after it ended
+    bool running = false;
+    bool stopping = false;
+    int bound = 0;
+    std::unique_ptr<net::TcpListener> listener;
+    net::MemoryBudget budget;
+    // Sessions still reading, so that stop() can end them; stores under way, so that stop()
+    // waits for them.
+    std::unordered_map<UploadSession*, std::weak_ptr<net::Connection>> sessions;
+    int storing = 0;
+    std::condition_variable idle;
 
     void log(const QString& t) {
         if (sink.logMessage) sink.logMessage(t);
     }
-
-    void listen();
-    void serve(int fd, quint32 peer, UploadServerConfig c);
-    void reap(bool all);
+    bool isStopping() {
+        std::lock_guard<std::mutex> g(m);
+        return stopping;
+    }
+    void bind(const UploadServerConfig& c);
 };
+
+namespace {
+
+net::ConnectionLimits limitsOf(const UploadServerConfig& c) {
+    net::ConnectionLimits l;
+    l.idle = std::chrono::milliseconds(std::max(1, c.idleReadMs));
+    l.sendIdle = 2000ms;  // the reply
+    l.minBytesPerSecond = std::max(0, c.minBytesPerSecond);
+    l.rateWindow = std::chrono::milliseconds(std::max<qint64>(1, qint64(c.rateWindowSeconds) * 1000));
+    return l;
+}
+
+// One connection: reads one request as it arrives (straight into the reader's buffer), stores
+// the file on the worker pool, answers and closes.
+class UploadSession : public net::ConnectionHandler {
+public:
+    UploadSession(std::shared_ptr<UploadServer::Impl> server, UploadServerConfig cfg)
+        : server_(std::move(server)), cfg_(std::move(cfg)),
+          reader_(std::make_shared<RequestReader>(cfg_.maxMessageBytes)) {}
+
+    ~UploadSession() override {
+        if (held_ > 0) server_->budget.release(held_);
+        std::lock_guard<std::mutex> g(server_->m);
+        server_->sessions.erase(this);
+        server_->idle.notify_all();
+    }
+
+    bool reading() const { return !done_; }
+
+    void onOpen(net::Connection& c) override {
+        std::lock_guard<std::mutex> g(server_->m);
+        server_->sessions.emplace(this, c.shared());
+    }
+
+    // The first bytes go through the core's buffer (an idle peer holds no memory of its own);
+    // a request that grows is read straight into the reader's buffer.
+    std::span<char> readSpace(net::Connection&) override {
+        if (done_ || reader_->state() != RequestReader::State::NeedMore || reader_->size() < kStraightRead) return {};
+        std::size_t got = 0;
+        char* p = reader_->writeSpace(kRead, &got);
+        space_ = {p, got};
+        return space_;
+    }
+
+    void onData(net::Connection& c, std::string_view bytes) override {
+        if (done_) return;
+        if (bytes.data() == space_.data())
+            reader_->commit(bytes.size());
+        else
+            reader_->feed(bytes);
+        space_ = {};
+        if (idleReads_ > 0) {
+            idleReads_ = 0;
+            c.setLimits(limitsOf(cfg_));
+        }
+        if (reader_->state() != RequestReader::State::NeedMore) return finish(c);
+        holdMemory(c);
+    }
+
+    // One read that brought nothing for idleReadMs. The request is judged at the first; more
+    // idle reads in a row change nothing until bytes come, so the rest are waited for at once.
+    void onIdle(net::Connection& c) override {
+        if (done_) return;
+        if (idleReads_ == 0) {
+            idleReads_ = 1;
+            reader_->onIdle(false);
+            if (reader_->state() != RequestReader::State::NeedMore) return finish(c);
+            if (cfg_.maxIdleReads >= 1) {
+                net::ConnectionLimits l = limitsOf(cfg_);
+                l.idle = std::chrono::milliseconds(std::max(1, cfg_.idleReadMs)) * cfg_.maxIdleReads;
+                c.setLimits(l);
+                return;
+            }
+        }
+        idleReads_ = cfg_.maxIdleReads + 1;
+        finish(c);
+    }
+
+    void onPeerClosed(net::Connection& c) override {
+        if (done_) return;
+        reader_->onIdle(true);  // nothing more can come: judge what is there
+        finish(c);
+    }
+
+    void onTooSlow(net::Connection& c, bool readingSide) override {
+        if (done_ && !readingSide) return c.abort();
+        if (done_) return;
+        finish(c);  // answered as incomplete
+    }
+
+private:
+    // Large requests ask the budget once; then what they hold is counted as it grows.
+    void holdMemory(net::Connection& c) {
+        const std::size_t size = reader_->size();
+        if (held_ > 0) {
+            if (size > held_) {
+                server_->budget.grow(size - held_);
+                held_ = size;
+            }
+            return;
+        }
+        if (size < kLargeRequest || waiting_) return;
+        auto granted = [this, size] {
+            waiting_ = false;
+            held_ = size;
+        };
+        if (server_->budget.admit(c.shared(), size, granted)) {
+            held_ = size;
+        } else {
+            waiting_ = true;
+        }
+    }
+
+    void finish(net::Connection& c) {
+        done_ = true;
+        c.pauseReading();
+        QString error;
+        bool http = reader_->isHttp();
+        try {
+            switch (reader_->state()) {
+            case RequestReader::State::NeedMore:
+                error = reader_->incompleteError();
+                break;
+            case RequestReader::State::Failed:
+                error = reader_->error();
+                break;
+            case RequestReader::State::Complete:
+                if (reader_->kind() == RequestReader::Kind::File) {
+                    store(c);
+                    return;
+                }
+                if (reader_->kind() == RequestReader::Kind::Status && reader_->isHttp()) {
+                    const auto status = parseStatusJson(reader_->statusText());
+                    if (!status)
+                        error = QString::fromLatin1(msgtext::kStatusInvalid);
+                    else if (server_->sink.statusReceived)
+                        server_->sink.statusReceived(c.peerIPv4(), *status);
+                } else if (reader_->kind() == RequestReader::Kind::Status) {
+                    error = QString::fromLatin1(msgtext::kStatusInvalid);
+                } else {
+                    error = QString::fromLatin1(msgtext::kUnknown) + reader_->kindText();
+                }
+                break;
+            }
+        } catch (...) {
+            error = QString::fromLatin1(msgtext::kUnexpected);
+        }
+        reply(c, error, http);
+    }
+
+    // Storing writes and syncs the file and may run the operator's command: on the worker pool.
+    void store(net::Connection& c) {
+        {
+            std::lock_guard<std::mutex> g(server_->m);
+            ++server_->storing;
+        }
+        auto result = std::make_shared<QString>();
+        c.offload(
+            [server = server_, reader = reader_, cfg = cfg_, result] {
+                try {
+                    *result = storeUploadedFile(reader->file(), cfg, server->sink);
+                } catch (...) {
+                    *result = QString::fromLatin1(msgtext::kUnexpected);
+                }
+                std::lock_guard<std::mutex> g(server->m);
+                --server->storing;
+                server->idle.notify_all();
+            },
+            [this, c = c.shared(), result] { reply(*c, *result, reader_->isHttp()); });
+    }
+
+    void reply(net::Connection& c, const QString& error, bool http) {
+        if (!error.isEmpty()) server_->log(error);
+        QByteArray reply;
+        if (http) {
+            reply = buildHttpReply(error, error.isEmpty() ? 200 : 400);
+        } else {
+            reply = (error.isEmpty() ? QStringLiteral("OK") : error).toUtf8();
+            reply.append('\0');
+        }
+        // The request's memory goes back before the reply leaves.
+        if (held_ > 0) server_->budget.release(held_);
+        held_ = 0;
+        reader_.reset();
+        c.send(std::string(reply.constData(), std::size_t(reply.size())));
+        c.close();
+    }
+
+    std::shared_ptr<UploadServer::Impl> server_;
+    UploadServerConfig cfg_;
+    std::shared_ptr<RequestReader> reader_;
+    std::span<char> space_;
+    int idleReads_ = 0;
+    bool done_ = false;
+    bool waiting_ = false;
+    std::size_t held_ = 0;
+};
+
+}  // namespace
+
+void UploadServer::Impl::bind(const UploadServerConfig& c) {
+    net::ListenOptions o;
+    o.address = c.bindAddress.toStdString();
+    o.port = c.port;
+    o.limits = limitsOf(c);
+    std::weak_ptr<Impl> weak = weak_from_this();
+    o.log = [weak](const std::string& line) {
+        if (auto self = weak.lock()) self->log(QString::fromStdString(line));
+    };
+    const std::error_code e = listener->listen(o);
+    if (!e) {
+        std::lock_guard<std::mutex> g(m);
+        bound = listener->port();
+        return;
+    }
+    listener->stop(false);
+    {
+        std::lock_guard<std::mutex> g(m);
+        bound = 0;
+    }
+    const int err = e.value();
+    if (err == EADDRINUSE)
+        log(QStringLiteral("Error setting up sync socket on port %1: WSAEADDRINUSE - address in use").arg(c.port));
+    else if (err != 0)
+        log(QStringLiteral("Error setting up sync socket on port %1: SocketError: ").arg(c.port) +
+            QString::fromLocal8Bit(std::strerror(err)));
+    else
+        log(QStringLiteral("Error connecting to sync port"));
+}
 
 UploadServer::UploadServer(HubSink sink) : d(std::make_shared<Impl>(std::move(sink))) {}
 
@@ -83,27 +291,42 @@ UploadServer::~UploadServer() {
 }
 
 void UploadServer::start(const UploadServerConfig& cfg) {
-    std::lock_guard<std::mutex> g(d->m);
-    if (d->listener.joinable()) return;
-    d->cfg = cfg;
-    ++d->cfgGeneration;
-    d->stopping = false;
-    if (::pipe2(d->wake, O_CLOEXEC | O_NONBLOCK) != 0) d->wake[0] = d->wake[1] = -1;
-    d->running = true;
-    d->listener = std::thread([impl = d.get()] { impl->listen(); });
+    {
+        std::lock_guard<std::mutex> g(d->m);
+        if (d->running) return;
+        d->cfg = cfg;
+        d->running = true;
+        d->stopping = false;
+    }
+    d->budget.setLimit(std::uint64_t(std::max<qint64>(1, cfg.memoryBudgetBytes)));
+    std::weak_ptr<Impl> weak = d;
+    d->budget.setLog([weak](const std::string& line) {
+        if (auto self = weak.lock()) self->log(QString::fromStdString(line));
+    });
+    d->listener = std::make_unique<net::TcpListener>([weak](net::Connection&) -> std::unique_ptr<net::ConnectionHandler> {
+        auto self = weak.lock();
+        if (!self) return nullptr;
+        UploadServerConfig c;
+        {
+            std::lock_guard<std::mutex> g(self->m);
+            if (self->stopping) return nullptr;
+            c = self->cfg;
+        }
+        return std::make_unique<UploadSession>(self, c);
+    });
+    d->bind(cfg);
 }
 
 void UploadServer::setConfig(const UploadServerConfig& cfg) {
+    bool rebind;
     {
         std::lock_guard<std::mutex> g(d->m);
-        const bool rebind = cfg.port != d->cfg.port || cfg.bindAddress != d->cfg.bindAddress;
+        rebind = d->running && !d->stopping && (cfg.port != d->cfg.port || cfg.bindAddress != d->cfg.bindAddress);
         d->cfg = cfg;
-        if (rebind) {
-            ++d->cfgGeneration;
-            d->bindTried = false;
-        }
     }
-    if (d->wake[1] >= 0) (void)!::write(d->wake[1], "c", 1);
+    d->budget.setLimit(std::uint64_t(std::max<qint64>(1, cfg.memoryBudgetBytes)));
+    if (d->listener) d->listener->setLimits(limitsOf(cfg));
+    if (rebind) d->bind(cfg);
 }
 
 UploadServerConfig UploadServer::config() const {
@@ -112,249 +335,61 @@ UploadServerConfig UploadServer::config() const {
 }
 
 void UploadServer::stop() {
-    if (!d->listener.joinable()) return;
-    d->stopping = true;
-    if (d->wake[1] >= 0) (void)!::write(d->wake[1], "s", 1);
-    d->listener.join();
-    d->reap(true);
-    for (int& fd : d->wake) {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
+    {
+        std::lock_guard<std::mutex> g(d->m);
+        if (!d->running) return;
+        d->stopping = true;
     }
-    d->running = false;
+    d->listener->stop(false);
+    // Connections still reading end now; those storing a file finish it and answer.
+    std::vector<std::shared_ptr<net::Connection>> reading;
+    {
+        std::lock_guard<std::mutex> g(d->m);
+        for (auto& [session, weak] : d->sessions)
+            if (auto c = weak.lock()) reading.push_back(std::move(c));
+    }
+    for (auto& c : reading)
+        c->post([c] {
+            auto* s = static_cast<UploadSession*>(c->handler());
+            if (s && s->reading()) c->abort();
+        });
+    reading.clear();
+    {
+        std::unique_lock<std::mutex> g(d->m);
+        d->idle.wait_for(g, 10s, [&] { return d->storing == 0; });
+    }
+    {
+        // Their answers go out.
+        std::unique_lock<std::mutex> g(d->m);
+        d->idle.wait_for(g, 2s, [&] { return d->sessions.empty(); });
+    }
+    d->listener->stop(true, 5000ms);
+    {
+        std::unique_lock<std::mutex> g(d->m);
+        d->idle.wait_for(g, 5s, [&] { return d->storing == 0 && d->sessions.empty(); });
+        d->running = false;
+        d->bound = 0;
+    }
+    d->listener.reset();
 }
 
 bool UploadServer::listening() const {
+    std::lock_guard<std::mutex> g(d->m);
     return d->running;
 }
 
 int UploadServer::boundPort() const {
-    return d->boundPort;
+    std::lock_guard<std::mutex> g(d->m);
+    return d->bound;
 }
 
 int UploadServer::liveConnections() const {
-    return d->live;
+    std::lock_guard<std::mutex> g(d->m);
+    return d->listener ? d->listener->liveConnections() : 0;
 }
 
-bool UploadServer::waitBound(int timeoutMs) const {
-    std::unique_lock<std::mutex> g(d->m);
-    d->cv.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] { return d->bindTried; });
-    return d->boundPort != 0;
-}
-
-void UploadServer::Impl::reap(bool all) {
-    for (auto it = conns.begin(); it != conns.end();) {
-        if (all || (*it)->done) {
-            if ((*it)->thread.joinable()) (*it)->thread.join();
-            it = conns.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-void UploadServer::Impl::listen() {
-    int lfd = -1;
-    quint64 attempted = 0;
-    bool attemptedOnce = false;
-    while (!stopping) {
-        UploadServerConfig c;
-        quint64 gen;
-        {
-            std::lock_guard<std::mutex> g(m);
-            c = cfg;
-            gen = cfgGeneration;
-        }
-        if (!attemptedOnce || gen != attempted) {
-            attemptedOnce = true;
-            attempted = gen;
-            if (lfd >= 0) ::close(lfd);
-            lfd = -1;
-            boundPort = 0;
-            int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            int err = fd < 0 ? errno : 0;
-            if (fd >= 0) {
-                const int one = 1;
-                ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-                sockaddr_in a{};
-                a.sin_family = AF_INET;
-                a.sin_port = htons(quint16(c.port));
-                a.sin_addr.s_addr = htonl(INADDR_ANY);
-                if (!c.bindAddress.isEmpty()) {
-                    const QHostAddress h(c.bindAddress);
-                    a.sin_addr.s_addr = htonl(h.toIPv4Address());
-                }
-                if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 25) != 0) {
-                    err = errno;
-                    ::close(fd);
-                    fd = -1;
-                }
-            }
-            if (fd < 0) {
-                if (err == EADDRINUSE)
-                    log(QStringLiteral("Error setting up sync socket on port %1: WSAEADDRINUSE - address in use")
-                            .arg(c.port));
-                else if (err != 0)
-                    log(QStringLiteral("Error setting up sync socket on port %1: SocketError: ").arg(c.port) +
-                        QString::fromLocal8Bit(std::strerror(err)));
-                else
-                    log(QStringLiteral("Error connecting to sync port"));
-            } else {
-                sockaddr_in b{};
-                socklen_t bl = sizeof b;
-                ::getsockname(fd, reinterpret_cast<sockaddr*>(&b), &bl);
-                boundPort = ntohs(b.sin_port);
-                lfd = fd;
-            }
-            {
-                std::lock_guard<std::mutex> g(m);
-                bindTried = true;
-            }
-            cv.notify_all();
-        }
-
-        pollfd p[2] = {{wake[0], POLLIN, 0}, {lfd, POLLIN, 0}};
-        ::poll(p, lfd >= 0 ? 2 : 1, 500);
-        if (p[0].revents & POLLIN) {
-            char buf[64];
-            while (::read(wake[0], buf, sizeof buf) > 0) {
-            }
-        }
-        if (stopping) break;
-        if (lfd >= 0 && (p[1].revents & POLLIN)) {
-            for (;;) {
-                sockaddr_in peer{};
-                socklen_t pl = sizeof peer;
-                const int cfd = ::accept4(lfd, reinterpret_cast<sockaddr*>(&peer), &pl, SOCK_CLOEXEC);
-                if (cfd < 0) break;
-                UploadServerConfig cc;
-                {
-                    std::lock_guard<std::mutex> g(m);
-                    cc = cfg;
-                }
-                if (live >= cc.maxConnections) {
-                    // A flood of connections must not take every thread and all memory.
-                    ::close(cfd);
-                    continue;
-                }
-                const int one = 1;
-                ::setsockopt(cfd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-                auto conn = std::make_unique<Conn>();
-                Conn* raw = conn.get();
-                ++live;
-                try {
-                    conn->thread = std::thread([this, raw, cfd, addr = ntohl(peer.sin_addr.s_addr), cc] {
-                        serve(cfd, addr, cc);
-                        --live;
-                        raw->done = true;
-                    });
-                    conns.push_back(std::move(conn));
-                } catch (...) {
-                    --live;
-                    ::close(cfd);
-                }
-            }
-        }
-        reap(false);
-    }
-    if (lfd >= 0) ::close(lfd);
-    boundPort = 0;
-}
-
-void UploadServer::Impl::serve(int fd, quint32 peer, UploadServerConfig c) {
-    QString error;
-    bool http = false;
-    try {
-        RequestReader r(c.maxMessageBytes);
-        int idle = 0;
-        bool eof = false;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(c.maxRequestSeconds);
-        constexpr std::size_t kRead = 256 * 1024;  // what one read takes: decoded while in the cache
-        while (r.state() == RequestReader::State::NeedMore) {
-            if (stopping) break;
-            pollfd pfd{fd, POLLIN, 0};
-            const int pr = eof ? 0 : ::poll(&pfd, 1, c.idleReadMs);
-            bool gotData = false;
-            if (pr > 0) {
-                std::size_t room = 0;
-                char* w = r.writeSpace(kRead, &room);
-                const ssize_t n = ::recv(fd, w, room, MSG_DONTWAIT);
-                if (n > 0) {
-                    gotData = true;
-                    idle = 0;
-                    r.commit(std::size_t(n));
-                } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-                    eof = true;  // nothing more can come: judge what is there
-                }
-            }
-            if (gotData) {
-                // A peer that trickles bytes must not hold a connection for ever.
-                if (r.state() == RequestReader::State::NeedMore && std::chrono::steady_clock::now() > deadline) break;
-                continue;
-            }
-            if (pr == 0 || eof) {
-                ++idle;
-                if (idle > c.maxIdleReads) break;
-                r.onIdle(eof);
-                if (eof && r.state() == RequestReader::State::NeedMore) break;
-            }
-        }
-        http = r.isHttp();
-        if (stopping && r.state() == RequestReader::State::NeedMore) {
-            ::close(fd);
-            return;
-        }
-        switch (r.state()) {
-        case RequestReader::State::NeedMore:
-            error = r.incompleteError();
-            break;
-        case RequestReader::State::Failed:
-            error = r.error();
-            break;
-        case RequestReader::State::Complete:
-            if (r.kind() == RequestReader::Kind::File) {
-                error = storeUploadedFile(r.file(), c, sink);
-            } else if (r.kind() == RequestReader::Kind::Status && r.isHttp()) {
-                const auto status = parseStatusJson(r.statusText());
-                if (!status) {
-                    error = QString::fromLatin1(msgtext::kStatusInvalid);
-                } else if (sink.statusReceived) {
-                    sink.statusReceived(peer, *status);
-                }
-            } else if (r.kind() == RequestReader::Kind::Status) {
-                error = QString::fromLatin1(msgtext::kStatusInvalid);
-            } else {
-                error = QString::fromLatin1(msgtext::kUnknown) + r.kindText();
-            }
-            break;
-        }
-    } catch (...) {
-        error = QString::fromLatin1(msgtext::kUnexpected);
-    }
-
-    if (!error.isEmpty()) log(error);
-    QByteArray reply;
-    if (http) {
-        reply = buildHttpReply(error, error.isEmpty() ? 200 : 400);
-    } else {
-        reply = (error.isEmpty() ? QStringLiteral("OK") : error).toUtf8();
-        reply.append('\0');
-    }
-    sendAll(fd, reply.constData(), std::size_t(reply.size()), 2000);
-    // Close gracefully: our side first, then a short wait for the peer so that unread bytes of
-    // an oversized request do not reset the connection before the reply is read.
-    ::shutdown(fd, SHUT_WR);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-    char sink_[4096];
-    for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
-        if (left <= 0) break;
-        pollfd pfd{fd, POLLIN, 0};
-        if (::poll(&pfd, 1, int(left)) <= 0) break;
-        if (::recv(fd, sink_, sizeof sink_, MSG_DONTWAIT) <= 0) break;
-    }
-    ::close(fd);
+bool UploadServer::waitBound(int) const {
+    return boundPort() != 0;
 }
 
 }  // namespace tamsel::hub

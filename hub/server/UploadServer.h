@@ -1,6 +1,10 @@
-// The upload server: a TCP listener on syncPort and one thread per connection, each reading
-// one request (bare JSON FILE, POST /upload.php or POST /status.php), storing the file under
-// the sending iPad's download folder or passing on its STATUS, answering and closing.
+// The upload server: a listener on syncPort on the program's network core (common/net; no
+// thread per connection). Each connection reads one request (bare JSON FILE, POST /upload.php
+// or POST /status.php) as it arrives, stores the file under the sending iPad's download folder
+// (on the core's worker pool) or passes on its STATUS, answers and closes. A request ends only
+// after idle reads (about 5 s of silence), never by its total time; a peer that sends below the
+// minimum rate for a whole window is answered as incomplete. Large requests wait while the
+// memory budget is taken up by others.
 //
 // How the main dialog uses it:
 //   UploadServerConfig cfg; fill it from the settings (syncPort, password as stored (encrypted
@@ -12,10 +16,10 @@
 //                     SetDeviceListChanged(true); } };
 //   UploadServer server(sink); server.start(cfg);      // start-up (the upload listener worker)
 //   server.setConfig(cfg);                             // after Preferences; a new port re-binds
-//   server.stop();                                     // OnDestroy: returns when the listener and
-//                                                      // every connection thread have ended
-// The sink's functions are called from the listener and connection threads, never after stop()
-// has returned. listening() stands for listenerRunning.
+//   server.stop();                                     // OnDestroy: returns when every
+//                                                      // connection and store has ended
+// The sink's functions are called from the core's threads, never after stop() has returned.
+// listening() stands for listenerRunning.
 #pragma once
 
 #include "hub/server/HubProtocol.h"
@@ -37,8 +41,9 @@ struct UploadServerConfig {
     bool runCommandOnDownloadedFiles = false;
     QString cmdline;                 // operator's command; the stored file's path is appended
     qint64 maxMessageBytes = 512LL * 1024 * 1024;  // longest request accepted
-    int maxConnections = 32;         // connections served at once; more are closed unanswered
-    int maxRequestSeconds = 900;     // longest one request may take to arrive (a trickling peer)
+    qint64 memoryBudgetBytes = 1024LL * 1024 * 1024;  // large requests held at once; more wait
+    int minBytesPerSecond = 256;     // a sender below this over a whole window is cut off (0: off)
+    int rateWindowSeconds = 60;
     int idleReadMs = 100;            // one idle read
     int maxIdleReads = 50;           // a request fails after more idle reads than this in a row
 };
@@ -60,18 +65,20 @@ public:
     UploadServer(const UploadServer&) = delete;
     UploadServer& operator=(const UploadServer&) = delete;
 
-    // Starts the listener thread (once). The first round binds cfg.port.
+    // Starts listening (once) on cfg.port; a bind failure is logged and leaves the server
+    // without a port until the setting changes.
     void start(const UploadServerConfig& cfg);
     // New settings; connections accepted from now on use them; a changed port re-binds once.
     void setConfig(const UploadServerConfig& cfg);
     UploadServerConfig config() const;
-    // Stops accepting, aborts connections still reading, waits for every thread to end.
+    // Stops accepting, ends connections still reading, lets stores under way finish and
+    // answer, and returns once every connection has ended.
     void stop();
 
-    bool listening() const;          // the listener thread runs (listenerRunning)
+    bool listening() const;          // started and not stopped (listenerRunning)
     int boundPort() const;           // the port actually bound, 0 when not bound
-    int liveConnections() const;     // connection threads not yet ended
-    // Waits until a bind has been tried since start/setConfig (tests); true when bound.
+    int liveConnections() const;     // connections not yet ended
+    // True when bound (binding happens within start and setConfig).
     bool waitBound(int timeoutMs = 5000) const;
 
     struct Impl;

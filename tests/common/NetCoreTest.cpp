@@ -162,7 +162,6 @@ TEST(NetCore, ThousandsOfIdlePeersDoNotHoldUpOthers) {
     TcpListener listener(lineEcho);
     ListenOptions o;
     o.address = "127.0.0.1";
-    o.backlog = 4096;
     ASSERT_FALSE(listener.listen(o));
     std::vector<std::unique_ptr<Client>> idle;
     for (int i = 0; i < 2000; ++i) {

@@ -146,14 +146,15 @@ TEST_F(ServerFixture, StatusPostReachesTheDeviceList) {
 }
 
 TEST_F(ServerFixture, TricklingPeerIsCutOff) {
-    cfg.maxRequestSeconds = 1;
+    cfg.minBytesPerSecond = 1000;
+    cfg.rateWindowSeconds = 1;
     reconfigure();
     const QByteArray req = ipad::bareFile(randomBytes(3000, 9), {});
     ipad::Conn c(address, port);
     ASSERT_TRUE(c.ok());
     int sent = 0;
     QByteArray reply;
-    for (; sent < 60 && reply.isEmpty(); ++sent) {
+    for (; sent < 60 && reply.isEmpty(); ++sent) {  // 250 bytes a second
         c.send(req.mid(sent * 10, 10));
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
         pollfd p{c.fd(), POLLIN, 0};
@@ -163,15 +164,103 @@ TEST_F(ServerFixture, TricklingPeerIsCutOff) {
     EXPECT_LT(sent, 60);
 }
 
-TEST_F(ServerFixture, ConnectionFloodIsCapped) {
-    cfg.maxConnections = 2;
+// A request ends only after its idle reads: one that keeps arriving, however long it takes,
+// is read to its end; silence ends one at once.
+TEST_F(ServerFixture, SteadyArrivalNeverTimesOutSilenceDoes) {
+    cfg.maxIdleReads = 10;  // about 0.2 s of silence
     reconfigure();
-    ipad::Conn a(address, port), b(address, port);
-    ASSERT_TRUE(waitUntil([&] { return server->liveConnections() == 2; }, 3000));
-    ipad::Conn c(address, port);
-    EXPECT_EQ(c.reply(3000), QByteArray());  // closed at once, unanswered
-    a.send(ipad::bareFile("x", {.path = "f.txt"}));
-    EXPECT_EQ(a.reply(), bare("OK"));
+    const QByteArray photo = randomBytes(3000, 40);
+    const QByteArray req = ipad::bareFile(photo, {.path = "slow.jpg"});
+    ipad::Conn steady(address, port), quiet(address, port);
+    quiet.send(req.left(500));
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < req.size(); i += 80) {  // for over 2 s, ten times the silence allowed
+        steady.send(req.mid(i, 80));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_GT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    EXPECT_EQ(steady.reply(), bare("OK"));
+    EXPECT_EQ(readFile(root + "/Booth 1/slow.jpg"), photo);
+    EXPECT_EQ(quiet.reply(), bare("Incomplete message received, 500 bytes"));
+}
+
+// Peers that hold connections and trickle bytes cost no thread: every iPad uploading meanwhile
+// is answered at once, and each held connection is answered once its peer goes quiet.
+TEST_F(ServerFixture, TricklingPeersHoldNoOneUp) {
+    constexpr int kHeld = 1000;
+    std::vector<std::unique_ptr<ipad::Conn>> held;
+    for (int i = 0; i < kHeld; ++i) {
+        held.push_back(std::make_unique<ipad::Conn>(address, port));
+        ASSERT_TRUE(held.back()->ok()) << i;
+        held.back()->send("{");
+    }
+    std::atomic<bool> trickling{true};
+    std::thread trickler([&] {
+        // A byte on every held connection every 300 ms (the silence allowed is about 1 s).
+        while (trickling) {
+            for (auto& h : held) h->send(" ");
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+    });
+    std::vector<std::thread> ipads;
+    std::atomic<int> ok{0};
+    for (int k = 0; k < 8; ++k)
+        ipads.emplace_back([&, k] {
+            for (int i = 0; i < 20; ++i) {
+                const QByteArray photo = randomBytes(20000, quint32(100 + k * 20 + i));
+                const QString path = QString("s/p%1.jpg").arg(i);
+                const QString name = QString("iPad %1").arg(k);
+                if (send(ipad::bareFile(photo, {.name = name, .path = path})) == bare("OK") &&
+                    readFile(root + "/" + name + "/" + path) == photo)
+                    ++ok;
+            }
+        });
+    for (auto& t : ipads) t.join();
+    trickling = false;
+    trickler.join();
+    EXPECT_EQ(ok.load(), 160);
+    const auto quiet = std::chrono::steady_clock::now();
+    int answered = 0;
+    for (auto& h : held)
+        if (h->reply(5000).startsWith("Incomplete message received, ")) ++answered;
+    EXPECT_EQ(answered, kHeld);
+    EXPECT_LT(std::chrono::steady_clock::now() - quiet, std::chrono::seconds(10));
+}
+
+TEST_F(ServerFixture, FortyIpadsAtOnce) {
+    std::vector<std::thread> threads;
+    std::atomic<int> ok{0};
+    for (int i = 0; i < 40; ++i)
+        threads.emplace_back([&, i] {
+            const QByteArray photo = randomBytes(100000, quint32(200 + i));
+            const QString name = QString("Booth %1").arg(i);
+            const QByteArray reply = i % 2 ? send(ipad::uploadPost(photo, {.name = name, .path = "p.jpg"}))
+                                           : send(ipad::bareFile(photo, {.name = name, .path = "p.jpg"}));
+            if ((reply == bare("OK") || reply.startsWith("HTTP/1.1 200 OK")) &&
+                readFile(root + "/" + name + "/p.jpg") == photo)
+                ++ok;
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(ok.load(), 40);
+}
+
+// Large uploads beyond the memory budget wait for room instead of failing.
+TEST_F(ServerFixture, LargeUploadsWaitForTheMemoryBudget) {
+    cfg.memoryBudgetBytes = 1;
+    reconfigure();
+    std::vector<std::thread> threads;
+    std::atomic<int> ok{0};
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&, i] {
+            const QByteArray photo = randomBytes(2 * 1024 * 1024, quint32(300 + i));
+            const QString path = QString("big%1.jpg").arg(i);
+            if (send(ipad::bareFile(photo, {.path = path})) == bare("OK") &&
+                readFile(root + "/Booth 1/" + path) == photo)
+                ++ok;
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(ok.load(), 4);
+    EXPECT_TRUE(logLines().filter("waited for memory").size() >= 1) << logLines().join("\n").toStdString();
 }
 
 TEST_F(ServerFixture, ErrorsAreAnsweredAndLogged) {

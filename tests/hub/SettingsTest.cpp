@@ -74,7 +74,7 @@ TEST_F(SettingsTest, FirstSaveWritesEveryValueWithItsType) {
                              "MmsTwilioAccountSID", "MmsTwilioAuthToken", "MmsCountryPrefix", "textFolder",
                              "statsDir", "surveyDir", "surveyIncludeQRStrings", "logStatusMsgs", "statusLogPath",
                              "purgeFiles", "purgeAgeInHours", "purgeBaseDir", "Printer2Filter", "Printer3Filter",
-                             "maxMessageMB", "maxConnections",
+                             "maxMessageMB", "memoryBudgetMB", "minUploadBytesPerSecond",
                              "Col0Width", "Col5Width"})
         EXPECT_NE(key.typeOf(name), RegType::None) << name;
 }
@@ -176,22 +176,24 @@ TEST_F(SettingsTest, WindowRectNeedsAllFourAndColumnWidthsTakeLow16Bits) {
 
 TEST_F(SettingsTest, UploadLimitsAreSettingsWithSaneFloors) {
     struct Case {
-        std::uint32_t storedMB, storedConnections;
-        int wantMB, wantConnections;
+        std::uint32_t storedMB, storedBudget, storedRate;
+        int wantMB, wantBudget, wantRate;
     } cases[] = {
-        {8, 4, 8, 4},
-        {0, 0, 512, 32},                     // no limit of zero: the hub would refuse every photo
-        {0xFFFFFFFFu, 0xFFFFFFFFu, 512, 32}, // negative
+        {8, 64, 100, 8, 64, 100},
+        {0, 0, 0, 512, 1024, 0},  // no limit of zero (the hub would refuse every photo); rate 0: off
+        {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 512, 1024, 256},  // negative
     };
     for (const Case& c : cases) {
         {
             RegKey key = RegKey::open(kHubSettingsKey);
             key.setDword("maxMessageMB", c.storedMB);
-            key.setDword("maxConnections", c.storedConnections);
+            key.setDword("memoryBudgetMB", c.storedBudget);
+            key.setDword("minUploadBytesPerSecond", c.storedRate);
         }
         CHubSettings s;
         ASSERT_TRUE(s.load());
         EXPECT_EQ(s.maxMessageMB, c.wantMB) << c.storedMB;
-        EXPECT_EQ(s.maxConnections, c.wantConnections) << c.storedConnections;
+        EXPECT_EQ(s.memoryBudgetMB, c.wantBudget) << c.storedBudget;
+        EXPECT_EQ(s.minUploadBytesPerSecond, c.wantRate) << c.storedRate;
     }
 }
