@@ -2,6 +2,7 @@
 
 #include "hub/server/BufferPool.h"
 
+#include "common/Base64Decoder.h"
 #include "common/Helpers.h"
 #include "common/Md5.h"
 #include "common/Tokens.h"
@@ -11,11 +12,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <pugixml.hpp>
-#include <array>
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-#include <bit>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -77,155 +74,6 @@ struct Md5 {
         return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(d), 16).toHex());
     }
 };
-
-static_assert(std::endian::native == std::endian::little, "the Base64 tables assume little-endian words");
-
-struct Base64Table {
-    std::array<signed char, 256> v{};
-    // Four characters at a time: each table places a character's six bits where they land in
-    // the three output bytes (little-endian word); anything outside the alphabet sets bit 24+.
-    std::array<std::uint32_t, 256> d0{}, d1{}, d2{}, d3{};
-    Base64Table() {
-        v.fill(-1);
-        d0.fill(0x01FFFFFFu);
-        d1.fill(0x01FFFFFFu);
-        d2.fill(0x01FFFFFFu);
-        d3.fill(0x01FFFFFFu);
-        const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        for (std::uint32_t i = 0; i < 64; ++i) {
-            const auto c = static_cast<unsigned char>(a[i]);
-            v[c] = static_cast<signed char>(i);
-            d0[c] = i << 2;
-            d1[c] = (i >> 4) | ((i & 0x0F) << 12);
-            d2[c] = ((i >> 2) << 8) | ((i & 0x03) << 22);
-            d3[c] = i << 16;
-        }
-        v[0] = -2;  // NUL ends the text
-    }
-};
-const Base64Table kTable;
-
-#if defined(__x86_64__)
-// 32 characters at a time with AVX2 (lookup by nibbles, as the published vector decoders do):
-// returns how many characters were consumed (a multiple of 32), writing three bytes for every
-// four. Stops at the first block holding anything outside the alphabet.
-__attribute__((target("avx2"))) std::size_t decodeAvx2(const unsigned char* in, std::size_t n, unsigned char* out) {
-    const __m256i shiftLut = _mm256_setr_epi8(0, 0, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 19, 4,
-                                              -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
-    const __m256i maskLut = _mm256_setr_epi8(
-        char(0xA8), char(0xF8), char(0xF8), char(0xF8), char(0xF8), char(0xF8), char(0xF8), char(0xF8), char(0xF8),
-        char(0xF8), char(0xF0), char(0x54), char(0x50), char(0x50), char(0x50), char(0x54), char(0xA8), char(0xF8),
-        char(0xF8), char(0xF8), char(0xF8), char(0xF8), char(0xF8), char(0xF8), char(0xF8), char(0xF8), char(0xF0),
-        char(0x54), char(0x50), char(0x50), char(0x50), char(0x54));
-    const __m256i bitposLut = _mm256_setr_epi8(0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, char(0x80), 0, 0, 0, 0, 0, 0,
-                                               0, 0, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, char(0x80), 0, 0, 0, 0,
-                                               0, 0, 0, 0);
-    const __m256i nibble = _mm256_set1_epi8(0x0F);
-    const __m256i slash = _mm256_set1_epi8(0x2F);
-    const __m256i sixteen = _mm256_set1_epi8(16);
-    const __m256i pack1 = _mm256_set1_epi32(0x01400140);
-    const __m256i pack2 = _mm256_set1_epi32(0x00011000);
-    const __m256i order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2, 1, 0, 6, 5, 4,
-                                           10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
-    const __m256i store = _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0);
-    std::size_t done = 0;
-    while (done + 32 <= n) {
-        const __m256i str = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + done));
-        const __m256i hi = _mm256_and_si256(_mm256_srli_epi32(str, 4), nibble);
-        const __m256i lo = _mm256_and_si256(str, nibble);
-        const __m256i allowed = _mm256_shuffle_epi8(maskLut, lo);
-        const __m256i bit = _mm256_shuffle_epi8(bitposLut, hi);
-        const __m256i bad = _mm256_cmpeq_epi8(_mm256_and_si256(allowed, bit), _mm256_setzero_si256());
-        if (_mm256_movemask_epi8(bad) != 0) break;
-        const __m256i shift =
-            _mm256_blendv_epi8(_mm256_shuffle_epi8(shiftLut, hi), sixteen, _mm256_cmpeq_epi8(str, slash));
-        const __m256i values = _mm256_add_epi8(str, shift);
-        const __m256i merged = _mm256_madd_epi16(_mm256_maddubs_epi16(values, pack1), pack2);
-        const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(merged, order), lanes);
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(out), store, packed);
-        out += 24;
-        done += 32;
-    }
-    return done;
-}
-
-const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
-#endif
-
-// Decodes s[0..n) into o with the running group (acc, count); returns the end of the output.
-// stop is set at a NUL. odd receives the first character outside the alphabet (or 0).
-template <typename Odd>
-inline unsigned char* decodeRun(const unsigned char* s, std::size_t n, unsigned char* o, std::uint32_t& acc,
-                                int& count, bool& stop, Odd&& odd) {
-    const signed char* T = kTable.v.data();
-    std::size_t i = 0;
-    while (i < n) {
-        if (count == 0) {
-#if defined(__x86_64__)
-            if (kHaveAvx2 && i + 32 <= n) {
-                const std::size_t k = decodeAvx2(s + i, n - i, o);
-                i += k;
-                o += k / 4 * 3;
-            }
-#endif
-            // Needs one byte of room after the three it writes (callers keep 3 spare).
-            const std::uint32_t* d0 = kTable.d0.data();
-            const std::uint32_t* d1 = kTable.d1.data();
-            const std::uint32_t* d2 = kTable.d2.data();
-            const std::uint32_t* d3 = kTable.d3.data();
-            while (i + 8 <= n) {
-                const std::uint32_t x = d0[s[i]] | d1[s[i + 1]] | d2[s[i + 2]] | d3[s[i + 3]];
-                const std::uint32_t y = d0[s[i + 4]] | d1[s[i + 5]] | d2[s[i + 6]] | d3[s[i + 7]];
-                if ((x | y) >= 0x01000000u) break;
-                std::memcpy(o, &x, 4);
-                std::memcpy(o + 3, &y, 4);
-                o += 6;
-                i += 8;
-            }
-            while (i + 4 <= n) {
-                const std::uint32_t x = d0[s[i]] | d1[s[i + 1]] | d2[s[i + 2]] | d3[s[i + 3]];
-                if (x >= 0x01000000u) break;
-                std::memcpy(o, &x, 4);
-                o += 3;
-                i += 4;
-            }
-            if (i >= n) break;
-        }
-        const unsigned char ch = s[i];
-        const int v = T[ch];
-        if (v < 0) {
-            odd(ch, i);
-            ++i;
-            if (v == -2) {
-                stop = true;
-                break;
-            }
-            continue;
-        }
-        ++i;
-        acc = acc << 6 | std::uint32_t(v);
-        if (++count == 4) {
-            o[0] = static_cast<unsigned char>(acc >> 16);
-            o[1] = static_cast<unsigned char>(acc >> 8);
-            o[2] = static_cast<unsigned char>(acc);
-            o += 3;
-            acc = 0;
-            count = 0;
-        }
-    }
-    return o;
-}
-
-inline unsigned char* decodeTail(unsigned char* o, std::uint32_t acc, int count) {
-    if (count == 2) {
-        *o++ = static_cast<unsigned char>(acc >> 4);
-    } else if (count == 3) {
-        *o++ = static_cast<unsigned char>(acc >> 10);
-        *o++ = static_cast<unsigned char>(acc >> 2);
-    }
-    return o;
-}
 
 // Peer text inside the operator's shell command. The peer's value goes into the token map in a
 // marked form: between two marks, with every ASCII character the shell treats specially moved
@@ -379,28 +227,23 @@ QString expandWithPeerValues(const QString& text, const TokenMap& extra) {
 }  // namespace
 
 std::size_t decodeBase64WithMd5(std::string_view in, char* out, QString* md5Hex) {
-    auto* o = reinterpret_cast<unsigned char*>(out);
-    const auto* s = reinterpret_cast<const unsigned char*>(in.data());
     std::unique_ptr<Md5> md5;
     if (md5Hex) md5 = std::make_unique<Md5>();
-    std::uint32_t acc = 0;
-    int count = 0;
-    bool stop = false;
+    Base64Decoder decoder;
+    char* o = out;
     // In slices, so that the digest reads bytes still in the cache.
     constexpr std::size_t kSlice = 64 * 1024;
-    for (std::size_t at = 0; at < in.size() && !stop;) {
-        const std::size_t n = std::min(kSlice, in.size() - at);
-        unsigned char* e = decodeRun(s + at, n, o, acc, count, stop, [](unsigned char, std::size_t) {});
-        if (md5) md5->update(reinterpret_cast<const char*>(o), std::size_t(e - o));
-        o = e;
-        at += n;
+    for (std::size_t at = 0; at < in.size() && !decoder.stopped(); at += kSlice) {
+        const std::size_t n = decoder.feed(in.data() + at, std::min(kSlice, in.size() - at), o);
+        if (md5) md5->update(o, n);
+        o += n;
     }
-    unsigned char* e = decodeTail(o, acc, count);
+    const std::size_t last = decoder.finish(o);
     if (md5) {
-        md5->update(reinterpret_cast<const char*>(o), std::size_t(e - o));
+        md5->update(o, last);
         *md5Hex = md5->hex();
     }
-    return std::size_t(e - reinterpret_cast<unsigned char*>(out));
+    return std::size_t(o + last - out);
 }
 
 struct Base64Stream::Md5State : Md5 {};
@@ -418,9 +261,7 @@ QByteArray Base64Stream::bytes() const {
 
 void Base64Stream::reset() {
     used_ = 0;
-    acc_ = 0;
-    count_ = 0;
-    stopped_ = false;
+    decoder_.reset();
     clean_ = true;
     backslash_ = false;
     md5_.clear();
@@ -430,41 +271,47 @@ void Base64Stream::reset() {
 
 void Base64Stream::feed(const char* text, std::size_t n) {
     if (!md5State_) reset();
-    if (stopped_ || n == 0) return;
+    if (decoder_.stopped() || n == 0) return;
     const std::size_t need = used_ + n / 4 * 3 + 8;
     if (cap_ < need) out_ = static_cast<char*>(bufferpool::grow(out_, &cap_, std::max(need, cap_ * 2)));
-    const auto* s = reinterpret_cast<const unsigned char*>(text);
-    auto* start = reinterpret_cast<unsigned char*>(out_) + used_;
     // A backslash of the previous piece must be followed by "/".
-    if (backslash_ && s[0] != '/') clean_ = false;
+    if (backslash_ && text[0] != '/') clean_ = false;
     backslash_ = false;
-    auto odd = [&](unsigned char c, std::size_t i) {
+    struct Piece {
+        Base64Stream* self;
+        const char* text;
+        std::size_t n;
+    } piece{this, text, n};
+    // Only the alphabet, "=" and the JSON escape "\/" keep the text clean.
+    auto odd = [](void* context, unsigned char c, std::size_t i) {
+        auto& p = *static_cast<Piece*>(context);
         if (c == '=') return;
         if (c == '\\') {
-            if (i + 1 < n) {
-                if (s[i + 1] != '/') clean_ = false;
+            if (i + 1 < p.n) {
+                if (p.text[i + 1] != '/') p.self->clean_ = false;
             } else {
-                backslash_ = true;
+                p.self->backslash_ = true;
             }
             return;
         }
-        clean_ = false;
+        p.self->clean_ = false;
     };
-    unsigned char* e = decodeRun(s, n, start, acc_, count_, stopped_, odd);
-    md5State_->update(reinterpret_cast<const char*>(start), std::size_t(e - start));
-    used_ += std::size_t(e - start);
+    char* start = out_ + used_;
+    const std::size_t got = decoder_.feed(text, n, start, odd, &piece);
+    // A NUL that ended the text is outside the alphabet too.
+    if (decoder_.stopped()) clean_ = false;
+    md5State_->update(start, got);
+    used_ += got;
 }
 
 void Base64Stream::finish() {
     if (!md5State_) reset();
     if (backslash_) clean_ = false;
-    if (cap_ < used_ + 3) out_ = static_cast<char*>(bufferpool::grow(out_, &cap_, used_ + 3));
-    auto* start = reinterpret_cast<unsigned char*>(out_) + used_;
-    unsigned char* e = decodeTail(start, acc_, count_);
-    md5State_->update(reinterpret_cast<const char*>(start), std::size_t(e - start));
-    used_ += std::size_t(e - start);
-    acc_ = 0;
-    count_ = 0;
+    if (cap_ < used_ + 4) out_ = static_cast<char*>(bufferpool::grow(out_, &cap_, used_ + 4));
+    char* start = out_ + used_;
+    const std::size_t got = decoder_.finish(start);
+    md5State_->update(start, got);
+    used_ += got;
     md5_ = md5State_->hex();
 }
 

@@ -3,6 +3,7 @@
 // The upload server calls it per FILE request; tests call it directly.
 #pragma once
 
+#include "common/Base64Decoder.h"
 #include "hub/server/UploadServer.h"
 
 #include <QString>
@@ -27,8 +28,8 @@ struct FileMessage {
     QString decodedMd5;
 };
 
-// Base64 decoding while the text arrives in pieces, MD5 on the way. Same rules as
-// decodeBase64WithMd5. clean() tells whether the text held only the alphabet, "=" and the
+// Base64 decoding while the text arrives in pieces (the shared decoding core), MD5 on the
+// way. Same rules as decodeBase64WithMd5. clean() tells whether the text held only the alphabet, "=" and the
 // JSON escape "\/", so that it needs no further JSON check.
 class Base64Stream {
 public:
@@ -50,9 +51,7 @@ private:
     char* out_ = nullptr;
     std::size_t cap_ = 0;
     std::size_t used_ = 0;
-    std::uint32_t acc_ = 0;
-    int count_ = 0;
-    bool stopped_ = false;
+    Base64Decoder decoder_;
     bool clean_ = true;
     bool backslash_ = false;
     QString md5_;
@@ -69,9 +68,9 @@ QString GetDownloadFolder(const QString& downloadDir, const QString& name, const
 // does ("Downloaded ..."), queues session summaries and runs the command through sink.
 QString storeUploadedFile(const FileMessage& file, const UploadServerConfig& cfg, const HubSink& sink);
 
-// Lenient Base64 (RFC 4648 alphabet; every other character skipped, stops at NUL; a final
-// group of 2 or 3 characters gives 1 or 2 bytes) straight into out, whose capacity must be at
-// least (in.size() / 4) * 3 + 3. Returns the decoded length. md5Hex, when given, receives the
+// Lenient Base64 by the shared decoding core (common/Base64Decoder.h: every character outside
+// the alphabet skipped, a NUL where a group starts ends the text) straight into out, whose
+// capacity must be at least (in.size() / 4) * 3 + 3. Returns the decoded length. md5Hex, when given, receives the
 // MD5 of the decoded bytes, computed while decoding.
 std::size_t decodeBase64WithMd5(std::string_view in, char* out, QString* md5Hex);
 

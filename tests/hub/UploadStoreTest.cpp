@@ -92,6 +92,46 @@ TEST(UploadBase64, DecodesLikeTheSharedDecoderAndDigests) {
     EXPECT_EQ(std::string(out, 3), "ABC");
 }
 
+// A NUL inside a group is skipped like any other character outside the alphabet; a NUL where
+// a group starts ends the text. The shared decoder, the upload decoder and the upload stream
+// fed in pieces of every size agree.
+TEST(UploadBase64, NulSkippedInsideAGroupEndsTextAtAGroupStart) {
+    struct Case {
+        const char* what;
+        QByteArray text;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"NUL inside a group", QByteArray("YW\0Jj", 5), "abc"},
+        {"NUL inside the second group", QByteArray("YWJjYW\0Jj", 9), "abcabc"},
+        {"NUL after a line break between groups", QByteArray("YWJj\n\0YWJj", 10), "abcabc"},
+        {"NUL where a group starts", QByteArray("YWJj\0YWJj", 9), "abc"},
+        {"NUL first", QByteArray("\0YWJj", 5), ""},
+        {"NULs inside a short last group", QByteArray("YWJjYW\0\0I=", 10), "abcab"},
+    };
+    for (const Case& c : cases) {
+        std::size_t n = std::size_t(c.text.size()) + 3;
+        QByteArray shared(qsizetype(n), 0);
+        ASSERT_TRUE(Base64Decode(c.text.constData(), std::size_t(c.text.size()), shared.data(), &n)) << c.what;
+        EXPECT_EQ(shared.left(qsizetype(n)), c.bytes) << c.what;
+        QByteArray out(c.text.size() / 4 * 3 + 3, 0);
+        QString md5;
+        const std::size_t got = decodeBase64WithMd5(std::string_view(c.text.constData(), std::size_t(c.text.size())), out.data(), &md5);
+        EXPECT_EQ(out.left(qsizetype(got)), c.bytes) << c.what;
+        EXPECT_EQ(md5, Md5HexOfBuffer(c.bytes)) << c.what;
+        for (int piece = 1; piece <= 4; ++piece) {
+            Base64Stream stream;
+            stream.reset();
+            for (qsizetype i = 0; i < c.text.size(); i += piece)
+                stream.feed(c.text.constData() + i, std::size_t(std::min<qsizetype>(piece, c.text.size() - i)));
+            stream.finish();
+            EXPECT_EQ(stream.bytes(), c.bytes) << c.what << ", pieces of " << piece;
+            EXPECT_EQ(stream.md5(), Md5HexOfBuffer(c.bytes)) << c.what;
+            EXPECT_FALSE(stream.clean()) << c.what;  // a NUL is no JSON text
+        }
+    }
+}
+
 // The operator's command runs through /bin/sh with the iPad's name and id in it. Whatever quoting
 // the operator put around the tokens, a hostile name or id arrives as the text it is and runs
 // nothing.
