@@ -1,7 +1,9 @@
 // 8 scripted iPads each upload 50 photos of 5 MB at once to the upload server (bare JSON FILE
 // messages on the fake LAN adapter, loopback outside the private namespace). Prints the stored
-// MB/s and the median time from the last byte sent to the reply, beside the floor measured in
-// the same run: the same bytes sent to a plain socket that discards them.
+// MB/s and the median time from the last byte sent to the reply, beside the anchor measured in
+// the same run: a sink that stores each message durably (temporary file, fsync, rename, then
+// "OK"), the least a server that never loses an answered upload must do; and again while 1,000
+// other connections are held open (each trickling a byte now and then).
 #include "common/Cipher.h"
 #include "hub/server/UploadServer.h"
 #include "tests/hub/ServerIpad.h"
@@ -18,6 +20,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
 
 using namespace tamsel::hub;
 using Clock = std::chrono::steady_clock;
@@ -67,10 +71,11 @@ bool sendMessage(ipad::Conn& c, const QByteArray& prefix, const QByteArray& data
     return c.send(prefix) && c.send(data) && c.send(suffix, strlen(suffix));
 }
 
-// A plain socket that reads and drops everything, one thread per connection.
-class DiscardServer {
+// The anchor: one thread per connection reads the message until it ends ("}), writes it
+// to a temporary file, syncs it, renames it into place and answers "OK".
+class DurableSink {
 public:
-    DiscardServer(const QString& address) {
+    DurableSink(const QString& address, const QString& dir) : dir_(dir) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const int one = 1;
         ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -78,26 +83,38 @@ public:
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(QHostAddress(address).toIPv4Address());
         ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(fd_, 64);
+        ::listen(fd_, 1024);
         socklen_t l = sizeof a;
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &l);
         port_ = ntohs(a.sin_port);
         acceptor_ = std::thread([this] {
-            for (;;) {
+            for (int n = 0;; ++n) {
                 const int c = ::accept(fd_, nullptr, nullptr);
                 if (c < 0) break;
                 std::lock_guard<std::mutex> g(m_);
-                workers_.emplace_back([c] {
+                workers_.emplace_back([this, c, n] {
+                    std::vector<char> msg;
+                    msg.reserve(8 << 20);
                     std::vector<char> buf(1 << 20);
-                    while (::recv(c, buf.data(), buf.size(), 0) > 0) {
+                    for (;;) {
+                        const ssize_t r = ::recv(c, buf.data(), buf.size(), 0);
+                        if (r <= 0) break;
+                        msg.insert(msg.end(), buf.data(), buf.data() + r);
+                        if (msg.size() >= 2 && msg[msg.size() - 2] == '"' && msg.back() == '}') break;
                     }
-                    ::send(c, "K", 1, MSG_NOSIGNAL);
+                    const QByteArray tmp = QFile::encodeName(dir_ + QString("/msg%1.tmp").arg(n));
+                    const QByteArray dst = QFile::encodeName(dir_ + QString("/msg%1.json").arg(n));
+                    const int f = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                    const bool ok = f >= 0 && ::write(f, msg.data(), msg.size()) == ssize_t(msg.size()) &&
+                                    ::fsync(f) == 0 && ::close(f) == 0 &&
+                                    ::rename(tmp.constData(), dst.constData()) == 0;
+                    if (ok) ::send(c, "OK", 3, MSG_NOSIGNAL);
                     ::close(c);
                 });
             }
         });
     }
-    ~DiscardServer() {
+    ~DurableSink() {
         ::shutdown(fd_, SHUT_RDWR);
         ::close(fd_);
         acceptor_.join();
@@ -107,11 +124,46 @@ public:
     int port() const { return port_; }
 
 private:
+    QString dir_;
     int fd_ = -1;
     int port_ = 0;
     std::thread acceptor_;
     std::mutex m_;
     std::vector<std::thread> workers_;
+};
+
+// 1,000 connections held open on the server, each sending a byte every 2 s.
+class HeldConnections {
+public:
+    HeldConnections(const QString& address, int port, int count) {
+        for (int i = 0; i < count; ++i) {
+            conns_.push_back(std::make_unique<ipad::Conn>(address, port));
+            conns_.back()->send("{", 1);
+        }
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                for (int i = 0; i < 20 && !stop_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                for (auto& c : conns_) c->send(" ", 1);
+            }
+        });
+    }
+    ~HeldConnections() {
+        stop_ = true;
+        thread_.join();
+    }
+    int open() const {
+        int n = 0;
+        for (auto& c : conns_) {
+            pollfd p{c->fd(), POLLIN, 0};
+            if (::poll(&p, 1, 0) == 0) ++n;  // nothing from the server yet: still held
+        }
+        return n;
+    }
+
+private:
+    std::vector<std::unique_ptr<ipad::Conn>> conns_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };
 
 struct Result {
@@ -120,8 +172,8 @@ struct Result {
     int failures = 0;
 };
 
-// Runs the 8 iPads against address:port; floor: end each message by closing the write side.
-Result run(const std::vector<Ipad>& ipads, const QString& address, int port, bool floor, bool post = false) {
+// Runs the 8 iPads against address:port (floor: the durable sink, which answers "OK" and 0).
+Result run(const std::vector<Ipad>& ipads, const QString& address, int port, bool post = false, bool floor = false) {
     Result r;
     std::mutex m;
     std::vector<std::thread> threads;
@@ -139,11 +191,10 @@ Result run(const std::vector<Ipad>& ipads, const QString& address, int port, boo
                     ++failed;
                     continue;
                 }
-                if (floor) c.closeWrite();
                 const auto sent = Clock::now();
                 const QByteArray reply = c.reply(30000);
                 const auto got = Clock::now();
-                if (floor ? reply != "K"
+                if (floor ? reply != QByteArray("OK", 3)
                           : post ? !reply.startsWith("HTTP/1.1 200 OK\r\n")
                                  : reply != QByteArray("OK", 3))
                     ++failed;
@@ -186,8 +237,9 @@ int main(int argc, char** argv) {
 
     Result floor;
     {
-        DiscardServer discard(address);
-        floor = run(ipads, address, discard.port(), true);
+        QDir().mkpath(tmp.path() + "/sink");
+        DurableSink sink(address, tmp.path() + "/sink");
+        floor = run(ipads, address, sink.port(), false, true);
     }
 
     UploadServerConfig cfg;
@@ -199,7 +251,8 @@ int main(int argc, char** argv) {
         if (t.startsWith("Downloaded")) ++stored;
         else std::fprintf(stderr, "%s\n", qPrintable(t));
     };
-    Result hub, hubPost;
+    Result hub, hubPost, hubHeld;
+    int stillHeld = 0;
     {
         UploadServer server(sink);
         server.start(cfg);
@@ -207,8 +260,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "upload server did not bind\n");
             return 1;
         }
-        hub = run(ipads, address, server.boundPort(), false);
-        hubPost = run(ipads, address, server.boundPort(), false, true);
+        hub = run(ipads, address, server.boundPort());
+        hubPost = run(ipads, address, server.boundPort(), true);
+        {
+            HeldConnections held(address, server.boundPort(), 1000);
+            hubHeld = run(ipads, address, server.boundPort());
+            stillHeld = held.open();
+        }
         server.stop();
     }
     // Spot check: the stored photos are byte-identical.
@@ -221,16 +279,21 @@ int main(int argc, char** argv) {
 
     std::printf("iPads %d x photos %d x %d MB over %s, stored in %s\n", kIpads, kPhotos, kPhotoBytes >> 20,
                 qPrintable(address), qPrintable(where));
-    std::printf("floor (discarding socket): %8.1f MB/s, median last byte -> close %6.2f ms\n", totalMb / floor.seconds,
+    std::printf("anchor (durable sink):     %8.1f MB/s, median last byte -> reply %6.2f ms\n", totalMb / floor.seconds,
                 median(floor.replyMs));
     std::printf("upload server (stored):    %8.1f MB/s, median last byte -> reply %6.2f ms\n", totalMb / hub.seconds,
                 median(hub.replyMs));
     std::printf("upload server, POST form:  %8.1f MB/s, median last byte -> reply %6.2f ms\n",
                 totalMb / hubPost.seconds, median(hubPost.replyMs));
-    std::printf("stored %d of %d, failures %d (floor %d), stored files identical: %s\n", stored.load(),
-                2 * kIpads * kPhotos, hub.failures + hubPost.failures, floor.failures, identical ? "yes" : "NO");
-    std::printf("throughput ratio %.2f (JSON) and %.2f (POST form) of the floor (goal >= 0.50); median reply %s 50 ms\n",
-                floor.seconds / hub.seconds, floor.seconds / hubPost.seconds,
-                std::max(median(hub.replyMs), median(hubPost.replyMs)) < 50 ? "under" : "OVER");
-    return hub.failures == 0 && hubPost.failures == 0 && identical ? 0 : 1;
+    std::printf("upload server, 1,000 held: %8.1f MB/s, median last byte -> reply %6.2f ms (%d of 1000 still held)\n",
+                totalMb / hubHeld.seconds, median(hubHeld.replyMs), stillHeld);
+    std::printf("stored %d of %d, failures %d (anchor %d), stored files identical: %s\n", stored.load(),
+                3 * kIpads * kPhotos, hub.failures + hubPost.failures + hubHeld.failures, floor.failures,
+                identical ? "yes" : "NO");
+    const double m = median(floor.replyMs);
+    std::printf("throughput ratio to the durable sink %.2f (JSON), %.2f (POST form), %.2f (1,000 held) (goal >= 0.80)\n",
+                floor.seconds / hub.seconds, floor.seconds / hubPost.seconds, floor.seconds / hubHeld.seconds);
+    std::printf("median reply ratio to the durable sink %.2f, %.2f, %.2f (goal <= 1.5)\n", median(hub.replyMs) / m,
+                median(hubPost.replyMs) / m, median(hubHeld.replyMs) / m);
+    return hub.failures == 0 && hubPost.failures == 0 && hubHeld.failures == 0 && identical ? 0 : 1;
 }
