@@ -56,6 +56,17 @@ QStringList previewPositionItems() {
     return {QStringLiteral("start"), QStringLiteral("middle"), QStringLiteral("end")};
 }
 
+// The movie rows both attachment dialogs share: whether to attach it, as what, and its preview.
+template <class D>
+void addMovieRows(ExchangeTable<D>& t, const char* attachText) {
+    t.check(TAMSEL_FIELD(D, mediaAttach), attachText);
+    t.listByIndex(TAMSEL_FIELD(D, mp4AttachmentType), "Attachment:", attachmentTypeItems());
+    t.listByIndex(TAMSEL_FIELD(D, previewPosition), "Preview position:", previewPositionItems());
+    t.integer(TAMSEL_FIELD(D, previewMaxWidth), "Max preview size (pixels):", 25, 2000);
+    t.note("previewSizeSeparator", QStringLiteral("x"));
+    t.integer(TAMSEL_FIELD(D, previewMaxHeight), {}, 25, 2000);
+}
+
 QDialogButtonBox* okCancel(QDialog* dialog, std::function<void()> onOk) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [onOk = std::move(onOk)] { onOk(); });
@@ -65,7 +76,7 @@ QDialogButtonBox* okCancel(QDialog* dialog, std::function<void()> onOk) {
 
 }  // namespace
 
-CEmailSettingsDialog::CEmailSettingsDialog(QWidget* parent) : QDialog(parent), table_(this) {
+CEmailSettingsDialog::CEmailSettingsDialog(QWidget* parent) : PageDialog(parent), table_(this) {
     setWindowTitle(QStringLiteral("Email Settings"));
     setSizeGripEnabled(true);
     setMinimumSize(250, 300);
@@ -91,13 +102,8 @@ CEmailSettingsDialog::CEmailSettingsDialog(QWidget* parent) : QDialog(parent), t
     resize(640, 480);
 }
 
-void CEmailSettingsDialog::showEvent(QShowEvent* e) {
-    if (!initialised_) OnInitDialog();
-    QDialog::showEvent(e);
-}
-
 void CEmailSettingsDialog::OnInitDialog() {
-    initialised_ = true;
+    PageDialog::OnInitDialog();
     if (!title.isEmpty()) setWindowTitle(title);
     table_.load(*this);
 }
@@ -107,6 +113,39 @@ void CEmailSettingsDialog::OnOK() {
     accept();
 }
 
+namespace {
+
+// Calls f(attachment field, dialog field) for the fields the photo and slideshow dialog shows.
+template <class F>
+void photoDialogFields(EmailAttachments& a, PhotoAttachmentFields& d, F f) {
+    f(a.mediaAttach, d.mediaAttach);
+    f(a.mp4AttachmentType, d.mp4AttachmentType);
+    f(a.previewPosition, d.previewPosition);
+    f(a.previewMaxWidth, d.previewMaxWidth);
+    f(a.previewMaxHeight, d.previewMaxHeight);
+    f(a.layoutAttach, d.layoutAttach);
+    f(a.photosAttach, d.photosAttach);
+    f(a.layoutMaxWidth, d.layoutMaxWidth);
+    f(a.layoutMaxHeight, d.layoutMaxHeight);
+    f(a.photosMaxWidth, d.photoMaxWidth);
+    f(a.photosMaxHeight, d.photoMaxHeight);
+}
+
+// The same for the movie fields of the burst GIF, MP4 and video dialog.
+template <class F>
+void movieDialogFields(EmailAttachments& a, BurstGifAttachmentFields& d, F f) {
+    f(a.mediaAttach, d.mediaAttach);
+    f(a.mp4AttachmentType, d.mp4AttachmentType);
+    f(a.previewPosition, d.previewPosition);
+    f(a.previewMaxWidth, d.previewMaxWidth);
+    f(a.previewMaxHeight, d.previewMaxHeight);
+}
+
+const auto give = [](const auto& field, auto& dialogField) { dialogField = field; };
+const auto takeBack = [](auto& field, const auto& dialogField) { field = dialogField; };
+
+}  // namespace
+
 void CEmailSettingsDialog::OnAttachments() {
     // The caption names the medium; a word counts only after the caption's first character.
     const QString caption = windowTitle();
@@ -115,70 +154,35 @@ void CEmailSettingsDialog::OnAttachments() {
     if (names("Slideshow") || !(names("MP4") || names("Videos") || names("GIF"))) {
         CPhotoAttachmentsDialog dlg(this);
         dlg.slideshowMode = names("Slideshow");
-        dlg.mediaAttach = a.mediaAttach;
-        dlg.mp4AttachmentType = a.mp4AttachmentType;
-        dlg.previewPosition = a.previewPosition;
-        dlg.previewMaxWidth = a.previewMaxWidth;
-        dlg.previewMaxHeight = a.previewMaxHeight;
-        dlg.layoutAttach = a.layoutAttach;
-        dlg.photosAttach = a.photosAttach;
-        dlg.layoutMaxWidth = a.layoutMaxWidth;
-        dlg.layoutMaxHeight = a.layoutMaxHeight;
-        dlg.photoMaxWidth = a.photosMaxWidth;
-        dlg.photoMaxHeight = a.photosMaxHeight;
-        if (RunModal(dlg) != QDialog::Accepted) return;
-        a.mediaAttach = dlg.mediaAttach;
-        a.mp4AttachmentType = dlg.mp4AttachmentType;
-        a.previewPosition = dlg.previewPosition;
-        a.previewMaxWidth = dlg.previewMaxWidth;
-        a.previewMaxHeight = dlg.previewMaxHeight;
-        a.layoutAttach = dlg.layoutAttach;
-        a.photosAttach = dlg.photosAttach;
-        a.layoutMaxWidth = dlg.layoutMaxWidth;
-        a.layoutMaxHeight = dlg.layoutMaxHeight;
-        a.photosMaxWidth = dlg.photoMaxWidth;
-        a.photosMaxHeight = dlg.photoMaxHeight;
+        photoDialogFields(a, dlg, give);
+        if (RunModal(dlg) == QDialog::Accepted) photoDialogFields(a, dlg, takeBack);
         return;
     }
     CBurstGifAttachmentsDialog dlg(this);
-    dlg.mediaAttach = a.mediaAttach;
     if (names("MP4") || names("Videos")) {
         dlg.gifMode = false;
         dlg.videoMode = names("Videos");
-        dlg.mp4AttachmentType = a.mp4AttachmentType;
-        dlg.previewPosition = a.previewPosition;
-        dlg.previewMaxWidth = a.previewMaxWidth;
-        dlg.previewMaxHeight = a.previewMaxHeight;
-        if (RunModal(dlg) != QDialog::Accepted) return;
-        a.mediaAttach = dlg.mediaAttach;
-        a.mp4AttachmentType = dlg.mp4AttachmentType;
-        a.previewPosition = dlg.previewPosition;
-        a.previewMaxWidth = dlg.previewMaxWidth;
-        a.previewMaxHeight = dlg.previewMaxHeight;
+        movieDialogFields(a, dlg, give);
+        if (RunModal(dlg) == QDialog::Accepted) movieDialogFields(a, dlg, takeBack);
         return;
     }
     // A GIF attaches the GIF itself: only whether to attach it is asked.
     dlg.gifMode = true;
     dlg.videoMode = false;
+    dlg.mediaAttach = a.mediaAttach;
     dlg.mp4AttachmentType = 0;
     dlg.previewPosition = 0;
     dlg.previewMaxWidth = 500;
     dlg.previewMaxHeight = 500;
-    if (RunModal(dlg) != QDialog::Accepted) return;
-    a.mediaAttach = dlg.mediaAttach;
+    if (RunModal(dlg) == QDialog::Accepted) a.mediaAttach = dlg.mediaAttach;
 }
 
 // ---- CBurstGifAttachmentsDialog ------------------------------------------------------------
 
-CBurstGifAttachmentsDialog::CBurstGifAttachmentsDialog(QWidget* parent) : QDialog(parent), table_(this) {
+CBurstGifAttachmentsDialog::CBurstGifAttachmentsDialog(QWidget* parent) : PageDialog(parent), table_(this) {
     using D = BurstGifAttachmentFields;
     auto& t = table_;
-    t.check(TAMSEL_FIELD(D, mediaAttach), "Attach MP4 video to email");
-    t.listByIndex(TAMSEL_FIELD(D, mp4AttachmentType), "Attachment:", attachmentTypeItems());
-    t.listByIndex(TAMSEL_FIELD(D, previewPosition), "Preview position:", previewPositionItems());
-    t.integer(TAMSEL_FIELD(D, previewMaxWidth), "Max preview size (pixels):", 25, 2000);
-    t.note("previewSizeSeparator", QStringLiteral("x"));
-    t.integer(TAMSEL_FIELD(D, previewMaxHeight), {}, 25, 2000);
+    addMovieRows(t, "Attach MP4 video to email");
     t.enableWhen({"mp4AttachmentType"}, [](const D& v) { return v.mediaAttach && !v.gifMode; });
     t.enableWhen({"previewPosition", "previewMaxWidth", "previewMaxHeight"}, [](const D& v) {
         return v.mediaAttach && (v.mp4AttachmentType == 1 || v.mp4AttachmentType == 2) && !v.gifMode;
@@ -194,13 +198,8 @@ CBurstGifAttachmentsDialog::CBurstGifAttachmentsDialog(QWidget* parent) : QDialo
     layout->addWidget(okCancel(this, [this] { OnOK(); }));
 }
 
-void CBurstGifAttachmentsDialog::showEvent(QShowEvent* e) {
-    if (!initialised_) OnInitDialog();
-    QDialog::showEvent(e);
-}
-
 void CBurstGifAttachmentsDialog::OnInitDialog() {
-    initialised_ = true;
+    PageDialog::OnInitDialog();
     auto* attach = table_.get<QCheckBox>(QStringLiteral("mediaAttach"));
     if (videoMode) {
         setWindowTitle(QStringLiteral("Video Email Attachments"));
@@ -224,15 +223,10 @@ void CBurstGifAttachmentsDialog::OnOK() {
 
 // ---- CPhotoAttachmentsDialog ---------------------------------------------------------------
 
-CPhotoAttachmentsDialog::CPhotoAttachmentsDialog(QWidget* parent) : QDialog(parent), table_(this) {
+CPhotoAttachmentsDialog::CPhotoAttachmentsDialog(QWidget* parent) : PageDialog(parent), table_(this) {
     using D = PhotoAttachmentFields;
     auto& t = table_;
-    t.check(TAMSEL_FIELD(D, mediaAttach), "Attach slideshow GIF/MP4 to email");
-    t.listByIndex(TAMSEL_FIELD(D, mp4AttachmentType), "Attachment:", attachmentTypeItems());
-    t.listByIndex(TAMSEL_FIELD(D, previewPosition), "Preview position:", previewPositionItems());
-    t.integer(TAMSEL_FIELD(D, previewMaxWidth), "Max preview size (pixels):", 25, 2000);
-    t.note("previewSizeSeparator", QStringLiteral("x"));
-    t.integer(TAMSEL_FIELD(D, previewMaxHeight), {}, 25, 2000);
+    addMovieRows(t, "Attach slideshow GIF/MP4 to email");
     t.check(TAMSEL_FIELD(D, layoutAttach), "Attach print layout to email");
     t.check(TAMSEL_FIELD(D, photosAttach), "Attach individual photos to email");
     t.integer(TAMSEL_FIELD(D, layoutMaxWidth), "Max size (pixels):", 25, 10000);
@@ -262,13 +256,8 @@ CPhotoAttachmentsDialog::CPhotoAttachmentsDialog(QWidget* parent) : QDialog(pare
     layout->addWidget(okCancel(this, [this] { OnOK(); }));
 }
 
-void CPhotoAttachmentsDialog::showEvent(QShowEvent* e) {
-    if (!initialised_) OnInitDialog();
-    QDialog::showEvent(e);
-}
-
 void CPhotoAttachmentsDialog::OnInitDialog() {
-    initialised_ = true;
+    PageDialog::OnInitDialog();
     setWindowTitle(slideshowMode ? QStringLiteral("Slideshow Email Attachments")
                                  : QStringLiteral("Photo Email Attachments"));
     table_.load(fields());

@@ -6,7 +6,7 @@
 
 #include "editor/pages/DataExchange.h"
 
-#include <QDialog>
+#include "editor/pages/PageDialog.h"
 #include <QPlainTextEdit>
 
 namespace tamsel {
@@ -40,7 +40,7 @@ struct EmailAttachments {
     int previewMaxWidth = 500, previewMaxHeight = 500;
 };
 
-class CEmailSettingsDialog : public QDialog {
+class CEmailSettingsDialog : public PageDialog {
 public:
     explicit CEmailSettingsDialog(QWidget* parent = nullptr);
 
@@ -49,7 +49,7 @@ public:
     QString message;
     EmailAttachments attachments;
 
-    void OnInitDialog();
+    void OnInitDialog() override;
     // "Attachments...": the attachment dialog that fits the caption (see the .cpp).
     void OnAttachments();
     void OnOK();
@@ -57,13 +57,9 @@ public:
     const ExchangeTable<CEmailSettingsDialog>& table() const { return table_; }
     CEditWithSelectAll* messageEdit() const { return messageEdit_; }
 
-protected:
-    void showEvent(QShowEvent* e) override;
-
 private:
     ExchangeTable<CEmailSettingsDialog> table_;
     CEditWithSelectAll* messageEdit_ = nullptr;
-    bool initialised_ = false;
 };
 
 // The fields of the burst GIF attachments dialog.
@@ -77,23 +73,19 @@ struct BurstGifAttachmentFields {
 };
 
 // Burst GIF, MP4 and video attachments: the movie (or GIF) and its JPEG preview.
-class CBurstGifAttachmentsDialog : public QDialog, public BurstGifAttachmentFields {
+class CBurstGifAttachmentsDialog : public PageDialog, public BurstGifAttachmentFields {
 public:
     explicit CBurstGifAttachmentsDialog(QWidget* parent = nullptr);
 
-    void OnInitDialog();
+    void OnInitDialog() override;
     void UpdateControls();
     void OnOK();
 
     const ExchangeTable<BurstGifAttachmentFields>& table() const { return table_; }
 
-protected:
-    void showEvent(QShowEvent* e) override;
-
 private:
     BurstGifAttachmentFields& fields() { return *this; }
     ExchangeTable<BurstGifAttachmentFields> table_;
-    bool initialised_ = false;
 };
 
 // The fields of the photo and slideshow attachments dialog.
@@ -111,23 +103,19 @@ struct PhotoAttachmentFields {
 
 // Photo and slideshow attachments: the print layout, the individual photos and the slideshow
 // movie with its preview.
-class CPhotoAttachmentsDialog : public QDialog, public PhotoAttachmentFields {
+class CPhotoAttachmentsDialog : public PageDialog, public PhotoAttachmentFields {
 public:
     explicit CPhotoAttachmentsDialog(QWidget* parent = nullptr);
 
-    void OnInitDialog();
+    void OnInitDialog() override;
     void UpdateControls();
     void OnOK();
 
     const ExchangeTable<PhotoAttachmentFields>& table() const { return table_; }
 
-protected:
-    void showEvent(QShowEvent* e) override;
-
 private:
     PhotoAttachmentFields& fields() { return *this; }
     ExchangeTable<PhotoAttachmentFields> table_;
-    bool initialised_ = false;
 };
 
 }  // namespace tamsel

@@ -8,7 +8,6 @@
 
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -73,7 +72,7 @@ QString BuildEmailPreviewHtml(const CPhotoboothSettings& s, const EmailTemplateF
 }
 
 CEmailTemplateDialog::CEmailTemplateDialog(QWidget* parent, const CPhotoboothSettings& s)
-    : QDialog(parent), settings(s), table_(this) {
+    : PageDialog(parent), settings(s), table_(this) {
     setWindowTitle(QStringLiteral("Email Settings"));
     setSizeGripEnabled(true);
     auto& t = table_;
@@ -115,13 +114,8 @@ CEmailTemplateDialog::CEmailTemplateDialog(QWidget* parent, const CPhotoboothSet
 
 CEmailTemplateDialog::~CEmailTemplateDialog() = default;  // the preview folder goes with the form
 
-void CEmailTemplateDialog::showEvent(QShowEvent* e) {
-    if (!initialised_) OnInitDialog();
-    QDialog::showEvent(e);
-}
-
 void CEmailTemplateDialog::OnInitDialog() {
-    initialised_ = true;
+    PageDialog::OnInitDialog();
     takeFrom(settings);
     table_.load(fields());
 }
@@ -159,15 +153,6 @@ void CEmailTemplateDialog::OnOK() {
     accept();
 }
 
-void CEmailTemplateDialog::OnHelp() { openHelpPage(editorHelpUrl(QString::fromLatin1(kSharingSettingsArticle))); }
-
-void CEmailTemplateDialog::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_F1) {
-        OnHelp();
-        e->accept();
-        return;
-    }
-    QDialog::keyPressEvent(e);
-}
+QString CEmailTemplateDialog::helpArticle() const { return QString::fromLatin1(kSharingSettingsArticle); }
 
 }  // namespace tamsel

@@ -8,7 +8,7 @@
 #include "editor/model/PhotoboothSettings.h"
 #include "editor/pages/DataExchange.h"
 
-#include <QDialog>
+#include "editor/pages/PageDialog.h"
 
 #include <memory>
 
@@ -52,34 +52,29 @@ struct EmailTemplateFields {
 // standard tokens and "{image}" (the sample image) expanded.
 QString BuildEmailPreviewHtml(const CPhotoboothSettings& settings, const EmailTemplateFields& fields);
 
-class CEmailTemplateDialog : public QDialog, public EmailTemplateFields {
+class CEmailTemplateDialog : public PageDialog, public EmailTemplateFields {
 public:
     CEmailTemplateDialog(QWidget* parent, const CPhotoboothSettings& settings);
     ~CEmailTemplateDialog() override;
 
     CPhotoboothSettings settings;  // the form's own copy
 
-    void OnInitDialog();
+    void OnInitDialog() override;
     // Writes the preview file (in a private folder of its own, replaced by every preview and
     // removed with the form) and opens it in the browser.
     void OnPreview();
     void OnOK();
-    void OnHelp();
+    QString helpArticle() const override;
 
     // The preview file (empty before the first preview).
     QString previewPath() const { return previewPath_; }
     const ExchangeTable<EmailTemplateFields>& table() const { return table_; }
-
-protected:
-    void showEvent(QShowEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     EmailTemplateFields& fields() { return *this; }
     ExchangeTable<EmailTemplateFields> table_;
     std::unique_ptr<QTemporaryDir> previewFolder_;
     QString previewPath_;
-    bool initialised_ = false;
 };
 
 }  // namespace tamsel

@@ -61,32 +61,23 @@ const EmailMedium kEmailMedia[] = {
       &S::emailVideoPreviewPos, &S::emailVideoPreviewMaxWidth, &S::emailVideoPreviewMaxHeight}},
 };
 
-void giveAttachments(const S& s, const AttachmentKeys& k, EmailAttachments& a) {
-    if (k.layoutAttach) a.layoutAttach = s.*k.layoutAttach;
-    if (k.layoutMaxWidth) a.layoutMaxWidth = s.*k.layoutMaxWidth;
-    if (k.layoutMaxHeight) a.layoutMaxHeight = s.*k.layoutMaxHeight;
-    if (k.photosAttach) a.photosAttach = s.*k.photosAttach;
-    if (k.photosMaxWidth) a.photosMaxWidth = s.*k.photosMaxWidth;
-    if (k.photosMaxHeight) a.photosMaxHeight = s.*k.photosMaxHeight;
-    if (k.mediaAttach) a.mediaAttach = s.*k.mediaAttach;
-    if (k.mp4AttachmentType) a.mp4AttachmentType = s.*k.mp4AttachmentType;
-    if (k.previewPosition) a.previewPosition = s.*k.previewPosition;
-    if (k.previewMaxWidth) a.previewMaxWidth = s.*k.previewMaxWidth;
-    if (k.previewMaxHeight) a.previewMaxHeight = s.*k.previewMaxHeight;
-}
-
-void takeAttachments(const EmailAttachments& a, const AttachmentKeys& k, S& s) {
-    if (k.layoutAttach) s.*k.layoutAttach = a.layoutAttach;
-    if (k.layoutMaxWidth) s.*k.layoutMaxWidth = a.layoutMaxWidth;
-    if (k.layoutMaxHeight) s.*k.layoutMaxHeight = a.layoutMaxHeight;
-    if (k.photosAttach) s.*k.photosAttach = a.photosAttach;
-    if (k.photosMaxWidth) s.*k.photosMaxWidth = a.photosMaxWidth;
-    if (k.photosMaxHeight) s.*k.photosMaxHeight = a.photosMaxHeight;
-    if (k.mediaAttach) s.*k.mediaAttach = a.mediaAttach;
-    if (k.mp4AttachmentType) s.*k.mp4AttachmentType = a.mp4AttachmentType;
-    if (k.previewPosition) s.*k.previewPosition = a.previewPosition;
-    if (k.previewMaxWidth) s.*k.previewMaxWidth = a.previewMaxWidth;
-    if (k.previewMaxHeight) s.*k.previewMaxHeight = a.previewMaxHeight;
+// Calls f(settings member, attachment field) for each key the medium has.
+template <class F>
+void attachmentKeys(S& s, const AttachmentKeys& k, EmailAttachments& a, F f) {
+    const auto each = [&](auto key, auto& field) {
+        if (key) f(s.*key, field);
+    };
+    each(k.layoutAttach, a.layoutAttach);
+    each(k.layoutMaxWidth, a.layoutMaxWidth);
+    each(k.layoutMaxHeight, a.layoutMaxHeight);
+    each(k.photosAttach, a.photosAttach);
+    each(k.photosMaxWidth, a.photosMaxWidth);
+    each(k.photosMaxHeight, a.photosMaxHeight);
+    each(k.mediaAttach, a.mediaAttach);
+    each(k.mp4AttachmentType, a.mp4AttachmentType);
+    each(k.previewPosition, a.previewPosition);
+    each(k.previewMaxWidth, a.previewMaxWidth);
+    each(k.previewMaxHeight, a.previewMaxHeight);
 }
 
 struct TextMedium {
@@ -258,11 +249,11 @@ void CShareSettingsDialog::OnEmail(const QString& button) {
         dlg.title = QString::fromLatin1(m.title);
         dlg.subject = s.*m.subject;
         dlg.message = s.*m.message;
-        giveAttachments(s, m.keys, dlg.attachments);
+        attachmentKeys(s, m.keys, dlg.attachments, [](const auto& key, auto& field) { field = key; });
         if (RunModal(dlg) != QDialog::Accepted) return;
         s.*m.subject = dlg.subject;
         s.*m.message = HtmlEncodeNonAscii(dlg.message);
-        takeAttachments(dlg.attachments, m.keys, s);
+        attachmentKeys(s, m.keys, dlg.attachments, [](auto& key, const auto& field) { key = field; });
         return;
     }
 }

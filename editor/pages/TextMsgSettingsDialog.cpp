@@ -11,7 +11,7 @@ namespace {
 const QString kCaption = QStringLiteral("Text Message");
 }  // namespace
 
-CTextMsgSettingsDialog::CTextMsgSettingsDialog(QWidget* parent) : QDialog(parent), table_(this) {
+CTextMsgSettingsDialog::CTextMsgSettingsDialog(QWidget* parent) : PageDialog(parent), table_(this) {
     setWindowTitle(kCaption);
     auto& t = table_;
     t.multiLine(TAMSEL_FIELD(CTextMsgSettingsDialog, text), "Text message:");
@@ -31,13 +31,8 @@ CTextMsgSettingsDialog::CTextMsgSettingsDialog(QWidget* parent) : QDialog(parent
     resize(460, 300);
 }
 
-void CTextMsgSettingsDialog::showEvent(QShowEvent* e) {
-    if (!initialised_) OnInitDialog();
-    QDialog::showEvent(e);
-}
-
 void CTextMsgSettingsDialog::OnInitDialog() {
-    initialised_ = true;
+    PageDialog::OnInitDialog();
     table_.load(*this);
     if (!title.isEmpty()) setWindowTitle(title);
     // Only a title naming photos (after its first character) shows the photo size.

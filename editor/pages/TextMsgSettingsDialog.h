@@ -5,11 +5,11 @@
 
 #include "editor/pages/DataExchange.h"
 
-#include <QDialog>
+#include "editor/pages/PageDialog.h"
 
 namespace tamsel {
 
-class CTextMsgSettingsDialog : public QDialog {
+class CTextMsgSettingsDialog : public PageDialog {
 public:
     explicit CTextMsgSettingsDialog(QWidget* parent = nullptr);
 
@@ -20,18 +20,14 @@ public:
 
     // Loads the controls, sets the caption and shows the photo size only for photos (runs when
     // the dialog is first shown).
-    void OnInitDialog();
+    void OnInitDialog() override;
     // Stores the controls; a long text is confirmed, an empty one refused; then closes with OK.
     void OnOK();
 
     const ExchangeTable<CTextMsgSettingsDialog>& table() const { return table_; }
 
-protected:
-    void showEvent(QShowEvent* e) override;
-
 private:
     ExchangeTable<CTextMsgSettingsDialog> table_;
-    bool initialised_ = false;
 };
 
 }  // namespace tamsel

@@ -243,3 +243,21 @@ TEST(PhotosPage, ColourButtonsSetTheirColour) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PhotosPage, AValueOutOfRangeFromTheFileIsRefusedOnlyWhenThePageIsLeft) {
+    ScriptedMessageBoxes boxes;
+    CPhotoboothSettings working;
+    working.numberOfPrints = 1500;
+    CPhotoSettingsDialog page(&working);
+    page.activate();
+    page.table().get<QCheckBox>("sharpenPhotos")->click();  // the enable rules run again
+    page.activate();
+    EXPECT_TRUE(boxes.texts().isEmpty());
+    EXPECT_EQ(controlText(page.table().control("numberOfPrints")), "1500");
+    EXPECT_FALSE(page.deactivate());
+    EXPECT_EQ(boxes.texts(), QStringList({"Enter an integer between 0 and 1000."}));
+}
+
+}  // namespace

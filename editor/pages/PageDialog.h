@@ -1,0 +1,44 @@
+// A dialog opened from the settings pages: OnInitDialog loads its controls once, by itself when
+// the dialog is first shown (callers and tests may run it before); F1 opens the dialog's help
+// article when it has one.
+#pragma once
+
+#include "editor/shared/EditorUi.h"
+
+#include <QDialog>
+#include <QKeyEvent>
+
+namespace tamsel {
+
+class PageDialog : public QDialog {
+public:
+    using QDialog::QDialog;
+
+    // Overrides call this first.
+    virtual void OnInitDialog() { initialised_ = true; }
+
+    // The help article path ("/article/63-sharing-settings"); empty for a dialog without help.
+    virtual QString helpArticle() const { return {}; }
+    void OnHelp() {
+        if (!helpArticle().isEmpty()) openHelpPage(editorHelpUrl(helpArticle()));
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_F1 && !helpArticle().isEmpty()) {
+            OnHelp();
+            e->accept();
+            return;
+        }
+        QDialog::keyPressEvent(e);
+    }
+    void showEvent(QShowEvent* e) override {
+        if (!initialised_) OnInitDialog();
+        QDialog::showEvent(e);
+    }
+
+private:
+    bool initialised_ = false;
+};
+
+}  // namespace tamsel
