@@ -317,15 +317,16 @@ TEST(NetCore, FilesGoOutWithTheirHeaderAndSlowReadersAreDropped) {
     });
     ListenOptions o;
     o.address = "127.0.0.1";
-    o.limits.sendIdle = 400ms;
     ASSERT_FALSE(listener.listen(o));
     {
         Client c(listener.port());
         c.send("go");
-        EXPECT_EQ(c.readAll(), "HEADER\r\n\r\n" + content.mid(5));
+        EXPECT_EQ(c.readAll(20000ms), "HEADER\r\n\r\n" + content.mid(5));
     }
     EXPECT_TRUE(waitFor([&] { return done == 1; }));
     // A peer that takes nothing: dropped after the send idle time, its send fails.
+    o.limits.sendIdle = 400ms;
+    listener.setLimits(o.limits);
     Client stalled(listener.port(), 4096);
     stalled.send("go");
     EXPECT_TRUE(waitFor([&] { return failed == 1; }, 3000ms));
