@@ -9,22 +9,7 @@
 
 namespace {
 
-// Makes a clip with the ffmpeg command into the test's home (once per program and name).
-QString makeClip(const QString& name, const QStringList& args) {
-    const QString path = tamsel::test::testHome() + "/clips/" + name;
-    if (QFile::exists(path)) return path;
-    tamsel::test::writeFile(path, QByteArray());
-    QFile::remove(path);
-    QStringList all = {"-y", "-loglevel", "error", "-nostdin"};
-    all << args << path;
-    QProcess ff;
-    ff.start("ffmpeg", all);
-    if (!ff.waitForFinished(60000) || ff.exitCode() != 0) {
-        ADD_FAILURE() << "ffmpeg failed: " << ff.readAllStandardError().toStdString();
-        return QString();
-    }
-    return path;
-}
+using tamsel::test::makeClip;
 
 QStringList colorInputs(const QString& size, double rate) {
     QStringList a;

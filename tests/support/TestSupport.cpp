@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
@@ -50,6 +51,22 @@ bool writeFile(const QString& path, const QByteArray& data) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+QString makeClip(const QString& name, const QStringList& args) {
+    const QString path = testHome() + "/clips/" + name;
+    if (QFile::exists(path)) return path;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QStringList all = {"-y", "-loglevel", "error", "-nostdin"};
+    all << args << path;
+    QProcess ff;
+    ff.start("ffmpeg", all);
+    if (!ff.waitForFinished(60000) || ff.exitCode() != 0) {
+        ADD_FAILURE() << "ffmpeg failed: " << ff.readAllStandardError().toStdString();
+        QFile::remove(path);
+        return QString();
+    }
+    return path;
 }
 
 QString decodeQrWithZbar(const QString& pngPath) {

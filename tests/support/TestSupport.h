@@ -23,6 +23,11 @@ bool writeFile(const QString& path, const QByteArray& data);  // creates parent 
 // end zbarimg adds; empty when zbarimg finds no code, cannot run or does not finish.
 QString decodeQrWithZbar(const QString& pngPath);
 
+// A media file made by the ffmpeg command with args (inputs and options; the output path is
+// added) into <test home>/clips/name, once per test program; empty (and a test failure) when
+// ffmpeg fails.
+QString makeClip(const QString& name, const QStringList& args);
+
 // Runs the current event loop until pred() is true or timeoutMs passes; returns pred().
 template <typename Pred>
 bool waitUntil(Pred pred, int timeoutMs = 5000);

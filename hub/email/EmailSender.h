@@ -1,0 +1,66 @@
+// The email sender: turns each due email request into one HTML email with its photos inline
+// and its other files attached, sends it by SMTP or, for a Gmail host, through the mail
+// service's REST send call, and writes the outcome back into the request file.
+//
+// Runs on the sending thread (SendingThread, hub/sharing), one request at a time. The window
+// pushes the account settings with setConfig() whenever they change; each request works on a
+// copy taken when it starts.
+#pragma once
+
+#include "hub/email/MailServiceSettings.h"
+#include "hub/sharing/AttachmentImages.h"
+#include "hub/sharing/RequestStatus.h"
+#include "hub/sharing/SendingThread.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace tamsel::hub {
+
+// The hub settings the sender reads.
+struct EmailConfig {
+    QString emailServer;
+    int emailPort = 587;
+    QString emailUsername;
+    QString emailPassword;  // cipher hex, as stored
+    QString emailFromAddr;
+    bool emailAutoRotateJpegs = true;
+};
+
+class EmailSender : public RequestSender {
+public:
+    struct Hooks {
+        std::function<void(const QString&)> log;  // LogMessage
+        std::function<QDateTime()> now;           // local time of the status entries
+        RequestSaver save;                        // default: saveRequestFile
+        std::shared_ptr<UnsavedStatusLedger> ledger;
+    };
+    EmailSender(Hooks hooks, MailServiceSettings service);
+
+    void setConfig(const EmailConfig& config);
+    EmailConfig config() const;
+    const MailServiceSettings& service() const { return service_; }
+
+    bool CheckRequest(const QString& path) override;
+    SendOutcome SendRequest(const QString& path, qint64 firstSight, qint64 now) override;
+
+private:
+    struct Failure;
+    SendOutcome send(const QString& path, qint64 firstSight, qint64 now, const EmailConfig& cfg,
+                     QList<CAttachmentInfo>& attachments, QString& mimeFile);
+    void log(const QString& text) const;
+
+    Hooks h_;
+    MailServiceSettings service_;
+    mutable std::mutex configMutex_;
+    EmailConfig config_;
+};
+
+// "{{name{" renaming of attachment names: "IMG_7{{name{Ann Lee}}}_3.jpg" is shown as
+// "IMG_7_Ann Lee.jpg"; names without the marks stay.
+QString displayedAttachmentName(const QString& fileName);
+
+}  // namespace tamsel::hub

@@ -1,0 +1,46 @@
+// Sending one composed message by SMTP (libcurl): STARTTLS required (port 465: TLS from the
+// start), AUTH when a user name is set, one connection per message.
+//
+//   SmtpResult r = sendSmtp(account, envelopeFrom, recipients, mimeFile);
+//   if (!r.ok()) log(smtpErrorText(r));   // the hub's texts for the three kinds of failure
+#pragma once
+
+#include "hub/sharing/HttpClient.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace tamsel::hub {
+
+struct SmtpAccount {
+    QString host;
+    int port = 587;
+    QString username;
+    QString password;  // plain
+    HttpSettings transport;  // CA file, connect timeout, stall limit
+};
+
+struct SmtpResult {
+    enum class Failure { None, Connect, Login, Status };
+    Failure failure = Failure::None;
+    int status = 0;      // the server's last reply code
+    QString statusText;  // its last reply, whole
+    QString detail;      // the transfer's own error text
+    bool unreachable = false;  // no connection, or no answer in time
+    bool ok() const { return failure == Failure::None; }
+    // Worth trying again later: no connection or answer, or a reply of the 4xx class.
+    bool transient() const;
+};
+
+SmtpResult sendSmtp(const SmtpAccount& account, const QString& envelopeFrom, const QStringList& recipients,
+                    const QString& mimeFile);
+
+// "Unable to connect to server", "SMTP login failed - invalid username or password" or
+// "SMTP status=<code>, <reply>"; empty for success.
+QString smtpErrorText(const SmtpResult& r);
+
+// True when an address can go into an SMTP envelope: no blanks, control characters or angle
+// brackets, one "@" with text on both sides.
+bool isEnvelopeAddress(const QString& address);
+
+}  // namespace tamsel::hub

@@ -1,0 +1,53 @@
+// HTTPS requests of the sharing services (mail service, sign-in, messaging), on libcurl.
+//
+//   HttpRequest r;  r.url = "https://..."; r.contentType = "application/json"; r.body = ...;
+//   r.bearerToken = token;                          // "Authorization: Bearer ..." when not empty
+//   HttpResponse a = httpRequest(r, settings);      // settings: CA file and timeouts
+//   if (!a.received) ... a.error ...                // no reply at all; a.unreachable when the
+//                                                   // server could not be reached in time
+// Only https addresses are asked; a reply body is kept up to 16 MB.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+typedef void CURL;
+
+namespace tamsel::hub {
+
+struct HttpSettings {
+    QString caFile;  // certificates that sign the server's; empty: the system's
+    int connectTimeoutSeconds = 30;
+    // A transfer that moves no byte for this long is given up.
+    int stallSeconds = 60;
+};
+
+struct HttpRequest {
+    QByteArray method = "POST";
+    QString url;
+    QByteArray contentType;
+    QList<QByteArray> headers;  // "Name: value"
+    QByteArray body;
+    QString bodyFile;  // when set, the body is streamed from this file
+    QString bearerToken;
+    QString userAgent;
+};
+
+struct HttpResponse {
+    bool received = false;  // the server replied
+    long status = 0;
+    QByteArray body;
+    QString error;             // why there is no reply
+    bool unreachable = false;  // no connection, host unknown, or no answer in time
+};
+
+HttpResponse httpRequest(const HttpRequest& request, const HttpSettings& settings);
+
+// Shared by the HTTPS and SMTP clients: a new easy handle (libcurl set up once per process)
+// with the CA file, the connect timeout, the stall limit and no signals.
+CURL* newCurlHandle(const HttpSettings& settings);
+// True for the transfer results that mean the server could not be reached or did not answer.
+bool isUnreachableResult(int curlCode);
+
+}  // namespace tamsel::hub

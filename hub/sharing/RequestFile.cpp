@@ -1,0 +1,195 @@
+#include "hub/sharing/RequestFile.h"
+
+#include "platform/AtomicFile.h"
+
+#include <QFile>
+#include <climits>
+#include <sstream>
+
+namespace tamsel::hub {
+
+namespace {
+
+// Everything the booth wrote stays: declaration, comments, processing instructions and the
+// white space between elements.
+constexpr unsigned kParseFlags = pugi::parse_full | pugi::parse_ws_pcdata;
+
+QString utf8(const char* s) {
+    return QString::fromUtf8(s);
+}
+
+}  // namespace
+
+RequestLoad loadRequestFile(pugi::xml_document& doc, const QString& path, qint64 maxBytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return RequestLoad::Unreadable;
+    if (f.size() > maxBytes) return RequestLoad::TooLarge;
+    const QByteArray bytes = f.read(maxBytes + 1);
+    if (bytes.size() > maxBytes) return RequestLoad::TooLarge;
+    const pugi::xml_parse_result r = doc.load_buffer(bytes.constData(), size_t(bytes.size()), kParseFlags);
+    if (!r || !doc.document_element()) return RequestLoad::Invalid;
+    return RequestLoad::Ok;
+}
+
+bool saveRequestFile(const pugi::xml_document& doc, const QString& path, QString* error) {
+    // The file is written as UTF-8, whatever the booth's declaration said; the nodes around
+    // the root (declaration, comments) stand on lines of their own, as a booth writes them.
+    std::ostringstream out;
+    for (pugi::xml_node n : doc.children()) {
+        if (n.type() == pugi::node_declaration) {
+            pugi::xml_document decl;
+            pugi::xml_node copy = decl.append_copy(n);
+            const pugi::xml_attribute enc = copy.attribute("encoding");
+            if (enc && QByteArray(enc.value()).toLower() != "utf-8") copy.attribute("encoding").set_value("utf-8");
+            copy.print(out, "", pugi::format_raw, pugi::encoding_utf8);
+        } else {
+            n.print(out, "", pugi::format_raw, pugi::encoding_utf8);
+        }
+        out << '\n';
+    }
+    const std::string text = out.str();
+    return writeFileAtomically(path, QByteArray(text.data(), qsizetype(text.size())), error);
+}
+
+QString elementText(pugi::xml_node element) {
+    std::string text;
+    for (pugi::xml_node n : element.children())
+        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) text += n.value();
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+int leadingInt(const char* text) {
+    if (!text) return 0;
+    const char* p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    long long v = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        v = v * 10 + (*p - '0');
+        if (v > INT_MAX) v = qint64(INT_MAX) + 1;  // saturates without overflowing
+    }
+    if (negative) v = -v;
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return int(v);
+}
+
+pugi::xml_node ensureSendStatus(pugi::xml_node owner) {
+    pugi::xml_node status = owner.child("send_status");
+    if (!status) status = owner.append_child("send_status");
+    return status;
+}
+
+QString statusDate(const QDateTime& localTime) {
+    return localTime.toString(QStringLiteral("yyyy/MM/dd"));
+}
+
+QString statusTime(const QDateTime& localTime) {
+    return localTime.toString(QStringLiteral("HH:mm:ss"));
+}
+
+void appendStatusEntry(pugi::xml_node sendStatus, const QString& text, const QDateTime& localTime) {
+    pugi::xml_node entry = sendStatus.append_child("status");
+    entry.append_attribute("date").set_value(statusDate(localTime).toUtf8().constData());
+    entry.append_attribute("time").set_value(statusTime(localTime).toUtf8().constData());
+    entry.append_child(pugi::node_pcdata).set_value(text.toUtf8().constData());
+}
+
+bool hasStatusEntry(pugi::xml_node sendStatus, const QString& text) {
+    for (pugi::xml_node n : sendStatus.children())
+        if (n.type() == pugi::node_element && elementText(n).compare(text, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+int statusEntryCount(pugi::xml_node sendStatus) {
+    int count = 0;
+    for (pugi::xml_node n : sendStatus.children())
+        if (n.type() == pugi::node_element) ++count;
+    return count;
+}
+
+namespace {
+
+// An attribute read as an integer; -1 when it is missing.
+int intAttr(pugi::xml_node n, const char* name) {
+    const pugi::xml_attribute a = n.attribute(name);
+    return a ? leadingInt(a.value()) : -1;
+}
+
+RequestFileEntry readFileEntry(pugi::xml_node file) {
+    RequestFileEntry e;
+    // The booth's layout may put line breaks around the name (which ends in its extension).
+    e.text = elementText(file).trimmed();
+    e.md5 = utf8(file.attribute("md5").value());
+    CAttachmentInfo& a = e.info;
+    a.index = leadingInt(file.attribute("index").value());
+    a.name = utf8(file.attribute("name").value());
+    a.attach = utf8(file.attribute("attach").value()).compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
+    a.previewMode = utf8(file.attribute("preview").value());
+    const pugi::xml_attribute mw = file.attribute("max_width");
+    const pugi::xml_attribute mh = file.attribute("max_height");
+    if (mw && mh && *mw.value() && *mh.value()) {
+        a.maxWidth = leadingInt(mw.value());
+        a.maxHeight = leadingInt(mh.value());
+    } else if (pugi::xml_node size = file.child("max_size")) {
+        a.maxWidth = intAttr(size, "w");
+        a.maxHeight = intAttr(size, "h");
+    }
+    if (pugi::xml_node m = file.child("printer_margins")) {
+        a.marginTop = intAttr(m, "top");
+        a.marginLeft = intAttr(m, "left");
+        a.marginBottom = intAttr(m, "bottom");
+        a.marginRight = intAttr(m, "right");
+    }
+    if (pugi::xml_node c = file.child("crop")) {
+        a.cropX = intAttr(c, "x");
+        a.cropY = intAttr(c, "y");
+        a.cropWidth = intAttr(c, "w");
+        a.cropHeight = intAttr(c, "h");
+    }
+    if (pugi::xml_node r = file.child("rotate")) a.rotate = leadingInt(elementText(r).toUtf8().constData());
+    return e;
+}
+
+void addTrimmed(QStringList& list, const QString& value) {
+    const QString v = value.trimmed();
+    if (!v.isEmpty()) list << v;
+}
+
+}  // namespace
+
+QString readEmailInfo(const pugi::xml_document& doc, const QString& path, EmailInfo& out) {
+    const pugi::xml_node root = doc.document_element();
+    if (std::string_view(root.name()) != kRequestRootTag)
+        return QStringLiteral("<tamsel_systems_photobooth> tag not found: ") + path;
+    const pugi::xml_node info = root.child("email_info");
+    if (!info) return QStringLiteral("<email_info> tag not found: ") + path;
+    const pugi::xml_node subject = info.child("subject");
+    if (!subject) return QStringLiteral("<subject> tag not found: ") + path;
+    out.subject = elementText(subject);
+    const pugi::xml_node html = info.child("html_text");
+    if (!html) return QStringLiteral("<html_text> tag not found: ") + path;
+    out.html = elementText(html);
+
+    for (pugi::xml_node n : info.children()) {
+        if (n.type() != pugi::node_element) continue;
+        const std::string_view tag = n.name();
+        if (tag == "to") {
+            addTrimmed(out.to, elementText(n));
+        } else if (tag == "cc") {
+            addTrimmed(out.cc, elementText(n));
+            for (pugi::xml_node c : n.children())
+                if (c.type() == pugi::node_element) addTrimmed(out.cc, elementText(c));
+        }
+    }
+    if (out.to.isEmpty()) return QStringLiteral("<to> tag not found: ") + path;
+
+    if (const pugi::xml_node from = info.child("from")) out.from = elementText(from);
+    const pugi::xml_node attachments = info.child("attachments");
+    if (!attachments) return QStringLiteral("<attachments> tag not found: ") + path;
+    for (pugi::xml_node f : attachments.children("file")) out.files << readFileEntry(f);
+    return {};
+}
+
+}  // namespace tamsel::hub

@@ -1,0 +1,73 @@
+// Request files: the XML documents the booth uploads for every email and text a guest asks for
+// (root element tamsel_systems_photobooth), read here and written back with one status entry
+// per send attempt under send_status.
+//
+//   pugi::xml_document doc;
+//   if (loadRequestFile(doc, path, maxBytes) != RequestLoad::Ok) ...;
+//   EmailInfo info; QString error = readEmailInfo(doc, path, info);      // "" when complete
+//   pugi::xml_node status = ensureSendStatus(doc.document_element().child("email_info"));
+//   appendStatusEntry(status, "sent", QDateTime::currentDateTime());
+//   saveRequestFile(doc, path);                                           // atomic
+//
+// The document keeps its declaration, comments and white space, so a rewritten file differs
+// from the booth's only by what the hub appended.
+#pragma once
+
+#include "hub/sharing/AttachmentImages.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <pugixml.hpp>
+
+namespace tamsel::hub {
+
+inline constexpr char kRequestRootTag[] = "tamsel_systems_photobooth";
+// The largest request file read (a booth's request is a few kilobytes; HTML with pictures in
+// it a few hundred).
+inline constexpr qint64 kDefaultMaxRequestFileBytes = 8 * 1024 * 1024;
+
+enum class RequestLoad { Ok, Unreadable, TooLarge, Invalid };
+RequestLoad loadRequestFile(pugi::xml_document& doc, const QString& path, qint64 maxBytes = kDefaultMaxRequestFileBytes);
+// Writes the whole document to path under a temporary name and renames it into place.
+bool saveRequestFile(const pugi::xml_document& doc, const QString& path, QString* error = nullptr);
+
+// The text of an element: all its direct text and CDATA children, in order.
+QString elementText(pugi::xml_node element);
+// An integer as the C library's atoi reads it: blanks, a sign, leading digits; anything else
+// (and a missing value) is 0. Values beyond int saturate.
+int leadingInt(const char* text);
+// send_status under owner, added empty as owner's last child when there is none.
+pugi::xml_node ensureSendStatus(pugi::xml_node owner);
+// Appends <status date="%Y/%m/%d" time="%H:%M:%S">text</status> (local time).
+void appendStatusEntry(pugi::xml_node sendStatus, const QString& text, const QDateTime& localTime);
+// True when an element child of sendStatus has the text (compared without regard to case).
+bool hasStatusEntry(pugi::xml_node sendStatus, const QString& text);
+int statusEntryCount(pugi::xml_node sendStatus);
+QString statusDate(const QDateTime& localTime);
+QString statusTime(const QDateTime& localTime);
+
+// One file element of an email request, as written.
+struct RequestFileEntry {
+    QString text;  // the path relative to the request's folder
+    QString md5;
+    CAttachmentInfo info;  // every field but sourcePath and sentPath
+};
+
+// The email_info element of a request.
+struct EmailInfo {
+    QString subject;
+    QString html;
+    QStringList to;  // as stored (maybe ":"+hex), trimmed, empty ones left out
+    QStringList cc;
+    std::optional<QString> from;  // nothing when there is no from element
+    QList<RequestFileEntry> files;
+};
+
+// Reads email_info of a loaded request. Returns "" when the request is complete, else the
+// error text naming the first missing part ("<subject> tag not found: " + path, ...).
+QString readEmailInfo(const pugi::xml_document& doc, const QString& path, EmailInfo& out);
+
+}  // namespace tamsel::hub

@@ -1,0 +1,125 @@
+#include "hub/sharing/RequestStatus.h"
+
+#include "hub/sharing/RequestFile.h"
+#include "platform/AtomicFile.h"
+#include "platform/RegStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <nlohmann/json.hpp>
+
+namespace tamsel::hub {
+
+namespace {
+
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+std::string u8(const QString& s) {
+    return s.toStdString();
+}
+
+QString qs(const nlohmann::ordered_json& j, const char* key) {
+    const auto it = j.find(key);
+    return it != j.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+}  // namespace
+
+UnsavedStatusLedger::UnsavedStatusLedger(QString filePath) : file_(std::move(filePath)) {
+    QFile f(file_);
+    if (!f.open(QIODevice::ReadOnly)) return;
+    const nlohmann::ordered_json j = nlohmann::ordered_json::parse(f.readAll().toStdString(), nullptr, false);
+    if (!j.is_array()) return;
+    for (const auto& e : j)
+        if (e.is_object()) entries_.append({qs(e, "owner"), qs(e, "path"), qs(e, "text"), qs(e, "date"), qs(e, "time")});
+}
+
+QString UnsavedStatusLedger::defaultPath() {
+    return regStoreRoot() + QStringLiteral("/TamselHub/unsaved_status.json");
+}
+
+bool UnsavedStatusLedger::persist() {
+    nlohmann::ordered_json j = nlohmann::ordered_json::array();
+    for (const Entry& e : entries_)
+        j.push_back({{"owner", u8(e.owner)}, {"path", u8(e.path)}, {"text", u8(e.text)}, {"date", u8(e.date)},
+                     {"time", u8(e.time)}});
+    QDir().mkpath(QFileInfo(file_).absolutePath());
+    if (entries_.isEmpty() && !QFileInfo::exists(file_)) return true;
+    const std::string text = j.dump();
+    return writeFileAtomically(file_, QByteArray(text.data(), qsizetype(text.size())), kOwnerOnly);
+}
+
+bool UnsavedStatusLedger::add(const QString& owner, const QString& requestPath, const QString& text,
+                              const QDateTime& localTime) {
+    std::lock_guard lock(mutex_);
+    entries_.append({owner, requestPath, text, statusDate(localTime), statusTime(localTime)});
+    return persist();
+}
+
+bool UnsavedStatusLedger::contains(const QString& owner, const QString& requestPath) const {
+    std::lock_guard lock(mutex_);
+    for (const Entry& e : entries_)
+        if (e.owner == owner && e.path == requestPath) return true;
+    return false;
+}
+
+int UnsavedStatusLedger::size() const {
+    std::lock_guard lock(mutex_);
+    return int(entries_.size());
+}
+
+int UnsavedStatusLedger::retryWrites() {
+    std::lock_guard lock(mutex_);
+    if (entries_.isEmpty()) return 0;
+    const qsizetype before = entries_.size();
+    for (qsizetype i = 0; i < entries_.size();) {
+        const Entry& e = entries_[i];
+        bool done = !QFileInfo::exists(e.path);
+        if (!done) {
+            pugi::xml_document doc;
+            if (loadRequestFile(doc, e.path) == RequestLoad::Ok) {
+                pugi::xml_node owner = doc.document_element().child(e.owner.toUtf8().constData());
+                if (!owner) {
+                    done = true;  // no longer a request of this kind
+                } else {
+                    pugi::xml_node status = ensureSendStatus(owner);
+                    if (hasStatusEntry(status, QStringLiteral("sent"))) {
+                        done = true;
+                    } else {
+                        pugi::xml_node entry = status.append_child("status");
+                        entry.append_attribute("date").set_value(e.date.toUtf8().constData());
+                        entry.append_attribute("time").set_value(e.time.toUtf8().constData());
+                        entry.append_child(pugi::node_pcdata).set_value(e.text.toUtf8().constData());
+                        done = saveRequestFile(doc, e.path);
+                    }
+                }
+            }
+        }
+        if (done)
+            entries_.removeAt(i);
+        else
+            ++i;
+    }
+    if (entries_.size() != before) persist();
+    return int(entries_.size());
+}
+
+RequestSaver defaultRequestSaver() {
+    return [](const pugi::xml_document& doc, const QString& path) { return saveRequestFile(doc, path); };
+}
+
+bool writeStatusBack(pugi::xml_document& doc, pugi::xml_node sendStatus, const QString& path, const QString& text,
+                     const QDateTime& localTime, const QString& kindWord, UnsavedStatusLedger* ledger,
+                     const std::function<void(const QString&)>& log, const RequestSaver& save) {
+    appendStatusEntry(sendStatus, text, localTime);
+    if ((save ? save : defaultRequestSaver())(doc, path)) return true;
+    const bool sent = text == QLatin1String("sent");
+    if (log)
+        log(QStringLiteral("Error adding ") + (sent ? QStringLiteral("sent") : QStringLiteral("error")) +
+            QStringLiteral(" status to ") + kindWord + QStringLiteral(" XML file ") + path);
+    if (sent && ledger) ledger->add(QString::fromUtf8(sendStatus.parent().name()), path, text, localTime);
+    return false;
+}
+
+}  // namespace tamsel::hub

@@ -1,0 +1,54 @@
+// Writing the outcome of a send back into its request file, so that nothing is sent twice: a
+// "sent" entry that cannot be written to its file is kept in a small ledger beside the hub's
+// settings until it can be, and a request the ledger names counts as sent.
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <mutex>
+#include <pugixml.hpp>
+
+namespace tamsel::hub {
+
+// Statuses that could not be written into their request files yet. Kept in an owner-only
+// file, rewritten atomically on every change; entries leave once they are in their file.
+class UnsavedStatusLedger {
+public:
+    explicit UnsavedStatusLedger(QString filePath);
+    // <settings store>/TamselHub/unsaved_status.json
+    static QString defaultPath();
+
+    // owner: the request element the status belongs under (email_info, text_info).
+    // False when the ledger itself could not be written.
+    bool add(const QString& owner, const QString& requestPath, const QString& text, const QDateTime& localTime);
+    bool contains(const QString& owner, const QString& requestPath) const;
+    int size() const;
+    // Tries to write every kept entry into its request file; entries whose file is gone or
+    // already holds a "sent" entry leave too. Returns how many are left.
+    int retryWrites();
+
+private:
+    struct Entry {
+        QString owner, path, text, date, time;
+    };
+    bool persist();
+    mutable std::mutex mutex_;
+    QString file_;
+    QList<Entry> entries_;
+};
+
+using RequestSaver = std::function<bool(const pugi::xml_document&, const QString& path)>;
+// The default saver: saveRequestFile.
+RequestSaver defaultRequestSaver();
+
+// Appends the status entry (text, date and time of localTime) to sendStatus and writes the
+// document to path. When the write fails it logs "Error adding sent status to <kind> XML
+// file " (or "error status") + path and, for "sent", keeps the entry in the ledger. Returns
+// whether the file was written.
+bool writeStatusBack(pugi::xml_document& doc, pugi::xml_node sendStatus, const QString& path, const QString& text,
+                     const QDateTime& localTime, const QString& kindWord, UnsavedStatusLedger* ledger,
+                     const std::function<void(const QString&)>& log, const RequestSaver& save);
+
+}  // namespace tamsel::hub

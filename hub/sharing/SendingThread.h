@@ -1,0 +1,129 @@
+// The sending thread: about every 5 s, while sending is on, it walks the email folder and the
+// text folder for XML files, looks at each new file once (its first sight), and a little
+// later hands the requests among them to their sender, which writes the outcome back into the
+// request file.
+//
+// Requests reach a sender through the RequestSender interface below; the thread keeps the
+// bookkeeping (seen and pending maps, the 2 s rule, the back-off after a service failure) and
+// the session counters. Email requests go to the EmailSender (hub/email). Text requests go to
+// the sender given with setTextSender(); without one, text requests are never looked at and
+// stay in their files untouched. A text sender plugs in by implementing RequestSender:
+//   CheckRequest(path)  - first look at an XML file of the text folder: true when it holds a
+//                         text request still to be sent (it logs its own read failures);
+//   SendRequest(path, firstSight, now) - sends one due request, writes its status entry
+//                         (writeStatusBack, RequestStatus.h) and says what became of it.
+//
+// How the main dialog uses it:
+//   SendingThread::Hooks h;  h.config = ...; h.runWorkers = ...; h.log = ...; h.sent = ...;
+//   thread = std::make_unique<SendingThread>(h, emailSender);
+//   thread->setTextSender(textSender);     // before start()
+//   thread->setSendingActive(on);          // the sending button, any time
+//   thread->start();  ...  runWorkers = false; thread->join();
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <thread>
+
+namespace tamsel::hub {
+
+class UnsavedStatusLedger;
+
+// What became of one request handed to a sender.
+enum class SendOutcome {
+    Sent,                // sent; its "sent" entry is written (or kept in the ledger)
+    Failed,              // finished without sending; not tried again until the hub restarts
+    RetryLater,          // stays pending and is tried again in the next walk (an attachment still arriving)
+    ServiceUnavailable,  // the service could not be reached: the request stays pending, and this
+                         // kind of request waits (with back-off) before the next attempt
+};
+
+class RequestSender {
+public:
+    virtual ~RequestSender() = default;
+    // First sight of an XML file: true when it is a request of this kind still to be sent.
+    virtual bool CheckRequest(const QString& path) = 0;
+    // One due request; firstSight and now in seconds since 1970.
+    virtual SendOutcome SendRequest(const QString& path, qint64 firstSight, qint64 now) = 0;
+};
+
+enum class RequestKind { Email, Text };
+
+// The settings the thread reads, copied at the start of every round.
+struct SendingConfig {
+    bool sendEmails = false;
+    bool sendTexts = false;
+    QString emailFolder;  // tokens
+    QString textFolder;   // tokens
+    // Back-off after a service failure: the first wait, doubled for each further failure up
+    // to the longest.
+    int retrySeconds = 30;
+    int retryMaxSeconds = 600;
+};
+
+class SendingThread {
+public:
+    struct Hooks {
+        std::function<SendingConfig()> config;
+        std::function<bool()> runWorkers;          // false ends the thread
+        std::function<void(bool)> setRunning;      // sendThreadRunning
+        std::function<void(const QString&)> log;   // LogMessage
+        std::function<void(RequestKind)> sent;     // raises the session counter
+        std::function<qint64()> now;               // seconds since 1970; default: the clock
+        std::function<void(int ms)> pause;         // default: sleep
+        std::function<QString(const QString&)> expandFolder;  // default: standard tokens
+        std::shared_ptr<UnsavedStatusLedger> ledger;  // statuses that could not be written yet
+    };
+    SendingThread(Hooks hooks, std::shared_ptr<RequestSender> emailSender);
+    ~SendingThread();  // join()
+
+    void setTextSender(std::shared_ptr<RequestSender> sender);
+    void setSendingActive(bool on) { sendingActive_ = on; }
+    bool sendingActive() const { return sendingActive_; }
+
+    void start();
+    void join();
+
+    // The thread's body.
+    void SendEmailsAndTextsThread();
+    // One round: emails (scan, then walk), then texts, as the switches allow.
+    void RunRound();
+
+    void ScanEmailFolder(const QString& folder);
+    void ScanTextFolder(const QString& folder);
+    void SendPendingEmails();
+    void SendPendingTexts();
+
+    // The bookkeeping, for the window's tests.
+    QStringList pendingEmails() const;
+    QStringList pendingTexts() const;
+    bool seenEmail(const QString& path) const;
+
+private:
+    struct Channel {
+        RequestKind kind;
+        const char* owner;  // the request element: email_info / text_info
+        std::shared_ptr<RequestSender> sender;
+        std::map<QString, qint64> seen;
+        std::map<QString, qint64> pending;
+        qint64 retryAt = 0;
+        int failures = 0;
+    };
+    void scan(Channel& c, const QString& folder, int depth);
+    void check(Channel& c, const QString& path);
+    void walk(Channel& c);
+    void log(const QString& text) const;
+
+    Hooks h_;
+    SendingConfig config_;
+    Channel emails_;
+    Channel texts_;
+    std::atomic<bool> sendingActive_{false};
+    std::thread thread_;
+};
+
+}  // namespace tamsel::hub

@@ -1,0 +1,564 @@
+// The email sender against real peers on loopback: an SMTP server with STARTTLS and AUTH and
+// an HTTPS REST send call with its sign-in service (tests/hub/mail_peers.py). The messages the
+// servers received are checked part by part: recipients, sender, subject, HTML whose "cid:"
+// references resolve to inline parts, attachment names and bytes, non-ASCII texts. Then the
+// failures, the hostile requests and the status write-back.
+#include "hub/email/EmailSender.h"
+#include "hub/email/GmailAccessToken.h"
+#include "hub/email/GmailApi.h"
+#include "hub/email/SmtpClient.h"
+#include "hub/sharing/AttachmentImages.h"
+#include "hub/sharing/RequestFile.h"
+
+#include "common/Cipher.h"
+#include "platform/RegStore.h"
+#include "tests/hub/EmailTestSupport.h"
+#include "tests/hub/MailPeers.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace tamsel;
+using namespace tamsel::hub;
+using namespace tamsel::test;
+using nlohmann::json;
+
+namespace {
+
+class PeersEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { MailPeers::shutdown(); }
+};
+[[maybe_unused]] const auto* const peersEnvironment = ::testing::AddGlobalTestEnvironment(new PeersEnvironment);
+
+QString qs(const json& j) {
+    return j.is_string() ? QString::fromStdString(j.get<std::string>()) : QString();
+}
+// A text member of a received message's summary ("" when it has none).
+QString field(const json& j, const char* key) {
+    return j.is_object() && j.contains(key) ? qs(j.at(key)) : QString();
+}
+
+// The peers as the hub's settings would name them.
+MailServiceSettings serviceFor(const MailPeers& peers) {
+    MailServiceSettings s;
+    s.transport.caFile = peers.caFile();
+    s.transport.connectTimeoutSeconds = 5;
+    s.transport.stallSeconds = 2;
+    GmailSettings& g = s.gmail;
+    g.authEndpoint = peers.httpsUrl() + "/auth";
+    g.tokenEndpoint = peers.httpsUrl() + "/token";
+    g.apiUrl = peers.httpsUrl();
+    g.apiKey = MailPeers::apiKey();
+    g.clientId = MailPeers::clientId();
+    g.clientSecret = MailPeers::clientSecret();
+    g.transport = s.transport;
+    return s;
+}
+
+void storeToken(const QString& json) {
+    RegKey key = RegKey::open(kGmailTokenKey);
+    if (json.isEmpty())
+        key.deleteValue(kGmailTokenValue);
+    else
+        key.setString(kGmailTokenValue, json);
+}
+
+class EmailSend : public ::testing::Test {
+protected:
+    void SetUp() override {
+        peers = MailPeers::get();
+        ASSERT_NE(peers, nullptr) << "the mail peers did not start";
+        peers->clear();
+        folder = testHome() + "/email/" +
+                 QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        QDir temp(PrivateTempFolder());
+        for (const QString& f : temp.entryList(QDir::Files)) temp.remove(f);
+        service = serviceFor(*peers);
+        config.emailServer = "127.0.0.1";
+        config.emailPort = peers->smtpPort;
+        config.emailUsername = "hub";
+        config.emailPassword = EncryptString("s3cret");
+        config.emailFromAddr = "booth@example.com";
+        ledger = std::make_shared<UnsavedStatusLedger>(folder + "/ledger.json");
+        makeSender();
+    }
+    void makeSender() {
+        EmailSender::Hooks h;
+        h.log = [this](const QString& t) { logged << t; };
+        h.now = [] { return QDateTime(QDate(2024, 5, 31), QTime(13, 14, 15)); };
+        h.ledger = ledger;
+        h.save = save;
+        sender = std::make_unique<EmailSender>(h, service);
+        sender->setConfig(config);
+    }
+    QString request(const QString& name, const QString& inner) {
+        const QString path = folder + "/" + name;
+        writeFile(path, ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tamsel_systems_photobooth><email_info>" + inner +
+                         "</email_info></tamsel_systems_photobooth>\n")
+                            .toUtf8());
+        return path;
+    }
+    // A request to one address with one small photo.
+    QString simpleRequest(const QString& name, const QString& to = "guest@example.com") {
+        writeJpeg(folder + "/small.jpg", quadrantImage(40, 30));
+        return request(name, "<subject>Your photo</subject><html_text>&lt;img src=\"[image]\"&gt;</html_text><to>" + to +
+                                 "</to><attachments><file index=\"1\">small.jpg</file></attachments>");
+    }
+    SendOutcome send(const QString& path, qint64 firstSight = 1000, qint64 now = 1003) {
+        return sender->SendRequest(path, firstSight, now);
+    }
+    static QStringList statuses(const QString& path) {
+        pugi::xml_document doc;
+        QStringList out;
+        if (loadRequestFile(doc, path) != RequestLoad::Ok) return {"<unreadable>"};
+        for (pugi::xml_node s : doc.document_element().child("email_info").child("send_status").children("status"))
+            out << elementText(s);
+        return out;
+    }
+    QStringList leftInTemp() const {
+        return QDir(PrivateTempFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    }
+
+    MailPeers* peers = nullptr;
+    QString folder;
+    MailServiceSettings service;
+    EmailConfig config;
+    std::shared_ptr<UnsavedStatusLedger> ledger;
+    RequestSaver save;
+    std::unique_ptr<EmailSender> sender;
+    QStringList logged;
+};
+
+TEST_F(EmailSend, SmtpMessageWithInlinePhotosAndAttachments) {
+    const QImage photo = quadrantImage(600, 400);
+    for (const char* n : {"p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg", "off.jpg", "IMG_7{{name{Ann Lee}}}_3.jpg"})
+        ASSERT_TRUE(writeJpeg(folder + "/" + n, photo));
+    ASSERT_TRUE(writeFile(folder + "/clip.mp4", QByteArray(5000, 'm')));
+    const QString secondTo = ":" + EncryptString("second@example.com");
+    const QString path = request(
+        "req.xml",
+        QString("<subject>Gr\u00FC\u00DFe aus der Fotobox \u2713</subject>"
+                "<to>first@example.com</to><to>%1</to>"
+                "<cc> copy@example.com <more>copy2@example.com</more></cc>"
+                "<from>guest@evil.example</from>"
+                "<html_text><![CDATA[<html><body><p>Fr\u00FChling f\u00FCr {to}</p><img src=\"[image]\"><img "
+                "src=\"{image2}\"><img src=\"photo3.jpg\"><img src=\"{image5}\"><img src=\"{image6}\"></body></html>]]>"
+                "</html_text><attachments>"
+                "<file index=\"1\" md5=\"%2\">p1.jpg</file>"
+                "<file index=\"2\" name=\"{second}\" max_width=\"300\" max_height=\"300\">p2.jpg</file>"
+                "<file name=\"photo3.jpg\">p3.jpg</file>"
+                "<file>p4.jpg</file>"
+                "<file index=\"5\">clip.mp4</file>"
+                "<file index=\"6\" attach=\"False\">off.jpg</file>"
+                "<file>IMG_7{{name{Ann Lee}}}_3.jpg</file>"
+                "</attachments>")
+            .arg(secondTo, Md5HexOfFile(folder + "/p1.jpg").toUpper()));
+
+    ASSERT_EQ(send(path), SendOutcome::Sent) << logged.join("\n").toStdString();
+    EXPECT_EQ(logged, QStringList{"Sent email to first@example.com, " + secondTo + ", path: " + path});
+    EXPECT_EQ(statuses(path), QStringList{"sent"});
+    pugi::xml_document doc;
+    loadRequestFile(doc, path);
+    const pugi::xml_node entry = doc.document_element().child("email_info").child("send_status").child("status");
+    EXPECT_STREQ(entry.attribute("date").value(), "2024/05/31");
+    EXPECT_STREQ(entry.attribute("time").value(), "13:14:15");
+    EXPECT_TRUE(leftInTemp().isEmpty()) << leftInTemp().join(",").toStdString();
+
+    const auto received = peers->received();
+    ASSERT_EQ(received.size(), 1u);
+    const json& m = received[0];
+    ASSERT_TRUE(m.is_object() && m.contains("parts")) << m.dump();
+    EXPECT_EQ(m["via"], "smtp");
+    EXPECT_EQ(m["login"], "hub");
+    EXPECT_EQ(m["mail_from"], "booth@example.com");  // the account's, not the request's
+    EXPECT_EQ(m["rcpt_tos"], json({"first@example.com", "second@example.com", "copy@example.com", "copy2@example.com"}));
+    EXPECT_EQ(field(m, "subject"), QString("Gr\u00FC\u00DFe aus der Fotobox \u2713"));
+    EXPECT_EQ(field(m, "header_from"), "booth@example.com");
+    EXPECT_TRUE(field(m, "header_to").contains("second@example.com"));
+    EXPECT_TRUE(field(m, "header_cc").contains("copy2@example.com"));
+    EXPECT_FALSE(m["bare_lf"].get<bool>());
+
+    const QString html = field(m, "html");
+    EXPECT_TRUE(html.contains("<p>Fr&#252;hling f&#252;r first@example.com</p>")) << html.toStdString();
+    EXPECT_TRUE(html.contains("{image5}"));  // a movie is never inlined
+    EXPECT_TRUE(html.contains("{image6}"));  // nor a file switched off
+    // Every reference names an inline part, and each photo is there once.
+    std::map<QString, json> byCid;
+    for (const json& p : m["parts"])
+        if (!field(p, "cid").isEmpty()) byCid[field(p, "cid")] = p;
+    const QRegularExpression ref("src=\"cid:([^\"]+)\"");
+    QStringList cids;
+    for (auto it = ref.globalMatch(html); it.hasNext();) cids << it.next().captured(1);
+    ASSERT_EQ(cids.size(), 3);
+    for (const QString& cid : cids) {
+        ASSERT_TRUE(byCid.count(cid)) << cid.toStdString();
+        EXPECT_EQ(field(byCid[cid], "disposition"), "inline");
+        EXPECT_EQ(field(byCid[cid], "type"), "image/jpeg");
+    }
+    EXPECT_EQ(field(byCid[cids[0]], "md5"), Md5HexOfFile(folder + "/p1.jpg"));
+    EXPECT_EQ(field(byCid[cids[1]], "filename"), "p2_second.jpg");  // the prepared photo
+    EXPECT_NE(field(byCid[cids[1]], "md5"), Md5HexOfFile(folder + "/p2.jpg"));
+    EXPECT_EQ(field(byCid[cids[2]], "md5"), Md5HexOfFile(folder + "/p3.jpg"));
+
+    // What is not inline is attached, under its shown name, byte for byte.
+    QStringList attached;
+    for (const json& p : m["parts"]) {
+        if (field(p, "disposition") != "attachment") continue;
+        attached << field(p, "filename");
+        const QString source = field(p, "filename") == "IMG_7_Ann Lee.jpg" ? folder + "/IMG_7{{name{Ann Lee}}}_3.jpg"
+                                                                        : folder + "/" + field(p, "filename");
+        EXPECT_EQ(field(p, "md5"), Md5HexOfFile(source)) << p.dump();
+    }
+    EXPECT_EQ(attached, (QStringList{"p4.jpg", "clip.mp4", "IMG_7_Ann Lee.jpg"}));
+}
+
+TEST_F(EmailSend, SenderAddressFollowsTheSetting) {
+    service.alwaysFromAccount = false;
+    makeSender();
+    writeJpeg(folder + "/small.jpg", quadrantImage(40, 30));
+    const auto body = [](const QString& from) {
+        return "<subject>s</subject><html_text>x</html_text><to>guest@example.com</to>" + from + "<attachments/>";
+    };
+    ASSERT_EQ(send(request("a.xml", body("<from>event@example.org</from>"))), SendOutcome::Sent);
+    ASSERT_EQ(send(request("b.xml", body(""))), SendOutcome::Sent);
+    ASSERT_EQ(send(request("c.xml", body("<from/>"))), SendOutcome::Sent);
+    const auto received = peers->received();
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_EQ(received[0]["mail_from"], "event@example.org");
+    EXPECT_EQ(received[1]["mail_from"], "booth@example.com");
+    EXPECT_EQ(received[2]["mail_from"], "<>");  // the null sender
+}
+
+TEST_F(EmailSend, SmtpFailures) {
+    struct Case {
+        const char* what;
+        std::function<void(EmailConfig&, MailServiceSettings&)> change;
+        const char* to;
+        QString status;
+        SendOutcome outcome;
+    } cases[] = {
+        {"refused connection", [](EmailConfig& c, auto&) { c.emailPort = MailPeers::closedPort(); }, "guest@example.com",
+         "Unable to connect to server", SendOutcome::ServiceUnavailable},
+        {"stalled server", [this](EmailConfig& c, MailServiceSettings& s) {
+             c.emailPort = peers->stallPort;
+             s.transport.stallSeconds = 1;
+         },
+         "guest@example.com", "Unable to connect to server", SendOutcome::ServiceUnavailable},
+        {"certificate of an unknown signer", [](auto&, MailServiceSettings& s) { s.transport.caFile = "/etc/hostname"; },
+         "guest@example.com", "Unable to connect to server", SendOutcome::Failed},
+        {"AUTH 535", [](EmailConfig& c, auto&) { c.emailPassword = EncryptString("wrong"); }, "guest@example.com",
+         "SMTP login failed - invalid username or password", SendOutcome::Failed},
+        {"RCPT 550", [](auto&, auto&) {}, "reject@example.com",
+         "SMTP status=550, 550 5.1.1 <reject@example.com>: Recipient address rejected", SendOutcome::Failed},
+        {"RCPT 451", [](auto&, auto&) {}, "busy@example.com", "SMTP status=451, 451 4.3.0 Try again later",
+         SendOutcome::ServiceUnavailable},
+    };
+    const MailServiceSettings good = service;
+    const EmailConfig goodConfig = config;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        service = good;
+        config = goodConfig;
+        c.change(config, service);
+        makeSender();
+        logged.clear();
+        const QString path = simpleRequest(QString("fail%1.xml").arg(n++), c.to);
+        EXPECT_EQ(send(path), c.outcome);
+        EXPECT_EQ(statuses(path), QStringList{"error: " + c.status});
+        EXPECT_TRUE(logged.contains("Send email thread error: " + c.status)) << logged.join("\n").toStdString();
+        for (const QString& line : logged) EXPECT_FALSE(line.contains("s3cret") || line.contains("wrong"));
+    }
+    EXPECT_TRUE(peers->received().empty());
+    EXPECT_TRUE(leftInTemp().isEmpty());
+}
+
+TEST_F(EmailSend, HostileRequestsEndWithAClearStatusAndNoSend) {
+    ASSERT_TRUE(writeJpeg(testHome() + "/email/outside.jpg", quadrantImage(20, 20)));
+    ASSERT_TRUE(QFile::link(testHome() + "/email/outside.jpg", folder + "/link.jpg"));
+    ASSERT_TRUE(writeJpeg(folder + "/ok.jpg", quadrantImage(20, 20)));
+    const auto body = [](const QString& to, const QString& files, const QString& html = "x") {
+        return "<subject>s</subject><html_text>" + html + "</html_text>" + to + "<attachments>" + files + "</attachments>";
+    };
+    const QString one = "<to>guest@example.com</to>";
+    QString many;
+    for (int i = 0; i < 10000; ++i) many += QString("<to>g%1@example.com</to>").arg(i);
+
+    struct Case {
+        const char* what;
+        QString inner;
+        QString status;  // the entry written, empty for none
+        QString log;     // after "Send email thread error: "
+    } cases[] = {
+        {"parent folder", body(one, "<file>ok.jpg</file><file>../outside.jpg</file>"),
+         "Attachment '../outside.jpg' lies outside the request's folder, XML file: %1", ""},
+        {"absolute path", body(one, "<file>/etc/passwd</file>"),
+         "Attachment '/etc/passwd' lies outside the request's folder, XML file: %1", ""},
+        {"backslash parent", body(one, "<file>..\\outside.jpg</file>"),
+         "Attachment '..\\outside.jpg' lies outside the request's folder, XML file: %1", ""},
+        {"link out", body(one, "<file>link.jpg</file>"),
+         "Attachment 'link.jpg' lies outside the request's folder, XML file: %1", ""},
+        {"10,000 recipients", body(many, ""), "Too many recipients (10000) in %1", ""},
+        {"commands in an address", body("<to>a@example.com&#13;&#10;RCPT TO:&lt;x@example.net&gt;</to>", ""),
+         "Invalid email address 'a@example.com??RCPT TO:<x@example.net>' in %1", ""},
+        {"missing file", body(one, "<file>nowhere.jpg</file>"), "",
+         "Attachment 'nowhere.jpg' not found, XML file: %1"},
+        {"a folder as file", body(one, "<file>.</file>"), "", "Attachment '.' not found, XML file: %1"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        logged.clear();
+        const QString path = request(QString("hostile%1.xml").arg(n++), c.inner);
+        EXPECT_EQ(send(path), SendOutcome::Failed);
+        const QString status = c.status.isEmpty() ? QString() : QString(c.status).arg(path);
+        const QString log = c.log.isEmpty() ? status : QString(c.log).arg(path);
+        EXPECT_EQ(statuses(path), c.status.isEmpty() ? QStringList() : QStringList{"error: " + status});
+        EXPECT_EQ(logged, QStringList{"Send email thread error: " + log});
+    }
+
+    // Malformed XML and a request file too large to read: first sight says so, and so does a send.
+    const QString broken = folder + "/broken.xml";
+    writeFile(broken, "<tamsel_systems_photobooth><email_info><to>a@b.c</to>");
+    const QString huge = folder + "/huge.xml";
+    writeFile(huge, "<tamsel_systems_photobooth><email_info><html_text>" + QByteArray(9 * 1024 * 1024, 'h') +
+                        "</html_text></email_info></tamsel_systems_photobooth>");
+    logged.clear();
+    EXPECT_FALSE(sender->CheckRequest(broken));
+    EXPECT_FALSE(sender->CheckRequest(huge));
+    EXPECT_EQ(send(broken), SendOutcome::Failed);
+    EXPECT_EQ(send(huge), SendOutcome::Failed);
+    EXPECT_EQ(logged, (QStringList{"Send email thread: invalid XML file: " + broken,
+                                   "Send email thread: request file too large: " + huge,
+                                   "Send email thread error: Send email thread: invalid XML file: " + broken,
+                                   "Send email thread error: Send email thread: request file too large: " + huge}));
+    EXPECT_TRUE(peers->received().empty());
+}
+
+TEST_F(EmailSend, DigestMismatchRetriesThenAborts) {
+    writeJpeg(folder + "/late.jpg", quadrantImage(40, 30));
+    const QString wanted = QString(32, 'a');
+    const QString path = request("late.xml", "<subject>s</subject><html_text>x</html_text><to>g@example.com</to>"
+                                             "<attachments><file md5=\"" + wanted + "\">late.jpg</file></attachments>");
+    const QString text = "attachment chksum error (" + folder + "/late.jpg) in " + path;
+    EXPECT_EQ(send(path, 1000, 1020), SendOutcome::RetryLater);
+    EXPECT_EQ(send(path, 1000, 1021), SendOutcome::Failed);
+    EXPECT_EQ(logged, (QStringList{"Send email thread error: Retry later - " + text, "Send email thread error: Abort - " + text}));
+    EXPECT_TRUE(statuses(path).isEmpty());
+    // The file completes in time: it goes.
+    const QString good = request("good.xml", "<subject>s</subject><html_text>x</html_text><to>g@example.com</to>"
+                                             "<attachments><file md5=\"" + Md5HexOfFile(folder + "/late.jpg") +
+                                                 "\">late.jpg</file></attachments>");
+    EXPECT_EQ(send(good, 1000, 1010), SendOutcome::Sent);
+}
+
+TEST_F(EmailSend, FirstSightChecks) {
+    const struct {
+        const char* xml;
+        bool pending;
+    } cases[] = {
+        {"<tamsel_systems_photobooth><email_info/></tamsel_systems_photobooth>", true},
+        {"<tamsel_systems_photobooth><email_info><send_status><status>error: x</status></send_status></email_info>"
+         "</tamsel_systems_photobooth>",
+         true},
+        {"<tamsel_systems_photobooth><email_info><send_status><status>Sent</status></send_status></email_info>"
+         "</tamsel_systems_photobooth>",
+         false},
+        {"<tamsel_systems_photobooth><photo_information/></tamsel_systems_photobooth>", false},
+        {"<tamsel_systems_photobooth><text_info/></tamsel_systems_photobooth>", false},
+        {"<other><email_info/></other>", false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString path = folder + QString("/check%1.xml").arg(n++);
+        writeFile(path, c.xml);
+        EXPECT_EQ(sender->CheckRequest(path), c.pending) << c.xml;
+    }
+    EXPECT_TRUE(logged.isEmpty());
+}
+
+TEST_F(EmailSend, AStatusThatCannotBeSavedNeverLeadsToASecondSend) {
+    // The file cannot be written at all: nothing is sent.
+    int saves = 0;
+    save = [&](const pugi::xml_document& d, const QString& p) { return ++saves > 1 && saveRequestFile(d, p); };
+    makeSender();
+    const QString first = simpleRequest("first.xml");
+    EXPECT_EQ(send(first), SendOutcome::Failed);
+    EXPECT_EQ(logged, QStringList{"Send email thread error: Unable to write to the request file: " + first});
+    EXPECT_TRUE(peers->received().empty());
+
+    // It fails only after the send: the email counts as sent, the ledger keeps it, and the
+    // next round writes it into the file.
+    saves = 0;
+    save = [&](const pugi::xml_document& d, const QString& p) { return ++saves != 2 && saveRequestFile(d, p); };
+    makeSender();
+    logged.clear();
+    const QString second = simpleRequest("second.xml");
+    EXPECT_EQ(send(second), SendOutcome::Sent);
+    EXPECT_EQ(logged, (QStringList{"Sent email to guest@example.com, path: " + second,
+                                   "Error adding sent status to email XML file " + second}));
+    EXPECT_EQ(peers->received().size(), 1u);
+    EXPECT_TRUE(ledger->contains("email_info", second));
+    EXPECT_TRUE(sender->CheckRequest(second));  // the file alone would say "send me"
+    EXPECT_EQ(ledger->retryWrites(), 0);
+    EXPECT_EQ(statuses(second), QStringList{"sent"});
+    EXPECT_FALSE(sender->CheckRequest(second));
+}
+
+TEST(GmailReply, ErrorTexts) {
+    const struct {
+        long status;
+        const char* body;
+        const char* error;
+    } cases[] = {
+        {200, R"({"id":"1","labelIds":["SENT"]})", ""},
+        {200, R"({"id":"1","labelIds":["INBOX","SENT","UNREAD"]})", ""},
+        {200, R"({"labelIds":["INBOX","UNREAD"]})", "Error sending email: INBOX, UNREAD"},
+        {200, R"({"labelIds":["sent"]})", "Error sending email: sent"},
+        {200, R"({"id":"1"})", "Error sending email: "},
+        {200, "oops", "Error reading response: oops"},
+        {401, R"({"error":{"code":401,"message":"Invalid Credentials"}})", "Invalid Credentials"},
+        {403, R"({"error":{"message":""}})", R"(Status code=403: {"error":{"message":""}})"},
+        {500, "oops", "Status code=500: oops"},
+        {502, "%d %s %1", "Status code=502: %d %s %1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(gmailReplyError(c.status, c.body), QString(c.error)) << c.body;
+}
+
+class GmailSend : public EmailSend {
+protected:
+    void SetUp() override {
+        EmailSend::SetUp();
+        config.emailServer = "smtp.gmail.com";
+        config.emailUsername.clear();
+        config.emailPassword.clear();
+        makeSender();
+    }
+    void TearDown() override {
+        storeToken({});
+        ResetGmailToken(service.gmail);
+    }
+};
+
+TEST_F(GmailSend, RestSendWithARefreshedToken) {
+    // A sign-in from an earlier run: the first use refreshes it once and stores the new token.
+    storeToken(R"({"access_token":"stale","expires_in":3600,"refresh_token":"rt-test","token_type":"Bearer"})");
+    ResetGmailToken(service.gmail);
+    writeJpeg(folder + "/p1.jpg", quadrantImage(60, 40));
+    const QString path = request("rest.xml", "<subject>Gr\u00FC\u00DFe</subject><to>one@example.com</to>"
+                                             "<html_text>&lt;img src=\"{image1}\"&gt; Fr\u00FChling</html_text>"
+                                             "<attachments><file index=\"1\">p1.jpg</file></attachments>");
+    ASSERT_EQ(send(path), SendOutcome::Sent) << logged.join("\n").toStdString();
+    EXPECT_EQ(statuses(path), QStringList{"sent"});
+    auto received = peers->received();
+    ASSERT_EQ(received.size(), 1u);
+    const json& m = received[0];
+    EXPECT_EQ(m["via"], "rest");
+    const QString token = field(m, "token");
+    EXPECT_TRUE(token.startsWith("at-")) << token.toStdString();
+    EXPECT_EQ(field(m, "subject"), QString("Gr\u00FC\u00DFe"));
+    EXPECT_TRUE(field(m, "html").contains("Fr&#252;hling"));
+    EXPECT_TRUE(field(m, "header_to").contains("one@example.com"));
+    bool inline1 = false;
+    for (const json& p : m["parts"]) inline1 |= field(m, "html").contains("cid:" + field(p, "cid")) && !field(p, "cid").isEmpty();
+    EXPECT_TRUE(inline1);
+
+    // The new token is stored, in the cipher's form, and used again without a second refresh.
+    const QString stored = *RegKey::open(kGmailTokenKey).string(kGmailTokenValue);
+    EXPECT_TRUE(stored.startsWith(":"));
+    EXPECT_FALSE(readFile(RegKey::open(kGmailTokenKey).filePath()).contains(token.toUtf8()));
+    EXPECT_TRUE(DecryptIfEncrypted(stored).contains("\"access_token\":\"" + token + "\""));
+    EXPECT_TRUE(DecryptIfEncrypted(stored).contains("rt-test"));
+    ASSERT_EQ(send(simpleRequest("again.xml", "two@example.com")), SendOutcome::Sent);
+    received = peers->received();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(field(received[1], "token"), token);
+}
+
+TEST_F(GmailSend, NotAuthenticatedOrRefused) {
+    storeToken({});
+    ResetGmailToken(service.gmail);
+    const QString path = simpleRequest("none.xml");
+    EXPECT_EQ(send(path), SendOutcome::Failed);
+    const QString refused = "Request had invalid authentication credentials.";
+    EXPECT_EQ(logged, (QStringList{"GMail account has not been authenticated", refused,
+                                   "Send email thread error: " + refused}));
+    EXPECT_EQ(statuses(path), QStringList{"error: " + refused});
+
+    // The service answers with something else than SENT.
+    storeToken(R"({"access_token":"stale","expires_in":3600,"refresh_token":"rt-test"})");
+    ResetGmailToken(service.gmail);
+    peers->setControl({{"send_reply", {200, R"({"labelIds":["INBOX","UNREAD"]})"}}});
+    const QString labels = simpleRequest("labels.xml");
+    EXPECT_EQ(send(labels), SendOutcome::Failed);
+    EXPECT_EQ(statuses(labels), QStringList{"error: Error sending email: INBOX, UNREAD"});
+
+    // Not reachable: tried again later.
+    peers->clear();
+    service.gmail.apiUrl = QString("https://127.0.0.1:%1").arg(MailPeers::closedPort());
+    makeSender();
+    const QString away = simpleRequest("away.xml");
+    EXPECT_EQ(send(away), SendOutcome::ServiceUnavailable);
+    ASSERT_EQ(statuses(away).size(), 1);
+    EXPECT_TRUE(statuses(away)[0].startsWith("error: Error sending email: ")) << statuses(away)[0].toStdString();
+    EXPECT_TRUE(peers->received().empty());
+}
+
+TEST_F(GmailSend, StoredTokenAndRefresh) {
+    // What a start accepts from the store.
+    const struct {
+        const char* stored;
+        bool authorised;
+    } cases[] = {
+        {R"({"access_token":"a","expires_in":11,"refresh_token":"rt-test"})", true},
+        {R"({"access_token":"a","expires_in":10,"refresh_token":"rt-test"})", false},
+        {R"({"access_token":"a","expires_in":3600})", false},
+        {R"({"access_token":"","expires_in":3600,"refresh_token":"rt-test"})", false},
+        {"not json", false},
+    };
+    for (const auto& c : cases) {
+        storeToken(c.stored);
+        EXPECT_EQ(CGMailAccessToken(service.gmail).HasAuthorization(), c.authorised) << c.stored;
+        storeToken(":" + EncryptString(c.stored));
+        EXPECT_EQ(CGMailAccessToken(service.gmail).HasAuthorization(), c.authorised) << c.stored;
+    }
+
+    // Refreshed on first use, then only when due (10 s before it ends) or forced.
+    storeToken(R"({"access_token":"a","expires_in":60,"refresh_token":"rt-test"})");
+    CGMailAccessToken token(service.gmail);
+    quint64 now = 1000000;
+    token.setTickClock([&] { return now; });
+    const QString first = token.GetAccessToken(false);
+    EXPECT_TRUE(first.startsWith("at-"));
+    now += 49000;
+    EXPECT_EQ(token.GetAccessToken(false), first);
+    now += 1000;
+    const QString second = token.GetAccessToken(false);
+    EXPECT_NE(second, first);
+    const QString forced = token.GetAccessToken(true);
+    EXPECT_NE(forced, second);
+    // A refused refresh keeps the authorisation for a later try.
+    CGMailAccessToken refused([&] {
+        GmailSettings g = service.gmail;
+        g.clientSecret = "wrong";
+        return g;
+    }());
+    EXPECT_EQ(refused.GetAccessToken(true), "");
+    EXPECT_TRUE(refused.HasAuthorization());
+}
+
+TEST(SmtpEnvelope, Addresses) {
+    for (const char* good : {"a@b.c", "first.last+tag@example.co.uk", "x@localhost", "\u00FC@example.com"})
+        EXPECT_TRUE(isEnvelopeAddress(QString::fromUtf8(good))) << good;
+    for (const char* bad : {"", "@b.c", "a@", "a b@c.d", "a@b.c\r\nRCPT TO:<x@y>", "<a@b.c>", "a@b.c>", "a\t@b.c", "abc"})
+        EXPECT_FALSE(isEnvelopeAddress(QString::fromUtf8(bad))) << bad;
+}
+
+}  // namespace

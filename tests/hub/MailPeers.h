@@ -1,0 +1,115 @@
+// The mail peers of the hub's email tests (tests/hub/mail_peers.py): a real SMTP server with
+// STARTTLS and AUTH, an HTTPS sign-in service and REST send call, and a stalled port, all on
+// 127.0.0.1 with a certificate authority made at start. One instance serves a whole test
+// program; each test clears what it received.
+#pragma once
+
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+namespace tamsel::test {
+
+class MailPeers {
+public:
+    // Started on first use; nullptr when the peers could not start.
+    static MailPeers* get() {
+        if (!tried()) {
+            tried() = true;
+            auto p = std::unique_ptr<MailPeers>(new MailPeers);
+            if (p->start()) slot() = std::move(p);
+        }
+        return slot().get();
+    }
+    // Ends the peers (the test program's end; registered as a test environment).
+    static void shutdown() { slot().reset(); }
+    ~MailPeers() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(3000);
+        }
+    }
+
+    int smtpPort = 0;
+    int httpsPort = 0;
+    int stallPort = 0;
+    QString folder() const { return dir_.path(); }
+    QString caFile() const { return dir_.path() + "/ca.pem"; }
+    QString httpsUrl() const { return QStringLiteral("https://127.0.0.1:%1").arg(httpsPort); }
+    static QString apiKey() { return QStringLiteral("test-api-key"); }
+    static QString clientId() { return QStringLiteral("test-client.apps.example"); }
+    static QString clientSecret() { return QStringLiteral("test-client-secret"); }
+
+    // A port on which nothing listens.
+    static int closedPort() {
+        QTcpServer s;
+        s.listen(QHostAddress::LocalHost, 0);
+        const int port = s.serverPort();
+        s.close();
+        return port;
+    }
+
+    void setControl(const nlohmann::json& control) {
+        writeFile(folder() + "/control.json", QByteArray::fromStdString(control.dump()));
+    }
+    void clear() {
+        QDir mail(folder() + "/mail");
+        for (const QString& f : mail.entryList(QDir::Files)) mail.remove(f);
+        QFile::remove(folder() + "/control.json");
+    }
+    // The messages received so far, in order (their summaries).
+    std::vector<nlohmann::json> received() const {
+        std::vector<nlohmann::json> out;
+        QDir mail(folder() + "/mail");
+        for (const QString& f : mail.entryList({"*.json"}, QDir::Files, QDir::Name))
+            out.push_back(nlohmann::json::parse(readFile(mail.filePath(f)).toStdString(), nullptr, false));
+        return out;
+    }
+    QByteArray rawMessage(int index) const {
+        QDir mail(folder() + "/mail");
+        const QStringList files = mail.entryList({"*.eml"}, QDir::Files, QDir::Name);
+        return index < files.size() ? readFile(mail.filePath(files[index])) : QByteArray();
+    }
+
+private:
+    static std::unique_ptr<MailPeers>& slot() {
+        static std::unique_ptr<MailPeers> peers;
+        return peers;
+    }
+    static bool& tried() {
+        static bool t = false;
+        return t;
+    }
+    MailPeers() = default;
+    bool start() {
+        const QString script = sourceDir() + "/tests/hub/mail_peers.py";
+        process_.setProgram("/usr/bin/python3");
+        process_.setArguments({script, dir_.path(), apiKey()});
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        process_.start();
+        if (!process_.waitForStarted(5000)) return false;
+        QByteArray out;
+        while (!out.contains('\n')) {
+            if (!process_.waitForReadyRead(20000)) return false;
+            out += process_.readAllStandardOutput();
+        }
+        const QList<QByteArray> words = out.trimmed().split(' ');
+        for (const QByteArray& w : words) {
+            if (w.startsWith("smtp=")) smtpPort = w.mid(5).toInt();
+            if (w.startsWith("https=")) httpsPort = w.mid(6).toInt();
+            if (w.startsWith("stall=")) stallPort = w.mid(6).toInt();
+        }
+        return smtpPort && httpsPort && stallPort;
+    }
+    QTemporaryDir dir_;
+    QProcess process_;
+};
+
+}  // namespace tamsel::test

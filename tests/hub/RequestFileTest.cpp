@@ -1,0 +1,173 @@
+// Request files: reading email_info (every element, defaults, the first missing part), the
+// numbers as the C library reads them, and the status entries written back without touching
+// the rest of the booth's file.
+#include "hub/sharing/RequestFile.h"
+#include "hub/sharing/RequestStatus.h"
+
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace tamsel;
+using namespace tamsel::hub;
+using namespace tamsel::test;
+
+namespace {
+
+pugi::xml_document parse(const std::string& xml) {
+    pugi::xml_document doc;
+    doc.load_string(xml.c_str(), pugi::parse_full | pugi::parse_ws_pcdata);
+    return doc;
+}
+
+std::string request(const std::string& inner) {
+    return "<tamsel_systems_photobooth><email_info>" + inner + "</email_info></tamsel_systems_photobooth>";
+}
+
+TEST(RequestFile, LeadingInt) {
+    const std::pair<const char*, int> cases[] = {
+        {"42", 42},  {" 7px", 7}, {"-3", -3}, {"+5", 5},  {"", 0}, {"abc", 0}, {"12abc", 12},
+        {"0x10", 0}, {"\t9", 9},  {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1},
+    };
+    for (const auto& [text, value] : cases) EXPECT_EQ(leadingInt(text), value) << text;
+    EXPECT_EQ(leadingInt(nullptr), 0);
+}
+
+TEST(RequestFile, EmailInfoFirstMissingPart) {
+    const std::pair<std::string, QString> cases[] = {
+        {"<other/>", "<tamsel_systems_photobooth> tag not found: p.xml"},
+        {"<tamsel_systems_photobooth><photo_information/></tamsel_systems_photobooth>", "<email_info> tag not found: p.xml"},
+        {request("<html_text/><to>a@b.c</to><attachments/>"), "<subject> tag not found: p.xml"},
+        {request("<subject/><to>a@b.c</to><attachments/>"), "<html_text> tag not found: p.xml"},
+        {request("<subject/><html_text/><attachments/>"), "<to> tag not found: p.xml"},
+        {request("<subject/><html_text/><to>  </to><to/><attachments/>"), "<to> tag not found: p.xml"},
+        {request("<subject/><html_text/><to>a@b.c</to>"), "<attachments> tag not found: p.xml"},
+        {request("<subject/><html_text/><to>a@b.c</to><attachments/>"), ""},
+        {request("<Subject/><html_text/><to>a@b.c</to><attachments/>"), "<subject> tag not found: p.xml"},
+    };
+    for (const auto& [xml, error] : cases) {
+        EmailInfo info;
+        EXPECT_EQ(readEmailInfo(parse(xml), "p.xml", info), error) << xml;
+    }
+}
+
+TEST(RequestFile, EmailInfoValues) {
+    const pugi::xml_document doc = parse(request(R"(
+        <to> first@x.com </to><subject>  Hi {to} </subject>
+        <cc>copy@x.com<x> second@x.com </x><y/><z>:ABCD</z></cc>
+        <html_text><![CDATA[<p>Fr]]>&#252;hling<![CDATA[</p>]]></html_text>
+        <to></to><to>second@x.com</to><cc></cc>
+        <attachments>
+          <file md5="ABC" index="2" name="{photo2}" attach="FALSE" preview="end" max_width="800" max_height="">a/b.jpg
+            <max_size w="640" h="480"/><printer_margins top="1" left="2" bottom="3"/>
+            <crop x="-5" y="x" w="100" h="200"/><rotate>90</rotate></file>
+          <other>ignored.jpg</other>
+          <file>c.jpg</file>
+        </attachments>)"));
+    EmailInfo info;
+    ASSERT_EQ(readEmailInfo(doc, "p.xml", info), "");
+    EXPECT_EQ(info.subject, "  Hi {to} ");  // as it stands
+    EXPECT_EQ(info.html, QString("<p>Fr\u00FChling</p>"));
+    EXPECT_EQ(info.to, (QStringList{"first@x.com", "second@x.com"}));
+    EXPECT_EQ(info.cc, (QStringList{"copy@x.com", "second@x.com", ":ABCD"}));
+    EXPECT_FALSE(info.from.has_value());
+    ASSERT_EQ(info.files.size(), 2);
+    const RequestFileEntry& f = info.files[0];
+    EXPECT_EQ(f.text, "a/b.jpg");
+    EXPECT_EQ(f.md5, "ABC");
+    const CAttachmentInfo& a = f.info;
+    EXPECT_EQ(a.index, 2);
+    EXPECT_EQ(a.name, "{photo2}");
+    EXPECT_FALSE(a.attach);
+    EXPECT_EQ(a.previewMode, "end");
+    EXPECT_EQ(QPair(a.maxWidth, a.maxHeight), QPair(640, 480));  // max_height empty: max_size counts
+    EXPECT_EQ(QList<int>({a.marginTop, a.marginLeft, a.marginBottom, a.marginRight}), QList<int>({1, 2, 3, -1}));
+    EXPECT_EQ(QList<int>({a.cropX, a.cropY, a.cropWidth, a.cropHeight}), QList<int>({-5, 0, 100, 200}));
+    EXPECT_EQ(a.rotate, 90);
+    // The second file: every default.
+    CAttachmentInfo defaults;
+    EXPECT_EQ(info.files[1].text, "c.jpg");
+    EXPECT_EQ(info.files[1].md5, "");
+    EXPECT_EQ(info.files[1].info, defaults);
+
+    // A present but empty from: an empty sender.
+    EmailInfo withFrom;
+    ASSERT_EQ(readEmailInfo(parse(request("<subject/><html_text/><to>a@b.c</to><from/><attachments/>")), "p", withFrom), "");
+    ASSERT_TRUE(withFrom.from.has_value());
+    EXPECT_EQ(*withFrom.from, "");
+    // Both size attributes win over max_size.
+    EmailInfo sized;
+    readEmailInfo(parse(request(R"(<subject/><html_text/><to>a@b.c</to><attachments>
+        <file max_width="10" max_height="20"><max_size w="640" h="480"/>x.jpg</file></attachments>)")),
+                  "p", sized);
+    EXPECT_EQ(QPair(sized.files[0].info.maxWidth, sized.files[0].info.maxHeight), QPair(10, 20));
+}
+
+TEST(RequestFile, StatusEntriesAndWriteBack) {
+    const QString path = testHome() + "/requests/status.xml";
+    const QByteArray original =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- booth 1 -->\n<tamsel_systems_photobooth>\n"
+        "\t<email_info>\n\t\t<subject>Gr\xC3\xBC\xC3\x9F" "e</subject>\n\t\t<html_text><![CDATA[<b>x</b>]]></html_text>\n"
+        "\t\t<send_status><status>error: old</status></send_status>\n\t</email_info>\n</tamsel_systems_photobooth>\n";
+    ASSERT_TRUE(writeFile(path, original));
+    pugi::xml_document doc;
+    ASSERT_EQ(loadRequestFile(doc, path), RequestLoad::Ok);
+    pugi::xml_node info = doc.document_element().child("email_info");
+    pugi::xml_node status = ensureSendStatus(info);
+    EXPECT_EQ(status, info.child("send_status"));  // the one there
+    EXPECT_FALSE(hasStatusEntry(status, "sent"));
+    appendStatusEntry(status, "sent", QDateTime(QDate(2024, 5, 31), QTime(7, 8, 9)));
+    ASSERT_TRUE(saveRequestFile(doc, path));
+    const QByteArray written = readFile(path);
+    // Everything the booth wrote stays as it was; the entry follows the old one.
+    EXPECT_EQ(written, QByteArray(original).replace(
+                           "<status>error: old</status>",
+                           "<status>error: old</status><status date=\"2024/05/31\" time=\"07:08:09\">sent</status>"));
+
+    pugi::xml_document again;
+    ASSERT_EQ(loadRequestFile(again, path), RequestLoad::Ok);
+    pugi::xml_node s2 = again.document_element().child("email_info").child("send_status");
+    EXPECT_TRUE(hasStatusEntry(s2, "SENT"));
+    EXPECT_EQ(statusEntryCount(s2), 2);
+
+    // Missing: added empty, as the last child.
+    pugi::xml_document fresh = parse(request("<subject/><to>a</to>"));
+    pugi::xml_node created = ensureSendStatus(fresh.document_element().child("email_info"));
+    EXPECT_EQ(created, fresh.document_element().child("email_info").last_child());
+    EXPECT_EQ(statusEntryCount(created), 0);
+}
+
+TEST(RequestFile, LoadRefusesWhatItCannotRead) {
+    const QString dir = testHome() + "/requests";
+    pugi::xml_document doc;
+    EXPECT_EQ(loadRequestFile(doc, dir + "/missing.xml"), RequestLoad::Unreadable);
+    writeFile(dir + "/bad.xml", "<tamsel_systems_photobooth><email_info>");
+    EXPECT_EQ(loadRequestFile(doc, dir + "/bad.xml"), RequestLoad::Invalid);
+    writeFile(dir + "/empty.xml", "");
+    EXPECT_EQ(loadRequestFile(doc, dir + "/empty.xml"), RequestLoad::Invalid);
+    writeFile(dir + "/big.xml", "<a>" + QByteArray(2000, 'x') + "</a>");
+    EXPECT_EQ(loadRequestFile(doc, dir + "/big.xml", 1000), RequestLoad::TooLarge);
+    EXPECT_EQ(loadRequestFile(doc, dir + "/big.xml", 4000), RequestLoad::Ok);
+}
+
+TEST(RequestFile, WriteBackFailureKeepsSentInTheLedger) {
+    const QString dir = testHome() + "/requests";
+    UnsavedStatusLedger ledger(dir + "/ledger-writeback.json");
+    QStringList logged;
+    auto log = [&](const QString& t) { logged << t; };
+    auto failing = [](const pugi::xml_document&, const QString&) { return false; };
+    const QDateTime t(QDate(2024, 1, 2), QTime(3, 4, 5));
+    for (const QString& text : {QString("sent"), QString("error: Unable to connect to server")}) {
+        pugi::xml_document doc = parse(request("<subject/>"));
+        pugi::xml_node status = ensureSendStatus(doc.document_element().child("email_info"));
+        EXPECT_FALSE(writeStatusBack(doc, status, dir + "/w.xml", text, t, "email", &ledger, log, failing));
+    }
+    EXPECT_EQ(logged, (QStringList{"Error adding sent status to email XML file " + dir + "/w.xml",
+                                   "Error adding error status to email XML file " + dir + "/w.xml"}));
+    EXPECT_EQ(ledger.size(), 1);  // only the "sent" must survive
+    EXPECT_TRUE(ledger.contains("email_info", dir + "/w.xml"));
+}
+
+}  // namespace

@@ -1,0 +1,321 @@
+// The sending thread's bookkeeping with scripted senders and a clock the tests move: first
+// sight once per run, the 2 s rule, the pause switch, retries, the back-off after a service
+// failure, the ledger of unsaved statuses, and text requests left alone without a text sender.
+#include "hub/sharing/RequestFile.h"
+#include "hub/sharing/RequestStatus.h"
+#include "hub/sharing/SendingThread.h"
+
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <deque>
+#include <gtest/gtest.h>
+#include <mutex>
+
+using namespace tamsel;
+using namespace tamsel::hub;
+using namespace tamsel::test;
+
+namespace {
+
+// Takes every XML file whose name contains "request"; answers sends from a script (Sent
+// when the script is empty).
+class ScriptedSender : public RequestSender {
+public:
+    bool CheckRequest(const QString& path) override {
+        checked << path;
+        return path.contains("request");
+    }
+    SendOutcome SendRequest(const QString& path, qint64 firstSight, qint64 now) override {
+        sends << path;
+        times << qMakePair(firstSight, now);
+        if (onSend) onSend();
+        if (script.empty()) return SendOutcome::Sent;
+        const SendOutcome o = script.front();
+        script.pop_front();
+        return o;
+    }
+    QStringList checked;
+    QStringList sends;
+    QList<QPair<qint64, qint64>> times;
+    std::deque<SendOutcome> script;
+    std::function<void()> onSend;
+};
+
+class SendingRounds : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = testHome() + "/sending-" + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        QDir(root).removeRecursively();
+        QDir().mkpath(root + "/emails/ipad1/sub");
+        QDir().mkpath(root + "/texts");
+        config.sendEmails = true;
+        config.sendTexts = true;
+        config.emailFolder = root + "/emails";
+        config.textFolder = root + "/texts";
+        config.retrySeconds = 30;
+        config.retryMaxSeconds = 100;
+        ledger = std::make_shared<UnsavedStatusLedger>(root + "/ledger.json");
+        SendingThread::Hooks h;
+        h.config = [this] { return config; };
+        h.now = [this] { return clock; };
+        h.log = [this](const QString& t) { logged << t; };
+        h.sent = [this](RequestKind k) { (k == RequestKind::Email ? sentEmails : sentTexts)++; };
+        h.expandFolder = [](const QString& f) { return f; };
+        h.ledger = ledger;
+        thread = std::make_unique<SendingThread>(h, emails);
+        thread->setSendingActive(true);
+    }
+    QString file(const QString& rel) {
+        const QString p = root + "/" + rel;
+        writeFile(p, "<x/>");
+        return p;
+    }
+    QString root;
+    SendingConfig config;
+    qint64 clock = 1000000;
+    QStringList logged;
+    int sentEmails = 0, sentTexts = 0;
+    std::shared_ptr<ScriptedSender> emails = std::make_shared<ScriptedSender>();
+    std::shared_ptr<UnsavedStatusLedger> ledger;
+    std::unique_ptr<SendingThread> thread;
+};
+
+TEST_F(SendingRounds, FirstSightThenSendNoEarlierThanThreeSeconds) {
+    const QString a = file("emails/ipad1/request_a.xml");
+    const QString b = file("emails/ipad1/sub/REQUEST_B.XML");
+    file("emails/ipad1/summary.xml");
+    file("emails/ipad1/photo.jpg");
+    thread->RunRound();
+    EXPECT_EQ(emails->checked.size(), 3);  // the three XML files, sub-folders included
+    EXPECT_EQ(thread->pendingEmails(), (QStringList{a}));  // REQUEST_B does not contain "request"
+    EXPECT_TRUE(emails->sends.isEmpty());  // just found
+    clock += 2;
+    thread->RunRound();
+    EXPECT_TRUE(emails->sends.isEmpty());  // 2 s is not more than 2 s
+    clock += 1;
+    thread->RunRound();
+    EXPECT_EQ(emails->sends, QStringList{a});
+    EXPECT_EQ(emails->times[0], qMakePair(qint64(1000000), qint64(1000003)));
+    EXPECT_EQ(sentEmails, 1);
+    EXPECT_TRUE(thread->pendingEmails().isEmpty());
+    // Each file is looked at once per run.
+    thread->RunRound();
+    EXPECT_EQ(emails->checked.size(), 3);
+    EXPECT_TRUE(thread->seenEmail(b));
+    EXPECT_EQ(emails->sends.size(), 1);
+}
+
+TEST_F(SendingRounds, FailedOnceMeansNotAgainUntilRestart) {
+    const QString a = file("emails/request_a.xml");
+    emails->script = {SendOutcome::Failed};
+    thread->RunRound();
+    clock += 3;
+    thread->RunRound();
+    thread->RunRound();
+    EXPECT_EQ(emails->sends, QStringList{a});
+    EXPECT_EQ(sentEmails, 0);
+}
+
+TEST_F(SendingRounds, RetryLaterStaysPendingForTheNextWalk) {
+    const QString a = file("emails/request_a.xml");
+    emails->script = {SendOutcome::RetryLater, SendOutcome::RetryLater};
+    thread->RunRound();
+    for (int i = 0; i < 3; ++i) {
+        clock += 5;
+        thread->RunRound();
+    }
+    EXPECT_EQ(emails->sends, (QStringList{a, a, a}));
+    EXPECT_EQ(sentEmails, 1);
+}
+
+TEST_F(SendingRounds, ServiceFailureWaitsWithBackOffAndHoldsTheRest) {
+    const QString a = file("emails/request_a.xml");
+    const QString b = file("emails/request_b.xml");
+    emails->script = {SendOutcome::ServiceUnavailable, SendOutcome::ServiceUnavailable, SendOutcome::ServiceUnavailable,
+                      SendOutcome::ServiceUnavailable};
+    thread->RunRound();
+    clock += 3;
+    thread->RunRound();  // a fails: b is not tried, the next attempt waits 30 s
+    EXPECT_EQ(emails->sends, QStringList{a});
+    EXPECT_EQ(logged.last(), "Send email thread: trying again in 30 seconds");
+    clock += 29;
+    thread->RunRound();
+    EXPECT_EQ(emails->sends.size(), 1);
+    // Every failure doubles the wait up to the longest.
+    for (int expected : {60, 100, 100}) {
+        clock += 1000;
+        thread->RunRound();
+        EXPECT_EQ(logged.last(), QString("Send email thread: trying again in %1 seconds").arg(expected));
+    }
+    // The service is back: both go, a first.
+    clock += 1000;
+    thread->RunRound();
+    EXPECT_EQ(emails->sends.mid(4), (QStringList{a, b}));
+    EXPECT_EQ(sentEmails, 2);
+    // And a new failure starts again at the first wait.
+    emails->script = {SendOutcome::ServiceUnavailable};
+    file("emails/request_c.xml");
+    thread->RunRound();
+    clock += 3;
+    thread->RunRound();
+    EXPECT_EQ(logged.last(), "Send email thread: trying again in 30 seconds");
+}
+
+TEST_F(SendingRounds, PausingStopsTheWalkBeforeTheNextRequest) {
+    for (const char* n : {"emails/request_1.xml", "emails/request_2.xml", "emails/request_3.xml"}) file(n);
+    thread->RunRound();
+    clock += 3;
+    emails->onSend = [this] { thread->setSendingActive(false); };
+    thread->RunRound();
+    EXPECT_EQ(emails->sends.size(), 1);
+    EXPECT_EQ(thread->pendingEmails().size(), 2);
+    // While paused nothing is scanned or sent; a file found later waits its 2 s after being seen.
+    emails->onSend = nullptr;
+    const QString late = file("emails/request_4.xml");
+    thread->RunRound();
+    EXPECT_FALSE(thread->seenEmail(late));
+    thread->setSendingActive(true);
+    thread->RunRound();
+    EXPECT_EQ(emails->sends.size(), 3);
+    EXPECT_TRUE(thread->pendingEmails().contains(late));
+}
+
+TEST_F(SendingRounds, SwitchesAndFolders) {
+    file("emails/request_a.xml");
+    config.sendEmails = false;
+    thread->RunRound();
+    EXPECT_TRUE(emails->checked.isEmpty());
+    config.sendEmails = true;
+    config.emailFolder = root + "/missing";
+    thread->RunRound();
+    EXPECT_TRUE(emails->checked.isEmpty());
+    EXPECT_TRUE(logged.isEmpty());  // a folder that is not there says nothing
+}
+
+TEST_F(SendingRounds, TextRequestsWaitForATextSender) {
+    const QString t = file("texts/request_text.xml");
+    const QByteArray before = readFile(t);
+    thread->RunRound();
+    clock += 10;
+    thread->RunRound();
+    EXPECT_TRUE(thread->pendingTexts().isEmpty());
+    EXPECT_EQ(readFile(t), before);
+
+    auto texts = std::make_shared<ScriptedSender>();
+    SendingThread::Hooks h;
+    h.config = [this] { return config; };
+    h.now = [this] { return clock; };
+    h.sent = [this](RequestKind k) { (k == RequestKind::Email ? sentEmails : sentTexts)++; };
+    h.expandFolder = [](const QString& f) { return f; };
+    SendingThread withTexts(h, emails);
+    withTexts.setTextSender(texts);
+    withTexts.setSendingActive(true);
+    withTexts.RunRound();
+    clock += 3;
+    withTexts.RunRound();
+    EXPECT_EQ(texts->sends, QStringList{t});
+    EXPECT_EQ(sentTexts, 1);
+}
+
+TEST_F(SendingRounds, SameFolderGivesEachKindItsLook) {
+    config.textFolder = config.emailFolder;
+    auto texts = std::make_shared<ScriptedSender>();
+    thread->setTextSender(texts);
+    const QString both = file("emails/request_both.xml");
+    thread->RunRound();
+    clock += 3;
+    thread->RunRound();
+    EXPECT_EQ(emails->sends, QStringList{both});
+    EXPECT_EQ(texts->sends, QStringList{both});
+    EXPECT_EQ(sentEmails, 1);
+    EXPECT_EQ(sentTexts, 1);
+}
+
+// The ledger: a "sent" that could not be written makes the request count as sent, also in a
+// later run, until its file takes the entry.
+TEST_F(SendingRounds, LedgerKeepsSentRequestsFromGoingTwice) {
+    const QString path = root + "/emails/request_sent.xml";
+    writeFile(path, "<tamsel_systems_photobooth><email_info><subject>s</subject></email_info></tamsel_systems_photobooth>");
+    const QDateTime t(QDate(2024, 5, 31), QTime(9, 8, 7));
+    ASSERT_TRUE(ledger->add("email_info", path, "sent", t));
+    EXPECT_TRUE(UnsavedStatusLedger(root + "/ledger.json").contains("email_info", path));  // it lasts
+    EXPECT_FALSE(ledger->contains("text_info", path));
+
+    // A round first writes what the ledger holds: the entry lands in the file and leaves.
+    thread->RunRound();
+    EXPECT_EQ(ledger->size(), 0);
+    pugi::xml_document doc;
+    ASSERT_EQ(loadRequestFile(doc, path), RequestLoad::Ok);
+    const pugi::xml_node status = doc.document_element().child("email_info").child("send_status");
+    EXPECT_TRUE(hasStatusEntry(status, "sent"));
+    EXPECT_STREQ(status.child("status").attribute("date").value(), "2024/05/31");
+    EXPECT_STREQ(status.child("status").attribute("time").value(), "09:08:07");
+
+    // A file that cannot take it yet keeps it in the ledger, and the request is not sent.
+    const QString gone = root + "/emails/request_gone.xml";
+    ASSERT_TRUE(ledger->add("email_info", root + "/emails/missing.xml", "sent", t));
+    EXPECT_EQ(ledger->retryWrites(), 0);  // its file is gone: nothing left to protect
+    writeFile(gone, "not xml");
+    ASSERT_TRUE(ledger->add("email_info", gone, "sent", t));
+    EXPECT_EQ(ledger->retryWrites(), 1);
+    // A new run (after a restart) does not even look at it.
+    SendingThread::Hooks h;
+    h.config = [this] { return config; };
+    h.now = [this] { return clock; };
+    h.expandFolder = [](const QString& f) { return f; };
+    h.ledger = std::make_shared<UnsavedStatusLedger>(root + "/ledger.json");
+    SendingThread fresh(h, emails);
+    fresh.setSendingActive(true);
+    fresh.RunRound();
+    clock += 3;
+    fresh.RunRound();
+    EXPECT_FALSE(emails->sends.contains(gone));
+    EXPECT_FALSE(emails->checked.contains(gone));
+}
+
+TEST(SendingThreadRun, RoundsUntilTheRunFlagGoes) {
+    auto sender = std::make_shared<ScriptedSender>();
+    std::mutex m;
+    bool run = true;
+    bool running = false;
+    int rounds = 0;
+    const QString folder = testHome() + "/sending-run";
+    QDir().mkpath(folder);
+    SendingThread::Hooks h;
+    h.config = [&] {
+        std::lock_guard lock(m);
+        ++rounds;
+        SendingConfig c;
+        c.sendEmails = true;
+        c.emailFolder = folder;
+        return c;
+    };
+    h.runWorkers = [&] {
+        std::lock_guard lock(m);
+        return run;
+    };
+    h.setRunning = [&](bool r) {
+        std::lock_guard lock(m);
+        running = r;
+    };
+    h.pause = [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+    SendingThread t(h, sender);
+    t.setSendingActive(true);
+    t.start();
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard lock(m);
+        return rounds >= 3 && running;
+    }));
+    {
+        std::lock_guard lock(m);
+        run = false;
+    }
+    t.join();
+    std::lock_guard lock(m);
+    EXPECT_FALSE(running);
+}
+
+}  // namespace
