@@ -8,6 +8,9 @@
 #include "hub/app/HubLogic.h"
 #include "hub/app/PreferencesDialog.h"
 #include "hub/app/StatusLogSettingsDialog.h"
+#include "hub/email/EmailSender.h"
+#include "hub/email/EmailSettingsDialog.h"
+#include "hub/sharing/SendingThread.h"
 #include "hub/server/PurgeSettingsDialog.h"
 #include "hub/server/PurgeWorker.h"
 #include "hub/server/UploadServer.h"
@@ -222,6 +225,15 @@ void CTamselHubDlg::syncWorkerSettings() {
     state_->setPassword(settings.password);
     state_->setPurgeConfig(PurgeConfig{settings.purgeFiles, qMax(1, settings.purgeAgeInHours), settings.purgeBaseDir});
     if (server_) server_->setConfig(uploadConfig());
+    if (emailSender_)
+        emailSender_->setConfig(EmailConfig{settings.emailServer, settings.emailPort, settings.emailUsername,
+                                            settings.emailPassword, settings.emailFromAddr, settings.emailAutoRotateJpegs});
+    if (sending_) {
+        const MailServiceSettings& service = emailSender_->service();
+        sending_->setConfig(SendingConfig{settings.sendEmails, settings.sendTexts, settings.emailFolder,
+                                          settings.textFolder, service.retrySeconds, service.retryMaxSeconds});
+        sending_->setSendingActive(sendingActive);
+    }
 }
 
 void CTamselHubDlg::startWorkers() {
@@ -250,6 +262,24 @@ void CTamselHubDlg::startWorkers() {
     h.expandTokens = expandHubTokens;
     purge_ = std::make_unique<PurgeWorker>(h);
     purge_->start();
+
+    // Emails (and texts, once their sender is given) go out from the sending thread.
+    const MailServiceSettings service = MailServiceSettings::fromStore();
+    auto ledger = std::make_shared<UnsavedStatusLedger>(UnsavedStatusLedger::defaultPath());
+    EmailSender::Hooks eh;
+    eh.log = sink.logMessage;
+    eh.ledger = ledger;
+    emailSender_ = std::make_shared<EmailSender>(eh, service);
+    SendingThread::Hooks sh;
+    sh.runWorkers = [st] { return st->runWorkers(); };
+    sh.setRunning = [st](bool r) { st->setRunning(CHubState::Worker::Send, r); };
+    sh.log = sink.logMessage;
+    sh.sent = [st](RequestKind k) { ++(k == RequestKind::Email ? st->sessionEmailCount : st->sessionTextCount); };
+    sh.expandFolder = [](const QString& f) { return QDir::fromNativeSeparators(expandHubTokens(f)); };
+    sh.ledger = ledger;
+    sending_ = std::make_unique<SendingThread>(sh, emailSender_);
+    syncWorkerSettings();
+    sending_->start();
 }
 
 void CTamselHubDlg::done(int result) {
@@ -272,12 +302,14 @@ void CTamselHubDlg::OnDestroy() {
     struct Stopper {
         std::unique_ptr<UploadServer> server;
         std::unique_ptr<PurgeWorker> purge;
+        std::unique_ptr<SendingThread> sending;
         std::shared_ptr<CHubState> state;
         std::atomic<bool> finished{false};
     };
     auto stopper = std::make_shared<Stopper>();
     stopper->server = std::move(server_);
     stopper->purge = std::move(purge_);
+    stopper->sending = std::move(sending_);
     stopper->state = state_;
     {
         std::lock_guard lock(stoppingMutex);
@@ -286,8 +318,10 @@ void CTamselHubDlg::OnDestroy() {
     std::thread thread([stopper] {
         if (stopper->server) stopper->server->stop();
         if (stopper->purge) stopper->purge->join();
+        if (stopper->sending) stopper->sending->join();
         stopper->server.reset();
         stopper->purge.reset();
+        stopper->sending.reset();
         stopper->finished = true;
         std::lock_guard lock(stoppingMutex);
         --stoppingCount;
@@ -315,6 +349,7 @@ void CTamselHubDlg::OnDestroy() {
 
 void CTamselHubDlg::UpdateSendingState() {
     const SendingState s = sendingStateFor(settings.sendEmails, settings.sendTexts, sendingActive);
+    if (sending_) sending_->setSendingActive(sendingActive);
     sendingButton->setText(s.buttonText);
     sendingButton->setEnabled(s.buttonEnabled);
     sendingLabel->setText(s.labelText);
@@ -363,6 +398,7 @@ void CTamselHubDlg::OnPreferences() {
     dlg.sendTexts = settings.sendTexts;
     dlg.text = {settings.MmsTwilioFrom, settings.MmsTwilioAccountSID, DecryptString(settings.MmsTwilioAuthToken),
                 settings.MmsCountryPrefix, settings.textFolder};
+    dlg.emailSettingsEditor = editEmailAccount;
 
     // Sending pauses while the dialog is open.
     const bool wasActive = sendingActive;
@@ -371,6 +407,7 @@ void CTamselHubDlg::OnPreferences() {
     sendingActive = false;
     settings.sendEmails = false;
     settings.sendTexts = false;
+    syncWorkerSettings();
 
     if (dlg.exec() == QDialog::Accepted) {
         std::lock_guard lock(state_->stateLock());  // text settings change under the lock

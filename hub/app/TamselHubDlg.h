@@ -27,6 +27,8 @@ namespace tamsel::hub {
 class UploadServer;
 class PurgeWorker;
 struct UploadServerConfig;
+class SendingThread;
+class EmailSender;
 
 // The most lines the log list keeps (the oldest go first).
 inline constexpr int kMaxLogListLines = 20000;
@@ -57,6 +59,7 @@ public:
     const std::shared_ptr<CHubState>& state() const { return state_; }
     CHubTimer* hubTimer() const { return hubTimer_.get(); }
     UploadServer* uploadServer() const { return server_.get(); }
+    SendingThread* sendingThread() const { return sending_.get(); }
 
     void LogMessage(const QString& text) { state_->LogMessage(text); }
     void QueuePrintFile(const QString& path) { state_->QueuePrintFile(path); }
@@ -144,6 +147,8 @@ private:
     QTimer timer_;
     std::unique_ptr<UploadServer> server_;
     std::unique_ptr<PurgeWorker> purge_;
+    std::shared_ptr<EmailSender> emailSender_;
+    std::unique_ptr<SendingThread> sending_;
     bool destroyed_ = false;
 };
 

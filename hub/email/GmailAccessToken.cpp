@@ -375,6 +375,11 @@ std::shared_ptr<CGMailAccessToken> GmailToken() {
     return slot;
 }
 
+std::shared_ptr<CGMailAccessToken> GmailTokenIfCreated() {
+    std::lock_guard lock(instanceMutex);
+    return instanceSlot();
+}
+
 void ResetGmailToken(const GmailSettings& settings) {
     std::shared_ptr<CGMailAccessToken> old;
     {

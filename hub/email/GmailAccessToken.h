@@ -98,6 +98,8 @@ private:
 
 // The process's one instance, created on first use with the settings from the store.
 std::shared_ptr<CGMailAccessToken> GmailToken();
+// The instance when one was made, else nullptr (nothing is created).
+std::shared_ptr<CGMailAccessToken> GmailTokenIfCreated();
 // Replaces the instance (new settings; tests). Holders of the old one keep it until done.
 void ResetGmailToken(const GmailSettings& settings);
 

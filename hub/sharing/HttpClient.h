@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <atomic>
 
 typedef void CURL;
 
@@ -21,6 +22,8 @@ struct HttpSettings {
     int connectTimeoutSeconds = 30;
     // A transfer that moves no byte for this long is given up.
     int stallSeconds = 60;
+    // When set, turning it on ends a transfer under way (a dialog that closes).
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 struct HttpRequest {

@@ -27,7 +27,11 @@ SendingThread::SendingThread(Hooks hooks, std::shared_ptr<RequestSender> emailSe
     if (!h_.now) h_.now = [] { return QDateTime::currentSecsSinceEpoch(); };
     if (!h_.pause) h_.pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     if (!h_.runWorkers) h_.runWorkers = [] { return true; };
-    if (!h_.config) h_.config = [] { return SendingConfig{}; };
+    if (!h_.config)
+        h_.config = [this] {
+            std::lock_guard lock(pushedMutex_);
+            return pushed_;
+        };
     if (!h_.expandFolder)
         h_.expandFolder = [](const QString& text) {
             TokenMap map;
@@ -44,6 +48,11 @@ SendingThread::~SendingThread() {
 
 void SendingThread::setTextSender(std::shared_ptr<RequestSender> sender) {
     texts_.sender = std::move(sender);
+}
+
+void SendingThread::setConfig(const SendingConfig& config) {
+    std::lock_guard lock(pushedMutex_);
+    pushed_ = config;
 }
 
 void SendingThread::start() {

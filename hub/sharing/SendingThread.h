@@ -14,9 +14,10 @@
 //                         (writeStatusBack, RequestStatus.h) and says what became of it.
 //
 // How the main dialog uses it:
-//   SendingThread::Hooks h;  h.config = ...; h.runWorkers = ...; h.log = ...; h.sent = ...;
+//   SendingThread::Hooks h;  h.runWorkers = ...; h.log = ...; h.sent = ...;
 //   thread = std::make_unique<SendingThread>(h, emailSender);
 //   thread->setTextSender(textSender);     // before start()
+//   thread->setConfig(config);             // switches and folders, whenever they change
 //   thread->setSendingActive(on);          // the sending button, any time
 //   thread->start();  ...  runWorkers = false; thread->join();
 #pragma once
@@ -27,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace tamsel::hub {
@@ -68,7 +70,7 @@ struct SendingConfig {
 class SendingThread {
 public:
     struct Hooks {
-        std::function<SendingConfig()> config;
+        std::function<SendingConfig()> config;     // default: what setConfig() gave
         std::function<bool()> runWorkers;          // false ends the thread
         std::function<void(bool)> setRunning;      // sendThreadRunning
         std::function<void(const QString&)> log;   // LogMessage
@@ -82,6 +84,8 @@ public:
     ~SendingThread();  // join()
 
     void setTextSender(std::shared_ptr<RequestSender> sender);
+    // The settings of the next round (any thread).
+    void setConfig(const SendingConfig& config);
     void setSendingActive(bool on) { sendingActive_ = on; }
     bool sendingActive() const { return sendingActive_; }
 
@@ -119,7 +123,9 @@ private:
     void log(const QString& text) const;
 
     Hooks h_;
-    SendingConfig config_;
+    SendingConfig config_;  // this round's
+    std::mutex pushedMutex_;
+    SendingConfig pushed_;
     Channel emails_;
     Channel texts_;
     std::atomic<bool> sendingActive_{false};

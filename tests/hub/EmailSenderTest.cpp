@@ -29,43 +29,12 @@ using nlohmann::json;
 
 namespace {
 
-class PeersEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override { MailPeers::shutdown(); }
-};
-[[maybe_unused]] const auto* const peersEnvironment = ::testing::AddGlobalTestEnvironment(new PeersEnvironment);
-
 QString qs(const json& j) {
     return j.is_string() ? QString::fromStdString(j.get<std::string>()) : QString();
 }
 // A text member of a received message's summary ("" when it has none).
 QString field(const json& j, const char* key) {
     return j.is_object() && j.contains(key) ? qs(j.at(key)) : QString();
-}
-
-// The peers as the hub's settings would name them.
-MailServiceSettings serviceFor(const MailPeers& peers) {
-    MailServiceSettings s;
-    s.transport.caFile = peers.caFile();
-    s.transport.connectTimeoutSeconds = 5;
-    s.transport.stallSeconds = 2;
-    GmailSettings& g = s.gmail;
-    g.authEndpoint = peers.httpsUrl() + "/auth";
-    g.tokenEndpoint = peers.httpsUrl() + "/token";
-    g.apiUrl = peers.httpsUrl();
-    g.apiKey = MailPeers::apiKey();
-    g.clientId = MailPeers::clientId();
-    g.clientSecret = MailPeers::clientSecret();
-    g.transport = s.transport;
-    return s;
-}
-
-void storeToken(const QString& json) {
-    RegKey key = RegKey::open(kGmailTokenKey);
-    if (json.isEmpty())
-        key.deleteValue(kGmailTokenValue);
-    else
-        key.setString(kGmailTokenValue, json);
 }
 
 class EmailSend : public ::testing::Test {
@@ -442,14 +411,14 @@ protected:
         makeSender();
     }
     void TearDown() override {
-        storeToken({});
+        storeGmailToken({});
         ResetGmailToken(service.gmail);
     }
 };
 
 TEST_F(GmailSend, RestSendWithARefreshedToken) {
     // A sign-in from an earlier run: the first use refreshes it once and stores the new token.
-    storeToken(R"({"access_token":"stale","expires_in":3600,"refresh_token":"rt-test","token_type":"Bearer"})");
+    storeGmailToken(R"({"access_token":"stale","expires_in":3600,"refresh_token":"rt-test","token_type":"Bearer"})");
     ResetGmailToken(service.gmail);
     writeJpeg(folder + "/p1.jpg", quadrantImage(60, 40));
     const QString path = request("rest.xml", "<subject>Gr\u00FC\u00DFe</subject><to>one@example.com</to>"
@@ -483,7 +452,7 @@ TEST_F(GmailSend, RestSendWithARefreshedToken) {
 }
 
 TEST_F(GmailSend, NotAuthenticatedOrRefused) {
-    storeToken({});
+    storeGmailToken({});
     ResetGmailToken(service.gmail);
     const QString path = simpleRequest("none.xml");
     EXPECT_EQ(send(path), SendOutcome::Failed);
@@ -493,7 +462,7 @@ TEST_F(GmailSend, NotAuthenticatedOrRefused) {
     EXPECT_EQ(statuses(path), QStringList{"error: " + refused});
 
     // The service answers with something else than SENT.
-    storeToken(R"({"access_token":"stale","expires_in":3600,"refresh_token":"rt-test"})");
+    storeGmailToken(R"({"access_token":"stale","expires_in":3600,"refresh_token":"rt-test"})");
     ResetGmailToken(service.gmail);
     peers->setControl({{"send_reply", {200, R"({"labelIds":["INBOX","UNREAD"]})"}}});
     const QString labels = simpleRequest("labels.xml");
@@ -524,14 +493,14 @@ TEST_F(GmailSend, StoredTokenAndRefresh) {
         {"not json", false},
     };
     for (const auto& c : cases) {
-        storeToken(c.stored);
+        storeGmailToken(c.stored);
         EXPECT_EQ(CGMailAccessToken(service.gmail).HasAuthorization(), c.authorised) << c.stored;
-        storeToken(":" + EncryptString(c.stored));
+        storeGmailToken(":" + EncryptString(c.stored));
         EXPECT_EQ(CGMailAccessToken(service.gmail).HasAuthorization(), c.authorised) << c.stored;
     }
 
     // Refreshed on first use, then only when due (10 s before it ends) or forced.
-    storeToken(R"({"access_token":"a","expires_in":60,"refresh_token":"rt-test"})");
+    storeGmailToken(R"({"access_token":"a","expires_in":60,"refresh_token":"rt-test"})");
     CGMailAccessToken token(service.gmail);
     quint64 now = 1000000;
     token.setTickClock([&] { return now; });

@@ -4,6 +4,9 @@
 // program; each test clears what it received.
 #pragma once
 
+#include "hub/email/GmailAccessToken.h"
+#include "hub/email/MailServiceSettings.h"
+#include "platform/RegStore.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -11,6 +14,7 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -111,5 +115,38 @@ private:
     QTemporaryDir dir_;
     QProcess process_;
 };
+
+// Ends the peers when the test program ends (one registration for the whole program).
+class MailPeersEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { MailPeers::shutdown(); }
+};
+inline const auto* const kMailPeersEnvironment = ::testing::AddGlobalTestEnvironment(new MailPeersEnvironment);
+
+// The peers as the hub's settings would name them.
+inline hub::MailServiceSettings serviceFor(const MailPeers& peers) {
+    hub::MailServiceSettings s;
+    s.transport.caFile = peers.caFile();
+    s.transport.connectTimeoutSeconds = 5;
+    s.transport.stallSeconds = 2;
+    hub::GmailSettings& g = s.gmail;
+    g.authEndpoint = peers.httpsUrl() + "/auth";
+    g.tokenEndpoint = peers.httpsUrl() + "/token";
+    g.apiUrl = peers.httpsUrl();
+    g.apiKey = MailPeers::apiKey();
+    g.clientId = MailPeers::clientId();
+    g.clientSecret = MailPeers::clientSecret();
+    g.transport = s.transport;
+    return s;
+}
+
+// The stored token response of the mail service's sign-in (empty: none).
+inline void storeGmailToken(const QString& json) {
+    RegKey key = RegKey::open(hub::kGmailTokenKey);
+    if (json.isEmpty())
+        key.deleteValue(hub::kGmailTokenValue);
+    else
+        key.setString(hub::kGmailTokenValue, json);
+}
 
 }  // namespace tamsel::test
