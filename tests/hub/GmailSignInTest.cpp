@@ -1,0 +1,240 @@
+// The mail service's sign-in through a browser: the authorisation page of the HTTPS peer sends
+// the browser back to the hub's redirect listener, and the token endpoint checks the PKCE
+// verifier against the challenge. Granted, denied, no answer, a failed exchange, a stranger on
+// the redirect port, two flows in a row, and the Email Settings dialog showing the outcome.
+#include "hub/email/EmailSettingsDialog.h"
+#include "hub/email/GmailAccessToken.h"
+
+#include "common/Cipher.h"
+#include "hub/app/HubLogic.h"
+#include "platform/MessageBox.h"
+#include "platform/RegStore.h"
+#include "tests/hub/MailPeers.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QUrl>
+#include <QUrlQuery>
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace tamsel;
+using namespace tamsel::hub;
+using namespace tamsel::test;
+
+namespace {
+
+size_t collect(char* data, size_t size, size_t n, void* user) {
+    static_cast<std::string*>(user)->append(data, size * n);
+    return size * n;
+}
+
+// What a browser does with an address: GET, following redirects; the last page's status and body.
+std::pair<long, std::string> browse(const QString& url, const QString& caFile) {
+    CURL* c = curl_easy_init();
+    std::string body;
+    const QByteArray u = url.toUtf8();
+    const QByteArray ca = caFile.toUtf8();
+    curl_easy_setopt(c, CURLOPT_URL, u.constData());
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_CAINFO, ca.constData());
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, 10L);
+    long status = 0;
+    if (curl_easy_perform(c) == CURLE_OK) curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(c);
+    return {status, body};
+}
+
+class GmailSignIn : public ::testing::Test {
+protected:
+    void SetUp() override {
+        peers = MailPeers::get();
+        ASSERT_NE(peers, nullptr);
+        peers->clear();
+        settings = serviceFor(*peers).gmail;
+        settings.redirectPort = 55568;
+        storeGmailToken({});
+        // The user's browser: opens every address the hub asks for.
+        previous = setUrlOpener([this](const QString& url) {
+            opened << url;
+            if (!browserOn) return;
+            browsers.emplace_back([this, url] {
+                auto page = browse(url, peers->caFile());
+                std::lock_guard lock(pagesMutex);
+                pages.push_back(page);
+            });
+        });
+    }
+    void TearDown() override {
+        for (std::thread& t : browsers) t.join();
+        setUrlOpener(previous);
+        storeGmailToken({});
+        ResetGmailToken(settings);
+    }
+    // Waits for the flow's end and takes its message.
+    QString outcome(CGMailAccessToken& token) {
+        EXPECT_TRUE(waitUntil([&] { return !token.Waiting(); }, 15000));
+        return token.TakeStatusMessage();
+    }
+    std::vector<std::pair<long, std::string>> browserPages() {
+        for (std::thread& t : browsers) t.join();
+        browsers.clear();
+        std::lock_guard lock(pagesMutex);
+        return pages;
+    }
+
+    MailPeers* peers = nullptr;
+    GmailSettings settings;
+    UrlOpener previous;
+    QStringList opened;
+    bool browserOn = true;
+    std::vector<std::thread> browsers;
+    std::mutex pagesMutex;
+    std::vector<std::pair<long, std::string>> pages;
+};
+
+TEST_F(GmailSignIn, GrantedWithPkce) {
+    CGMailAccessToken token(settings);
+    ASSERT_EQ(token.StartAuthorization(), "");
+    EXPECT_EQ(outcome(token), "Access granted");
+    EXPECT_TRUE(token.HasAuthorization());
+
+    // The address asked for everything a sign-in needs, the challenge of S256.
+    ASSERT_EQ(opened.size(), 1);
+    const QUrlQuery q(QUrl(opened[0]).query());
+    EXPECT_TRUE(opened[0].startsWith(settings.authEndpoint + "?"));
+    EXPECT_EQ(q.queryItemValue("response_type"), "code");
+    EXPECT_EQ(q.queryItemValue("client_id"), MailPeers::clientId());
+    EXPECT_EQ(q.queryItemValue("redirect_uri", QUrl::FullyDecoded), "http://127.0.0.1:55568/");
+    EXPECT_EQ(q.queryItemValue("scope", QUrl::FullyDecoded), settings.scope);
+    EXPECT_EQ(q.queryItemValue("code_challenge_method"), "S256");
+    EXPECT_EQ(q.queryItemValue("code_challenge").size(), 43);
+    EXPECT_GE(q.queryItemValue("state").size(), 16);
+    const auto shown = browserPages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, 200);
+    EXPECT_EQ(QByteArray::fromStdString(shown[0].second), CGMailAccessToken::kAllowHtml);
+
+    // Kept encrypted in the store, and good for the REST call.
+    const QString stored = *RegKey::open(kGmailTokenKey).string(kGmailTokenValue);
+    EXPECT_TRUE(stored.startsWith(":"));
+    EXPECT_FALSE(stored.contains("at-"));
+    EXPECT_TRUE(CGMailAccessToken(settings).HasAuthorization());
+    EXPECT_TRUE(token.GetAccessToken(false).startsWith("at-"));
+
+    // The listener has gone with the flow.
+    EXPECT_EQ(browse("http://127.0.0.1:55568/?code=x&state=y", peers->caFile()).first, 0);
+}
+
+TEST_F(GmailSignIn, DeniedAndFailedAndTooShort) {
+    struct Case {
+        nlohmann::json control;
+        GmailSettings change;
+        QString message;
+    };
+    GmailSettings badSecret = settings;
+    badSecret.clientSecret = "wrong";
+    const Case cases[] = {
+        {{{"deny", true}}, settings, "GMail access was denied.\n{\"error\":\"access_denied\"}"},
+        {nlohmann::json::object(), badSecret,
+         "GMail access request failed to complete.\nHTTP status 401\n{\"error\":\"invalid_client\"}"},
+        {{{"expires_in", 30}}, settings, "Error parsing response from server"},
+    };
+    for (const Case& c : cases) {
+        peers->setControl(c.control);
+        CGMailAccessToken token(c.change);
+        ASSERT_EQ(token.StartAuthorization(), "");
+        EXPECT_EQ(outcome(token), c.message);
+        EXPECT_FALSE(token.HasAuthorization());
+        browserPages();
+    }
+}
+
+TEST_F(GmailSignIn, NoAnswerFromTheBrowserEndsTheOldAuthorisation) {
+    storeGmailToken(R"({"access_token":"a","expires_in":3600,"refresh_token":"rt-test"})");
+    settings.browserWaitMs = 400;
+    CGMailAccessToken token(settings);
+    ASSERT_TRUE(token.HasAuthorization());
+    browserOn = false;  // the user closes the browser
+    ASSERT_EQ(token.StartAuthorization(), "");
+    EXPECT_FALSE(token.HasAuthorization());
+    EXPECT_EQ(outcome(token), "No response from the browser!");
+    EXPECT_FALSE(token.HasAuthorization());
+    EXPECT_EQ(token.GetAccessToken(false), "");
+}
+
+TEST_F(GmailSignIn, OnlyTheFlowsOwnBrowserIsHeard) {
+    browserOn = false;
+    CGMailAccessToken token(settings);
+    ASSERT_EQ(token.StartAuthorization(), "");
+    // A stranger guesses at the port: no state, a wrong state, another method.
+    EXPECT_EQ(browse("http://127.0.0.1:55568/?code=stolen", peers->caFile()).first, 404);
+    EXPECT_EQ(browse("http://127.0.0.1:55568/?code=stolen&state=guess", peers->caFile()).first, 404);
+    EXPECT_EQ(browse("http://127.0.0.1:55568/favicon.ico", peers->caFile()).first, 404);
+    EXPECT_TRUE(token.Waiting());
+    // The real browser, from the address the hub opened.
+    const auto page = browse(opened[0], peers->caFile());
+    EXPECT_EQ(page.first, 200);
+    EXPECT_EQ(outcome(token), "Access granted");
+}
+
+TEST_F(GmailSignIn, ASecondStartThrowsTheFirstAway) {
+    browserOn = false;
+    CGMailAccessToken token(settings);
+    ASSERT_EQ(token.StartAuthorization(), "");
+    ASSERT_EQ(token.StartAuthorization(), "");
+    ASSERT_EQ(opened.size(), 2);
+    // The first flow's address no longer counts.
+    const auto first = browse(opened[0], peers->caFile());
+    EXPECT_EQ(first.first, 404);
+    EXPECT_TRUE(token.Waiting());
+    EXPECT_EQ(browse(opened[1], peers->caFile()).first, 200);
+    EXPECT_EQ(outcome(token), "Access granted");
+    EXPECT_EQ(token.TakeStatusMessage(), "");
+}
+
+TEST_F(GmailSignIn, PortInUse) {
+    CGMailAccessToken first(settings);
+    browserOn = false;
+    ASSERT_EQ(first.StartAuthorization(), "");
+    CGMailAccessToken second(settings);
+    EXPECT_TRUE(second.StartAuthorization().startsWith("Unable to listen on port 55568: "));
+    first.Cancel();
+}
+
+TEST_F(GmailSignIn, TheDialogShowsTheOutcome) {
+    ScriptedMessageBoxes boxes;
+    ResetGmailToken(settings);
+    CEmailSettingsDialog dlg(nullptr, serviceFor(*peers));
+    dlg.host = "gmail.com";
+    dlg.OnInitDialog();
+    dlg.show();
+    dlg.gmailButton->click();
+    auto lines = [&] {
+        QStringList out;
+        for (int i = 0; i < dlg.progressList->count(); ++i) out << dlg.progressList->item(i)->text();
+        return out;
+    };
+    EXPECT_TRUE(waitUntil([&] { return lines().size() == 2; }, 15000));
+    EXPECT_EQ(lines(), (QStringList{"Opening web browser to request GMail access...", "Access granted"}));
+    // Signed in: the button now refreshes.
+    dlg.gmailButton->click();
+    EXPECT_EQ(lines().mid(2), (QStringList{"Refreshing GMail access...", "GMail access refreshed"}));
+
+    // A denial shows the provider's answer on its own line.
+    storeGmailToken({});
+    ResetGmailToken(settings);
+    peers->setControl({{"deny", true}});
+    dlg.progressList->clear();
+    dlg.gmailButton->click();
+    EXPECT_TRUE(waitUntil([&] { return lines().size() == 3; }, 15000));
+    EXPECT_EQ(lines(), (QStringList{"Opening web browser to request GMail access...", "GMail access was denied.",
+                                    "{\"error\":\"access_denied\"}"}));
+}
+
+}  // namespace
