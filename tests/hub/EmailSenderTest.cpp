@@ -217,6 +217,7 @@ TEST_F(EmailSend, SmtpFailures) {
          "Unable to connect to server", SendOutcome::ServiceUnavailable},
         {"stalled server", [this](EmailConfig& c, MailServiceSettings& s) {
              c.emailPort = peers->stallPort;
+             s.transport.connectTimeoutSeconds = 1;  // the greeting belongs to the connection
              s.transport.stallSeconds = 1;
          },
          "guest@example.com", "Unable to connect to server", SendOutcome::ServiceUnavailable},
