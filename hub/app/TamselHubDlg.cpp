@@ -275,7 +275,6 @@ void CTamselHubDlg::startWorkers() {
     sh.setRunning = [st](bool r) { st->setRunning(CHubState::Worker::Send, r); };
     sh.log = sink.logMessage;
     sh.sent = [st](RequestKind k) { ++(k == RequestKind::Email ? st->sessionEmailCount : st->sessionTextCount); };
-    sh.expandFolder = [](const QString& f) { return QDir::fromNativeSeparators(expandHubTokens(f)); };
     sh.ledger = ledger;
     sending_ = std::make_unique<SendingThread>(sh, emailSender_);
     syncWorkerSettings();

@@ -112,6 +112,30 @@ void MimeEmail::setAttachmentFilename(int index, const QString& name) {
     if (index >= 0 && index < attachments_.size()) attachments_[index].filename = name;
 }
 
+namespace {
+
+// A new multipart of subtype holding part (whose reference it takes over).
+GMimeObject* wrap(const char* subtype, GMimeObject* part) {
+    GMimeMultipart* multipart = g_mime_multipart_new_with_subtype(subtype);
+    g_mime_multipart_add(multipart, part);
+    g_object_unref(part);
+    return GMIME_OBJECT(multipart);
+}
+
+}  // namespace
+
+template <typename Files>
+bool MimeEmail::addFileParts(GMimeMultipart* multipart, const Files& files, const char* disposition, QString* error) {
+    for (const FilePart& f : files) {
+        GMimePart* part = filePart(f.path, f.filename, disposition, error);
+        if (!part) return false;
+        if (!f.contentId.isEmpty()) g_mime_object_set_content_id(GMIME_OBJECT(part), u8(f.contentId).constData());
+        g_mime_multipart_add(multipart, GMIME_OBJECT(part));
+        g_object_unref(part);
+    }
+    return true;
+}
+
 bool MimeEmail::writeMime(const QString& path, QString* error) const {
     initGMime();
     auto fail = [&](const QString& text) {
@@ -136,22 +160,13 @@ bool MimeEmail::writeMime(const QString& path, QString* error) const {
     // html, with the files it shows beside it, with a plain-text alternative before it, and
     // the attachments around all of it.
     GMimeObject* body = textPart("html", html_);
+    QString why;
     if (!related_.isEmpty()) {
-        GMimeMultipart* related = g_mime_multipart_new_with_subtype("related");
-        g_mime_object_set_content_type_parameter(GMIME_OBJECT(related), "type", "text/html");
-        g_mime_multipart_add(related, body);
-        g_object_unref(body);
-        body = GMIME_OBJECT(related);
-        for (const FilePart& f : related_) {
-            QString why;
-            GMimePart* part = filePart(f.path, f.filename, GMIME_DISPOSITION_INLINE, &why);
-            if (!part) {
-                g_object_unref(body);
-                return fail(why);
-            }
-            g_mime_object_set_content_id(GMIME_OBJECT(part), u8(f.contentId).constData());
-            g_mime_multipart_add(related, GMIME_OBJECT(part));
-            g_object_unref(part);
+        body = wrap("related", body);
+        g_mime_object_set_content_type_parameter(body, "type", "text/html");
+        if (!addFileParts(GMIME_MULTIPART(body), related_, GMIME_DISPOSITION_INLINE, &why)) {
+            g_object_unref(body);
+            return fail(why);
         }
     }
     if (!plain_.isEmpty()) {
@@ -164,19 +179,10 @@ bool MimeEmail::writeMime(const QString& path, QString* error) const {
         body = GMIME_OBJECT(alternative);
     }
     if (!attachments_.isEmpty()) {
-        GMimeMultipart* mixed = g_mime_multipart_new_with_subtype("mixed");
-        g_mime_multipart_add(mixed, body);
-        g_object_unref(body);
-        body = GMIME_OBJECT(mixed);
-        for (const FilePart& f : attachments_) {
-            QString why;
-            GMimePart* part = filePart(f.path, f.filename, GMIME_DISPOSITION_ATTACHMENT, &why);
-            if (!part) {
-                g_object_unref(body);
-                return fail(why);
-            }
-            g_mime_multipart_add(mixed, GMIME_OBJECT(part));
-            g_object_unref(part);
+        body = wrap("mixed", body);
+        if (!addFileParts(GMIME_MULTIPART(body), attachments_, GMIME_DISPOSITION_ATTACHMENT, &why)) {
+            g_object_unref(body);
+            return fail(why);
         }
     }
     g_mime_message_set_mime_part(msg.get(), body);

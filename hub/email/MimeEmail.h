@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+typedef struct _GMimeMultipart GMimeMultipart;
+
 namespace tamsel::hub {
 
 class MimeEmail {
@@ -49,6 +51,9 @@ private:
         QString filename;
         QString contentId;
     };
+    template <typename Files>
+    static bool addFileParts(GMimeMultipart* multipart, const Files& files, const char* disposition, QString* error);
+
     QString subject_, from_, html_, plain_;
     QStringList to_, cc_;
     QList<FilePart> related_;

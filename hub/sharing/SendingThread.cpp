@@ -1,6 +1,6 @@
 #include "hub/sharing/SendingThread.h"
 
-#include "common/Tokens.h"
+#include "hub/app/HubLogic.h"
 #include "hub/sharing/RequestStatus.h"
 #include "platform/Paths.h"
 
@@ -32,14 +32,7 @@ SendingThread::SendingThread(Hooks hooks, std::shared_ptr<RequestSender> emailSe
             std::lock_guard lock(pushedMutex_);
             return pushed_;
         };
-    if (!h_.expandFolder)
-        h_.expandFolder = [](const QString& text) {
-            TokenMap map;
-            AddStandardTokens(map);
-            QString out = text;
-            ExpandTextTokens(map, out);
-            return toLocalPath(out);
-        };
+    if (!h_.expandFolder) h_.expandFolder = [](const QString& text) { return toLocalPath(expandHubTokens(text)); };
 }
 
 SendingThread::~SendingThread() {

@@ -77,7 +77,7 @@ public:
         std::function<void(RequestKind)> sent;     // raises the session counter
         std::function<qint64()> now;               // seconds since 1970; default: the clock
         std::function<void(int ms)> pause;         // default: sleep
-        std::function<QString(const QString&)> expandFolder;  // default: standard tokens
+        std::function<QString(const QString&)> expandFolder;  // default: the hub's tokens
         std::shared_ptr<UnsavedStatusLedger> ledger;  // statuses that could not be written yet
     };
     SendingThread(Hooks hooks, std::shared_ptr<RequestSender> emailSender);
