@@ -1,0 +1,111 @@
+#include "cam/app/CamLog.h"
+
+#include "platform/Codepage.h"
+#include "platform/Paths.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+namespace tamsel::cam {
+
+namespace {
+
+std::mutex versionMutex;
+QString versionText;
+
+std::atomic<bool> logToFile{false};
+std::mutex logMutex;  // the log file and its path
+QString logPath;
+
+std::mutex sinkMutex;
+DebugSink debugSink;
+
+void debugOut(const QString& line) {
+    DebugSink sink;
+    {
+        std::lock_guard lock(sinkMutex);
+        sink = debugSink;
+    }
+    if (sink) {
+        sink(line);
+        return;
+    }
+    const QByteArray bytes = line.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
+}  // namespace
+
+QString programVersionText() {
+    std::lock_guard lock(versionMutex);
+    return versionText;
+}
+
+void setProgramVersionText(const QString& text) {
+    std::lock_guard lock(versionMutex);
+    versionText = text;
+}
+
+QString FormatLogTime() {
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss: "));
+}
+
+QString FormatDebugTime() {
+    return QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz: "));
+}
+
+void TraceDebug(const QString& text) {
+    debugOut(FormatDebugTime() + text + QLatin1Char('\n'));
+}
+
+void WriteLog(const QString& text) {
+    QString line = FormatLogTime() + text;
+    if (!line.endsWith(QLatin1Char('\n'))) line += QLatin1Char('\n');
+    debugOut(line);
+    if (!logToFile) return;
+    std::lock_guard lock(logMutex);
+    if (logPath.isEmpty()) {
+        const QString docs = documentsFolder();
+        if (docs.isEmpty()) return;
+        logPath = QDir(docs).filePath(QStringLiteral("TamselCam.log"));
+    }
+    // Appended in text mode as the log has always been written: 8-bit text, CR LF line ends.
+    QByteArray bytes = toWindows1252(line);
+    bytes.chop(1);
+    bytes += "\r\n";
+    if (FILE* f = std::fopen(QFile::encodeName(logPath).constData(), "ab")) {
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
+        std::fclose(f);
+    }
+}
+
+void SetLogToFile(bool on) {
+    logToFile = on;
+}
+
+bool LogToFile() {
+    return logToFile;
+}
+
+QString LogFilePath() {
+    std::lock_guard lock(logMutex);
+    return logPath;
+}
+
+void SetLogFilePath(const QString& path) {
+    std::lock_guard lock(logMutex);
+    logPath = path;
+}
+
+DebugSink SetDebugSink(DebugSink sink) {
+    std::lock_guard lock(sinkMutex);
+    DebugSink previous = std::move(debugSink);
+    debugSink = std::move(sink);
+    return previous;
+}
+
+}  // namespace tamsel::cam
