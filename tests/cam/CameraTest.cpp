@@ -1,0 +1,312 @@
+// The camera side: setting names and their codes, the model rules, the simulated camera's
+// recorded property writes and commands, the camera owner's lock, and the libgphoto2 driver
+// on what the installed library offers without hardware.
+#include "cam/camera/CameraHost.h"
+#include "cam/camera/GphotoCamera.h"
+#include "cam/camera/SettingNames.h"
+#include "cam/camera/SimulatedCamera.h"
+#include "tests/cam/CamTestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace tamsel::cam;
+using namespace tamsel::cam::test;
+
+namespace {
+
+int tableSize(const SettingName* t) {
+    int n = 0;
+    while (t[n].name[0]) ++n;
+    return n;
+}
+
+TEST(SettingNames, TablesHoldEveryNamedEntry) {
+    EXPECT_EQ(tableSize(kShutterSpeedNames), 67);
+    EXPECT_EQ(tableSize(kApertureNames), 49);
+    EXPECT_EQ(tableSize(kIsoNames), 39);
+    EXPECT_EQ(tableSize(kWhiteBalanceNames), 19);
+}
+
+TEST(SettingNames, LookUp) {
+    struct Case {
+        const SettingName* table;
+        const char* name;
+        std::optional<std::uint32_t> value;
+    } cases[] = {
+        {kIsoNames, "AUTO", 0x00},
+        {kWhiteBalanceNames, "auto", 0},
+        {kApertureNames, "4.5", 0x2B},  // the first of the two
+        {kApertureNames, "3.4", 0x85},
+        {kApertureNames, "5.0", 0x2D},
+        {kApertureNames, "5", std::nullopt},
+        {kShutterSpeedNames, "bulb", 0x0C},
+        {kShutterSpeedNames, "Bulb", 0x0C},
+        {kShutterSpeedNames, "1/125", 0x70},
+        {kShutterSpeedNames, " 1/125", std::nullopt},
+        {kShutterSpeedNames, "1/125s", std::nullopt},
+        {kShutterSpeedNames, "", std::nullopt},
+        {kWhiteBalanceNames, "custom WHITE balance: pc-5", 21},
+        {kWhiteBalanceNames, "Auto: White priority", 23},
+        {kIsoNames, "819200", 0xB0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FindValueByName(c.table, QString::fromUtf8(c.name)), c.value) << c.name;
+}
+
+TEST(CameraModels, Capabilities) {
+    struct Case {
+        const char* model;
+        bool shutterButton, shootingMode, readBack;
+    } cases[] = {
+        {"Canon EOS 5D Mark IV", true, false, false},
+        {"Canon EOS 5D Mark III", true, false, true},
+        {"Canon EOS 5D Mark II", true, false, true},
+        {"Canon EOS 5D", false, false, false},
+        {"Canon EOS 40D", false, false, false},
+        {"Canon EOS 400D", false, false, false},
+        {"Canon EOS-1D Mark II N", false, false, false},
+        {"Canon EOS 500D", true, false, false},
+        {"Canon EOS 500D Kit", false, false, false},  // "is", not "contains"
+        {"Canon EOS Kiss X7i", true, false, false},
+        {"Canon EOS REBEL T7", true, false, false},
+        {"Canon EOS 200D II", true, false, false},
+        {"Canon EOS Kiss X70", true, false, false},
+        {"Canon PowerShot SX70 HS", true, true, false},
+        {"canon powershot g7 x mark iii", true, true, false},
+        {"Canon EOS R5", true, false, false},
+        {"Canon EOS 6D", true, false, true},
+        {"Canon EOS 6D Mark II", true, false, false},
+        {"Canon EOS 7D", true, false, false},
+        {"Canon EOS 7D Mark II", true, false, true},
+        {"Canon EOS 80D", true, false, true},
+        {"Some Other Camera", false, false, false},
+        {"", false, false, false},
+    };
+    for (const Case& c : cases) {
+        const CameraCapabilities caps = CapabilitiesForModel(QString::fromUtf8(c.model));
+        EXPECT_EQ(caps.shutterButton, c.shutterButton) << c.model;
+        EXPECT_EQ(caps.shootingMode, c.shootingMode) << c.model;
+        EXPECT_EQ(caps.liveViewModeReadBack, c.readBack) << c.model;
+    }
+    EXPECT_EQ(NormaliseModelName(" Canon EOS 5D Mark IV "), "EOS 5D MARK IV");
+    EXPECT_EQ(NormaliseModelName("Canon EOS Kiss X7i"), "EOS KISS X7I");
+}
+
+TEST(CameraModels, SerialFromBodyId) {
+    EXPECT_EQ(SerialFromBodyId("old", 12345u, std::nullopt), "0000012345");
+    EXPECT_EQ(SerialFromBodyId("old", 0u, std::nullopt), "old");           // 0 keeps it
+    EXPECT_EQ(SerialFromBodyId("old", std::nullopt, QString("1234")), "");   // too short
+    EXPECT_EQ(SerialFromBodyId("old", std::nullopt, QString("A1B2C3")), "A1B2C3");
+    EXPECT_EQ(SerialFromBodyId("old", std::nullopt, std::nullopt), "old");
+    EXPECT_EQ(SerialFromBodyId("", 4000000000u, std::nullopt), "4000000000");
+}
+
+TEST(GphotoChoices, MatchSettingNames) {
+    const QStringList shutter = {"bulb", "30", "1/4", "0.5", "1/125", "1/8000"};
+    const QStringList aperture = {"f/4", "f/4.5", "f/5", "f/5.6", "f/22"};
+    const QStringList iso = {"Auto", "100", "400", "6400"};
+    const QStringList wb = {"Auto", "Daylight", "Shadow", "Cloudy", "Tungsten", "Fluorescent", "Flash", "Manual"};
+    struct Case {
+        const SettingName* table;
+        const QStringList* choices;
+        const char* name;
+        int index;
+    } cases[] = {
+        {kShutterSpeedNames, &shutter, "BULB", 0},  {kShutterSpeedNames, &shutter, "1/125", 4},
+        {kShutterSpeedNames, &shutter, "0.5", 3},   {kShutterSpeedNames, &shutter, "1/2", -1},  // not a table name
+        {kShutterSpeedNames, &shutter, "1/60", -1}, {kApertureNames, &aperture, "5.0", 2},
+        {kApertureNames, &aperture, "5.6", 3},      {kApertureNames, &aperture, "4.5", 1},
+        {kIsoNames, &iso, "auto", 0},               {kIsoNames, &iso, "400", 2},
+        {kWhiteBalanceNames, &wb, "cloudy", 3},     {kWhiteBalanceNames, &wb, "Manual 2", -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MatchSettingChoice(c.table, QString::fromUtf8(c.name), *c.choices), c.index) << c.name;
+}
+
+// The simulated camera records each property write and command by the camera's codes.
+class SimulatedCameraTest : public ::testing::Test {
+protected:
+    using W = CSimulatedCamera::Write;
+    using C = CSimulatedCamera::Command;
+    void connect(const QString& model = "Canon EOS 40D") {
+        SimulatedCameraScript s;
+        s.model = model;
+        cam.setScript(s);
+        ASSERT_TRUE(cam.Connect());
+        cam.clearRecords();
+    }
+    CSimulatedCamera cam;
+};
+
+TEST_F(SimulatedCameraTest, LiveViewOnAndOff) {
+    connect();
+    EXPECT_FALSE(cam.IsLiveViewOn());
+    EXPECT_TRUE(cam.SetLiveView(false));  // already off: the camera is not touched
+    EXPECT_TRUE(cam.writes().empty());
+    EXPECT_TRUE(cam.SetLiveView(true));
+    EXPECT_EQ(cam.writes(), (std::vector<W>{{kPropEvfMode, 1}, {kPropEvfOutputDevice, 2}, {kPropEvfDepthOfFieldPreview, 0}}));
+    EXPECT_TRUE(cam.IsLiveViewOn());
+    cam.clearRecords();
+    EXPECT_TRUE(cam.SetLiveView(true));  // already on
+    EXPECT_TRUE(cam.writes().empty());
+    EXPECT_TRUE(cam.SetLiveView(false));
+    EXPECT_EQ(cam.writes(), (std::vector<W>{{kPropEvfDepthOfFieldPreview, 0}, {kPropEvfOutputDevice, 0}}));
+    EXPECT_EQ(cam.commands(), (std::vector<C>{{kCmdDoEvfAf, 0, false}, {kStatusUiUnlock, 0, true}}));
+}
+
+TEST_F(SimulatedCameraTest, SettingsByName) {
+    connect();
+    CameraSettingsRequest r;
+    r.tv = "1/250";
+    r.av = "4.5";
+    r.iso = "AUTO";
+    r.wb = "Daylight";
+    r.evfWB = "cloudy";  // evfWB wins over wb
+    cam.SetSettings(r);
+    EXPECT_EQ(cam.writes(), (std::vector<W>{{kPropTv, 0x78}, {kPropAv, 0x2B}, {kPropIso, 0x00}, {kPropEvfWhiteBalance, 2}}));
+    cam.clearRecords();
+    CameraSettingsRequest unknown;
+    unknown.tv = "1/7";
+    unknown.wb = "Daylight";
+    cam.SetSettings(unknown);
+    EXPECT_EQ(cam.writes(), (std::vector<W>{{kPropWhiteBalance, 1}}));
+}
+
+TEST_F(SimulatedCameraTest, PhotoCommandsFollowTheModel) {
+    connect("Canon EOS 5D Mark IV");
+    EXPECT_EQ(cam.TakePhoto(), 0u);
+    EXPECT_EQ(cam.commands(), (std::vector<C>{{kCmdPressShutterButton, 1}, {kCmdPressShutterButton, 3}, {kCmdPressShutterButton, 0}}));
+    connect("Canon EOS 5D");
+    EXPECT_EQ(cam.TakePhoto(), 0u);
+    EXPECT_EQ(cam.commands(), (std::vector<C>{{kCmdTakePicture, 0}}));
+}
+
+TEST_F(SimulatedCameraTest, DisconnectLeavesNoBulb) {
+    connect();
+    cam.SetTv("bulb");
+    cam.Disconnect();
+    EXPECT_EQ(cam.writes(), (std::vector<W>{{kPropTv, 0x0C}, {kPropTv, 0x70}}));
+    EXPECT_FALSE(cam.IsConnected());
+    EXPECT_EQ(cam.GetModel(), "");
+}
+
+TEST_F(SimulatedCameraTest, LiveViewFramesAreJpegsOfTheScriptedSize) {
+    connect();
+    QByteArray jpeg;
+    EXPECT_FALSE(cam.DownloadEvfFrame(jpeg));  // live view off: the download turns it on
+    EXPECT_TRUE(cam.IsLiveViewOn());
+    ASSERT_TRUE(cam.DownloadEvfFrame(jpeg));
+    const QImage image = QImage::fromData(jpeg, "JPEG");
+    EXPECT_EQ(image.size(), QSize(1024, 680));
+    QByteArray next;
+    ASSERT_TRUE(cam.DownloadEvfFrame(next));
+    EXPECT_NE(next, jpeg);  // the scene moves
+}
+
+class EventLog : public CameraEvents {
+public:
+    void cameraConnectionLost() override { ++lost; }
+    void cameraImageDownloaded(std::unique_ptr<CDownloadedImage> image) override { images.push_back(std::move(image)); }
+    std::atomic<int> lost{0};
+    std::vector<std::unique_ptr<CDownloadedImage>> images;
+};
+
+TEST_F(SimulatedCameraTest, ShotsArriveAsImagesAndUnplugIsReported) {
+    EventLog events;
+    cam.setEvents(&events);
+    connect();
+    EXPECT_EQ(cam.TakePhoto(), 0u);
+    ASSERT_EQ(events.images.size(), 1u);
+    EXPECT_GT(events.images[0]->data.size(), 1024);
+    EXPECT_EQ(events.images[0]->size, std::uint64_t(events.images[0]->data.size()));
+    SimulatedCameraScript s = cam.script();
+    s.takePhotoResult = kTakePhotoFocusFailed;
+    cam.setScript(s);
+    EXPECT_EQ(cam.TakePhoto(), kTakePhotoFocusFailed);
+    EXPECT_EQ(events.images.size(), 1u);
+    cam.unplug();
+    cam.PollEvents();
+    EXPECT_EQ(events.lost, 1);
+    EXPECT_FALSE(cam.IsConnected());
+    EXPECT_FALSE(cam.Connect());
+}
+
+TEST(CameraHostTest, TheWindowNeverWaitsBehindTheLink) {
+    auto owned = std::make_unique<CSimulatedCamera>();
+    CameraHost host(std::move(owned));
+    EXPECT_FALSE(host.isConnected());
+    std::atomic<bool> inside{false}, release{false};
+    std::thread link([&] {
+        host.with([&](CCamera& c) {
+            c.Connect();
+            inside = true;
+            while (!release) std::this_thread::yield();
+        });
+    });
+    while (!inside) std::this_thread::yield();
+    bool ran = false;
+    EXPECT_FALSE(host.tryWith([&](CCamera&) { ran = true; }));
+    EXPECT_FALSE(ran);
+    release = true;
+    link.join();
+    EXPECT_TRUE(host.isConnected());
+    EXPECT_EQ(host.model(), "Simulated Camera");
+    EXPECT_TRUE(host.tryWith([&](CCamera&) { ran = true; }));
+    EXPECT_TRUE(ran);
+}
+
+// The libgphoto2 driver against what the installed library offers without a camera.
+TEST(GphotoCameraTest, NoCameraAttached) {
+    CGphotoCamera cam;
+    EXPECT_FALSE(cam.Connect());
+    EXPECT_FALSE(cam.IsConnected());
+    EXPECT_EQ(cam.GetModel(), "");
+    QByteArray jpeg;
+    EXPECT_FALSE(cam.DownloadEvfFrame(jpeg));
+    EXPECT_NE(cam.TakePhoto(), 0u);
+    cam.SetTv("1/125");  // nothing to set, nothing breaks
+    cam.PollEvents();
+}
+
+TEST(GphotoCameraTest, PortThatIsNotThere) {
+    CGphotoCamera cam({QStringLiteral("usb:999,999"), QString()});
+    EXPECT_FALSE(cam.Connect());
+    CGphotoCamera unknownModel({QStringLiteral("disk:/nowhere"), QStringLiteral("No Such Camera Model")});
+    EXPECT_FALSE(unknownModel.Connect());
+}
+
+// The library's folder camera stands in for a camera that can be connected and then goes away.
+TEST(GphotoCameraTest, CameraThatGoesAway) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("card/DCIM/100TEST"));
+    const QString card = dir.path() + "/card";
+    EventLog events;
+    CGphotoCamera cam({QStringLiteral("disk:") + card, QStringLiteral("Directory Browse")});
+    cam.setEvents(&events);
+    ASSERT_TRUE(cam.Connect());
+    EXPECT_TRUE(cam.IsConnected());
+    EXPECT_EQ(cam.GetModel(), "Directory Browse");
+    // It has no live view and takes no photos: both fail with the library's code.
+    QByteArray jpeg;
+    EXPECT_FALSE(cam.DownloadEvfFrame(jpeg));
+    const std::uint32_t r = cam.TakePhoto();
+    EXPECT_NE(r, 0u);
+    EXPECT_NE(r, kTakePhotoFocusFailed);
+    cam.SetTv("1/125");
+    cam.PollEvents();
+    EXPECT_EQ(events.lost, 0);
+    EXPECT_TRUE(cam.IsConnected());
+
+    ASSERT_TRUE(QDir(card).removeRecursively());
+    cam.PollEvents();
+    EXPECT_EQ(events.lost, 1);
+    EXPECT_FALSE(cam.IsConnected());
+    EXPECT_EQ(cam.GetModel(), "");
+    // A folder that is not there is no camera.
+    EXPECT_FALSE(cam.Connect());
+}
+
+}  // namespace

@@ -1,0 +1,445 @@
+// The conversation with one iPad, without sockets: the handshake, the dispatch and its error
+// replies, camera commands on the simulated camera, live-view timing on a clock the test moves,
+// STATUS on the window's texts and bars, screenshots, and the commands sent to the iPad.
+#include "cam/link/LinkSession.h"
+#include "tests/cam/CamTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace tamsel::cam;
+using namespace tamsel::cam::test;
+
+namespace {
+
+class LinkSessionTest : public ::testing::Test {
+protected:
+    LinkSessionTest() : session(link.ctx, [this](QByteArray b) { sent += b; }) { session.opened(); }
+
+    // Feeds bytes (running any live-view pause at once) and returns the replies they caused.
+    std::vector<Reply> send(const QByteArray& bytes) {
+        sent.clear();
+        std::size_t at = 0;
+        while (at < std::size_t(bytes.size()) && !session.closeRequested()) {
+            at += session.feed(bytes.constData() + at, std::size_t(bytes.size()) - at);
+            if (session.prefetchDue()) session.runPrefetch();
+        }
+        return splitReplies(sent);
+    }
+    std::vector<Reply> send(const Json& j) { return send(frame(j)); }
+    Json reply(const Json& j) {
+        auto r = send(j);
+        EXPECT_EQ(r.size(), 1u) << j.dump();
+        return r.empty() ? Json() : r[0].json;
+    }
+    void authorise() { ASSERT_EQ(reply(connectMessage(link.ctx.config)), Json({{"msg", "authorised"}})); }
+    void readyWithCamera(const QString& model = "Canon EOS 40D") {
+        SimulatedCameraScript s = link.sim->script();
+        s.model = model;
+        link.sim->setScript(s);
+        link.connectCamera();
+        authorise();
+        link.sim->clearRecords();
+    }
+    LinkDisplayState screen() const { return link.display.state(); }
+
+    DebugCapture debug;
+    SimulatedLink link;
+    QByteArray sent;
+    LinkSession session;
+};
+
+// ---- handshake ----
+
+TEST_F(LinkSessionTest, HandshakeAcceptsTheRightDigestInEitherCase) {
+    for (bool lower : {false, true}) {
+        session.opened();
+        EXPECT_EQ(reply(connectMessage(link.ctx.config, "seed-1", "IPAD-7", lower)), Json({{"msg", "authorised"}}));
+        EXPECT_TRUE(session.authorised());
+        EXPECT_EQ(session.deviceId(), "IPAD-7");
+        EXPECT_EQ(link.shared.deviceId(), "IPAD-7");
+        EXPECT_EQ(screen().linkStatus, "Device name: Booth iPad\nDevice id: IPAD-7\nSoftware version: 7.2");
+    }
+}
+
+TEST_F(LinkSessionTest, HandshakeRefusals) {
+    const LinkConfig& c = link.ctx.config;
+    Json wrongHash = connectMessage(c);
+    wrongHash["hash"] = HandshakeHash(c, "other", "IPAD-1").toStdString();
+    Json noSeed = connectMessage(c);
+    noSeed.erase("seed");
+    Json otherWord = connectMessage(c);
+    LinkConfig other = c;
+    other.handshakeWord = "zzzzzz";
+    otherWord["hash"] = HandshakeHash(other, "s33d", "IPAD-1").toStdString();
+    const Json statusFirst = {{"cmd", "STATUS"}, {"battery", 50}};
+    const Json getevfFirst = {{"cmd", "GETEVF"}};
+    for (const Json& m : {wrongHash, noSeed, otherWord, statusFirst, getevfFirst}) {
+        session.opened();
+        EXPECT_EQ(reply(m), Json({{"error", "not authorised"}})) << m.dump();
+        EXPECT_FALSE(session.authorised());
+        EXPECT_EQ(session.deviceId(), "");
+        EXPECT_EQ(screen().linkStatus, "Device authorisation failure");
+    }
+    // STATUS before the handshake changed nothing.
+    EXPECT_EQ(screen().batteryText, "Battery:");
+}
+
+TEST_F(LinkSessionTest, SecondConnectWithoutSeedEndsTheAuthorisation) {
+    authorise();
+    Json again = connectMessage(link.ctx.config);
+    again.erase("seed");
+    EXPECT_EQ(reply(again), Json({{"error", "not authorised"}}));
+    EXPECT_FALSE(session.authorised());
+    EXPECT_FALSE(link.shared.authorised());
+    EXPECT_EQ(reply(Json{{"cmd", "GETPHOTO"}}), Json({{"error", "not authorised"}}));
+}
+
+// ---- dispatch ----
+
+TEST_F(LinkSessionTest, ErrorReplies) {
+    authorise();
+    EXPECT_EQ(send(frame("{not json}"))[0].json, Json({{"error", "unable to parse JSON"}}));
+    EXPECT_TRUE(debug.contains("Error processing JSON message: {not json}"));
+    // No camera yet.
+    for (const char* cmd : {"SET", "GETEVF", "TAKEPHOTO", "GETPHOTO", "NOSUCH"})
+        EXPECT_EQ(reply(Json{{"cmd", cmd}}), Json({{"error", "camera not connected"}})) << cmd;
+    link.connectCamera();
+    EXPECT_EQ(reply(Json{{"cmd", "getevf"}}), Json({{"error", "unrecognised cmd"}}));  // case counts
+    EXPECT_TRUE(debug.contains("ProcessMessage: unrecognised cmd: {\"cmd\":\"getevf\"}"));
+    EXPECT_EQ(reply(Json{{"cmd", 5}}), Json({{"error", "unrecognised cmd"}}));
+    EXPECT_EQ(reply(Json{{"hello", 1}}), Json({{"error", "expecting JSON cmd"}}));
+    // Dropped frames get no reply at all.
+    EXPECT_TRUE(send(frame("{}")).empty());
+    EXPECT_TRUE(send(frame("{\"cmd\":\"GETPHOTO\"} ")).empty());
+}
+
+TEST_F(LinkSessionTest, SetAppliesSettingsAndLiveView) {
+    readyWithCamera();
+    using W = CSimulatedCamera::Write;
+    EXPECT_EQ(reply(Json{{"cmd", "SET"}, {"evf", 1}, {"tv", "1/60"}}), Json({{"msg", "SET"}, {"evf", 1}}));
+    EXPECT_TRUE(link.sim->IsLiveViewOn());
+    // Settings first, then live view on.
+    auto w = link.sim->writes();
+    ASSERT_FALSE(w.empty());
+    EXPECT_EQ(w.front(), (W{kPropTv, 0x68}));
+    link.sim->clearRecords();
+    EXPECT_EQ(reply(Json{{"cmd", "SET"}, {"evf", 0}, {"iso", "400"}}), Json({{"msg", "SET"}, {"evf", 0}}));
+    EXPECT_FALSE(link.sim->IsLiveViewOn());
+    w = link.sim->writes();
+    ASSERT_FALSE(w.empty());
+    EXPECT_EQ(w.back(), (W{kPropIso, 0x58}));  // live view off first, then the settings
+    link.sim->clearRecords();
+    EXPECT_EQ(reply(Json{{"cmd", "SET"}, {"av", "8"}, {"wb", "Flash"}}), Json({{"msg", "SET"}}));
+    EXPECT_EQ(link.sim->writes(), (std::vector<W>{{kPropAv, 0x38}, {kPropWhiteBalance, 5}}));
+}
+
+TEST_F(LinkSessionTest, TakePhotoResults) {
+    readyWithCamera();
+    EXPECT_EQ(reply(Json{{"cmd", "TAKEPHOTO"}, {"evf", 0}}), Json({{"cmd", "TAKEPHOTO"}, {"evf", 0}}));
+    EXPECT_TRUE(link.shared.hasKeptPhoto());
+    EXPECT_TRUE(debug.contains("TAKEPHOTO command received"));
+    EXPECT_TRUE(debug.contains("TAKEPHOTO success"));
+    EXPECT_TRUE(debug.contains("Image downloaded from camera"));
+    struct Case {
+        std::uint32_t result;
+        const char* error;
+        const char* log;
+    } cases[] = {
+        {kTakePhotoFocusFailed, "unable to focus", "ERROR: unable to focus"},
+        {0x2, "Error taking photo, error code=0x0002", "Error taking photo, error code=0x0002"},
+        {0xA102, "Error taking photo, error code=0xa102", "Error taking photo, error code=0xa102"},
+        {0x12345, "Error taking photo, error code=0x12345", "Error taking photo, error code=0x12345"},
+    };
+    for (const Case& c : cases) {
+        SimulatedCameraScript s = link.sim->script();
+        s.takePhotoResult = c.result;
+        link.sim->setScript(s);
+        EXPECT_EQ(reply(Json{{"cmd", "TAKEPHOTO"}}), Json({{"cmd", "TAKEPHOTO"}, {"error", c.error}}));
+        EXPECT_TRUE(debug.contains(c.log)) << c.log;
+    }
+}
+
+TEST_F(LinkSessionTest, TakePhotoWithEvfOffTurnsLiveViewOffBeforeTheShot) {
+    readyWithCamera("Canon EOS 5D Mark IV");
+    link.host->with([](CCamera& c) { c.SetLiveView(true); });
+    link.sim->clearRecords();
+    reply(Json{{"cmd", "TAKEPHOTO"}, {"evf", 0}, {"tv", "1/125"}});
+    const auto w = link.sim->writes();
+    ASSERT_GE(w.size(), 2u);
+    EXPECT_EQ(w[1], (CSimulatedCamera::Write{kPropEvfOutputDevice, 0}));
+    EXPECT_EQ(w.back(), (CSimulatedCamera::Write{kPropTv, 0x70}));
+    const auto c = link.sim->commands();
+    ASSERT_EQ(c.size(), 5u);  // live view off (2), then the three shutter-button presses
+    EXPECT_EQ(c[2].command, kCmdPressShutterButton);
+}
+
+TEST_F(LinkSessionTest, GetPhotoSizes) {
+    readyWithCamera();
+    EXPECT_EQ(reply(Json{{"cmd", "GETPHOTO"}}), Json({{"error", "unable to get photo"}}));
+    for (qsizetype size : {0, 100, 1024}) {
+        auto small = std::make_unique<CDownloadedImage>();
+        small->data = QByteArray(size, 'x');
+        link.shared.keepPhoto(std::move(small), link.nowMs);
+        EXPECT_EQ(reply(Json{{"cmd", "GETPHOTO"}}), Json({{"error", "photo size error"}})) << size;
+        EXPECT_FALSE(link.shared.hasKeptPhoto());  // freed either way
+    }
+    EXPECT_TRUE(debug.contains("GETPHOTO photo size error"));
+    reply(Json{{"cmd", "TAKEPHOTO"}});
+    const auto r = send(Json{{"cmd", "GETPHOTO"}});
+    ASSERT_EQ(r.size(), 1u);
+    ASSERT_TRUE(r[0].json.contains("Photo"));
+    EXPECT_EQ(r[0].json["Photo"].get<qint64>(), r[0].payload.size());
+    EXPECT_FALSE(QImage::fromData(r[0].payload, "JPEG").isNull());
+    EXPECT_TRUE(debug.contains("GETPHOTO success"));
+    EXPECT_EQ(reply(Json{{"cmd", "GETPHOTO"}}), Json({{"error", "unable to get photo"}}));
+}
+
+// ---- live view ----
+
+TEST_F(LinkSessionTest, GetEvfServesThePrefetchedFrameWithin200ms) {
+    readyWithCamera();
+    auto r = send(Json{{"cmd", "GETEVF"}});
+    ASSERT_EQ(r.size(), 1u);
+    ASSERT_EQ(r[0].json.begin().key(), "EvfFrame");
+    EXPECT_EQ(r[0].json["EvfFrame"].get<qint64>(), r[0].payload.size());
+    EXPECT_EQ(QImage::fromData(r[0].payload, "JPEG").size(), QSize(1024, 680));
+    EXPECT_TRUE(link.sim->IsLiveViewOn());
+    // The live-view turn-on does not count; two downloads: the frame and the next one.
+    const int afterFirst = link.sim->evfDownloads();
+    EXPECT_EQ(afterFirst, 2);
+
+    link.nowMs += 150;
+    r = send(Json{{"cmd", "GETEVF"}});
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(link.sim->evfDownloads(), afterFirst + 1);  // served from the cache, then one prefetch
+
+    link.nowMs += 201;
+    r = send(Json{{"cmd", "GETEVF"}});
+    EXPECT_EQ(link.sim->evfDownloads(), afterFirst + 3);  // too old: a fresh one, then the prefetch
+}
+
+TEST_F(LinkSessionTest, GetEvfStopsForThePauseBeforeTheNextFrame) {
+    readyWithCamera();
+    sent.clear();
+    const QByteArray two = frame(Json{{"cmd", "GETEVF"}}) + frame(Json{{"cmd", "GETEVF"}});
+    const std::size_t taken = session.feed(two.constData(), std::size_t(two.size()));
+    EXPECT_EQ(taken, std::size_t(frame(Json{{"cmd", "GETEVF"}}).size()));
+    ASSERT_TRUE(session.prefetchDue());
+    EXPECT_EQ(session.prefetchAtMs(), link.nowMs + 20);
+    EXPECT_EQ(splitReplies(sent).size(), 1u);
+    session.runPrefetch();
+    EXPECT_FALSE(session.prefetchDue());
+    session.feed(two.constData() + taken, std::size_t(two.size()) - taken);
+    EXPECT_EQ(splitReplies(sent).size(), 2u);
+}
+
+TEST_F(LinkSessionTest, GetEvfFailuresAndFlashMode) {
+    readyWithCamera();
+    SimulatedCameraScript s = link.sim->script();
+    s.evfFailures = 1;
+    link.sim->setScript(s);
+    EXPECT_EQ(reply(Json{{"cmd", "GETEVF"}, {"extFlashMode", 1}}), Json({{"error", "unable to get EVF frame"}}));
+    // Turning live view on with the flash mode set the shutter to bulb and white balance to Auto.
+    EXPECT_EQ(link.sim->property(kPropTv), 0x0Cu);
+    const auto w = link.sim->writes();
+    EXPECT_NE(std::find(w.begin(), w.end(), CSimulatedCamera::Write{kPropWhiteBalance, 0}), w.end());
+    auto r = send(Json{{"cmd", "GETEVF"}});
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_TRUE(r[0].json.contains("EvfFrame"));
+}
+
+// ---- STATUS ----
+
+TEST_F(LinkSessionTest, StatusBatteryAndStorage) {
+    authorise();
+    struct Case {
+        Json status;
+        const char* text;
+        int level;
+        unsigned color;
+    } battery[] = {
+        {{{"battery", 9}}, "Battery: 9%", 9, kBarRed},
+        {{{"battery", 10}}, "Battery: 10%", 10, kBarYellow},
+        {{{"battery", 24}, {"batteryState", "charging"}}, "Battery: 24%, charging", 24, kBarYellow},
+        {{{"battery", 25}, {"batteryState", "Full"}}, "Battery: 25%", 25, kBarGreen},
+        {{{"battery", 80}, {"batteryState", "unplugged"}, {"lowPowerMode", true}},
+         "Battery: 80%, unplugged, low power mode", 80, kBarGreen},
+        {{{"battery", 150}}, "Battery: 150%", 100, kBarGreen},
+    };
+    for (Case& c : battery) {
+        c.status["cmd"] = "STATUS";
+        EXPECT_TRUE(send(c.status).empty());
+        EXPECT_EQ(screen().batteryText, c.text);
+        EXPECT_EQ(screen().batteryLevel, c.level) << c.text;
+        EXPECT_EQ(screen().batteryColor, c.color) << c.text;
+    }
+    struct Storage {
+        qint64 total, free;
+        const char* text;
+        int level;
+        unsigned color;
+    } storage[] = {
+        {1000, 49, "Storage: 49 MB of 1000 MB remaining", 96, kBarRed},
+        {1000, 199, "Storage: 199 MB of 1000 MB remaining", 81, kBarYellow},
+        {65536, 3072, "Storage: 3.0 GB of 64.0 GB remaining", 96, kBarGreen},
+        {1000, 0, "Storage: N/A of 1000 MB remaining", 100, kBarRed},
+        {4000000000000, 2000000000000, "", 50, kBarGreen},  // beyond 32 bits: no overflow
+    };
+    for (const Storage& c : storage) {
+        send(Json{{"cmd", "STATUS"}, {"totalStorage", c.total}, {"freeStorage", c.free}});
+        EXPECT_EQ(screen().storageLevel, c.level) << c.text;
+        EXPECT_EQ(screen().storageColor, c.color) << c.text;
+        if (c.total < INT_MAX) {
+            EXPECT_EQ(screen().storageText, c.text);
+        }
+    }
+    // A total of 0, or only one of the two, changes nothing.
+    const LinkDisplayState before = screen();
+    send(Json{{"cmd", "STATUS"}, {"totalStorage", 0}, {"freeStorage", 5}});
+    send(Json{{"cmd", "STATUS"}, {"freeStorage", 5}});
+    EXPECT_EQ(screen(), before);
+}
+
+TEST_F(LinkSessionTest, StatusInfoTextAndActions) {
+    authorise();
+    send(Json{{"cmd", "STATUS"}, {"signedInAs", "ann@example.com"}, {"dropboxAccount", "Ann"}, {"status", "Ready"}});
+    EXPECT_EQ(screen().info, "Signed in as: ann@example.com\nDropbox account: Ann\nStatus: Ready");
+    EXPECT_EQ(link.shared.signedInAs(), "ann@example.com");
+    EXPECT_EQ(link.shared.dropboxAccount(), "Ann");
+    EXPECT_EQ(link.shared.boothStatus(), "Ready");
+    EXPECT_EQ(debug.all().count("Status: Ready\n"), 1);
+    // The same again is not logged again.
+    send(Json{{"cmd", "STATUS"}, {"signedInAs", "ann@example.com"}, {"dropboxAccount", "Ann"}, {"status", "Ready"}});
+    EXPECT_EQ(debug.all().count("Status: Ready\n"), 1);
+    send(Json{{"cmd", "STATUS"}, {"dropboxAccount", ""}, {"status", "Printing"}});
+    EXPECT_EQ(screen().info, "Status: Printing");
+    // None of the three: the info text is emptied; the remembered values stay.
+    send(Json{{"cmd", "STATUS"}, {"battery", 50}});
+    EXPECT_EQ(screen().info, "");
+    EXPECT_EQ(link.shared.signedInAs(), "ann@example.com");
+
+    send(Json{{"cmd", "STATUS"}, {"touchscreenActions", {"start", "print", "share"}}});
+    EXPECT_EQ(link.shared.takeChangedTouchscreenActions(), QStringList({"start", "print", "share"}));
+    send(Json{{"cmd", "STATUS"}, {"touchscreenActions", {"start", "print", "share"}}});
+    EXPECT_FALSE(link.shared.takeChangedTouchscreenActions());
+    send(Json{{"cmd", "STATUS"}, {"touchscreenActions", "not a list"}});
+    EXPECT_FALSE(link.shared.takeChangedTouchscreenActions());
+}
+
+// ---- screenshots ----
+
+TEST_F(LinkSessionTest, ScreenshotFromTheAuthorisedIpad) {
+    authorise();
+    const QByteArray jpeg = jpegOf(300, 400);
+    ASSERT_GT(jpeg.size(), 1024);
+    EXPECT_TRUE(send(frame(Json{{"SCREEN", jpeg.size()}}) + jpeg).empty());
+    ASSERT_EQ(link.screenshots.size(), 1u);
+    EXPECT_EQ(link.screenshots[0].size(), QSize(300, 400));
+    EXPECT_EQ(link.shared.lastScreenshotTime(), link.nowSecs);
+    // The link goes on: the next frame is read as a frame.
+    EXPECT_EQ(reply(Json{{"cmd", "NOPE"}}), Json({{"error", "camera not connected"}}));
+}
+
+TEST_F(LinkSessionTest, ScreenshotBytesAreNeverTakenForFrames) {
+    // Payloads whose bytes look like frames: they are read and dropped, never answered.
+    const QByteArray hostile = frame(Json{{"cmd", "Connect"}}) + frame(Json{{"cmd", "GETPHOTO"}});
+    // Before the handshake: refused, bytes dropped.
+    EXPECT_TRUE(send(frame(Json{{"SCREEN", 5000}}) + hostile + QByteArray(5000 - hostile.size(), 'x')).empty());
+    EXPECT_TRUE(link.screenshots.empty());
+    EXPECT_TRUE(debug.contains("SCREEN refused before the handshake"));
+    authorise();
+    // Too small: dropped.
+    EXPECT_TRUE(send(frame(Json{{"SCREEN", hostile.size()}}) + hostile).empty());
+    EXPECT_TRUE(debug.contains("ProcessMessage: SCREEN cmd size too small: "));
+    // Not a picture: dropped.
+    EXPECT_TRUE(send(frame(Json{{"SCREEN", 2000}}) + QByteArray(2000, '{')).empty());
+    EXPECT_TRUE(link.screenshots.empty());
+    EXPECT_EQ(link.shared.lastScreenshotTime(), 0);
+    EXPECT_TRUE(session.idle());
+}
+
+TEST_F(LinkSessionTest, OversizedInputEndsTheLink) {
+    authorise();
+    send(frame(Json{{"SCREEN", link.ctx.config.maxScreenshotBytes + 1}}));
+    EXPECT_TRUE(session.closeRequested());
+    LinkSession second(link.ctx, [](QByteArray) {});
+    second.opened();
+    const QByteArray big = "{\"a\":\"" + QByteArray(70000, 'a') + "\"}";
+    second.feed(big.constData(), std::size_t(big.size()));
+    EXPECT_TRUE(second.closeRequested());
+}
+
+// ---- commands to the iPad ----
+
+TEST_F(LinkSessionTest, QueuedCommandsGoOnlyToTheAuthorisedIpadBetweenFrames) {
+    link.shared.setClient(false);
+    link.shared.QueueCommand("SCREEN", false);  // no client: dropped
+    EXPECT_FALSE(link.shared.hasQueuedCommand());
+    link.shared.setClient(true);
+    link.shared.QueueCommand("start", true);
+    sent.clear();
+    session.SendQueuedCommand();  // not authorised: kept
+    EXPECT_TRUE(sent.isEmpty());
+    EXPECT_TRUE(link.shared.hasQueuedCommand());
+    authorise();
+    link.shared.QueueCommand("SCREEN", false);  // replaces "start"
+    sent.clear();
+    session.feed("{\"cmd\"", 6);  // half a frame
+    session.SendQueuedCommand();
+    EXPECT_TRUE(sent.isEmpty());
+    session.feed(":\"X\"}\0", 6);
+    sent.clear();
+    session.SendQueuedCommand();
+    EXPECT_EQ(splitReplies(sent)[0].json, Json({{"cmd", "SCREEN"}}));
+    link.shared.QueueCommand("Café", true);
+    sent.clear();
+    session.SendQueuedCommand();
+    // Non-ASCII text goes out as JSON escapes.
+    EXPECT_EQ(sent, QByteArray("{\"cmd\":\"TOUCH\",\"value\":\"Caf\\u00e9\",\"mustBeDefined\":true}") + '\0');
+    EXPECT_TRUE(debug.contains("Sending JSON cmd: {\"cmd\":\"TOUCH\""));
+}
+
+TEST_F(LinkSessionTest, PasswordsNeverReachTheDebugOutput) {
+    authorise();
+    const QString login = QStringLiteral("{\"cmd\":\"login\",\"user\":\"ann\",\"pw\":\"%1\"}").arg(EncryptString("secret"));
+    const QString sync = QStringLiteral("{\"cmd\":\"sync\",\"method\":\"post\",\"eventSyncServer\":\"http://x\","
+                                        "\"eventSyncServerPostPassword\":\"%1\"}")
+                             .arg(EncryptString("hunter2"));
+    for (const QString& text : {login, sync}) {
+        link.shared.QueueCommand(text, false);
+        sent.clear();
+        session.SendQueuedCommand();
+        EXPECT_TRUE(sent.contains(EncryptString("secret").toUtf8()) || sent.contains(EncryptString("hunter2").toUtf8()));
+    }
+    EXPECT_FALSE(debug.contains(EncryptString("secret")));
+    EXPECT_FALSE(debug.contains(EncryptString("hunter2")));
+    EXPECT_TRUE(debug.contains("********"));
+    EXPECT_EQ(MaskSecrets("{\"cmd\":\"login\",\"pw\":\"x\"}"), "{\"cmd\":\"login\",\"pw\":\"********\"}");
+    EXPECT_EQ(MaskSecrets("not json"), "not json");
+}
+
+TEST_F(LinkSessionTest, ClosedResetsTheWindowAndLiveView) {
+    readyWithCamera();
+    send(Json{{"cmd", "STATUS"}, {"battery", 60}, {"totalStorage", 100}, {"freeStorage", 50}, {"status", "Ready"}});
+    send(Json{{"cmd", "GETEVF"}});
+    ASSERT_TRUE(link.sim->IsLiveViewOn());
+    link.shared.QueueCommand("start", true);
+    session.feed("{\"half", 6);
+    session.closed();
+    EXPECT_FALSE(link.sim->IsLiveViewOn());
+    EXPECT_FALSE(link.shared.hasClient());
+    EXPECT_FALSE(link.shared.hasQueuedCommand());
+    const LinkDisplayState s = screen();
+    EXPECT_EQ(s.batteryText, "Battery:");
+    EXPECT_EQ(s.batteryLevel, 0);
+    EXPECT_EQ(s.storageText, "Storage:");
+    EXPECT_EQ(s.storageLevel, 0);
+    EXPECT_EQ(s.linkStatus, kLinkDisconnectedText);
+    EXPECT_EQ(s.info, "");
+    // The next peer starts afresh: its bytes do not continue the half frame.
+    session.opened();
+    EXPECT_FALSE(session.authorised());
+    EXPECT_EQ(reply(connectMessage(link.ctx.config)), Json({{"msg", "authorised"}}));
+}
+
+}  // namespace
