@@ -11,6 +11,7 @@
 //                   close.
 //   ConnectionHandler  what a server does with a connection (virtual callbacks).
 //   UdpSocket       datagrams: receive with a callback, send (also broadcast) at once.
+//   Timer           a one-shot timer on the loop (periodic work re-arms it from its callback).
 //   MemoryBudget    bytes of request bodies held at once; new large requests wait for room.
 //   RateWatch, RefusalLog  the policies behind the idle and rate checks and the refusal log,
 //                   plain classes driven with explicit times (tests use their own clock).
@@ -347,6 +348,29 @@ public:
     void close();
     bool isOpen() const;
     int localPort() const;
+
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> d_;
+};
+
+// ---- timers ------------------------------------------------------------------------------------
+
+// A one-shot timer on the loop: fn runs once, on a loop thread, when the delay has passed.
+// start() again (also from fn) replaces what was pending. A callback that re-arms the timer
+// checks its owner's stop flag first, so that cancel() is not undone by a re-arm under way.
+class Timer {
+public:
+    explicit Timer(Core& core = Core::shared());
+    ~Timer();  // cancel()
+    Timer(const Timer&) = delete;
+    Timer& operator=(const Timer&) = delete;
+
+    void start(Millis after, std::function<void()> fn);
+    // Nothing pending runs any more; returns once no callback of this timer runs (never call it
+    // from one).
+    void cancel();
 
     struct Impl;
 

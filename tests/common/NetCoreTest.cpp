@@ -547,3 +547,49 @@ TEST(NetCore, UdpReceivesAndBroadcasts) {
     EXPECT_FALSE(rx.isOpen());
     EXPECT_EQ(tx.sendTo("late", 4, "127.0.0.1", 9), 4);  // nobody listens: still sent
 }
+
+TEST(NetCore, TimerFiresOnceReplacesAndCancels) {
+    Timer timer;
+    std::atomic<int> fired{0}, which{0};
+    const auto start = Clock::now();
+    timer.start(50ms, [&] {
+        which = 1;
+        ++fired;
+    });
+    timer.start(80ms, [&] {  // replaces the first
+        which = 2;
+        ++fired;
+    });
+    ASSERT_TRUE(waitFor([&] { return fired == 1; }));
+    EXPECT_GE(Clock::now() - start, 80ms);
+    EXPECT_EQ(which, 2);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(fired, 1);
+
+    // Re-armed from its own callback (which checks its owner's stop first), and stopped by cancel.
+    std::atomic<int> ticks{0};
+    std::atomic<bool> stopping{false};
+    std::function<void()> tick = [&] {
+        if (stopping) return;
+        ++ticks;
+        timer.start(5ms, tick);
+    };
+    timer.start(5ms, tick);
+    ASSERT_TRUE(waitFor([&] { return ticks >= 3; }));
+    stopping = true;
+    timer.cancel();
+    const int after = ticks;
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(ticks, after);
+
+    // cancel() waits for a callback that is running.
+    std::atomic<bool> inside{false}, finished{false};
+    timer.start(1ms, [&] {
+        inside = true;
+        std::this_thread::sleep_for(100ms);
+        finished = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return inside.load(); }));
+    timer.cancel();
+    EXPECT_TRUE(finished);
+}
