@@ -1,0 +1,291 @@
+// The link over TCP on the fake LAN adapter against the simulated camera: a scripted iPad, the
+// announcements captured and decoded, one iPad at a time, hostile peers, a port in use, and
+// stopping.
+#include "cam/link/Announcement.h"
+#include "cam/link/LinkService.h"
+#include "common/net/NetCore.h"
+#include "tests/cam/CamTestSupport.h"
+#include "tests/cam/ScriptedIpad.h"
+
+#include <QElapsedTimer>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <thread>
+
+using namespace tamsel::cam;
+using namespace tamsel::cam::test;
+
+namespace {
+
+constexpr int kTcpPort = 25010;
+constexpr int kUdpPort = 25600;
+
+qint64 realMs() {
+    static QElapsedTimer t = [] {
+        QElapsedTimer e;
+        e.start();
+        return e;
+    }();
+    return t.elapsed() + 1;
+}
+
+template <typename Pred>
+bool eventually(Pred pred, int timeoutMs = 3000) {
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > timeoutMs) return pred();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+class LinkServiceTest : public ::testing::Test {
+protected:
+    LinkServiceTest() {
+        link.ctx.nowMs = realMs;
+        link.ctx.nowSecs = [] { return QDateTime::currentSecsSinceEpoch(); };
+        link.ctx.config.tcpPort = kTcpPort;
+        link.ctx.config.udpPort = kUdpPort;
+        link.ctx.config.handshakeTimeoutMs = 600;
+        link.ctx.config.readTimeoutMs = 600;
+    }
+    void start(QList<QHostAddress> broadcasts = {QHostAddress("10.99.0.255")}) {
+        service = std::make_unique<LinkService>(link.ctx, broadcasts);
+        service->start();
+        ASSERT_TRUE(eventually([&] { return service->boundPort() == kTcpPort; }));
+    }
+    void authorise(ScriptedIpad& ipad, const QString& id = "IPAD-1") {
+        ASSERT_TRUE(ipad.connect(kTcpPort));
+        const auto r = ipad.reply(connectMessage(link.ctx.config, "seed", id));
+        ASSERT_TRUE(r);
+        ASSERT_EQ(*r, Json({{"msg", "authorised"}}));
+    }
+
+    DebugCapture debug;
+    SimulatedLink link;
+    std::unique_ptr<LinkService> service;
+};
+
+TEST_F(LinkServiceTest, ScriptedIpadTakesLiveViewAndAPhoto) {
+    link.connectCamera();
+    start();
+    EXPECT_EQ(link.display.state().linkStatus, kLinkWaitingText);
+    EXPECT_TRUE(link.shared.threadAlive());
+    ScriptedIpad ipad;
+    authorise(ipad);
+    EXPECT_TRUE(link.shared.hasClient());
+
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(ipad.send(Json{{"cmd", "GETEVF"}}));
+        const auto m = ipad.read();
+        ASSERT_TRUE(m);
+        ASSERT_TRUE(m->json.contains("EvfFrame"));
+        EXPECT_EQ(QImage::fromData(m->payload, "JPEG").size(), QSize(1024, 680));
+    }
+    // Each frame waits for the 20 ms pause and the next frame's download.
+    EXPECT_GE(t.elapsed(), 4 * 20);
+
+    EXPECT_EQ(ipad.reply(Json{{"cmd", "TAKEPHOTO"}, {"evf", 0}}), Json({{"cmd", "TAKEPHOTO"}, {"evf", 0}}));
+    EXPECT_FALSE(link.sim->IsLiveViewOn());
+    ASSERT_TRUE(ipad.send(Json{{"cmd", "GETPHOTO"}}));
+    const auto photo = ipad.read();
+    ASSERT_TRUE(photo);
+    EXPECT_FALSE(QImage::fromData(photo->payload, "JPEG").isNull());
+
+    // A screenshot and a status on the same link.
+    const QByteArray jpeg = jpegOf(200, 300);
+    ASSERT_TRUE(ipad.sendBytes(frame(Json{{"SCREEN", jpeg.size()}}) + jpeg));
+    ASSERT_TRUE(ipad.send(Json{{"cmd", "STATUS"}, {"battery", 42}}));
+    EXPECT_TRUE(eventually([&] { return link.display.state().batteryText == "Battery: 42%"; }));
+    ASSERT_EQ(link.screenshots.size(), 1u);
+    EXPECT_EQ(link.screenshots[0].size(), QSize(200, 300));
+
+    // The window's command reaches the iPad.
+    link.shared.QueueCommand("SCREEN", false);
+    const auto cmd = ipad.read();
+    ASSERT_TRUE(cmd);
+    EXPECT_EQ(cmd->json, Json({{"cmd", "SCREEN"}}));
+
+    ipad.close();
+    EXPECT_TRUE(eventually([&] { return link.display.state().linkStatus == kLinkDisconnectedText; }));
+    EXPECT_FALSE(link.shared.hasClient());
+}
+
+TEST_F(LinkServiceTest, AnnouncementsOnTheLan) {
+    tamsel::net::UdpSocket receiver;
+    std::mutex m;
+    std::vector<std::string> datagrams;
+    tamsel::net::UdpOptions o;
+    o.port = kUdpPort;
+    o.reuseAddress = true;
+    ASSERT_FALSE(receiver.open(o, [&](const tamsel::net::Datagram& d) {
+        std::lock_guard lock(m);
+        datagrams.emplace_back(d.data);
+    }));
+    auto count = [&] {
+        std::lock_guard lock(m);
+        return datagrams.size();
+    };
+    auto last = [&] {
+        std::lock_guard lock(m);
+        return Json::parse(datagrams.back());
+    };
+    setProgramVersionText("1.0");
+    start();
+    ASSERT_TRUE(eventually([&] { return count() >= 1; }));
+    Json j = last();
+    EXPECT_EQ(j["msg"], "CAMS");
+    EXPECT_EQ(j["version"], "Tamsel (Win) 1.0");
+    EXPECT_EQ(j["port"], kTcpPort);
+    const qint64 t = j["t"].get<qint64>();
+    EXPECT_LE(std::llabs(t - QDateTime::currentSecsSinceEpoch()), 5);
+    EXPECT_EQ(QString::fromStdString(j["hash"]),
+              HashSha1Hex((link.ctx.config.announceWord + QString::number(t) + link.ctx.config.announceSuffix).toUtf8()));
+    EXPECT_FALSE(j.contains("camera"));
+    EXPECT_FALSE(j.contains("connected_to"));
+
+    // A camera and an iPad: announced at once, not after the next 6 s.
+    ScriptedIpad ipad;
+    authorise(ipad, "IPAD-42");
+    const std::size_t before = count();
+    link.connectCamera();
+    ASSERT_TRUE(eventually([&] { return count() > before; }, 2000));
+    j = last();
+    EXPECT_EQ(j["connected_to"], "IPAD-42");
+    EXPECT_EQ(j["camera"]["model"], "Simulated Camera");
+    EXPECT_EQ(j["camera"]["sn"], "0000012345");
+    // Nothing more for a while.
+    const std::size_t after = count();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(count(), after);
+}
+
+TEST_F(LinkServiceTest, OneIpadAtATime) {
+    link.connectCamera();
+    start();
+    ScriptedIpad first, second;
+    authorise(first, "FIRST");
+    ASSERT_TRUE(second.connect(kTcpPort));
+    ASSERT_TRUE(second.send(connectMessage(link.ctx.config, "x", "SECOND")));
+    EXPECT_TRUE(second.quietFor(300));  // waits in the backlog
+    EXPECT_EQ(first.reply(Json{{"cmd", "SET"}}), Json({{"msg", "SET"}}));
+    first.close();
+    const auto r = second.read();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->json, Json({{"msg", "authorised"}}));
+    EXPECT_TRUE(eventually([&] { return link.shared.deviceId() == "SECOND"; }));
+}
+
+TEST_F(LinkServiceTest, HalfFrameOfOnePeerNeverContinuesWithTheNext) {
+    start();
+    ScriptedIpad first, second;
+    authorise(first);
+    ASSERT_TRUE(first.sendBytes("{\"cmd\":\"GETPH"));
+    first.close();
+    ASSERT_TRUE(second.connect(kTcpPort));
+    // Were the half frame kept, this would read as one GETPHOTO frame of an authorised peer.
+    ASSERT_TRUE(second.sendBytes(QByteArray("OTO\"}") + '\0'));
+    ASSERT_TRUE(second.send(Json{{"cmd", "GETPHOTO"}}));
+    const auto r = second.read();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->json, Json({{"error", "not authorised"}}));
+}
+
+TEST_F(LinkServiceTest, HostilePeers) {
+    start();
+    // An oversized frame ends the link.
+    {
+        ScriptedIpad ipad;
+        authorise(ipad);
+        ipad.sendBytes("{\"a\":\"" + QByteArray(100 * 1024, 'a'));
+        EXPECT_TRUE(ipad.closedByPeer());
+    }
+    // A screenshot larger than the bound ends the link.
+    {
+        ScriptedIpad ipad;
+        authorise(ipad);
+        ipad.send(Json{{"SCREEN", 64LL * 1024 * 1024}});
+        EXPECT_TRUE(ipad.closedByPeer());
+    }
+    // A peer that never shakes hands is dropped, silent or trickling, so the next one is served.
+    {
+        ScriptedIpad silent;
+        ASSERT_TRUE(silent.connect(kTcpPort));
+        EXPECT_TRUE(silent.closedByPeer(3000));
+        ScriptedIpad trickler;
+        ASSERT_TRUE(trickler.connect(kTcpPort));
+        QElapsedTimer t;
+        t.start();
+        bool closed = false;
+        while (!closed && t.elapsed() < 4000) {
+            trickler.sendBytes("x");
+            closed = trickler.closedByPeer(200);
+        }
+        EXPECT_TRUE(closed);
+    }
+    // SCREEN before the handshake: its bytes are read and dropped, nothing is shown.
+    {
+        ScriptedIpad ipad;
+        ASSERT_TRUE(ipad.connect(kTcpPort));
+        const QByteArray jpeg = jpegOf(100, 100);
+        ipad.sendBytes(frame(Json{{"SCREEN", jpeg.size()}}) + jpeg);
+        EXPECT_EQ(ipad.reply(connectMessage(link.ctx.config)), Json({{"msg", "authorised"}}));
+        EXPECT_TRUE(link.screenshots.empty());
+    }
+    // A payload that stops half way is given up after the read time.
+    {
+        ScriptedIpad ipad;
+        authorise(ipad);
+        ipad.sendBytes(frame(Json{{"SCREEN", 5000}}) + QByteArray(100, 'x'));
+        EXPECT_TRUE(ipad.closedByPeer(3000));
+        EXPECT_TRUE(eventually([&] { return debug.contains("Error reading JPEG data for"); }));
+    }
+    // Bytes without a 0 and a frame with a 0 inside its text are not taken for frames.
+    {
+        ScriptedIpad ipad;
+        authorise(ipad);
+        ipad.sendBytes(QByteArray("{\"cmd\":\"GE") + '\0' + "TPHOTO\"}" + '\0');
+        EXPECT_TRUE(ipad.quietFor(200));
+        EXPECT_EQ(ipad.reply(Json{{"cmd", "SET"}}), Json({{"error", "camera not connected"}}));
+    }
+}
+
+TEST_F(LinkServiceTest, PortInUseIsReportedAndRetried) {
+    const int blocker = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int one = 1;
+    ::setsockopt(blocker, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);  // earlier tests' ports may linger
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(kTcpPort);
+    ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(blocker, 1), 0);
+    link.ctx.config.listenRetryMs = 100;
+    service = std::make_unique<LinkService>(link.ctx, QList<QHostAddress>{});
+    service->start();
+    EXPECT_TRUE(eventually([&] { return link.display.state().linkStatus.startsWith("Unable to listen on TCP port 25010"); }));
+    EXPECT_TRUE(debug.contains("Unable to listen on TCP port 25010"));
+    ::close(blocker);
+    EXPECT_TRUE(eventually([&] { return service->boundPort() == kTcpPort; }));
+    EXPECT_TRUE(eventually([&] { return link.display.state().linkStatus == kLinkWaitingText; }));
+}
+
+TEST_F(LinkServiceTest, StopEndsThePeerAndLiveView) {
+    link.connectCamera();
+    start();
+    ScriptedIpad ipad;
+    authorise(ipad);
+    ASSERT_TRUE(ipad.send(Json{{"cmd", "GETEVF"}}));
+    ASSERT_TRUE(ipad.read());
+    EXPECT_TRUE(link.sim->IsLiveViewOn());
+    service->requestStop();
+    EXPECT_TRUE(eventually([&] { return !link.shared.threadAlive(); }));
+    EXPECT_TRUE(ipad.closedByPeer());
+    EXPECT_FALSE(link.sim->IsLiveViewOn());
+    service.reset();
+}
+
+}  // namespace
