@@ -1,12 +1,11 @@
-// TamselCam: start-up.
+// TamselCam: the camera bridge between a tethered camera and one booth iPad.
+#include "cam/app/CamApp.h"
+
 #include <QApplication>
-#include <QDialog>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TamselCam"));
-    QDialog main;
-    main.setWindowTitle(QStringLiteral("Tamsel Cam"));
-    main.show();
-    return app.exec();
+    QApplication::setOrganizationName(QStringLiteral("TamselSystems"));
+    return tamsel::cam::runTamselCam(QApplication::arguments());
 }

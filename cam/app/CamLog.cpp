@@ -24,7 +24,14 @@ QString logPath;
 std::mutex sinkMutex;
 DebugSink debugSink;
 
-void debugOut(const QString& line) {
+// Traffic details reach stderr only when asked for (TAMSEL_CAM_DEBUG=1): live view alone writes
+// fifty of them a second.
+bool traceToStderr() {
+    static const bool on = qEnvironmentVariableIntValue("TAMSEL_CAM_DEBUG") != 0;
+    return on;
+}
+
+void debugOut(const QString& line, bool trace) {
     DebugSink sink;
     {
         std::lock_guard lock(sinkMutex);
@@ -34,6 +41,7 @@ void debugOut(const QString& line) {
         sink(line);
         return;
     }
+    if (trace && !traceToStderr()) return;
     const QByteArray bytes = line.toLocal8Bit();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
 }
@@ -59,13 +67,13 @@ QString FormatDebugTime() {
 }
 
 void TraceDebug(const QString& text) {
-    debugOut(FormatDebugTime() + text + QLatin1Char('\n'));
+    debugOut(FormatDebugTime() + text + QLatin1Char('\n'), true);
 }
 
 void WriteLog(const QString& text) {
     QString line = FormatLogTime() + text;
     if (!line.endsWith(QLatin1Char('\n'))) line += QLatin1Char('\n');
-    debugOut(line);
+    debugOut(line, false);
     if (!logToFile) return;
     std::lock_guard lock(logMutex);
     if (logPath.isEmpty()) {

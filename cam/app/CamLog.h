@@ -31,7 +31,8 @@ bool LogToFile();
 QString LogFilePath();
 void SetLogFilePath(const QString& path);
 
-// Where debug lines go (stderr unless set; tests capture them). nullptr restores stderr.
+// Where debug lines go (tests capture them); nullptr restores the default: log lines to stderr,
+// traffic details too when the environment variable TAMSEL_CAM_DEBUG is 1.
 using DebugSink = std::function<void(const QString& line)>;
 DebugSink SetDebugSink(DebugSink sink);
 

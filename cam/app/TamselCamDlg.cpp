@@ -1,0 +1,512 @@
+#include "cam/app/TamselCamDlg.h"
+
+#include "cam/app/AboutDlg.h"
+#include "cam/app/CamLog.h"
+#include "cam/app/ColorBar.h"
+#include "cam/app/LoginDialog.h"
+#include "cam/app/RelayServer.h"
+#include "cam/app/ScreenshotDialog.h"
+#include "cam/app/SyncDialog.h"
+#include "cam/camera/GphotoCamera.h"
+#include "cam/camera/SimulatedCamera.h"
+#include "common/Cipher.h"
+#include "common/Helpers.h"
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <nlohmann/json.hpp>
+
+namespace tamsel::cam {
+
+namespace {
+
+qint64 steadyNowMs() {
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    // Never 0, so that 0 can mean "not set".
+    return clock.elapsed() + 1;
+}
+
+QString jsonText(const nlohmann::ordered_json& j) {
+    const std::string s = j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+}  // namespace
+
+QString camVersionText(quint64 v) {
+    const int major = int((v >> 48) & 0xFFFF);
+    const int minor = int((v >> 32) & 0xFFFF);
+    const int build = int((v >> 16) & 0xFFFF);
+    if (build == 0) return QString::asprintf("%d.%d", major, minor);
+    return QString::asprintf("%d.%d.%d", major, minor, build);
+}
+
+QString loginCommandText(const QString& user, const QString& password) {
+    nlohmann::ordered_json j;
+    j["cmd"] = "login";
+    j["user"] = user.toStdString();
+    j["pw"] = EncryptString(password).toStdString();
+    return jsonText(j);
+}
+
+QString logoutCommandText() {
+    return QStringLiteral("{\"cmd\":\"logout\"}");
+}
+
+QString syncCommandText(const QString& method, const QString& getUrl, const QString& postUrl,
+                        const QString& postPassword, const QString& dropboxPrefix) {
+    nlohmann::ordered_json j;
+    j["cmd"] = "sync";
+    if (method == QLatin1String("Get")) {
+        j["method"] = "get";
+        j["eventSyncServer"] = getUrl.toStdString();
+    } else if (method == QLatin1String("Post")) {
+        j["method"] = "post";
+        j["eventSyncServer"] = postUrl.toStdString();
+        j["eventSyncServerPostPassword"] = EncryptString(postPassword).toStdString();
+    } else if (method == QLatin1String("Dropbox")) {
+        j["method"] = "dropbox";
+        j["dropboxPrefix"] = dropboxPrefix.toStdString();
+    } else {
+        return {};
+    }
+    return jsonText(j);
+}
+
+std::optional<int> refreshIntervalSeconds(const QString& interval) {
+    int i = 0;
+    while (i < interval.size() && interval[i].isDigit()) ++i;
+    if (i == 0) return std::nullopt;
+    bool ok = false;
+    const int n = interval.left(i).toInt(&ok);
+    if (!ok) return std::nullopt;
+    return n;
+}
+
+CTamselCamDlg::CTamselCamDlg(CamWindowOptions options, QWidget* parent)
+    : QDialog(parent), options_(std::move(options)) {
+    if (!options_.nowMs) options_.nowMs = steadyNowMs;
+    if (!options_.nowSecs) options_.nowSecs = [] { return QDateTime::currentSecsSinceEpoch(); };
+    buildWidgets();
+    OnInitDialog();
+}
+
+CTamselCamDlg::~CTamselCamDlg() {
+    timer_.stop();
+    // The link goes before the camera it uses.
+    link_.reset();
+    camera_.reset();
+    OnDestroy();
+}
+
+void CTamselCamDlg::buildWidgets() {
+    setWindowIcon(QApplication::windowIcon());
+    auto* layout = new QVBoxLayout(this);
+
+    auto* top = new QHBoxLayout;
+    screenshotButton = new QPushButton(QStringLiteral("Screenshot"), this);
+    refreshCombo = new QComboBox(this);
+    refreshCombo->addItems({QStringLiteral("never"), QStringLiteral("1 sec"), QStringLiteral("2 sec"),
+                            QStringLiteral("5 sec"), QStringLiteral("10 sec"), QStringLiteral("30 sec")});
+    loginButton = new QPushButton(QStringLiteral("Login..."), this);
+    syncButton = new QPushButton(QStringLiteral("Sync..."), this);
+    top->addWidget(screenshotButton);
+    top->addWidget(new QLabel(QStringLiteral("Refresh interval:"), this));
+    top->addWidget(refreshCombo);
+    top->addStretch();
+    top->addWidget(loginButton);
+    top->addWidget(syncButton);
+    layout->addLayout(top);
+
+    auto* commandRow = new QHBoxLayout;
+    commandCombo = new QComboBox(this);
+    commandCombo->setMinimumWidth(200);
+    sendButton = new QPushButton(QStringLiteral("Send"), this);
+    commandRow->addWidget(new QLabel(QStringLiteral("Touchscreen command:"), this));
+    commandRow->addWidget(commandCombo, 1);
+    commandRow->addWidget(sendButton);
+    layout->addLayout(commandRow);
+
+    linkStatusLabel = new QLabel(QStringLiteral("Connecting to client..."), this);
+    linkStatusLabel->setWordWrap(true);
+    linkStatusLabel->setMinimumHeight(linkStatusLabel->fontMetrics().height() * 3);
+    linkStatusLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(linkStatusLabel);
+    infoLabel = new QLabel(QStringLiteral("Connecting to client..."), this);
+    infoLabel->setWordWrap(true);
+    infoLabel->setMinimumHeight(infoLabel->fontMetrics().height() * 3);
+    infoLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(infoLabel);
+
+    auto* bars = new QGridLayout;
+    batteryLabel = new QLabel(QStringLiteral("Battery:"), this);
+    batteryFrame = new QFrame(this);
+    batteryFrame->setFrameShape(QFrame::Box);
+    batteryFrame->setFixedHeight(batteryLabel->fontMetrics().height() + 4);
+    batteryBar = new CColorBar(this);
+    storageLabel = new QLabel(QStringLiteral("Storage:"), this);
+    storageFrame = new QFrame(this);
+    storageFrame->setFrameShape(QFrame::Box);
+    storageFrame->setFixedHeight(storageLabel->fontMetrics().height() + 4);
+    storageBar = new CColorBar(this);
+    bars->addWidget(batteryLabel, 0, 0);
+    bars->addWidget(batteryFrame, 1, 0);
+    bars->addWidget(storageLabel, 0, 1);
+    bars->addWidget(storageFrame, 1, 1);
+    layout->addLayout(bars);
+
+    cameraStatusLabel = new QLabel(QStringLiteral("Detecting camera"), this);
+    layout->addWidget(cameraStatusLabel);
+
+    auto* bottom = new QHBoxLayout;
+    enableCameraCheck = new QCheckBox(QStringLiteral("Enable camera connection"), this);
+    testButton = new QPushButton(QStringLiteral("test"), this);
+    testButton->hide();
+    closeButton = new QPushButton(QStringLiteral("Close"), this);
+    bottom->addWidget(enableCameraCheck);
+    bottom->addStretch();
+    bottom->addWidget(testButton);
+    bottom->addWidget(closeButton);
+    layout->addLayout(bottom);
+
+    for (QPushButton* b : {screenshotButton, loginButton, syncButton, sendButton}) b->setEnabled(false);
+    commandCombo->setEnabled(false);
+    for (QPushButton* b : {screenshotButton, loginButton, syncButton, sendButton, testButton, closeButton})
+        b->setAutoDefault(false);
+    resize(520, 360);
+
+    connect(closeButton, &QPushButton::clicked, this, &CTamselCamDlg::OnCloseClicked);
+    connect(sendButton, &QPushButton::clicked, this, &CTamselCamDlg::OnSendClicked);
+    connect(screenshotButton, &QPushButton::clicked, this, &CTamselCamDlg::OnScreenshotClicked);
+    connect(loginButton, &QPushButton::clicked, this, &CTamselCamDlg::OnLoginClicked);
+    connect(syncButton, &QPushButton::clicked, this, &CTamselCamDlg::OnSyncClicked);
+    connect(enableCameraCheck, &QCheckBox::clicked, this, &CTamselCamDlg::OnEnableCameraClicked);
+    connect(testButton, &QPushButton::clicked, this, &CTamselCamDlg::OnTestClicked);
+    connect(refreshCombo, &QComboBox::currentIndexChanged, this, &CTamselCamDlg::OnRefreshIntervalChanged);
+}
+
+void CTamselCamDlg::OnInitDialog() {
+    // 3. Timer; nothing kept yet.
+    connect(&timer_, &QTimer::timeout, this, &CTamselCamDlg::OnTimer);
+    timer_.start(options_.timerIntervalMs);
+    display_.setInfo(QString());
+    infoLabel->clear();
+
+    // 4. Bars in their frames.
+    batteryBar->SetFrame(batteryFrame);
+    storageBar->SetFrame(storageFrame);
+
+    // 5. The screenshot window, hidden.
+    screenshot_ = new CScreenshotDialog(this);
+    screenshot_->hide();
+    shared_.setLastScreenshotTime(0);
+
+    // 8 (first, as the camera and the link depend on them). Settings.
+    settings = CamSettings();
+    settings.load();
+    SetLogToFile(settings.logErrorsAndWarningsToFile);
+    showSettings();
+
+    // 6. The camera.
+    cameraEvents_ = std::make_unique<SharedCameraEvents>(shared_, options_.nowMs, [this] {
+        QMetaObject::invokeMethod(this, [this] { OnCameraConnectionLost(); }, Qt::QueuedConnection);
+    });
+    std::unique_ptr<CCamera> camera;
+    if (options_.makeCamera)
+        camera = options_.makeCamera(settings);
+    else if (options_.simulateCamera || settings.simulateCamera)
+        camera = std::make_unique<CSimulatedCamera>();
+    else
+        camera = std::make_unique<CGphotoCamera>(GphotoOptions{settings.cameraPort, settings.cameraModel});
+    camera->setEvents(cameraEvents_.get());
+    camera_ = std::make_unique<CameraHost>(std::move(camera));
+
+    // 7. Version and title.
+    const QString program = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+    const QString version = program.isEmpty() ? QStringLiteral("1.0") : camVersionText(GetFileVersion(program));
+    setProgramVersionText(version);
+    setWindowTitle(kCamTitle + QStringLiteral(" v") + version);
+
+    // 9.
+    WriteLog(QStringLiteral("Startup"));
+
+    // The relay for other programs.
+    if (options_.relayPath != QLatin1String("-")) {
+        relay_ = new RelayServer([this](const QString& command) { QueueCommand(command, false); }, this);
+        QString error;
+        const QString path = options_.relayPath.isEmpty() ? relaySocketPath() : options_.relayPath;
+        if (!relay_->listen(path, &error)) TraceDebug(QStringLiteral("Relay not available: ") + error);
+    }
+
+    // 10. The link.
+    linkContext_ = std::make_unique<LinkContext>();
+    LinkContext& ctx = *linkContext_;
+    ctx.config.handshakeWord = settings.handshakeWord;
+    ctx.config.handshakePiece = settings.handshakePiece;
+    ctx.config.announceWord = settings.announceWord;
+    ctx.config.announceSuffix = settings.announceSuffix;
+    if (options_.adjustLink) options_.adjustLink(ctx.config);
+    ctx.shared = &shared_;
+    ctx.display = &display_;
+    ctx.camera = camera_.get();
+    ctx.nowMs = options_.nowMs;
+    ctx.nowSecs = options_.nowSecs;
+    ctx.screenshot = [this](const QImage& image) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, image] {
+                if (!screenshot_) return;
+                screenshot_->setScreenshot(image);
+                screenshot_->show();
+            },
+            Qt::QueuedConnection);
+    };
+    display_.setChangedHook(
+        [this] { QMetaObject::invokeMethod(this, [this] { refreshLinkDisplay(); }, Qt::QueuedConnection); });
+    shared_.setRunFlag(true);
+    shared_.setThreadAlive(false);
+    if (options_.startLink) {
+        link_ = std::make_unique<LinkService>(ctx, options_.broadcastList);
+        link_->start();
+    }
+}
+
+void CTamselCamDlg::showSettings() {
+    enableCameraCheck->setChecked(settings.enableCameraConnection);
+    const int index = refreshCombo->findText(settings.screenshotRefreshInterval, Qt::MatchFixedString);
+    refreshCombo->setCurrentIndex(index);
+}
+
+void CTamselCamDlg::readControls() {
+    settings.enableCameraConnection = enableCameraCheck->isChecked();
+    settings.screenshotRefreshInterval = refreshCombo->currentText();
+}
+
+void CTamselCamDlg::refreshLinkDisplay() {
+    const LinkDisplayState s = display_.state();
+    if (linkStatusLabel->text() != s.linkStatus) linkStatusLabel->setText(s.linkStatus);
+    if (infoLabel->text() != s.info) infoLabel->setText(s.info);
+    if (batteryLabel->text() != s.batteryText) batteryLabel->setText(s.batteryText);
+    if (storageLabel->text() != s.storageText) storageLabel->setText(s.storageText);
+    batteryBar->SetLevel(s.batteryLevel);
+    batteryBar->SetColor(QColor::fromRgb(s.batteryColor));
+    storageBar->SetLevel(s.storageLevel);
+    storageBar->SetColor(QColor::fromRgb(s.storageColor));
+}
+
+void CTamselCamDlg::QueueCommand(const QString& text, bool mustBeDefined) {
+    TraceDebug(QStringLiteral("QueueCommand: ") + MaskSecrets(text));
+    shared_.QueueCommand(text, mustBeDefined);
+}
+
+void CTamselCamDlg::addTouchscreenActions(const QStringList& actions) {
+    const QString remembered = commandCombo->currentText();
+    commandCombo->clear();
+    // The list is kept in alphabetical order, as the booth's operators look names up.
+    CSortStringArray sorted(actions);
+    sorted.Sort();
+    commandCombo->addItems(sorted);
+    if (commandCombo->count() == 0) return;
+    int index = 0;
+    for (int i = 0; i < commandCombo->count(); ++i)
+        if (commandCombo->itemText(i).compare(remembered, Qt::CaseInsensitive) == 0) {
+            index = i;
+            break;
+        }
+    commandCombo->setCurrentIndex(index);
+}
+
+void CTamselCamDlg::OnTimer() {
+    if (finished_) return;
+    const qint64 now = options_.nowMs();
+
+    // 1. A requested close ends once the link has stopped, or after 2 s at the latest.
+    if (closeTick_ != 0 && (now - closeTick_ > 2000 || !shared_.threadAlive())) {
+        finishClose();
+        return;
+    }
+
+    // 2. The iPad's touchscreen actions.
+    if (auto actions = shared_.takeChangedTouchscreenActions()) addTouchscreenActions(*actions);
+
+    // 3. A photo nobody fetched within 10 s is dropped.
+    shared_.dropKeptPhotoOlderThan(now, 10000);
+
+    // 4. Buttons.
+    const bool client = shared_.hasClient();
+    screenshotButton->setEnabled(client);
+    syncButton->setEnabled(client);
+    loginButton->setEnabled(client);
+    sendButton->setEnabled(client && commandCombo->count() > 0);
+    commandCombo->setEnabled(client && commandCombo->count() > 0);
+    const QString loginText = shared_.signedInAs().isEmpty() ? QStringLiteral("Login...") : QStringLiteral("Logout");
+    if (loginButton->text() != loginText) loginButton->setText(loginText);
+
+    // 5. Screenshots at the chosen interval while their window is open.
+    if (screenshot_ && screenshot_->isVisible()) {
+        if (const auto n = refreshIntervalSeconds(refreshCombo->currentText())) {
+            if (options_.nowSecs() >= shared_.lastScreenshotTime() + *n) QueueCommand(QStringLiteral("SCREEN"), false);
+        }
+    }
+
+    // 6. The camera.
+    const bool connected = camera_->isConnected();
+    if (!settings.enableCameraConnection && !connected) {
+        cameraStatusLabel->setText(QStringLiteral("Camera disabled"));
+    } else if (connected) {
+        // Shots taken on the camera, and a camera that has gone away.
+        camera_->tryWith([](CCamera& c) { c.PollEvents(); });
+    } else {
+        dots_ = (dots_ + 1) % 4;
+        cameraStatusLabel->setText(QStringLiteral("Detecting camera") + QString(dots_, QLatin1Char('.')));
+        camera_->tryWith([](CCamera& c) {
+            if (!c.Connect()) return;
+            if (c.capabilities().shootingMode) c.SendShootingModeCommand();
+        });
+        const CameraSnapshot s = camera_->snapshot();
+        if (s.connected) {
+            cameraStatusLabel->setText(QStringLiteral("Camera: ") + s.model + QStringLiteral(", S/N: ") + s.serial);
+            WriteLog(QStringLiteral("Connected to ") + s.model + QStringLiteral(", S/N: ") + s.serial);
+        }
+    }
+}
+
+void CTamselCamDlg::OnCameraConnectionLost() {
+    if (finished_) return;
+    cameraStatusLabel->setText(QStringLiteral("Camera connection lost"));
+    WriteLog(QStringLiteral("Camera connection lost"));
+}
+
+void CTamselCamDlg::OnCloseClicked() {
+    shared_.setRunFlag(false);
+    if (closeTick_ == 0) closeTick_ = options_.nowMs();
+    if (link_) link_->requestStop();
+}
+
+void CTamselCamDlg::reject() {
+    // Esc and the close box close as the Close button does.
+    OnCloseClicked();
+}
+
+void CTamselCamDlg::closeEvent(QCloseEvent* event) {
+    if (finished_) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    OnCloseClicked();
+}
+
+void CTamselCamDlg::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("&About TamselCam..."), this, &CTamselCamDlg::OnAbout);
+    menu.exec(event->globalPos());
+}
+
+void CTamselCamDlg::finishClose() {
+    // The window goes at once; the link is joined before the camera it uses is freed.
+    hide();
+    timer_.stop();
+    link_.reset();
+    camera_.reset();
+    delete screenshot_;
+    screenshot_ = nullptr;
+    finished_ = true;
+    OnDestroy();
+    QDialog::done(QDialog::Rejected);
+}
+
+void CTamselCamDlg::OnDestroy() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    readControls();
+    settings.save();
+    WriteLog(QStringLiteral("Shutdown"));
+}
+
+void CTamselCamDlg::OnSendClicked() {
+    if (commandCombo->currentIndex() < 0) return;
+    QueueCommand(commandCombo->currentText(), true);
+}
+
+void CTamselCamDlg::OnScreenshotClicked() {
+    QueueCommand(QStringLiteral("SCREEN"), false);
+}
+
+void CTamselCamDlg::OnTestClicked() {
+    QueueCommand(QStringLiteral("paymentCancelled"), false);
+}
+
+void CTamselCamDlg::OnRefreshIntervalChanged() {
+    readControls();
+}
+
+void CTamselCamDlg::OnLoginClicked() {
+    if (!shared_.signedInAs().isEmpty()) {
+        QueueCommand(logoutCommandText(), false);
+        return;
+    }
+    CLoginDialog dlg(this);
+    if (dlg.exec() != QDialog::Accepted) return;
+    QueueCommand(loginCommandText(dlg.username, dlg.password), false);
+}
+
+void CTamselCamDlg::OnSyncClicked() {
+    const QString dropboxAccount = shared_.dropboxAccount();
+    if (settings.method.isEmpty())
+        settings.method = dropboxAccount.isEmpty() ? QStringLiteral("Get") : QStringLiteral("Dropbox");
+    CSyncDialog dlg(this);
+    dlg.method = settings.method;
+    dlg.getUrl = settings.getUrl;
+    dlg.postUrl = settings.postUrl;
+    dlg.postPassword = settings.postPassword;
+    dlg.dropboxPrefix = settings.dropboxPrefix;
+    dlg.dropboxAccount = dropboxAccount;
+    dlg.showMembers();
+    if (dlg.exec() != QDialog::Accepted) return;
+    settings.method = dlg.method;
+    settings.getUrl = dlg.getUrl;
+    settings.postUrl = dlg.postUrl;
+    settings.postPassword = dlg.postPassword;
+    settings.dropboxPrefix = dlg.dropboxPrefix;
+    const QString command =
+        syncCommandText(settings.method, settings.getUrl, settings.postUrl, settings.postPassword, settings.dropboxPrefix);
+    if (!command.isEmpty()) QueueCommand(command, false);
+}
+
+void CTamselCamDlg::OnEnableCameraClicked() {
+    readControls();
+    if (settings.enableCameraConnection || !camera_ || !camera_->isConnected()) return;
+    const QString text = kCamTitle + QStringLiteral(" must close to disable the camera connection.\nDo you wish to "
+                                                    "disable the camera connection and close ") +
+                         kCamTitle + QStringLiteral("?");
+    if (showMessage(this, kCamTitle, text, MbIcon::Question, MbButtons::YesNo) == MbAnswer::Yes) {
+        OnCloseClicked();
+        return;
+    }
+    settings.enableCameraConnection = true;
+    enableCameraCheck->setChecked(true);
+}
+
+void CTamselCamDlg::OnAbout() {
+    CAboutDlg dlg(this);
+    dlg.exec();
+}
+
+}  // namespace tamsel::cam

@@ -1,0 +1,132 @@
+// TamselCam's settings in the store, its log file, and its command line.
+#include "cam/app/CamApp.h"
+#include "cam/app/CamLog.h"
+#include "cam/app/CamSettings.h"
+#include "common/Cipher.h"
+#include "platform/Paths.h"
+#include "platform/RegStore.h"
+#include "tests/cam/CamTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tamsel;
+using namespace tamsel::cam;
+using namespace tamsel::cam::test;
+
+namespace {
+
+class CamSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { QFile::remove(RegKey::open(kCamSettingsKey).filePath()); }
+    void TearDown() override { QFile::remove(RegKey::open(kCamSettingsKey).filePath()); }
+};
+
+TEST_F(CamSettingsTest, DefaultsWhenNothingIsStored) {
+    CamSettings s;
+    s.logErrorsAndWarningsToFile = true;
+    EXPECT_TRUE(s.load());
+    CamSettings defaults;
+    EXPECT_EQ(s, defaults);  // the log flag was cleared before reading
+    EXPECT_TRUE(s.enableCameraConnection);
+    EXPECT_EQ(s.screenshotRefreshInterval, "never");
+}
+
+TEST_F(CamSettingsTest, RoundTripWithThePasswordEncrypted) {
+    CamSettings s;
+    s.enableCameraConnection = false;
+    s.logErrorsAndWarningsToFile = true;
+    s.screenshotRefreshInterval = "5 sec";
+    s.method = "Post";
+    s.getUrl = "http://get.example";
+    s.postUrl = "http://post.example";
+    s.postPassword = "p@ss word";
+    s.dropboxPrefix = "/events";
+    ASSERT_TRUE(s.save());
+    CamSettings back;
+    ASSERT_TRUE(back.load());
+    EXPECT_EQ(back, s);
+    const RegKey key = RegKey::open(kCamSettingsKey);
+    EXPECT_EQ(key.string("postPassword"), ":" + EncryptString("p@ss word"));
+    EXPECT_FALSE(tamsel::test::readFile(key.filePath()).contains("p@ss word"));
+    // The read-only values are not written.
+    EXPECT_FALSE(key.value("simulateCamera"));
+    EXPECT_FALSE(key.value("handshakeWord"));
+}
+
+TEST_F(CamSettingsTest, StoredValuesOfTheWrongKindKeepTheirDefaults) {
+    RegKey key = RegKey::open(kCamSettingsKey);
+    key.setString("enableCameraConnection", "0");  // not a DWORD
+    key.setDword("screenshotRefreshInterval", 5);   // not a string
+    key.setString("postPassword", "plain-old");     // a store from before encryption
+    key.setString("getUrl", QString(kMaxCamSettingTextLength, 'x'));
+    key.setDword("simulateCamera", 1);
+    key.setString("handshakeWord", "qwerty");
+    CamSettings s;
+    s.load();
+    EXPECT_TRUE(s.enableCameraConnection);
+    EXPECT_EQ(s.screenshotRefreshInterval, "never");
+    EXPECT_EQ(s.postPassword, "plain-old");
+    EXPECT_EQ(s.getUrl, "");
+    EXPECT_TRUE(s.simulateCamera);
+    EXPECT_EQ(s.handshakeWord, "qwerty");
+    EXPECT_EQ(s.handshakePiece, kDefaultHandshakePiece);
+}
+
+TEST(CamLogTest, FileOnlyWhenSwitchedOn) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("TamselCam.log");
+    SetLogFilePath(path);
+    DebugCapture debug;
+    SetLogToFile(false);
+    WriteLog("first");
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(debug.contains("first\n"));
+    SetLogToFile(true);
+    WriteLog("second");
+    WriteLog("third\n");  // not given a second line end
+    WriteLog("Café");
+    SetLogToFile(false);
+    const QByteArray text = tamsel::test::readFile(path);
+    const QList<QByteArray> lines = text.split('\n');
+    ASSERT_EQ(lines.size(), 4);  // three lines and the empty rest
+    EXPECT_TRUE(lines[0].endsWith(": second\r"));
+    EXPECT_TRUE(lines[1].endsWith(": third\r"));
+    EXPECT_TRUE(lines[2].endsWith(": Caf\xE9\r"));
+    EXPECT_EQ(lines[0].size(), QByteArray("yyyymmdd_hhmmss: second\r").size());
+    // Debug lines carry the time with milliseconds.
+    debug.clear();
+    TraceDebug("traffic");
+    EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d: traffic\\n$").match(debug.all()).hasMatch());
+    SetLogFilePath(QString());
+}
+
+TEST(CamLogTest, DefaultFileIsInTheDocumentsFolder) {
+    SetLogFilePath(QString());
+    SetLogToFile(true);
+    WriteLog("into documents");
+    SetLogToFile(false);
+    EXPECT_EQ(LogFilePath(), QDir(tamsel::documentsFolder()).filePath("TamselCam.log"));
+    EXPECT_TRUE(tamsel::test::readFile(LogFilePath()).contains("into documents"));
+    QFile::remove(LogFilePath());
+    SetLogFilePath(QString());
+}
+
+TEST(CamCommandLineTest, Options) {
+    auto c = parseCamCommandLine({"TamselCam"});
+    EXPECT_FALSE(c.simulateCamera);
+    EXPECT_TRUE(c.error.isEmpty());
+    c = parseCamCommandLine({"TamselCam", "--simulate-camera"});
+    EXPECT_TRUE(c.simulateCamera);
+    c = parseCamCommandLine({"TamselCam", "--touch", "paymentCancelled"});
+    EXPECT_TRUE(c.sendTouch);
+    EXPECT_EQ(c.touchText, "paymentCancelled");
+    EXPECT_FALSE(parseCamCommandLine({"TamselCam", "--touch"}).error.isEmpty());
+    EXPECT_FALSE(parseCamCommandLine({"TamselCam", "--bogus"}).error.isEmpty());
+}
+
+}  // namespace

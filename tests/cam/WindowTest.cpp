@@ -1,0 +1,401 @@
+// TamselCam's main window offscreen: its timer steps driven one tick at a time on clocks the
+// test moves, the buttons' commands, the local relay, closing, and the whole program path with
+// a scripted iPad over the link.
+#include "cam/app/CamApp.h"
+#include "cam/app/CamLog.h"
+#include "cam/app/CamSettings.h"
+#include "cam/app/ColorBar.h"
+#include "cam/app/LoginDialog.h"
+#include "cam/app/RelayServer.h"
+#include "cam/app/ScreenshotDialog.h"
+#include "cam/app/SyncDialog.h"
+#include "cam/app/TamselCamDlg.h"
+#include "common/Cipher.h"
+#include "platform/MessageBox.h"
+#include "platform/RegStore.h"
+#include "tests/cam/CamTestSupport.h"
+#include "tests/cam/ScriptedIpad.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtEndian>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace tamsel;
+using namespace tamsel::cam;
+using namespace tamsel::cam::test;
+
+namespace {
+
+template <typename T>
+void onNextModal(std::function<void(T*)> act) {
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            act(d);
+        }
+    });
+    poll->start();
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QFile::remove(RegKey::open(kCamSettingsKey).filePath());
+        script.attached = false;
+    }
+    void TearDown() override { QFile::remove(RegKey::open(kCamSettingsKey).filePath()); }
+
+    std::unique_ptr<CTamselCamDlg> open(bool startLink = false) {
+        CamWindowOptions o;
+        o.makeCamera = [this](const CamSettings&) {
+            auto c = std::make_unique<CSimulatedCamera>(script);
+            sim = c.get();
+            return c;
+        };
+        o.startLink = startLink;
+        o.relayPath = relayPath;
+        o.nowMs = [this] { return nowMs; };
+        o.nowSecs = [this] { return nowSecs; };
+        o.timerIntervalMs = 1000000;  // the test ticks
+        o.adjustLink = [](LinkConfig& c) {
+            c.tcpPort = 25011;
+            c.udpPort = 25601;
+        };
+        o.broadcastList = {QHostAddress("10.99.0.255")};
+        return std::make_unique<CTamselCamDlg>(o);
+    }
+    void attach(const QString& model = "Simulated Camera") {
+        SimulatedCameraScript s = sim->script();
+        s.attached = true;
+        s.model = model;
+        sim->setScript(s);
+    }
+
+    DebugCapture debug;
+    SimulatedCameraScript script;
+    CSimulatedCamera* sim = nullptr;
+    QString relayPath = "-";
+    qint64 nowMs = 5000000;
+    qint64 nowSecs = 1700000000;
+};
+
+TEST_F(WindowTest, StartsAsTheProgramWindow) {
+    auto w = open();
+    EXPECT_TRUE(w->windowTitle().startsWith("TamselCam v"));
+    EXPECT_EQ(w->cameraStatusLabel->text(), "Detecting camera");
+    EXPECT_EQ(w->batteryLabel->text(), "Battery:");
+    EXPECT_EQ(w->storageLabel->text(), "Storage:");
+    EXPECT_TRUE(w->enableCameraCheck->isChecked());
+    EXPECT_EQ(w->refreshCombo->currentText(), "never");
+    EXPECT_FALSE(w->screenshotButton->isEnabled());
+    EXPECT_FALSE(w->testButton->isVisible());
+    EXPECT_TRUE(debug.contains("Startup\n"));
+    savePicture(w.get(), "cam-main");
+}
+
+TEST_F(WindowTest, DetectingDotsThenTheCamera) {
+    auto w = open();
+    QStringList texts;
+    for (int i = 0; i < 5; ++i) {
+        w->OnTimer();
+        texts << w->cameraStatusLabel->text();
+    }
+    EXPECT_EQ(texts, QStringList({"Detecting camera.", "Detecting camera..", "Detecting camera...", "Detecting camera",
+                                  "Detecting camera."}));
+    attach("Canon PowerShot SX70 HS");
+    w->OnTimer();
+    EXPECT_EQ(w->cameraStatusLabel->text(), "Camera: Canon PowerShot SX70 HS, S/N: 0000012345");
+    EXPECT_TRUE(debug.contains("Connected to Canon PowerShot SX70 HS, S/N: 0000012345"));
+    const auto c = sim->commands();
+    EXPECT_NE(std::find(c.begin(), c.end(), CSimulatedCamera::Command{kCmdSetShootingMode, 0}), c.end());
+    // The camera goes away.
+    sim->unplug();
+    w->OnTimer();
+    QApplication::processEvents();
+    EXPECT_EQ(w->cameraStatusLabel->text(), "Camera connection lost");
+    EXPECT_TRUE(debug.contains("Camera connection lost"));
+    w->OnTimer();
+    EXPECT_TRUE(w->cameraStatusLabel->text().startsWith("Detecting camera"));
+}
+
+TEST_F(WindowTest, DisablingTheCamera) {
+    {
+        RegKey key = RegKey::open(kCamSettingsKey);
+        key.setDword("enableCameraConnection", 0);
+    }
+    auto w = open();
+    EXPECT_FALSE(w->enableCameraCheck->isChecked());
+    attach();
+    w->OnTimer();
+    EXPECT_EQ(w->cameraStatusLabel->text(), "Camera disabled");
+    EXPECT_FALSE(w->camera()->isConnected());
+
+    w->enableCameraCheck->click();
+    w->OnTimer();
+    ASSERT_TRUE(w->camera()->isConnected());
+    ScriptedMessageBoxes boxes;
+    boxes.answer(MbAnswer::No);
+    w->enableCameraCheck->click();
+    ASSERT_EQ(boxes.texts(), QStringList{"TamselCam must close to disable the camera connection.\nDo you wish to "
+                                         "disable the camera connection and close TamselCam?"});
+    EXPECT_EQ(boxes.shown()[0].buttons, MbButtons::YesNo);
+    EXPECT_TRUE(w->enableCameraCheck->isChecked());
+    EXPECT_TRUE(w->camera()->isConnected());
+    EXPECT_FALSE(w->closing());
+    boxes.answer(MbAnswer::Yes);
+    w->enableCameraCheck->click();
+    EXPECT_TRUE(w->closing());
+    w->OnTimer();  // no link running: it closes at once
+    EXPECT_TRUE(w->closed());
+    EXPECT_EQ(RegKey::open(kCamSettingsKey).dword("enableCameraConnection"), 0u);
+}
+
+TEST_F(WindowTest, ButtonsActionsAndTheKeptPhoto) {
+    auto w = open();
+    w->shared().setClient(true);
+    w->OnTimer();
+    EXPECT_TRUE(w->screenshotButton->isEnabled());
+    EXPECT_TRUE(w->loginButton->isEnabled());
+    EXPECT_TRUE(w->syncButton->isEnabled());
+    EXPECT_FALSE(w->sendButton->isEnabled());  // no actions yet
+    w->shared().SetTouchscreenActions({"start", "Print", "about"});
+    w->OnTimer();
+    QStringList items;
+    for (int i = 0; i < w->commandCombo->count(); ++i) items << w->commandCombo->itemText(i);
+    EXPECT_EQ(items, QStringList({"about", "Print", "start"}));
+    EXPECT_EQ(w->commandCombo->currentText(), "about");
+    EXPECT_TRUE(w->sendButton->isEnabled());
+    w->commandCombo->setCurrentText("start");
+    w->shared().SetTouchscreenActions({"START", "zoom"});
+    w->OnTimer();
+    EXPECT_EQ(w->commandCombo->currentText(), "START");  // the chosen one, in any case
+    w->sendButton->click();
+    QueuedCommand c = w->shared().TakeQueuedCommand();
+    EXPECT_EQ(c.text, "START");
+    EXPECT_TRUE(c.mustBeDefined);
+    w->testButton->click();
+    c = w->shared().TakeQueuedCommand();
+    EXPECT_EQ(c.text, "paymentCancelled");
+    EXPECT_FALSE(c.mustBeDefined);
+
+    w->shared().setSignedInAs("ann");
+    w->OnTimer();
+    EXPECT_EQ(w->loginButton->text(), "Logout");
+    w->loginButton->click();
+    EXPECT_EQ(w->shared().TakeQueuedCommand().text, "{\"cmd\":\"logout\"}");
+
+    w->shared().keepPhoto(std::make_unique<CDownloadedImage>(), nowMs);
+    nowMs += 10000;
+    w->OnTimer();
+    EXPECT_TRUE(w->shared().hasKeptPhoto());
+    nowMs += 1;
+    w->OnTimer();
+    EXPECT_FALSE(w->shared().hasKeptPhoto());
+
+    w->shared().setClient(false);
+    w->OnTimer();
+    EXPECT_FALSE(w->screenshotButton->isEnabled());
+    EXPECT_FALSE(w->sendButton->isEnabled());
+}
+
+TEST_F(WindowTest, ScreenshotsAtTheRefreshInterval) {
+    auto w = open();
+    w->shared().setClient(true);
+    w->refreshCombo->setCurrentText("5 sec");
+    w->shared().setLastScreenshotTime(nowSecs - 4);
+    w->OnTimer();  // window hidden: never
+    EXPECT_FALSE(w->shared().hasQueuedCommand());
+    w->screenshotWindow()->show();
+    w->OnTimer();  // 4 s since the last one
+    EXPECT_FALSE(w->shared().hasQueuedCommand());
+    nowSecs += 1;
+    w->OnTimer();
+    EXPECT_EQ(w->shared().TakeQueuedCommand().text, "SCREEN");
+    w->refreshCombo->setCurrentText("never");
+    nowSecs += 100;
+    w->OnTimer();
+    EXPECT_FALSE(w->shared().hasQueuedCommand());
+    w->screenshotButton->setEnabled(true);
+    w->screenshotButton->click();
+    EXPECT_EQ(w->shared().TakeQueuedCommand().text, "SCREEN");
+}
+
+TEST_F(WindowTest, LoginAndSyncCommands) {
+    auto w = open();
+    w->shared().setClient(true);
+    w->OnTimer();
+    onNextModal<CLoginDialog>([](CLoginDialog* d) {
+        d->usernameEdit->setText("ann@example.com");
+        d->passwordEdit->setText("s3cret");
+        d->okButton->click();
+    });
+    w->loginButton->click();
+    EXPECT_EQ(w->shared().TakeQueuedCommand().text,
+              "{\"cmd\":\"login\",\"user\":\"ann@example.com\",\"pw\":\"" + EncryptString("s3cret") + "\"}");
+    EXPECT_FALSE(debug.contains("s3cret"));
+    EXPECT_FALSE(debug.contains(EncryptString("s3cret")));
+
+    // No method yet and an iPad signed into Dropbox: Dropbox is offered.
+    w->shared().setDropboxAccount("Ann");
+    onNextModal<CSyncDialog>([](CSyncDialog* d) {
+        EXPECT_EQ(d->methodCombo->currentText(), "Dropbox");
+        d->dropboxPrefixEdit->setText("/booth");
+        d->okButton->click();
+    });
+    w->syncButton->click();
+    EXPECT_EQ(w->shared().TakeQueuedCommand().text, "{\"cmd\":\"sync\",\"method\":\"dropbox\",\"dropboxPrefix\":\"/booth\"}");
+    onNextModal<CSyncDialog>([](CSyncDialog* d) {
+        d->methodCombo->setCurrentText("Post");
+        d->postUrlEdit->setText("https://sync.example");
+        d->passwordEdit->setText("pw2");
+        d->okButton->click();
+    });
+    w->syncButton->click();
+    EXPECT_EQ(w->shared().TakeQueuedCommand().text,
+              "{\"cmd\":\"sync\",\"method\":\"post\",\"eventSyncServer\":\"https://sync.example\","
+              "\"eventSyncServerPostPassword\":\"" +
+                  EncryptString("pw2") + "\"}");
+    onNextModal<CSyncDialog>([](CSyncDialog* d) { d->cancelButton->click(); });
+    w->syncButton->click();
+    EXPECT_FALSE(w->shared().hasQueuedCommand());
+    // The sync settings are kept, the password encrypted.
+    w->OnCloseClicked();
+    w->OnTimer();
+    ASSERT_TRUE(w->closed());
+    const RegKey key = RegKey::open(kCamSettingsKey);
+    EXPECT_EQ(key.string("method"), "Post");
+    EXPECT_EQ(key.string("postPassword"), ":" + EncryptString("pw2"));
+    EXPECT_TRUE(debug.contains("Shutdown\n"));
+}
+
+TEST_F(WindowTest, RelayFromOtherPrograms) {
+    QTemporaryDir dir;
+    relayPath = dir.filePath("relay");
+    auto w = open();
+    ASSERT_TRUE(w->relay());
+    QFileInfo info(relayPath);
+    ASSERT_TRUE(info.exists());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(relayPath).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    w->shared().setClient(true);
+
+    auto deliver = [&](const QByteArray& message) {
+        QLocalSocket s;
+        s.connectToServer(relayPath);
+        EXPECT_TRUE(s.waitForConnected(2000));
+        s.write(message);
+        s.waitForBytesWritten(2000);
+        tamsel::test::waitUntil([&] { return s.state() == QLocalSocket::UnconnectedState; }, 2000);
+        QApplication::processEvents();
+    };
+    ASSERT_TRUE(sendRelayCommand(relayPath, "paymentCancelled"));
+    tamsel::test::waitUntil([&] { return w->shared().hasQueuedCommand(); }, 2000);
+    QueuedCommand c = w->shared().TakeQueuedCommand();
+    EXPECT_EQ(c.text, "paymentCancelled");
+    EXPECT_FALSE(c.mustBeDefined);
+
+    deliver(relayMessage(COPYDATA_TOUCH_COMMAND, ""));  // empty: nothing
+    EXPECT_FALSE(w->shared().hasQueuedCommand());
+    deliver(relayMessage(302, "other"));  // another identifier: nothing
+    EXPECT_FALSE(w->shared().hasQueuedCommand());
+    const QString longest(2047, 'a');  // 4094 bytes
+    deliver(relayMessage(COPYDATA_TOUCH_COMMAND, longest));
+    EXPECT_EQ(w->shared().TakeQueuedCommand().text, longest);
+    deliver(relayMessage(COPYDATA_TOUCH_COMMAND, QString(2048, 'a')));  // 4096 bytes: refused
+    EXPECT_FALSE(w->shared().hasQueuedCommand());
+    // The text ends at its first 0.
+    deliver(relayMessage(COPYDATA_TOUCH_COMMAND, QString("abc") + QChar(0) + "def"));
+    EXPECT_EQ(w->shared().TakeQueuedCommand().text, "abc");
+}
+
+TEST_F(WindowTest, SecondInstanceIsRefused) {
+    auto held = acquireCamInstanceLock();
+    ASSERT_TRUE(held);
+    ScriptedMessageBoxes boxes;
+    EXPECT_EQ(runTamselCam({"TamselCam"}), 1);
+    ASSERT_EQ(boxes.texts(), QStringList{"ERROR: Another instance is already running."});
+    EXPECT_EQ(boxes.shown()[0].caption, "TamselCam");
+    EXPECT_EQ(boxes.shown()[0].icon, MbIcon::Error);
+}
+
+TEST_F(WindowTest, WholeProgramWithAScriptedIpad) {
+    script.attached = true;
+    auto w = open(true);
+    ASSERT_TRUE(tamsel::test::waitUntil([&] { return w->link()->boundPort() == 25011; }));
+    w->OnTimer();  // the camera connects
+    ASSERT_TRUE(w->camera()->isConnected());
+    ScriptedIpad ipad;
+    ASSERT_TRUE(ipad.connect(25011));
+    auto r = ipad.reply(connectMessage(w->linkContext().config, "seed", "IPAD-5"));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(*r, Json({{"msg", "authorised"}}));
+    ipad.send(Json{{"cmd", "STATUS"},
+                   {"battery", 9},
+                   {"totalStorage", 1000},
+                   {"freeStorage", 150},
+                   {"signedInAs", "ann"},
+                   {"touchscreenActions", {"start", "print"}}});
+    // The actions are the last the link takes from a STATUS.
+    ASSERT_TRUE(tamsel::test::waitUntil([&] { return w->shared().touchscreenActionsChanged(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(w->batteryLabel->text(), "Battery: 9%");
+    EXPECT_EQ(w->batteryBar->level(), 9);
+    EXPECT_EQ(w->batteryBar->color(), QColor(226, 0, 0));
+    EXPECT_EQ(w->storageBar->level(), 85);
+    EXPECT_EQ(w->storageBar->color(), QColor(226, 197, 0));
+    EXPECT_EQ(w->storageLabel->text(), "Storage: 150 MB of 1000 MB remaining");
+    EXPECT_EQ(w->infoLabel->text(), "Signed in as: ann");
+    EXPECT_EQ(w->linkStatusLabel->text(), "Device name: Booth iPad\nDevice id: IPAD-5\nSoftware version: 7.2");
+    w->OnTimer();
+    EXPECT_EQ(w->loginButton->text(), "Logout");
+    savePicture(w.get(), "cam-main-linked");
+
+    w->commandCombo->setCurrentText("start");
+    w->sendButton->click();
+    auto m = ipad.read();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->json, Json({{"cmd", "TOUCH"}, {"value", "start"}, {"mustBeDefined", true}}));
+
+    // A screenshot the window asked for arrives in the screenshot window.
+    w->screenshotButton->click();
+    m = ipad.read();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->json, Json({{"cmd", "SCREEN"}}));
+    const QByteArray jpeg = jpegOf(150, 200);
+    ipad.sendBytes(frame(Json{{"SCREEN", jpeg.size()}}) + jpeg);
+    ASSERT_TRUE(tamsel::test::waitUntil([&] { return w->screenshotWindow()->isVisible(); }));
+    EXPECT_EQ(w->screenshotWindow()->screenshot().size(), QSize(150, 200));
+
+    // Close: the link ends, the iPad is let go, the window closes within 2 s.
+    QElapsedTimer t;
+    t.start();
+    w->closeButton->click();
+    while (!w->closed() && t.elapsed() < 5000) {
+        nowMs += 500;
+        tamsel::test::waitUntil([] { return false; }, 100);
+        w->OnTimer();
+    }
+    EXPECT_TRUE(w->closed());
+    EXPECT_TRUE(ipad.closedByPeer());
+    EXPECT_FALSE(w->camera());
+}
+
+}  // namespace
