@@ -3,16 +3,15 @@
 #include "cam/app/CamLog.h"
 #include "cam/app/RelayServer.h"
 #include "cam/app/TamselCamDlg.h"
+#include "common/NetAdapters.h"
+#include "platform/InstanceLock.h"
 #include "platform/MessageBox.h"
-#include "platform/RegStore.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
 #include <QLockFile>
-#include <QNetworkInterface>
 #include <cstdio>
 
 namespace tamsel::cam {
@@ -47,23 +46,6 @@ QString camUsageText() {
         "  --touch TEXT       hand TEXT to the running TamselCam as a touchscreen command for the iPad\n");
 }
 
-QList<QHostAddress> camBroadcastAddresses() {
-    QList<QHostAddress> out;
-    for (const QNetworkInterface& nic : QNetworkInterface::allInterfaces()) {
-        const auto f = nic.flags();
-        if (!(f & QNetworkInterface::IsUp) || !(f & QNetworkInterface::IsRunning) || (f & QNetworkInterface::IsLoopBack))
-            continue;
-        for (const QNetworkAddressEntry& e : nic.addressEntries()) {
-            const QHostAddress ip = e.ip();
-            if (ip.protocol() != QAbstractSocket::IPv4Protocol) continue;
-            const quint32 v = ip.toIPv4Address();
-            if (v == 0) continue;
-            out << QHostAddress((v & 0xFFFFFF00u) | 0xFFu);
-        }
-    }
-    return out;
-}
-
 QIcon camWindowIcon() {
     QIcon icon;
     for (int size : {16, 32, 48, 64}) {
@@ -87,12 +69,7 @@ QIcon camWindowIcon() {
 }
 
 std::unique_ptr<QLockFile> acquireCamInstanceLock() {
-    const QString folder = regStoreRoot() + QStringLiteral("/TamselCam");
-    QDir().mkpath(folder);
-    auto lock = std::make_unique<QLockFile>(folder + QStringLiteral("/instance.lock"));
-    lock->setStaleLockTime(0);  // only a lock whose process is gone is stale
-    if (!lock->tryLock(0)) return nullptr;
-    return lock;
+    return acquireInstanceLock(kCamTitle);
 }
 
 int runTamselCam(const QStringList& arguments) {
@@ -108,7 +85,7 @@ int runTamselCam(const QStringList& arguments) {
         return 1;
     }
 
-    const QList<QHostAddress> broadcasts = camBroadcastAddresses();
+    const QList<QHostAddress> broadcasts = localBroadcastAddresses();
     const std::unique_ptr<QLockFile> instance = acquireCamInstanceLock();
     if (!instance) {
         showMessage(nullptr, kCamTitle, QStringLiteral("ERROR: Another instance is already running."), MbIcon::Error);

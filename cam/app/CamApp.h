@@ -2,8 +2,6 @@
 // addresses, and the main window run until it closes.
 #pragma once
 
-#include <QHostAddress>
-#include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -22,10 +20,6 @@ struct CamCommandLine {
 };
 CamCommandLine parseCamCommandLine(const QStringList& arguments);
 QString camUsageText();
-
-// One broadcast address per IPv4 address of each adapter that is up (loopback left out): the
-// address with its last byte set to 255, in the order the system lists them.
-QList<QHostAddress> camBroadcastAddresses();
 
 // The program's icon (window, taskbar, About box).
 QIcon camWindowIcon();

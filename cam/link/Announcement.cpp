@@ -39,10 +39,4 @@ bool AnnounceSchedule::due(qint64 steadyMs, const QString& model) {
     return false;
 }
 
-QList<QHostAddress> AnnouncementTargets(const QList<QHostAddress>& broadcastList) {
-    if (broadcastList.size() >= 2) return broadcastList;
-    if (broadcastList.size() == 1) return {broadcastList.last()};
-    return {QHostAddress(QHostAddress::Broadcast)};
-}
-
 }  // namespace tamsel::cam

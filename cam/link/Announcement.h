@@ -3,8 +3,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHostAddress>
-#include <QList>
 #include <QString>
 #include <optional>
 
@@ -43,9 +41,5 @@ private:
     qint64 lastSecs_ = 0;
     QString lastModel_;
 };
-
-// One datagram per adapter's broadcast address when there are two or more; else one to the
-// last adapter's address, or to 255.255.255.255 when start-up found none.
-QList<QHostAddress> AnnouncementTargets(const QList<QHostAddress>& broadcastList);
 
 }  // namespace tamsel::cam

@@ -5,6 +5,7 @@
 #include "cam/link/Announcement.h"
 #include "cam/link/CamShared.h"
 #include "common/Helpers.h"
+#include "common/NetAdapters.h"
 #include "common/net/NetCore.h"
 #include "platform/Paths.h"
 
@@ -341,7 +342,7 @@ void LinkService::Impl::announceTick() {
         if (ctx.shared->authorised()) in.connectedTo = ctx.shared->deviceId();
         if (cam.connected) in.camera = AnnouncementInput::Camera{cam.model, cam.serial, cam.artist};
         const QByteArray datagram = BuildAnnouncement(in);
-        for (const QHostAddress& target : AnnouncementTargets(broadcasts))
+        for (const QHostAddress& target : broadcastTargets(broadcasts))
             udp.sendTo(datagram.constData(), std::size_t(datagram.size()), target.toString().toStdString(),
                        ctx.config.udpPort);
     }

@@ -1,18 +1,14 @@
 // The About box of TamselHub.
 #pragma once
 
-#include <QDialog>
-
-class QLabel;
+#include "common/AboutBox.h"
 
 namespace tamsel::hub {
 
-class CAboutDlg : public QDialog {
+class CAboutDlg : public CAboutBox {
     Q_OBJECT
 public:
     CAboutDlg(const QString& programVersion, QWidget* parent = nullptr);
-    QLabel* versionLabel;  // "{title}, Version {version}\nBuild date: {date}" filled in
-    QLabel* noticeLabel;   // "{year}" filled in
 };
 
 // The two label texts with their tokens replaced.

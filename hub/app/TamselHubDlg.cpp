@@ -14,6 +14,7 @@
 #include "hub/server/PurgeSettingsDialog.h"
 #include "hub/server/PurgeWorker.h"
 #include "hub/server/UploadServer.h"
+#include "platform/InstanceLock.h"
 #include "platform/RegStore.h"
 
 #include <QApplication>
@@ -59,12 +60,7 @@ int stoppingWorkerCount() {
 }
 
 std::unique_ptr<QLockFile> acquireHubInstanceLock() {
-    const QString folder = regStoreRoot() + QStringLiteral("/TamselHub");
-    QDir().mkpath(folder);
-    auto lock = std::make_unique<QLockFile>(folder + QStringLiteral("/instance.lock"));
-    lock->setStaleLockTime(0);  // only a lock whose process is gone is stale
-    if (!lock->tryLock(0)) return nullptr;
-    return lock;
+    return acquireInstanceLock(QStringLiteral("TamselHub"));
 }
 
 bool WriteEventInfoKey(const EventValues& values) {

@@ -54,13 +54,6 @@ TEST(AnnouncementTest, Schedule) {
     EXPECT_TRUE(s.due(t + 6300, ""));   // and went
 }
 
-TEST(AnnouncementTest, Targets) {
-    const QHostAddress a("192.168.1.255"), b("10.0.0.255"), c("172.16.0.255");
-    EXPECT_EQ(AnnouncementTargets({}), QList<QHostAddress>{QHostAddress("255.255.255.255")});
-    EXPECT_EQ(AnnouncementTargets({a}), QList<QHostAddress>{a});
-    EXPECT_EQ(AnnouncementTargets({a, b, c}), (QList<QHostAddress>{a, b, c}));
-}
-
 TEST(CamSharedTest, CommandQueue) {
     CamShared s;
     int woken = 0;

@@ -40,19 +40,7 @@ using namespace tamsel::cam::test;
 
 namespace {
 
-template <typename T>
-void onNextModal(std::function<void(T*)> act) {
-    auto* poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            act(d);
-        }
-    });
-    poll->start();
-}
+using tamsel::test::onNextModal;
 
 class WindowTest : public ::testing::Test {
 protected:

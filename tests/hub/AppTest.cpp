@@ -50,20 +50,7 @@ QString hubKeyFile() {
     return regStoreRoot() + "/TamselHub/100.reg";
 }
 
-// Acts on the next modal dialog of type T once the event loop runs (the command's exec()).
-template <typename T>
-void onNextModal(std::function<void(T*)> act) {
-    auto* poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            act(d);
-        }
-    });
-    poll->start();
-}
+using tamsel::test::onNextModal;
 
 class AppFixture : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace tamsel::test {
 
@@ -32,11 +33,18 @@ QString makeClip(const QString& name, const QStringList& args);
 template <typename Pred>
 bool waitUntil(Pred pred, int timeoutMs = 5000);
 
+// Acts on the next modal dialog of type T once the event loop runs it (a command's exec()).
+template <typename T>
+void onNextModal(std::function<void(T*)> act);
+
 }  // namespace tamsel::test
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
+#include <functional>
 
 template <typename Pred>
 bool tamsel::test::waitUntil(Pred pred, int timeoutMs) {
@@ -48,4 +56,18 @@ bool tamsel::test::waitUntil(Pred pred, int timeoutMs) {
         QThread::msleep(1);
     }
     return true;
+}
+
+template <typename T>
+void tamsel::test::onNextModal(std::function<void(T*)> act) {
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            act(d);
+        }
+    });
+    poll->start();
 }
