@@ -6,6 +6,7 @@
 #include "editor/shared/EditorUi.h"
 #include "editor/app/EventDialog.h"
 #include "editor/app/ProfileSettingsFiles.h"
+#include "editor/app/create/CreateEventCommand.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 
@@ -365,6 +366,6 @@ void CTamselEditorDlg::OnDeleteEvent() {
     if (IsEventListModified()) SaveEventsFile();
 }
 
-void CTamselEditorDlg::OnCreateEvent() {}
+void CTamselEditorDlg::OnCreateEvent() { RunCreateEvent(*this); }
 
 }  // namespace tamsel

@@ -1,0 +1,97 @@
+// Create event: a complete event from the suite's own theme ("Photos or boomerang GIFs",
+// iPad Pro 12.9" portrait, the wizard's first-run answers), wall time and peak memory.
+// Goal: under 2 s on 8 cores. Anchor: the same event with its images encoded on one thread.
+#include "editor/app/create/EventCreator.h"
+#include "editor/app/create/ThemeArt.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace tamsel;
+
+namespace {
+
+// The peak resident memory since the last reset, in MB.
+double peakMb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+void resetPeak() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
+struct Figure {
+    double ms;
+    double mb;
+};
+
+Figure createOnce(const QString& themes, const QString& root, int threads, int n) {
+    WizardAnswers a;
+    a.folder.eventsRoot = root;
+    a.folder.eventName = QStringLiteral("Bench %1 %2").arg(threads).arg(n);
+    a.folder.device = QStringLiteral("iPad Pro 12.9\"/iPad Air 13\"");
+    a.folder.portrait = true;
+    a.ui.themesFolder = themes;
+    a.ui.theme = QString::fromLatin1(kBasicThemeName);
+    a.ui.mode = ModePhotosOrGifs;
+    resetPeak();
+    QElapsedTimer t;
+    t.start();
+    CEventCreator c(a);
+    c.setThreads(threads);
+    c.Create();
+    const double ms = t.nsecsElapsed() / 1e6;
+    return {ms, peakMb()};
+}
+
+Figure median(std::vector<Figure> v) {
+    std::sort(v.begin(), v.end(), [](const Figure& a, const Figure& b) { return a.ms < b.ms; });
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString themes = dir.filePath(QStringLiteral("themes"));
+    QString error;
+    if (!WriteBasicTheme(themes + QLatin1Char('/') + QLatin1String(kBasicThemeName), &error)) {
+        std::fprintf(stderr, "bench_editor_create: %s\n", qPrintable(error));
+        return 1;
+    }
+    const QString root = dir.filePath(QStringLiteral("events")) + QLatin1Char('/');
+    QDir().mkpath(root);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const int cores = QThread::idealThreadCount();
+    try {
+        createOnce(themes, root, 0, -1);  // warm the caches
+        std::vector<Figure> parallel, serial;
+        for (int i = 0; i < runs; ++i) {
+            parallel.push_back(createOnce(themes, root, 0, i));
+            serial.push_back(createOnce(themes, root, 1, i));
+        }
+        const Figure p = median(parallel), s = median(serial);
+        std::printf("create event (photos or GIFs, iPad Pro 12.9\" portrait, %d cores): %.0f ms, peak %.0f MB"
+                    "  | anchor, images on one thread: %.0f ms, peak %.0f MB  | goal: under 2000 ms on 8 cores\n",
+                    cores, p.ms, p.mb, s.ms, s.mb);
+    } catch (const QString& text) {
+        std::fprintf(stderr, "bench_editor_create: %s\n", qPrintable(text));
+        return 1;
+    }
+    return 0;
+}
