@@ -105,7 +105,7 @@ TEST_F(Creation, PrintAndGifLayoutsFollowAspectCountAndOrientation) {
         int aspect, photos;
         bool portrait;
         CGSize print;
-        QList<Slot> slots;
+        QList<Slot> cells;
         CGSize gif;
     } cases[] = {
         {0, 1, true, {1200, 1800}, {{600, 791, 1150, 1533}}, {600, 800}},
@@ -131,11 +131,11 @@ TEST_F(Creation, PrintAndGifLayoutsFollowAspectCountAndOrientation) {
         const CPhotoboothSettings s = prepared();
         const std::string what = QStringLiteral("aspect %1, %2 photos").arg(c.aspect).arg(c.photos).toStdString();
         EXPECT_EQ(s.printSize, c.print) << what;
-        ASSERT_EQ(s.print_layout.size(), c.slots.size()) << what;
-        for (int i = 0; i < c.slots.size(); ++i) {
+        ASSERT_EQ(s.print_layout.size(), c.cells.size()) << what;
+        for (int i = 0; i < c.cells.size(); ++i) {
             const CPhoto& p = s.print_layout[i];
             EXPECT_EQ(p.number, i) << what;
-            EXPECT_EQ(CGRect(p.x, p.y, p.w, p.h), CGRect(c.slots[i].x, c.slots[i].y, c.slots[i].w, c.slots[i].h))
+            EXPECT_EQ(CGRect(p.x, p.y, p.w, p.h), CGRect(c.cells[i].x, c.cells[i].y, c.cells[i].w, c.cells[i].h))
                 << what << " slot " << i;
         }
         EXPECT_EQ(s.gifFrameSize, c.gif) << what;
@@ -273,6 +273,20 @@ TEST_F(Creation, BackgroundSourcesInTheirOrder) {
     const QImage bg(create() + "/default_background.jpg");
     EXPECT_EQ(bg.size(), QSize(800, 1280));
     EXPECT_TRUE(near(bg.pixel(780, 640), Qt::red));
+
+    // The operator's own picture comes first, covering the screen around its centre.
+    QImage chosen(1600, 1280, QImage::Format_RGB32);
+    chosen.fill(Qt::red);
+    for (int y = 0; y < 1280; ++y)
+        for (int x = 800; x < 1600; ++x) chosen.setPixel(x, y, qRgb(0, 0, 255));
+    a.ui.backgroundImage = dir.filePath("chosen.jpg");
+    chosen.save(a.ui.backgroundImage);
+    const QImage mine(create() + "/default_background.jpg");
+    EXPECT_TRUE(near(mine.pixel(100, 640), Qt::red));
+    EXPECT_TRUE(near(mine.pixel(700, 640), Qt::blue));
+    // One that cannot be read is passed over.
+    writeFile(a.ui.backgroundImage, "not a picture");
+    EXPECT_TRUE(near(centre(create()), Qt::red));
 }
 
 // ---- standby, gallery, session and menu screens ---------------------------------------------

@@ -4,7 +4,7 @@
 #include "LifecycleTestSupport.h"
 
 #include "editor/app/EditorSettings.h"
-#include "editor/app/EditorUi.h"
+#include "editor/shared/EditorUi.h"
 #include "editor/app/TamselEditorDlg.h"
 #include "editor/app/create/EventCreator.h"
 #include "editor/app/create/SetupWizard.h"

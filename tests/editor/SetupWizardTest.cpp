@@ -1,12 +1,11 @@
 // The setup wizard offscreen: its three pages, their defaults, checks and enable rules.
 #include "CreateTestSupport.h"
 
-#include "editor/app/EditorUi.h"
+#include "editor/shared/EditorUi.h"
 #include "editor/app/create/SetupWizard.h"
 #include "platform/MessageBox.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +35,7 @@ protected:
         SetModalHook({});
         SetFileDialogHook({});
         SetOpenUrlHook({});
+        SetColorDialogHook({});
     }
     static void writeFile(const QString& p, const QByteArray& d) { test::writeFile(p, d); }
 
@@ -287,11 +287,9 @@ TEST_F(Wizard, ColourAndImageChoices) {
     auto w = open();
     toPage(*w, 1);
     CUiPropertyPage* p = w->uiPage();
-    SetModalHook([](QDialog& d) {
-        auto* colours = dynamic_cast<QColorDialog*>(&d);
-        if (!colours) return int(QDialog::Rejected);
-        colours->setCurrentColor(QColor(0x11, 0x22, 0x33));
-        return int(QDialog::Accepted);
+    SetColorDialogHook([](const QColor& initial) -> std::optional<QColor> {
+        EXPECT_EQ(initial, QColor(Qt::black));
+        return QColor(0x11, 0x22, 0x33);
     });
     p->defaultBackgroundCheck->click();
     p->colourButton->click();

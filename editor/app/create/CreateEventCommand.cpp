@@ -1,7 +1,7 @@
 #include "editor/app/create/CreateEventCommand.h"
 
 #include "editor/app/EditorSettings.h"
-#include "editor/app/EditorUi.h"
+#include "editor/shared/EditorUi.h"
 #include "editor/app/TamselEditorDlg.h"
 #include "editor/app/create/EventCreator.h"
 #include "editor/app/create/SetupWizard.h"

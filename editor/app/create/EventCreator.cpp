@@ -3,9 +3,11 @@
 #include "editor/app/create/EventCreator.h"
 
 #include "common/Helpers.h"
+#include "editor/app/create/CanvasMemory.h"
 #include "editor/app/create/ImageSaver.h"
 #include "editor/app/create/ThemeCache.h"
 #include "editor/sync/FolderManifest.h"
+#include "editor/touchscreen/ImageFitting.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -322,16 +324,14 @@ void CEventCreator::PreparePrintLayout() {
         }
     } else if (aspect == 0 || aspect == 2 || aspect == 3) {
         if (count == 1) {
-            static const int single[4][4] = {{600, 791, 1150, 1533}, {0, 0, 0, 0}, {600, 900, 1200, 1800},
-                                             {600, 900, 1008, 1792}};
-            const int* v = single[aspect];
-            if (portrait) {
-                s.printSize = CGSize(1200, 1800);
-                slot(0, v[0], v[1], v[2], v[3]);
-            } else {
-                s.printSize = CGSize(1800, 1200);
-                slot(0, v[1], v[0], v[3], v[2]);
-            }
+            // Centre x, centre y, width, height in portrait and in landscape.
+            static const int single[4][2][4] = {{{600, 791, 1150, 1533}, {900, 600, 1533, 1150}},
+                                                {},
+                                                {{600, 900, 1200, 1800}, {900, 600, 1800, 1200}},
+                                                {{600, 900, 1008, 1792}, {900, 600, 1792, 1008}}};
+            const int* v = single[aspect][portrait ? 0 : 1];
+            s.printSize = portrait ? CGSize(1200, 1800) : CGSize(1800, 1200);
+            slot(0, v[0], v[1], v[2], v[3]);
         } else if (count > 1) {
             // 525 times 4/3, 3/2 or 16/9, truncated.
             const int longSide = aspect == 0 ? 700 : aspect == 2 ? 787 : 933;
@@ -372,7 +372,7 @@ void CEventCreator::PreparePrintLayout() {
 }
 
 void CEventCreator::DrawBackground() {
-    background_ = QImage(W_, H_, QImage::Format_RGB32);
+    background_ = NewCanvasImage(W_, H_, QImage::Format_RGB32);
     background_.fill(0xff000000);
     Clear(Overlay);
     Clear(Second);
@@ -395,13 +395,12 @@ void CEventCreator::DrawBackground() {
 
         // The operator's own picture, turned upright and fitted to cover the screen.
         if (!a_.ui.backgroundImage.isEmpty()) {
-            QImage chosen = readPicture(a_.ui.backgroundImage);
+            QImage chosen = LoadBitmapUpright(a_.ui.backgroundImage);
             if (!chosen.isNull() && chosen.width() > 0) {
                 if (chosen.size() != QSize(W_, H_)) {
                     const QSize cover = coverSize(chosen.width(), chosen.height(), W_, H_);
-                    chosen = chosen.scaled(cover, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-                    if (cover.width() > W_ || cover.height() > H_)
-                        chosen = chosen.copy((chosen.width() - W_) / 2, (chosen.height() - H_) / 2, W_, H_);
+                    ResizeBitmap(chosen, cover.width(), cover.height());
+                    if (cover.width() > W_ || cover.height() > H_) CropBitmapCentered(chosen, W_, H_);
                 }
                 p.drawImage(0, 0, chosen);
                 return;

@@ -4,6 +4,7 @@
 // touch areas of their buttons and the theme's animations beside them.
 #include "editor/app/create/EventCreator.h"
 
+#include "editor/app/create/CanvasMemory.h"
 #include "editor/app/create/ImageSaver.h"
 #include "editor/model/XmlHelpers.h"
 
@@ -91,7 +92,9 @@ QImage CEventCreator::TakeBuffer() {
             return image;
         }
     }
-    return QImage(W_, H_, QImage::Format_ARGB32);
+    // Premultiplied: the painter's own format, which blends half-transparent images and
+    // text edges correctly; the PNG writer turns it back into straight alpha.
+    return NewCanvasImage(W_, H_, QImage::Format_ARGB32_Premultiplied);
 }
 
 void CEventCreator::ReleaseBuffer(QImage&& image) {
@@ -110,7 +113,7 @@ void CEventCreator::Clear(Canvas c, QRgb colour) {
     QImage& image = canvas(c);
     ReleaseBuffer(std::move(image));
     image = TakeBuffer();
-    image.fill(colour);
+    image.fill(qPremultiply(colour));
 }
 
 void CEventCreator::CopyCanvas(Canvas c, const QImage& from) {

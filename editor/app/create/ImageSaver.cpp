@@ -34,10 +34,14 @@ QByteArray EncodePng(const QImage& source) {
     // Screens are mostly transparent or flat: each row as the difference to its left
     // neighbour and fast run-length deflate is several times quicker than the adaptive
     // filters at the default level, for files about as small.
-    const QImage image = source.format() == QImage::Format_ARGB32 ? source
-                                                                  : source.convertToFormat(QImage::Format_ARGB32);
+    const bool premultiplied = source.format() == QImage::Format_ARGB32_Premultiplied;
+    const QImage image = source.format() == QImage::Format_ARGB32 || premultiplied
+                             ? source
+                             : source.convertToFormat(QImage::Format_ARGB32);
     if (image.isNull()) return {};
     QByteArray out;
+    const QByteArray clearRow(qsizetype(image.width()) * 4, '\0');
+    QImage straightRow;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return {};
     png_infop info = png_create_info_struct(png);
@@ -58,8 +62,16 @@ QByteArray EncodePng(const QImage& source) {
         png_set_bgr(png);
     else
         png_set_swap_alpha(png);
-    for (int y = 0; y < image.height(); ++y)
-        png_write_row(png, const_cast<png_bytep>(reinterpret_cast<const png_byte*>(image.constScanLine(y))));
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* line = image.constScanLine(y);
+        // Straight alpha for the file; a clear row is the same in both forms.
+        if (premultiplied && std::memcmp(line, clearRow.constData(), size_t(clearRow.size())) != 0) {
+            straightRow = QImage(line, image.width(), 1, image.bytesPerLine(), QImage::Format_ARGB32_Premultiplied)
+                              .convertToFormat(QImage::Format_ARGB32);
+            line = straightRow.constBits();
+        }
+        png_write_row(png, const_cast<png_bytep>(reinterpret_cast<const png_byte*>(line)));
+    }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return out;

@@ -1,8 +1,8 @@
 #include "editor/app/create/SetupWizard.h"
 
 #include "common/Helpers.h"
-#include "editor/app/EditorGlobals.h"
-#include "editor/app/EditorUi.h"
+#include "editor/shared/EditorGlobals.h"
+#include "editor/shared/EditorUi.h"
 #include "editor/app/SettingsPropertySheet.h"
 #include "editor/app/TamselEditorDlg.h"
 #include "platform/MessageBox.h"
@@ -10,7 +10,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -371,9 +370,9 @@ void CUiPropertyPage::UpdateControls() {
 
 void CUiPropertyPage::OnChooseColour() {
     const std::uint32_t c = a_.backgroundColor;
-    QColorDialog dlg(QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff)), this);
-    if (RunModal(dlg) != QDialog::Accepted) return;
-    const QColor chosen = dlg.currentColor();
+    const std::optional<QColor> picked = ChooseColor(this, QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff)));
+    if (!picked) return;
+    const QColor chosen = *picked;
     a_.backgroundColor = std::uint32_t(chosen.red()) | (std::uint32_t(chosen.green()) << 8) |
                          (std::uint32_t(chosen.blue()) << 16);
     PaintSwatch();

@@ -477,7 +477,7 @@ struct Writer {
     void png(const QImage& img, const QStringList& names, const QString& sub = {}) {
         QStringList paths;
         for (const QString& n : names) paths << path(sub, n);
-        saver.SavePng(img.convertToFormat(QImage::Format_ARGB32), paths);
+        saver.SavePng(img, paths);
     }
     void jpeg(const QImage& img, const QString& name, const QString& sub) { saver.SaveJpeg(img, path(sub, name), 90); }
     void bytes(const QByteArray& data, const QString& name, const QString& sub = {}) {
