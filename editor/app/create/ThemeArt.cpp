@@ -201,7 +201,7 @@ QImage button(int w, int h, const ButtonLook& look, const QString& label, Glyph 
     }
     if (glyph != Glyph::None) drawGlyph(p, glyph, glyphBox, look.text);
     if (!label.isEmpty()) {
-        double size = (tall ? h * 0.2 : h * 0.38);
+        double size = glyph == Glyph::None ? h * 0.36 : tall ? h * 0.2 : h * 0.38;
         QFont f = themeFont(size);
         while (size > 8 && QFontMetricsF(f).horizontalAdvance(label) > textBox.width()) {
             size *= 0.92;
@@ -526,9 +526,10 @@ bool WriteBasicTheme(const QString& folder, QString* error) {
     }
 
     // Standby and session screens.
-    out.png(card(1400, 420, QStringLiteral("Touch to start"), QStringLiteral("Photos, boomerangs and videos to take home"),
-                 Glyph::Camera),
-            {QStringLiteral("welcome_{W72%}.png")});
+    const QImage welcome = card(1400, 420, QStringLiteral("Touch to start"),
+                                QStringLiteral("Photos, boomerangs and videos to take home"), Glyph::Camera);
+    out.png(welcome, {QStringLiteral("welcome_{W72%}.png")}, QStringLiteral("portrait"));
+    out.png(welcome, {QStringLiteral("welcome_{W50%}.png")}, QStringLiteral("landscape"));
     const QImage quietClose = roundButton(200, {QColor(255, 255, 255, 40), QColor(255, 255, 255, 40),
                                                  QColor(255, 255, 255, 150), QColor(255, 255, 255, 60)},
                                           Glyph::Close);
