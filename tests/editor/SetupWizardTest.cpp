@@ -3,6 +3,8 @@
 
 #include "editor/shared/EditorUi.h"
 #include "editor/app/create/SetupWizard.h"
+#include "editor/pages/EmailTemplateDialog.h"
+#include "editor/pages/TextMsgSettingsDialog.h"
 #include "platform/MessageBox.h"
 
 #include <QCheckBox>
@@ -99,6 +101,7 @@ TEST_F(Wizard, FirstRunShowsTheDefaults) {
     EXPECT_TRUE(p3->galleryCheck->isChecked());
     EXPECT_FALSE(p3->textCheck->isChecked());
     EXPECT_FALSE(p3->airDropCheck->isChecked());
+    EXPECT_TRUE(p3->emailButton->isEnabled());
     EXPECT_FALSE(p3->textButton->isEnabled());
     EXPECT_FALSE(p3->methodList->isEnabled());
     EXPECT_TRUE(p3->twilioNote->isHidden());
@@ -107,10 +110,14 @@ TEST_F(Wizard, FirstRunShowsTheDefaults) {
     EXPECT_FALSE(w->finishButton->isHidden());
     EXPECT_TRUE(w->nextButton->isHidden());
 
-    // Text on shows its controls and the note.
+    // Text on shows its controls and the note; email off disables its settings.
     p3->textCheck->click();
     EXPECT_TRUE(p3->methodList->isEnabled());
+    EXPECT_TRUE(p3->textButton->isEnabled());
     EXPECT_FALSE(p3->twilioNote->isHidden());
+    p3->emailCheck->click();
+    EXPECT_FALSE(p3->emailButton->isEnabled());
+    p3->emailCheck->click();
 
     w->finishButton->click();
     EXPECT_EQ(w->result(), QDialog::Accepted);
@@ -303,6 +310,49 @@ TEST_F(Wizard, ColourAndImageChoices) {
     w->finishButton->click();
     EXPECT_EQ(w->answers().ui.backgroundColor, 0x00332211u);
     EXPECT_EQ(w->answers().ui.backgroundImage, dir.filePath("pictures/wall.jpg"));
+}
+
+TEST_F(Wizard, EmailAndTextSettingsEditTheSharingSettings) {
+    answers.share.shareByText = true;
+    auto w = open();
+    toPage(*w, 2);
+    CWizShareDialog* p = w->sharePage();
+    // Cancel in either dialog keeps the settings.
+    bool accept = false;
+    QString textTitle;
+    SetModalHook([&](QDialog& d) {
+        if (auto* e = dynamic_cast<CEmailTemplateDialog*>(&d)) {
+            EXPECT_EQ(e->settings.simpleEmailSubject, answers.share.settings.simpleEmailSubject);
+            e->settings.simpleEmailSubject = "Booth photos";
+            e->settings.SetSimpleEmailTokenValue("{{website}}", "https://booth.example");
+        }
+        if (auto* t = dynamic_cast<CTextMsgSettingsDialog*>(&d)) {
+            textTitle = t->title;
+            EXPECT_EQ(t->maxPhotoWidth, 800);
+            t->text = "Your pictures";
+            t->maxPhotoWidth = 640;
+            t->maxPhotoHeight = 480;
+        }
+        return int(accept ? QDialog::Accepted : QDialog::Rejected);
+    });
+    p->emailButton->click();
+    p->textButton->click();
+    w->finishButton->click();
+    EXPECT_EQ(w->answers().share.settings, answers.share.settings);
+
+    auto again = open();
+    toPage(*again, 2);
+    accept = true;
+    again->sharePage()->emailButton->click();
+    again->sharePage()->textButton->click();
+    again->finishButton->click();
+    const CPhotoboothSettings& s = again->answers().share.settings;
+    EXPECT_EQ(textTitle, "Text Settings for Photos and GIFs");
+    EXPECT_EQ(s.simpleEmailSubject, "Booth photos");
+    EXPECT_EQ(s.GetSimpleEmailTokenValue("{{website}}"), "https://booth.example");
+    EXPECT_EQ(s.simpleTextMsg, "Your pictures");
+    EXPECT_EQ(s.textMaxWidthPhotos, 640);
+    EXPECT_EQ(s.textMaxHeightPhotos, 480);
 }
 
 TEST_F(Wizard, HelpOpensTheCreatingEventsArticle) {

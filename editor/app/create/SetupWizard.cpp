@@ -4,7 +4,9 @@
 #include "editor/shared/EditorGlobals.h"
 #include "editor/shared/EditorUi.h"
 #include "editor/app/SettingsPropertySheet.h"
-#include "editor/app/TamselEditorDlg.h"
+#include "editor/pages/EmailTemplateDialog.h"
+#include "editor/pages/PageTexts.h"
+#include "editor/pages/TextMsgSettingsDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 
@@ -31,9 +33,7 @@ namespace tamsel {
 
 namespace {
 
-const QString kCaption = QString::fromLatin1(kEditorTitle);
-
-void warn(QWidget* parent, const QString& text) { showMessage(parent, kCaption, text, MbIcon::Warning); }
+void warn(QWidget* parent, const QString& text) { showMessage(parent, EditorCaption(), text, MbIcon::Warning); }
 
 // Selects index in the list, or the first entry when index is not one of its entries.
 void selectIndex(QComboBox* list, int index) {
@@ -130,14 +130,14 @@ bool CFolderPropertyPage::OnWizardNext() {
     a_.eventName = a_.eventName.trimmed();
     nameEdit->setText(a_.eventName);
     if (a_.eventName.isEmpty()) {
-        showMessage(this, kCaption, QStringLiteral("Please enter the event name"), MbIcon::Warning);
+        showMessage(this, EditorCaption(), QStringLiteral("Please enter the event name"), MbIcon::Warning);
         nameEdit->setFocus();
         return false;
     }
     static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
     for (QChar c : forbidden) {
         if (a_.eventName.contains(c)) {
-            showMessage(this, kCaption,
+            showMessage(this, EditorCaption(),
                         QStringLiteral("The folder name can't contain any of the following characters:\n") + forbidden,
                         MbIcon::Warning);
             nameEdit->setFocus();
@@ -159,7 +159,7 @@ bool CFolderPropertyPage::OnWizardNext() {
         offer = a_.eventName + QString::number(n);
         if (!taken(offer)) break;
     }
-    if (showMessage(this, kCaption,
+    if (showMessage(this, EditorCaption(),
                     QStringLiteral("Event folder: '") + a_.eventName +
                         QStringLiteral("' already exists.\n\nDo you want to use this event name/folder instead:\n") +
                         offer,
@@ -400,9 +400,7 @@ CWizShareDialog::CWizShareDialog(SharePageAnswers& answers, QWidget* parent)
     emailButton = new QPushButton(QStringLiteral("Email settings..."), this);
     textCheck = new QCheckBox(QStringLiteral("Share by text"), this);
     textButton = new QPushButton(QStringLiteral("Text settings..."), this);
-    methodList = makeList(this, {QStringLiteral("SMS text message"),
-                                 QStringLiteral("SMS + image (image hosted on the media upload server for 7 days)"),
-                                 QStringLiteral("MMS message (USA & Canada only)")});
+    methodList = makeList(this, TextingMethodItems());
     twilioNote = new QLabel(QStringLiteral("Please note: Texting requires a Twillio account"), this);
     airDropCheck = new QCheckBox(QStringLiteral("Share via AirDrop"), this);
     galleryCheck = new QCheckBox(QStringLiteral("Add gallery for sharing or printing previous sessions"), this);
@@ -458,15 +456,28 @@ bool CWizShareDialog::DoDataExchange(bool toControls) {
 }
 
 void CWizShareDialog::UpdateControls() {
-    emailButton->setEnabled(false);
-    textButton->setEnabled(false);
+    emailButton->setEnabled(emailCheck->isChecked());
+    textButton->setEnabled(textCheck->isChecked());
     methodList->setEnabled(textCheck->isChecked());
     twilioNote->setVisible(textCheck->isChecked());
 }
 
-void CWizShareDialog::OnEmailSettings() {}
+void CWizShareDialog::OnEmailSettings() {
+    CEmailTemplateDialog dlg(this, a_.settings);
+    if (RunModal(dlg) == QDialog::Accepted) a_.settings = dlg.settings;
+}
 
-void CWizShareDialog::OnTextSettings() {}
+void CWizShareDialog::OnTextSettings() {
+    CTextMsgSettingsDialog dlg(this);
+    dlg.title = QStringLiteral("Text Settings for Photos and GIFs");
+    dlg.text = a_.settings.simpleTextMsg;
+    dlg.maxPhotoWidth = a_.settings.textMaxWidthPhotos;
+    dlg.maxPhotoHeight = a_.settings.textMaxHeightPhotos;
+    if (RunModal(dlg) != QDialog::Accepted) return;
+    a_.settings.simpleTextMsg = dlg.text;
+    a_.settings.textMaxWidthPhotos = dlg.maxPhotoWidth;
+    a_.settings.textMaxHeightPhotos = dlg.maxPhotoHeight;
+}
 
 // ---- the sheet -------------------------------------------------------------------------------
 
