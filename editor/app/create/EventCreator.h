@@ -91,12 +91,19 @@ private:
     void AddFixedAction(double x, double y, double w, double h, const QString& action);
     // Places the first image found and adds each action at its rectangle.
     bool Button(std::initializer_list<const char*> images, const QStringList& actions);
+    bool PlaceButton(const QStringList& images, const QStringList& actions);
     // Saves the canvas as PNG under each name in the profile folder.
     void SaveScreen(Canvas c, const QStringList& names);
     bool CopyGif(const QString& baseName, const QString& newName = {}, LayoutRect* rect = nullptr);
     bool CopyMovie(const QString& baseName, const QString& newName = {});
+    // The share screens and the confirmation shown while a GIF or video plays back.
+public:
+    struct ShareScreen;
+
+private:
+    void MakeShareScreen(const ShareScreen& screen, bool slideshow);
+    void MakePlaybackScreen(const char* kind, const char* acceptAction, const char* rejectAction);
     // The style and mirroring variants of a ready screen (base overlay on the canvas).
-    struct VariantNames;
     void MakeVariants(bool styles, bool mirroring, bool addActions, const std::function<QStringList(int, int)>& names);
 
     QString WorkPath(const QString& name) const;  // a file of the profile, in the work folder

@@ -71,14 +71,35 @@ const MenuButton kMenuMirrors[5] = {
 
 QString q(const char* s) { return QString::fromLatin1(s); }
 
-// The actions of a share button: its own, then its gallery counterparts when asked for.
-QStringList shareActions(const char* own, const char* gallery, bool withGallery, const char* gallerySlideshow,
-                         bool withSlideshow) {
-    QStringList out{q(own)};
-    if (withGallery) out << q(gallery);
-    if (withGallery && withSlideshow && gallerySlideshow) out << q(gallerySlideshow);
-    return out;
-}
+}  // namespace
+
+// The share screens of photos, GIFs and videos: one overlay saved under up to four names, its
+// buttons' actions followed by their gallery counterparts.
+struct CEventCreator::ShareScreen {
+    // Per button (email, AirDrop, text, close): its action, the gallery's, the gallery
+    // slideshow's (or none).
+    const char* actions[4][3];
+    const char* screens[4];  // own, slideshow (or none), gallery, gallery slideshow (or none)
+};
+
+namespace {
+
+const CEventCreator::ShareScreen kPhotoShare = {
+    {{"stillsShareEmail", "galleryPhotoEmail", "gallerySlideshowEmail"},
+     {"stillsShareAirDrop", "galleryPhotoAirDrop", "gallerySlideshowAirDrop"},
+     {"stillsShareText", "galleryPhotoText", "gallerySlideshowText"},
+     {"stillsShareClose", "galleryPhotoExit", "gallerySlideshowExit"}},
+    {"share", "share_slideshow", "gallery_share", "gallery_slideshow_share"}};
+const CEventCreator::ShareScreen kGifShare = {{{"gifShareEmail", "galleryGifEmail", nullptr},
+                                               {"gifShareAirDrop", "galleryGifAirDrop", nullptr},
+                                               {"gifShareTextLocal", "galleryGifTextLocal", nullptr},
+                                               {"gifShareClose", "galleryGifExit", nullptr}},
+                                              {"gif_share", nullptr, "gallery_gif_share", nullptr}};
+const CEventCreator::ShareScreen kVideoShare = {{{"videoShareEmail", "galleryVideoEmail", nullptr},
+                                                 {"videoShareAirDrop", "galleryVideoAirDrop", nullptr},
+                                                 {"videoShareTextLocal", "galleryVideoTextLocal", nullptr},
+                                                 {"videoShareClose", "galleryVideoExit", nullptr}},
+                                                {"video_share", nullptr, "gallery_video_share", nullptr}};
 
 }  // namespace
 
@@ -144,9 +165,18 @@ void CEventCreator::AddFixedAction(double x, double y, double w, double h, const
 }
 
 bool CEventCreator::Button(std::initializer_list<const char*> images, const QStringList& actions) {
-    if (!PlaceFirst(images)) return false;
-    for (const QString& action : actions) AddAction(action);
-    return true;
+    QStringList names;
+    for (const char* image : images) names << q(image);
+    return PlaceButton(names, actions);
+}
+
+bool CEventCreator::PlaceButton(const QStringList& images, const QStringList& actions) {
+    for (const QString& image : images) {
+        if (!Place(image)) continue;
+        for (const QString& action : actions) AddAction(action);
+        return true;
+    }
+    return false;
 }
 
 void CEventCreator::SaveScreen(Canvas c, const QStringList& names) {
@@ -397,7 +427,6 @@ void CEventCreator::MakePhotoReadyScreens() {
 
 void CEventCreator::MakePhotoScreens() {
     const UiPageAnswers& u = a_.ui;
-    const SharePageAnswers& sh = a_.share;
 
     for (int n = 1; n <= u.numPhotos; ++n)
         if (!CopyMovie(QString::number(n))) CopyGif(QString::number(n));
@@ -424,27 +453,41 @@ void CEventCreator::MakePhotoScreens() {
         CopyGif(QStringLiteral("confirm_printing"));
     }
 
-    if (sh.anySharing()) {
-        const bool gallery = sh.addGallery, slideshow = u.slideshowGif;
-        Clear(Overlay);
-        if (sh.shareByEmail)
-            Button({"email"}, shareActions("stillsShareEmail", "galleryPhotoEmail", gallery, "gallerySlideshowEmail", slideshow));
-        if (sh.airDrop)
-            Button({"airdrop"},
-                   shareActions("stillsShareAirDrop", "galleryPhotoAirDrop", gallery, "gallerySlideshowAirDrop", slideshow));
-        if (sh.shareByText)
-            Button({"mms"}, shareActions("stillsShareText", "galleryPhotoText", gallery, "gallerySlideshowText", slideshow));
-        Button({"share_cancel"},
-               shareActions("stillsShareClose", "galleryPhotoExit", gallery, "gallerySlideshowExit", slideshow));
-        QStringList names{QStringLiteral("share.png")};
-        QStringList animations{QStringLiteral("share")};
-        if (slideshow) names << QStringLiteral("share_slideshow.png"), animations << QStringLiteral("share_slideshow");
-        if (gallery) names << QStringLiteral("gallery_share.png"), animations << QStringLiteral("gallery_share");
-        if (gallery && slideshow)
-            names << QStringLiteral("gallery_slideshow_share.png"), animations << QStringLiteral("gallery_slideshow_share");
-        SaveScreen(Overlay, names);
-        for (const QString& animation : animations) CopyGif(animation);
+    MakeShareScreen(kPhotoShare, u.slideshowGif);
+}
+
+void CEventCreator::MakeShareScreen(const ShareScreen& screen, bool slideshow) {
+    const SharePageAnswers& sh = a_.share;
+    if (!sh.anySharing()) return;
+    const bool gallery = sh.addGallery;
+    static const char* const buttons[4] = {"email", "airdrop", "mms", "share_cancel"};
+    const bool on[4] = {sh.shareByEmail, sh.airDrop, sh.shareByText, true};
+    Clear(Overlay);
+    for (int i = 0; i < 4; ++i) {
+        if (!on[i]) continue;
+        const char* const* a = screen.actions[i];
+        QStringList actions{q(a[0])};
+        if (gallery) actions << q(a[1]);
+        if (gallery && slideshow && a[2]) actions << q(a[2]);
+        Button({buttons[i]}, actions);
     }
+    QStringList names;
+    const bool wanted[4] = {true, slideshow, gallery, gallery && slideshow};
+    for (int i = 0; i < 4; ++i)
+        if (wanted[i] && screen.screens[i]) names << q(screen.screens[i]);
+    QStringList files;
+    for (const QString& n : names) files << n + QStringLiteral(".png");
+    SaveScreen(Overlay, files);
+    for (const QString& n : names) CopyGif(n);
+}
+
+void CEventCreator::MakePlaybackScreen(const char* kind, const char* acceptAction, const char* rejectAction) {
+    const QString k = q(kind);
+    Clear(Overlay);
+    PlaceButton({k + QStringLiteral("_confirm"), QStringLiteral("accept")}, {q(acceptAction)});
+    PlaceButton({k + QStringLiteral("_reject"), QStringLiteral("reject")}, {q(rejectAction)});
+    SaveScreen(Overlay, {k + QStringLiteral("_playback.png")});
+    CopyGif(k + QStringLiteral("_playback"));
 }
 
 // ---- GIF and video screens -------------------------------------------------------------------
@@ -487,28 +530,8 @@ void CEventCreator::MakeGifScreens() {
     if (!CopyGif(QStringLiteral("gif_processing")))
         CopyGif(QStringLiteral("video_processing"), QStringLiteral("gif_processing"));
 
-    if (u.gifConfirmation) {
-        Clear(Overlay);
-        Button({"gif_confirm", "accept"}, {QStringLiteral("gifAccept")});
-        Button({"gif_reject", "reject"}, {QStringLiteral("gifReject")});
-        SaveScreen(Overlay, {QStringLiteral("gif_playback.png")});
-        CopyGif(QStringLiteral("gif_playback"));
-    }
-
-    if (sh.anySharing()) {
-        const bool gallery = sh.addGallery;
-        Clear(Overlay);
-        if (sh.shareByEmail) Button({"email"}, shareActions("gifShareEmail", "galleryGifEmail", gallery, nullptr, false));
-        if (sh.airDrop)
-            Button({"airdrop"}, shareActions("gifShareAirDrop", "galleryGifAirDrop", gallery, nullptr, false));
-        if (sh.shareByText)
-            Button({"mms"}, shareActions("gifShareTextLocal", "galleryGifTextLocal", gallery, nullptr, false));
-        Button({"share_cancel"}, shareActions("gifShareClose", "galleryGifExit", gallery, nullptr, false));
-        SaveScreen(Overlay, gallery ? QStringList{QStringLiteral("gif_share.png"), QStringLiteral("gallery_gif_share.png")}
-                                    : QStringList{QStringLiteral("gif_share.png")});
-        CopyGif(QStringLiteral("gif_share"));
-        if (gallery) CopyGif(QStringLiteral("gallery_gif_share"));
-    }
+    if (u.gifConfirmation) MakePlaybackScreen("gif", "gifAccept", "gifReject");
+    MakeShareScreen(kGifShare, false);
 }
 
 void CEventCreator::MakeVideoScreens() {
@@ -539,29 +562,8 @@ void CEventCreator::MakeVideoScreens() {
     SaveScreen(Overlay, {QStringLiteral("video_capture.png")});
     CopyGif(QStringLiteral("video_processing"));
 
-    if (u.videoConfirmation) {
-        Clear(Overlay);
-        Button({"video_confirm", "accept"}, {QStringLiteral("videoAccept")});
-        Button({"video_reject", "reject"}, {QStringLiteral("videoReject")});
-        SaveScreen(Overlay, {QStringLiteral("video_playback.png")});
-        CopyGif(QStringLiteral("video_playback"));
-    }
-
-    if (sh.anySharing()) {
-        const bool gallery = sh.addGallery;
-        Clear(Overlay);
-        if (sh.shareByEmail)
-            Button({"email"}, shareActions("videoShareEmail", "galleryVideoEmail", gallery, nullptr, false));
-        if (sh.airDrop)
-            Button({"airdrop"}, shareActions("videoShareAirDrop", "galleryVideoAirDrop", gallery, nullptr, false));
-        if (sh.shareByText)
-            Button({"mms"}, shareActions("videoShareTextLocal", "galleryVideoTextLocal", gallery, nullptr, false));
-        Button({"share_cancel"}, shareActions("videoShareClose", "galleryVideoExit", gallery, nullptr, false));
-        SaveScreen(Overlay, gallery ? QStringList{QStringLiteral("video_share.png"), QStringLiteral("gallery_video_share.png")}
-                                    : QStringList{QStringLiteral("video_share.png")});
-        CopyGif(QStringLiteral("video_share"));
-        if (gallery) CopyGif(QStringLiteral("gallery_video_share"));
-    }
+    if (u.videoConfirmation) MakePlaybackScreen("video", "videoAccept", "videoReject");
+    MakeShareScreen(kVideoShare, false);
 }
 
 }  // namespace tamsel

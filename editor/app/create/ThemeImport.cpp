@@ -129,6 +129,21 @@ QString replacedNoCase(QString text, const QString& from, const QString& to) {
 
 QString fileNameOf(const QString& path) { return QFileInfo(path).fileName(); }
 
+// folder/device/orientation, folder/device, folder/orientation and folder: those that exist.
+QStringList specificFolders(const QString& folder, const QString& deviceFolder, bool portrait) {
+    QStringList out;
+    const QString device = subFolder(folder, deviceFolder);
+    if (!device.isEmpty()) {
+        const QString deviceOrientation = subFolder(device, orientationName(portrait));
+        if (!deviceOrientation.isEmpty()) out << deviceOrientation;
+        out << device;
+    }
+    const QString orientation = subFolder(folder, orientationName(portrait));
+    if (!orientation.isEmpty()) out << orientation;
+    out << folder;
+    return out;
+}
+
 }  // namespace
 
 // ---- layout ----------------------------------------------------------------------------------
@@ -211,18 +226,8 @@ LayoutRect ParseLayoutSuffix(const QString& fileName, int W, int H, int w, int h
 // ---- lookup ----------------------------------------------------------------------------------
 
 QStringList ThemeLookupFolders(const QString& themeFolder, const QString& deviceFolder, bool portrait) {
-    QStringList out;
-    if (themeFolder.isEmpty() || !QFileInfo(themeFolder).isDir()) return out;
-    const QString device = subFolder(themeFolder, deviceFolder);
-    if (!device.isEmpty()) {
-        const QString deviceOrientation = subFolder(device, orientationName(portrait));
-        if (!deviceOrientation.isEmpty()) out << deviceOrientation;
-        out << device;
-    }
-    const QString orientation = subFolder(themeFolder, orientationName(portrait));
-    if (!orientation.isEmpty()) out << orientation;
-    out << themeFolder;
-    return out;
+    if (themeFolder.isEmpty() || !QFileInfo(themeFolder).isDir()) return {};
+    return specificFolders(themeFolder, deviceFolder, portrait);
 }
 
 QString FindFirstMatch(const QStringList& folders, const QString& pattern) {
@@ -325,16 +330,8 @@ bool ImportThemeKeyboards(const QString& keyboardName, const QString& destFolder
 
     // The background lies beside the keyboard, in its device and orientation folders, or above.
     const QString background = QStringLiteral("keyboard_background.png");
-    QStringList places;
-    const QString device = subFolder(keyboardFolder, deviceFolder);
-    if (!device.isEmpty()) {
-        const QString deviceOrientation = subFolder(device, orientationName(portrait));
-        if (!deviceOrientation.isEmpty()) places << deviceOrientation;
-        places << device;
-    }
-    const QString orientation = subFolder(keyboardFolder, orientationName(portrait));
-    if (!orientation.isEmpty()) places << orientation;
-    places << keyboardFolder << QFileInfo(keyboardFolder).absolutePath();
+    const QStringList places =
+        specificFolders(keyboardFolder, deviceFolder, portrait) << QFileInfo(keyboardFolder).absolutePath();
     for (const QString& place : places) {
         const QString path = childNoCase(place, background);
         if (!path.isEmpty() && QFileInfo(path).isFile()) {
