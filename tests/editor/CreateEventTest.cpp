@@ -369,10 +369,13 @@ TEST_F(CreateEvent, AFailedCreationLeavesNothingBehind) {
         QString failAt;  // the final path whose save fails
         QString message;
     } cases[] = {
-        {root + "Party/portrait/share.png", "Unable to save file:\n" + root + "Party/portrait/share.png"},
-        {root + "Party/portrait/settings.xml", "Unable to save file:\n" + root + "Party/portrait/settings.xml"},
-        {root + "Party/event_info.xml", "Unable to save file:\n" + root + "Party/event_info.xml"},
-        {root + "Party", "Unable to save file:\n" + root + "Party"},
+        {root + "Party/portrait/share.png", "Unable to save image file:\n" + root + "Party/portrait/share.png"},
+        {root + "Party/portrait/default_background.jpg",
+         "Unable to save image file:\n" + root + "Party/portrait/default_background.jpg"},
+        {root + "Party/portrait/settings.xml", "Unable to save event settings file:\n" + root + "Party/portrait/settings.xml"},
+        {root + "Party/portrait/manifest.xml", "Unable to save manifest file:\n" + root + "Party/portrait/manifest.xml"},
+        {root + "Party/event_info.xml", "Unable to save event info in folder:\n" + root + "Party"},
+        {root + "Party", "Unable to create folder:\n" + root + "Party"},
     };
     const QByteArray events = readFile(root + "events.xml");
     for (const Case& c : cases) {

@@ -89,8 +89,12 @@ QString CEventCreator::settingsPath() const { return profileFolder() + QStringLi
 
 QString CEventCreator::WorkPath(const QString& name) const { return workProfile_ + QLatin1Char('/') + name; }
 
-void CEventCreator::CheckSave(const QString& finalPath) const {
-    if (saveFaultHook() && !saveFaultHook()(finalPath)) throw QStringLiteral("Unable to save file:\n") + finalPath;
+bool CEventCreator::SaveAllowed(const QString& finalPath) const {
+    return !saveFaultHook() || saveFaultHook()(finalPath);
+}
+
+QString CEventCreator::UnableToSaveImageMessage(const QString& name) const {
+    return QStringLiteral("Unable to save image file:\n") + profileFolder() + QLatin1Char('/') + name;
 }
 
 void CEventCreator::Create() {
@@ -432,28 +436,25 @@ void CEventCreator::DrawBackground() {
 
 void CEventCreator::SaveEvent() {
     const QString failed = saver_->Finish();
-    if (!failed.isEmpty())
-        throw QStringLiteral("Unable to save image file:\n") + profileFolder() + QLatin1Char('/') +
-            QFileInfo(failed).fileName();
+    if (!failed.isEmpty()) throw UnableToSaveImageMessage(QFileInfo(failed).fileName());
 
     const QString workSettings = WorkPath(QStringLiteral("settings.xml"));
-    CheckSave(settingsPath());
-    if (!settings_.SaveFile(workSettings, SettingsXmlFull))
+    if (!SaveAllowed(settingsPath()) || !settings_.SaveFile(workSettings, SettingsXmlFull))
         throw QStringLiteral("Unable to save event settings file:\n") + settingsPath();
 
     const QString manifest = profileFolder() + QStringLiteral("/manifest.xml");
-    CheckSave(manifest);
-    if (!WriteFolderManifest(workSettings)) throw QStringLiteral("Unable to save manifest file:\n") + manifest;
+    if (!SaveAllowed(manifest) || !WriteFolderManifest(workSettings))
+        throw QStringLiteral("Unable to save manifest file:\n") + manifest;
 
     CEventInfo staged = event_;
     staged.eventsRoot = QFileInfo(workFolder_).absolutePath() + QLatin1Char('/');
     staged.folderName = QFileInfo(workFolder_).fileName();
-    CheckSave(eventFolder_ + QStringLiteral("/event_info.xml"));
-    if (!staged.SaveFile()) throw QStringLiteral("Unable to save event info in folder:\n") + eventFolder_;
+    if (!SaveAllowed(eventFolder_ + QStringLiteral("/event_info.xml")) || !staged.SaveFile())
+        throw QStringLiteral("Unable to save event info in folder:\n") + eventFolder_;
     event_.prizes = staged.prizes;
 
-    CheckSave(eventFolder_);
-    if (!moveIntoPlace(workFolder_, eventFolder_)) throw UnableToCreateFolderMessage(eventFolder_);
+    if (!SaveAllowed(eventFolder_) || !moveIntoPlace(workFolder_, eventFolder_))
+        throw UnableToCreateFolderMessage(eventFolder_);
     workFolder_.clear();
 }
 

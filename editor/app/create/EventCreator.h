@@ -110,7 +110,8 @@ private:
     // Runs a theme copy; a failure names the file at its final place.
     template <class F>
     auto WithFinalPaths(F&& copy) -> decltype(copy());
-    void CheckSave(const QString& finalPath) const;
+    bool SaveAllowed(const QString& finalPath) const;  // false only when the test seam says so
+    QString UnableToSaveImageMessage(const QString& name) const;
 
     WizardAnswers a_;
     CEventInfo event_;

@@ -182,7 +182,7 @@ bool CEventCreator::PlaceButton(const QStringList& images, const QStringList& ac
 void CEventCreator::SaveScreen(Canvas c, const QStringList& names) {
     QStringList paths;
     for (const QString& name : names) {
-        CheckSave(profileFolder() + QLatin1Char('/') + name);
+        if (!SaveAllowed(profileFolder() + QLatin1Char('/') + name)) throw UnableToSaveImageMessage(name);
         paths << WorkPath(name);
     }
     saver_->SavePng(canvas(c), paths);
@@ -240,7 +240,8 @@ void CEventCreator::MakeVariants(bool styles, bool mirroring, bool addActions,
 
 void CEventCreator::MakeStandbyScreens() {
     const UiPageAnswers& u = a_.ui;
-    CheckSave(profileFolder() + QStringLiteral("/default_background.jpg"));
+    if (!SaveAllowed(profileFolder() + QStringLiteral("/default_background.jpg")))
+        throw UnableToSaveImageMessage(QStringLiteral("default_background.jpg"));
     saver_->SaveJpeg(background_, WorkPath(QStringLiteral("default_background.jpg")), 90);
 
     settings_.standbySlideshow = u.slideshowWhenInactive;
