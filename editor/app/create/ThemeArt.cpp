@@ -516,7 +516,7 @@ bool WriteBasicTheme(const QString& folder, QString* error) {
         out.bytes(keyboardXml(QStringLiteral("keyboard_text"), phoneKeys, QStringLiteral("phone"), field,
                               QStringLiteral("^\\+?[0-9 ]{6,20}$"), 20),
                   QStringLiteral("keyboard_text.xml"), sub);
-        QImage keyboardBackground(w / 4, h / 4, QImage::Format_ARGB32);
+        QImage keyboardBackground(w, h, QImage::Format_ARGB32);
         keyboardBackground.fill(QColor(14, 16, 36, 200));
         out.png(keyboardBackground, {QStringLiteral("keyboard_background.png")}, sub);
         out.png(card(1000, 220, QStringLiteral("Please check your email address"), {}, Glyph::Mail),
