@@ -102,7 +102,9 @@ bool writeBytes(const QString& path, const QByteArray& bytes) {
 ImageSaver::ImageSaver(int threads) : pool_(std::make_unique<QThreadPool>()) {
     const int n = threads > 0 ? threads : std::max(1, QThread::idealThreadCount());
     pool_->setMaxThreadCount(n);
-    maxPending_ = n + 2;
+    // A few screens wait at most: each holds a full-screen canvas, and fresh memory for
+    // further canvases costs more than the encoders gain from a longer queue.
+    maxPending_ = std::min(n, 4) + 1;
 }
 
 ImageSaver::~ImageSaver() { Finish(); }
