@@ -176,6 +176,22 @@ TEST_F(ThemeFolder, ACopyThatFailsIsReported) {
     }
 }
 
+TEST_F(ThemeFolder, ALinkOutOfTheThemesIsNotCopied) {
+    const QString themes = dir.filePath("themes"), mine = themes + "/Mine";
+    writeFile(dir.filePath("private/secret.txt"), "secret");
+    writeImage(themes + "/Other/shared.gif", 10, 10);  // a theme beside it
+    QDir().mkpath(mine);
+    ASSERT_TRUE(QFile::link(dir.filePath("private/secret.txt"), mine + "/welcome.gif"));
+    ASSERT_TRUE(QFile::link(themes + "/Other/shared.gif", mine + "/ready.gif"));
+    EXPECT_TRUE(ImportThemeGifs(mine, "ready", dest, 1000, 2000, "iPad", QString(), nullptr, QString()));
+    EXPECT_TRUE(QFileInfo(dest + "/ready.gif").isFile());
+    EXPECT_THROW(ImportThemeGifs(mine, "welcome", dest, 1000, 2000, "iPad", QString(), nullptr, "standby"), QString);
+    EXPECT_FALSE(QFileInfo::exists(dest + "/standby.gif"));
+    ASSERT_TRUE(QFile::link(dir.filePath("private/secret.txt"), mine + "/keyboard_email.xml"));
+    EXPECT_THROW(ImportThemeKeyboards("email", dest, mine, 1000, 2000, "iPad"), QString);
+    EXPECT_FALSE(QFileInfo::exists(dest + "/keyboard_email.xml"));
+}
+
 TEST_F(ThemeFolder, FindThemeFileTakesTheMostSpecificName) {
     writeFile(at("share.xml"), "root");
     writeFile(at("iPhone/share.xml"), "device");

@@ -152,7 +152,10 @@ void CEventCreator::MakeFolders() {
     // The event is built in a hidden folder beside its place and moved there at the end.
     const QString root = withSlash(toLocalPath(a_.folder.eventsRoot));
     QByteArray pattern = QFile::encodeName(root + QStringLiteral(".tamsel-new-event-XXXXXX"));
-    if (a_.folder.eventName.isEmpty() || !CreateFolderPath(root) || !::mkdtemp(pattern.data()))
+    const QString& name = a_.folder.eventName;
+    const bool nameIsFolder = !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+                              !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+    if (!nameIsFolder || !CreateFolderPath(root) || !::mkdtemp(pattern.data()))
         throw UnableToCreateFolderMessage(profileFolder());
     workFolder_ = QFile::decodeName(pattern);
     ::chmod(pattern.constData(), 0755);

@@ -241,7 +241,11 @@ QString FindFirstMatch(const QStringList& folders, const QString& pattern) {
 
 // ---- helpers ---------------------------------------------------------------------------------
 
-void CopyThemeFile(const QString& source, const QString& dest) {
+void CopyThemeFile(const QString& themeFolder, const QString& source, const QString& dest) {
+    // Copies are served to the booths as they are: a link in a theme may not bring in a file
+    // from outside the themes.
+    const QString themes = QFileInfo(themeFolder).absolutePath();
+    if (!isInsideRealPath(themes, source)) throw QStringLiteral("Unable to copy file:\n") + dest;
     if (QFileInfo::exists(dest) || QFileInfo(dest).isSymLink()) QFile::remove(dest);
     if (!QFile::copy(source, dest)) throw QStringLiteral("Unable to copy file:\n") + dest;
     // A theme installed read-only must not make the event's files read-only.
@@ -284,7 +288,7 @@ bool ImportThemeGifs(const QString& themeFolder, const QString& baseName, const 
             *rect = {0, 0, W, H};
     }
     name = replacedNoCase(name, baseName, newName);
-    CopyThemeFile(path, joined(destFolder, name));
+    CopyThemeFile(themeFolder, path, joined(destFolder, name));
     return true;
 }
 
@@ -293,7 +297,7 @@ bool ImportThemeMovies(const QString& themeFolder, const QString& baseName, cons
     const QStringList folders = ThemeLookupFolders(themeFolder, deviceFolder, H > W);
     const QString path = FindFirstMatch(folders, baseName + QStringLiteral("*.mov"));
     if (path.isEmpty()) return false;
-    CopyThemeFile(path, joined(destFolder, replacedNoCase(fileNameOf(path), baseName, newName)));
+    CopyThemeFile(themeFolder, path, joined(destFolder, replacedNoCase(fileNameOf(path), baseName, newName)));
     return true;
 }
 
@@ -325,7 +329,7 @@ bool ImportThemeKeyboards(const QString& keyboardName, const QString& destFolder
         if (!name.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) &&
             !name.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
             continue;
-        CopyThemeFile(joined(keyboardFolder, name), joined(destFolder, name));
+        CopyThemeFile(themeFolder, joined(keyboardFolder, name), joined(destFolder, name));
     }
 
     // The background lies beside the keyboard, in its device and orientation folders, or above.
@@ -335,7 +339,7 @@ bool ImportThemeKeyboards(const QString& keyboardName, const QString& destFolder
     for (const QString& place : places) {
         const QString path = childNoCase(place, background);
         if (!path.isEmpty() && QFileInfo(path).isFile()) {
-            CopyThemeFile(path, joined(destFolder, prefix + QStringLiteral("_background.png")));
+            CopyThemeFile(themeFolder, path, joined(destFolder, prefix + QStringLiteral("_background.png")));
             break;
         }
     }
@@ -345,7 +349,8 @@ bool ImportThemeKeyboards(const QString& keyboardName, const QString& destFolder
     if (keyboardName == QLatin1String("text")) errorImage = QStringLiteral("invalid_phone_number.png");
     if (!errorImage.isEmpty()) {
         const QString path = childNoCase(keyboardFolder, errorImage);
-        if (!path.isEmpty() && QFileInfo(path).isFile()) CopyThemeFile(path, joined(destFolder, errorImage));
+        if (!path.isEmpty() && QFileInfo(path).isFile())
+            CopyThemeFile(themeFolder, path, joined(destFolder, errorImage));
     }
     return true;
 }

@@ -12,8 +12,9 @@
 // height, TX, BX the width). Letters may be lower case.
 //
 // None of these shows a message. A file that is not found gives false (or an empty path).
-// Copies go into a folder the caller owns; a copy of a file that exists but cannot be made
-// throws "Unable to copy file:\n" + destination (QString).
+// Copies go into a folder the caller owns; a copy of a file that exists but cannot be made,
+// or that a link brings in from outside the themes folder, throws "Unable to copy file:\n" +
+// destination (QString).
 #pragma once
 
 #include <QString>
@@ -71,7 +72,9 @@ QString FindThemeFile(const QString& themeFolder, const QString& fileName, bool 
 bool ImportThemeKeyboards(const QString& keyboardName, const QString& destFolder, const QString& themeFolder,
                           int W, int H, const QString& deviceFolder);
 
-// Copies source to dest, replacing dest; throws "Unable to copy file:\n" + dest on failure.
-void CopyThemeFile(const QString& source, const QString& dest);
+// Copies source (a file of the theme, or of another theme beside it: a link leading out of
+// the themes folder is refused) to dest, replacing dest; throws "Unable to copy file:\n" +
+// dest on failure.
+void CopyThemeFile(const QString& themeFolder, const QString& source, const QString& dest);
 
 }  // namespace tamsel
