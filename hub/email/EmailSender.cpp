@@ -244,29 +244,43 @@ SendOutcome EmailSender::send(const QString& path, qint64 firstSight, qint64 now
         const QString shown = displayedAttachmentName(name);
         if (shown != name) mail.setAttachmentFilename(i, shown);
     }
-    mimeFile = PrivateTempFolder() + QStringLiteral("/mail-") + QUuid::createUuid().toString(QUuid::Id128) +
-               QStringLiteral(".eml");
-    if (QString error; !mail.writeMime(mimeFile, &error))
-        throw Failure{QStringLiteral("Error composing email: ") + error + QStringLiteral(", XML file: ") + path,
-                      SendOutcome::ServiceUnavailable};
-
-    // 19-20. Off it goes.
-    const QDateTime t = h_.now();
+    // 19-20. Off it goes: by SMTP the message is written while it is sent; the REST call takes
+    // it from a file.
     QString error;
     bool transient = false;
+    QDateTime t;
     if (gmail) {
+        mimeFile = PrivateTempFolder() + QStringLiteral("/mail-") + QUuid::createUuid().toString(QUuid::Id128) +
+                   QStringLiteral(".eml");
+        if (QString why; !mail.writeMime(mimeFile, &why))
+            throw Failure{QStringLiteral("Error composing email: ") + why + QStringLiteral(", XML file: ") + path,
+                          SendOutcome::ServiceUnavailable};
+        t = h_.now();
         const GmailSendResult r = gmailSend(mimeFile, token, service_.gmail);
         error = r.error;
         transient = r.unreachable;
         if (!error.isEmpty()) log(error);
     } else {
+        MimeStream message(mail);
+        if (QString why; !message.start(&why))
+            throw Failure{QStringLiteral("Error composing email: ") + why + QStringLiteral(", XML file: ") + path,
+                          SendOutcome::ServiceUnavailable};
         SmtpAccount account;
         account.host = cfg.emailServer;
         account.port = cfg.emailPort;
         account.username = cfg.emailUsername;
         account.password = DecryptString(cfg.emailPassword);
         account.transport = service_.transport;
-        const SmtpResult r = sendSmtp(account, sender, recipients, mimeFile);
+        t = h_.now();
+        const SmtpResult r = sendSmtp(account, sender, recipients, [&message](char* buffer, qint64 size, QString* why) {
+            const qint64 n = message.read(buffer, size);
+            if (n < 0) *why = message.error();
+            return n;
+        });
+        // A message that could not be written whole was not sent: nothing to write back.
+        if (r.failure == SmtpResult::Failure::Message)
+            throw Failure{QStringLiteral("Error composing email: ") + r.detail + QStringLiteral(", XML file: ") + path,
+                          SendOutcome::ServiceUnavailable};
         error = smtpErrorText(r);
         transient = r.transient();
         if (r.failure == SmtpResult::Failure::Connect && !r.detail.isEmpty())

@@ -5,7 +5,12 @@
 #include <QMimeDatabase>
 #include <QTemporaryFile>
 #include <QUuid>
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
 // glib names a member "signals", which Qt defines as a word of its own.
 #pragma push_macro("signals")
 #undef signals
@@ -136,7 +141,7 @@ bool MimeEmail::addFileParts(GMimeMultipart* multipart, const Files& files, cons
     return true;
 }
 
-bool MimeEmail::writeMime(const QString& path, QString* error) const {
+bool MimeEmail::writeMimeTo(int fd, bool pipe, QString* error) const {
     initGMime();
     auto fail = [&](const QString& text) {
         if (error) *error = text;
@@ -188,20 +193,105 @@ bool MimeEmail::writeMime(const QString& path, QString* error) const {
     g_mime_message_set_mime_part(msg.get(), body);
     g_object_unref(body);
 
-    GError* err = nullptr;
-    Ref<GMimeStream> file(g_mime_stream_fs_open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600, &err));
-    if (!file) {
-        if (err) g_error_free(err);
-        return fail(QStringLiteral("unable to write ") + path);
-    }
-    Ref<GMimeStream> out(g_mime_stream_buffer_new(file.get(), GMIME_STREAM_BUFFER_BLOCK_WRITE));
+    // The descriptor stays the caller's.
+    Ref<GMimeStream> target(pipe ? g_mime_stream_pipe_new(fd) : g_mime_stream_fs_new(fd));
+    if (pipe)
+        g_mime_stream_pipe_set_owner(GMIME_STREAM_PIPE(target.get()), FALSE);
+    else
+        g_mime_stream_fs_set_owner(GMIME_STREAM_FS(target.get()), FALSE);
+    Ref<GMimeStream> out(g_mime_stream_buffer_new(target.get(), GMIME_STREAM_BUFFER_BLOCK_WRITE));
     GMimeFormatOptions* options = g_mime_format_options_clone(g_mime_format_options_get_default());
     g_mime_format_options_set_newline_format(options, GMIME_NEWLINE_FORMAT_DOS);
     const ssize_t written = g_mime_object_write_to_stream(GMIME_OBJECT(msg.get()), options, out.get());
     g_mime_format_options_free(options);
-    const bool flushed = g_mime_stream_flush(out.get()) == 0 && g_mime_stream_flush(file.get()) == 0;
-    if (written < 0 || !flushed) return fail(QStringLiteral("unable to write ") + path);
+    const bool flushed = g_mime_stream_flush(out.get()) == 0 && g_mime_stream_flush(target.get()) == 0;
+    if (written < 0 || !flushed) return fail(QStringLiteral("unable to write the message"));
     return true;
+}
+
+bool MimeEmail::writeMime(const QString& path, QString* error) const {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (error) *error = QStringLiteral("unable to write ") + path;
+        return false;
+    }
+    QString why;
+    const bool written = writeMimeTo(fd, false, &why);
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed) {
+        if (error) *error = why.isEmpty() ? QStringLiteral("unable to write ") + path : why;
+        return false;
+    }
+    return true;
+}
+
+struct MimeStream::State {
+    int readFd = -1;
+    int writeFd = -1;
+    std::thread writer;
+    std::mutex mutex;
+    bool ok = false;
+    QString error;
+};
+
+MimeStream::MimeStream(MimeEmail mail) : state_(std::make_shared<State>()), mail_(std::move(mail)) {}
+
+MimeStream::~MimeStream() {
+    // A writer still writing gets EPIPE once the reading end has gone, and stops.
+    if (state_->readFd >= 0) ::close(state_->readFd);
+    if (state_->writer.joinable()) state_->writer.join();
+}
+
+bool MimeStream::start(QString* error) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        if (error) *error = QStringLiteral("unable to make a pipe");
+        return false;
+    }
+    ::fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);  // fewer turns between writer and reader
+    state_->readFd = fds[0];
+    state_->writeFd = fds[1];
+    const std::shared_ptr<State> st = state_;
+    const MimeEmail mail = mail_;
+    st->writer = std::thread([st, mail] {
+        // A failed write to the closed pipe raises SIGPIPE for this thread: kept blocked, it
+        // cannot end the program, and it is taken before the thread ends.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        QString why;
+        const bool ok = mail.writeMimeTo(st->writeFd, true, &why);
+        ::close(st->writeFd);
+        const timespec zero{0, 0};
+        sigtimedwait(&pipeSignal, nullptr, &zero);
+        std::lock_guard lock(st->mutex);
+        st->ok = ok;
+        st->error = why;
+    });
+    return true;
+}
+
+qint64 MimeStream::read(char* buffer, qint64 size) {
+    ssize_t n;
+    do {
+        n = ::read(state_->readFd, buffer, size_t(size));
+    } while (n < 0 && errno == EINTR);
+    if (n > 0) return n;
+    if (n < 0) {
+        std::lock_guard lock(state_->mutex);
+        state_->error = QStringLiteral("unable to read the message");
+        return -1;
+    }
+    // The end of the pipe: the writer is done, whole or not.
+    if (state_->writer.joinable()) state_->writer.join();
+    std::lock_guard lock(state_->mutex);
+    return state_->ok ? 0 : -1;
+}
+
+QString MimeStream::error() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->error;
 }
 
 QByteArray MimeEmail::toBytes(QString* error) const {

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 typedef struct _GMimeMultipart GMimeMultipart;
 
@@ -44,6 +45,8 @@ public:
     bool writeMime(const QString& path, QString* error) const;
     // The message as text (for small messages: the test email, tests).
     QByteArray toBytes(QString* error = nullptr) const;
+    // Writes the whole message to an open descriptor (a file, or a pipe when pipe is set).
+    bool writeMimeTo(int fd, bool pipe, QString* error) const;
 
 private:
     struct FilePart {
@@ -58,6 +61,28 @@ private:
     QStringList to_, cc_;
     QList<FilePart> related_;
     QList<FilePart> attachments_;
+};
+
+// A message written on a thread of its own into a pipe and taken from it piece by piece, so
+// that sending starts at once and encoding and sending overlap, and no copy of the message is
+// kept anywhere.
+class MimeStream {
+public:
+    explicit MimeStream(MimeEmail mail);
+    ~MimeStream();  // stops the writer if the reader gave up early
+    MimeStream(const MimeStream&) = delete;
+    MimeStream& operator=(const MimeStream&) = delete;
+
+    bool start(QString* error);
+    // Up to size bytes; 0 once the whole message has been read; -1 when the message could not
+    // be written whole (error() says why): the reader must then not end the message as sent.
+    qint64 read(char* buffer, qint64 size);
+    QString error() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+    MimeEmail mail_;
 };
 
 // Content type by file name ("image/jpeg" for .jpg, "application/octet-stream" when unknown).

@@ -45,10 +45,20 @@ int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     return 0;
 }
 
-size_t readFile(char* buffer, size_t size, size_t count, void* user) {
-    auto* file = static_cast<QFile*>(user);
-    const qint64 n = file->read(buffer, qint64(size * count));
-    return n < 0 ? CURL_READFUNC_ABORT : size_t(n);
+struct Source {
+    const MessageReader* read;
+    QString why;
+    bool failed = false;
+};
+
+size_t readMessage(char* buffer, size_t size, size_t count, void* user) {
+    auto* source = static_cast<Source*>(user);
+    const qint64 n = (*source->read)(buffer, qint64(size * count), &source->why);
+    if (n < 0) {
+        source->failed = true;
+        return CURL_READFUNC_ABORT;  // the message never ends, so the server drops it
+    }
+    return size_t(n);
 }
 
 QByteArray angle(const QString& address) {
@@ -78,6 +88,8 @@ QString smtpErrorText(const SmtpResult& r) {
         return QStringLiteral("Unable to connect to server");
     case SmtpResult::Failure::Login:
         return QStringLiteral("SMTP login failed - invalid username or password");
+    case SmtpResult::Failure::Message:
+        return r.detail;
     case SmtpResult::Failure::Status:
         break;
     }
@@ -86,14 +98,29 @@ QString smtpErrorText(const SmtpResult& r) {
 
 SmtpResult sendSmtp(const SmtpAccount& account, const QString& envelopeFrom, const QStringList& recipients,
                     const QString& mimeFile) {
+    QFile file(mimeFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        SmtpResult out;
+        out.failure = SmtpResult::Failure::Message;
+        out.detail = QStringLiteral("unable to read ") + mimeFile;
+        return out;
+    }
+    const MessageReader read = [&file](char* buffer, qint64 size, QString* why) {
+        const qint64 n = file.read(buffer, size);
+        if (n < 0) *why = file.errorString();
+        return n;
+    };
+    return sendSmtp(account, envelopeFrom, recipients, read);
+}
+
+SmtpResult sendSmtp(const SmtpAccount& account, const QString& envelopeFrom, const QStringList& recipients,
+                    const MessageReader& message) {
     SmtpResult out;
     auto connectFailure = [&](const QString& detail) {
         out.failure = SmtpResult::Failure::Connect;
         out.detail = detail;
         return out;
     };
-    QFile message(mimeFile);
-    if (!message.open(QIODevice::ReadOnly)) return connectFailure(QStringLiteral("unable to read ") + mimeFile);
     std::unique_ptr<CURL, CurlDeleter> curl(newCurlHandle(account.transport));
     if (!curl) return connectFailure(QStringLiteral("unable to start an SMTP session"));
     CURL* c = curl.get();
@@ -121,9 +148,9 @@ SmtpResult sendSmtp(const SmtpAccount& account, const QString& envelopeFrom, con
     for (const QString& r : recipients) rcpt.reset(curl_slist_append(rcpt.release(), angle(r).constData()));
     curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(c, CURLOPT_READFUNCTION, readFile);
-    curl_easy_setopt(c, CURLOPT_READDATA, &message);
-    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(message.size()));
+    Source source{&message, {}, false};
+    curl_easy_setopt(c, CURLOPT_READFUNCTION, readMessage);
+    curl_easy_setopt(c, CURLOPT_READDATA, &source);
     curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
     Replies replies;
     curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, onDebug);
@@ -134,6 +161,11 @@ SmtpResult sendSmtp(const SmtpAccount& account, const QString& envelopeFrom, con
 
     const CURLcode rc = curl_easy_perform(c);
     if (rc == CURLE_OK) return out;
+    if (source.failed) {
+        out.failure = SmtpResult::Failure::Message;
+        out.detail = source.why;
+        return out;
+    }
     out.detail = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(rc));
     out.status = replies.refusalCode ? replies.refusalCode : replies.lastCode;
     out.statusText = replies.refusalCode ? replies.refusal : replies.last;

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace tamsel::hub {
 
@@ -21,7 +22,7 @@ struct SmtpAccount {
 };
 
 struct SmtpResult {
-    enum class Failure { None, Connect, Login, Status };
+    enum class Failure { None, Connect, Login, Status, Message };
     Failure failure = Failure::None;
     int status = 0;      // the server's last reply code
     QString statusText;  // its last reply, whole
@@ -32,11 +33,17 @@ struct SmtpResult {
     bool transient() const;
 };
 
+// The message, piece by piece: up to size bytes into buffer; 0 at its end, -1 when it cannot
+// be had whole (the session then ends without the message: Failure::Message, detail = why).
+using MessageReader = std::function<qint64(char* buffer, qint64 size, QString* why)>;
+SmtpResult sendSmtp(const SmtpAccount& account, const QString& envelopeFrom, const QStringList& recipients,
+                    const MessageReader& message);
+// The message from a file.
 SmtpResult sendSmtp(const SmtpAccount& account, const QString& envelopeFrom, const QStringList& recipients,
                     const QString& mimeFile);
 
 // "Unable to connect to server", "SMTP login failed - invalid username or password" or
-// "SMTP status=<code>, <reply>"; empty for success.
+// "SMTP status=<code>, <reply>" (a message that could not be had: its detail); empty for success.
 QString smtpErrorText(const SmtpResult& r);
 
 // True when an address can go into an SMTP envelope: no blanks, control characters or angle

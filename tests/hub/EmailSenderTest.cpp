@@ -6,6 +6,7 @@
 #include "hub/email/EmailSender.h"
 #include "hub/email/GmailAccessToken.h"
 #include "hub/email/GmailApi.h"
+#include "hub/email/MimeEmail.h"
 #include "hub/email/SmtpClient.h"
 #include "hub/sharing/AttachmentImages.h"
 #include "hub/sharing/RequestFile.h"
@@ -522,6 +523,54 @@ TEST_F(GmailSend, StoredTokenAndRefresh) {
     }());
     EXPECT_EQ(refused.GetAccessToken(true), "");
     EXPECT_TRUE(refused.HasAuthorization());
+}
+
+// A message that breaks off while it is being sent never reaches the server as a whole one.
+TEST_F(EmailSend, AMessageThatBreaksOffIsNeverSent) {
+    SmtpAccount account{"127.0.0.1", peers->smtpPort, "hub", "s3cret", service.transport};
+    qint64 given = 0;
+    const SmtpResult r = sendSmtp(account, "booth@example.com", {"guest@example.com"},
+                                  [&](char* buffer, qint64 size, QString* why) -> qint64 {
+                                      if (given > 300000) {
+                                          *why = "the photo went away";
+                                          return -1;
+                                      }
+                                      const qint64 n = qMin<qint64>(size, 1000);
+                                      memset(buffer, 'a', size_t(n));
+                                      given += n;
+                                      return n;
+                                  });
+    EXPECT_EQ(r.failure, SmtpResult::Failure::Message);
+    EXPECT_EQ(smtpErrorText(r), "the photo went away");
+    EXPECT_TRUE(peers->received().empty());
+
+    // The composer's side: a file that cannot be read ends the stream with a failure, not an end.
+    const QString gone = folder + "/gone.jpg";
+    writeJpeg(gone, quadrantImage(64, 64));
+    MimeEmail mail;
+    mail.addTo("guest@example.com");
+    mail.setHtmlBody("<img src=\"cid:" + mail.addRelatedFile(gone) + "\">");
+    QFile::remove(gone);
+    MimeStream stream(mail);
+    ASSERT_TRUE(stream.start(nullptr));
+    char buffer[4096];
+    qint64 n;
+    while ((n = stream.read(buffer, sizeof buffer)) > 0) {
+    }
+    EXPECT_EQ(n, -1);
+    EXPECT_EQ(stream.error(), "unable to read " + gone);
+
+    // A reader that gives up early leaves no writer behind (blocked on a full pipe), and the
+    // writer's failed writes do not end the program.
+    ASSERT_TRUE(writeFile(gone, QByteArray(3 * 1024 * 1024, 'x')));
+    MimeEmail big;
+    big.addTo("guest@example.com");
+    big.addFileAttachment(gone);
+    {
+        MimeStream early(big);
+        ASSERT_TRUE(early.start(nullptr));
+        EXPECT_GT(early.read(buffer, sizeof buffer), 0);
+    }
 }
 
 TEST(SmtpEnvelope, Addresses) {
