@@ -1,2 +1,5 @@
 add_executable(bench_hub_upload ${CMAKE_CURRENT_LIST_DIR}/UploadBench.cpp)
 target_link_libraries(bench_hub_upload PRIVATE tamsel_hub)
+add_executable(bench_hub_email ${CMAKE_CURRENT_LIST_DIR}/EmailBench.cpp)
+target_link_libraries(bench_hub_email PRIVATE tamsel_hub)
+target_compile_definitions(bench_hub_email PRIVATE TAMSEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
