@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -470,6 +471,17 @@ TEST_F(GmailSend, NotAuthenticatedOrRefused) {
     const QString labels = simpleRequest("labels.xml");
     EXPECT_EQ(send(labels), SendOutcome::Failed);
     EXPECT_EQ(statuses(labels), QStringList{"error: Error sending email: INBOX, UNREAD"});
+
+    // The service lets the token run out sooner than the stored lifetime says: refused.
+    peers->clear();
+    peers->setControl({{"expires_in", 1}});
+    storeGmailToken(R"({"access_token":"stale","expires_in":3600,"refresh_token":"rt-test"})");
+    ResetGmailToken(service.gmail);
+    EXPECT_EQ(send(simpleRequest("fresh.xml")), SendOutcome::Sent);
+    QThread::msleep(1200);
+    const QString expired = simpleRequest("expired.xml");
+    EXPECT_EQ(send(expired), SendOutcome::Failed);
+    EXPECT_EQ(statuses(expired), QStringList{"error: " + refused});
 
     // Not reachable: tried again later.
     peers->clear();
