@@ -103,6 +103,8 @@ void EditorSettings::Load(const RegKey& key) {
     readFlag(key, "RunLocalSyncServer", RunLocalSyncServer);
     readFlag(key, "PrintLayoutShowEffects", PrintLayoutShowEffects);
     readFlag(key, "PrintLayoutShowSharingCrop", PrintLayoutShowSharingCrop);
+    readDword(key, "PrintLayoutUndoSteps", PrintLayoutUndoSteps);
+    if (PrintLayoutUndoSteps < 1) PrintLayoutUndoSteps = 1;
 }
 
 bool EditorSettings::Save(RegKey& key) const {
@@ -144,6 +146,7 @@ bool EditorSettings::Save(RegKey& key) const {
     flag("RunLocalSyncServer", RunLocalSyncServer);
     flag("PrintLayoutShowEffects", PrintLayoutShowEffects);
     flag("PrintLayoutShowSharingCrop", PrintLayoutShowSharingCrop);
+    dw("PrintLayoutUndoSteps", PrintLayoutUndoSteps);
     return key.setValues(v);
 }
 

@@ -23,6 +23,7 @@ struct EditorSettings {
     bool TopLeftPhotoPos = true;
     bool PrintLayoutShowEffects = false;
     bool PrintLayoutShowSharingCrop = false;
+    int PrintLayoutUndoSteps = 200;  // steps of the print layout editor's history
 
     // Events file.
     QString eventsRootFolder;  // the events root (written from the window's eventsRoot)

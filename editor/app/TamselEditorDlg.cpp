@@ -306,6 +306,7 @@ void CTamselEditorDlg::OnInitDialog() {
     TopLeftPhotoPos = settings.TopLeftPhotoPos;
     PrintLayoutShowEffects = settings.PrintLayoutShowEffects;
     PrintLayoutShowSharingCrop = settings.PrintLayoutShowSharingCrop;
+    PrintLayoutUndoSteps = settings.PrintLayoutUndoSteps;
 
     sync.setPort(settings.SyncPort);
     sync.setRunLocalSyncServer(settings.RunLocalSyncServer);
@@ -511,6 +512,7 @@ bool CTamselEditorDlg::OnCancel() {
     settings.TopLeftPhotoPos = TopLeftPhotoPos;
     settings.PrintLayoutShowEffects = PrintLayoutShowEffects;
     settings.PrintLayoutShowSharingCrop = PrintLayoutShowSharingCrop;
+    settings.PrintLayoutUndoSteps = PrintLayoutUndoSteps;
     settings.SyncPort = sync.port();
     settings.RunLocalSyncServer = sync.runLocalSyncServer();
     RegKey key = RegKey::open(EditorSettingsKeyPath());

@@ -12,6 +12,7 @@ QString lastImageFolder;
 bool TopLeftPhotoPos = true;
 bool PrintLayoutShowEffects = false;
 bool PrintLayoutShowSharingCrop = false;
+int PrintLayoutUndoSteps = 200;
 
 QString FormatProgramVersion(quint64 v) {
     const unsigned major = unsigned(v >> 48) & 0xFFFF, minor = unsigned(v >> 32) & 0xFFFF,

@@ -14,6 +14,7 @@ extern QString lastImageFolder;         // folder of the last image chosen in an
 extern bool TopLeftPhotoPos;
 extern bool PrintLayoutShowEffects;
 extern bool PrintLayoutShowSharingCrop;
+extern int PrintLayoutUndoSteps;  // undo steps the print layout editor keeps (at least 1)
 
 // "%d.%d.%d" of major, minor and build when build is not 0, else "%d.%d" (the fourth number
 // is never shown); 0 gives "0.0".

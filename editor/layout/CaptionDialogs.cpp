@@ -1,0 +1,177 @@
+#include "editor/layout/CaptionDialogs.h"
+
+#include "common/Helpers.h"
+#include "editor/layout/LayoutCommon.h"
+#include "editor/shared/EditorUi.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSet>
+
+namespace tamsel {
+
+QStringList CaptionFontFamilies() {
+    CSortStringArray names;
+    QSet<QString> seen;
+    for (const QString& family : QFontDatabase::families()) {
+        if (family.startsWith(QLatin1Char('@')) || !QFontDatabase::isSmoothlyScalable(family)) continue;
+        if (seen.contains(family)) continue;
+        seen.insert(family);
+        names.append(family);
+    }
+    names.Sort();
+    return names;
+}
+
+int ChooseFontEntry(const QStringList& families, const QString& name) {
+    if (families.isEmpty()) return -1;
+    for (int i = 0; i < families.size(); ++i)
+        if (families[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+    for (int i = 0; i < families.size(); ++i)
+        if (families[i].compare(QLatin1String("Arial"), Qt::CaseInsensitive) == 0) return i;
+    return 0;
+}
+
+QString CaptionSampleText(const QString& text) {
+    QString t = text;
+    while (!t.isEmpty() && t.back().isSpace()) t.chop(1);
+    if (t.isEmpty()) return QStringLiteral("Sample text");
+    if (t.size() < 8) return QStringLiteral("Sample text: ") + t;
+    return t;
+}
+
+namespace {
+QLineEdit* lineEdit(const char* name) {
+    auto* e = new QLineEdit;
+    e->setObjectName(QLatin1String(name));
+    return e;
+}
+}  // namespace
+
+CaptionDialogBase::CaptionDialogBase(QWidget* parent, const CGifCaption& caption, bool gif)
+    : QDialog(parent), caption_(caption), opacity_(caption.alpha), fields_(this) {
+    setWindowTitle(gif ? QStringLiteral("Edit GIF Caption") : QStringLiteral("Edit Caption"));
+    auto* grid = new QGridLayout(this);
+    int row = 0;
+    auto addRow = [&](const QString& label, QWidget* w, int span = 1) {
+        grid->addWidget(new QLabel(label), row, 0);
+        grid->addWidget(w, row, 1, 1, span);
+        ++row;
+    };
+    left = lineEdit("left");
+    top = lineEdit("top");
+    angle = lineEdit("angle");
+    text = lineEdit("text");
+    pointSize = lineEdit("pointSize");
+    opacity = lineEdit("opacity");
+    addRow(QStringLiteral("Left offset:"), left);
+    addRow(QStringLiteral("Top offset:"), top);
+    addRow(QStringLiteral("Angle (degrees):"), angle);
+    addRow(QStringLiteral("Caption text:"), text, 2);
+    swatch = new QLabel;
+    swatch->setObjectName(QStringLiteral("swatch"));
+    swatch->setFixedSize(48, 20);
+    swatch->setFrameShape(QFrame::Box);
+    colorButton = new QPushButton(QStringLiteral("..."));
+    colorButton->setObjectName(QStringLiteral("colorButton"));
+    grid->addWidget(new QLabel(QStringLiteral("Text color:")), row, 0);
+    grid->addWidget(swatch, row, 1);
+    grid->addWidget(colorButton, row, 2);
+    ++row;
+    addRow(QStringLiteral("Font size (points):"), pointSize);
+    font = new QComboBox;
+    font->setObjectName(QStringLiteral("font"));
+    font->addItems(CaptionFontFamilies());
+    addRow(QStringLiteral("Font:"), font, 2);
+    sample = new QLabel(QStringLiteral("[Placeholder for sample text]"));
+    sample->setObjectName(QStringLiteral("sample"));
+    sample->setMinimumHeight(40);
+    grid->addWidget(sample, row++, 0, 1, 3);
+    alignment = new QComboBox;
+    alignment->setObjectName(QStringLiteral("alignment"));
+    alignment->addItems({QStringLiteral("left"), QStringLiteral("center"), QStringLiteral("right")});
+    addRow(QStringLiteral("Alignment:"), alignment);
+    addRow(QStringLiteral("Opacity (0.1 to 1):"), opacity);
+    if (gif) {
+        intro = new QCheckBox(QStringLiteral("Show in title section"));
+        body = new QCheckBox(QStringLiteral("Show in main GIF body"));
+        outro = new QCheckBox(QStringLiteral("Show in credits at end of GIF"));
+        intro->setObjectName(QStringLiteral("intro"));
+        body->setObjectName(QStringLiteral("body"));
+        outro->setObjectName(QStringLiteral("outro"));
+        for (QCheckBox* b : {intro, body, outro}) grid->addWidget(b, row++, 0, 1, 3);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    grid->addWidget(buttons, row, 0, 1, 3);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CaptionDialogBase::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(colorButton, &QPushButton::clicked, this, &CaptionDialogBase::chooseColor);
+
+    fields_.addInt(left, &caption_.x, 0, 10000);
+    fields_.addInt(top, &caption_.y, 0, 10000);
+    fields_.addDouble(angle, &caption_.angle);
+    fields_.addText(text, &caption_.text);
+    fields_.addInt(pointSize, &caption_.pointSize, 5, 500);
+    fields_.addComboText(alignment, &caption_.alignment);
+    fields_.addDouble(opacity, &opacity_, 0.1, 1);
+    if (gif) {
+        fields_.addCheck(intro, &caption_.intro);
+        fields_.addCheck(body, &caption_.body);
+        fields_.addCheck(outro, &caption_.outro);
+    }
+    fields_.load();
+    fillSwatch();
+    font->setCurrentIndex(ChooseFontEntry(CaptionFontFamilies(), caption_.fontName));
+    connect(text, &QLineEdit::textChanged, this, &CaptionDialogBase::refreshSample);
+    connect(font, &QComboBox::currentTextChanged, this, &CaptionDialogBase::applyFont);
+    refreshSample();
+}
+
+void CaptionDialogBase::fillSwatch() {
+    QPixmap pm(swatch->size());
+    pm.fill(ToQColor(caption_.red, caption_.green, caption_.blue));
+    swatch->setPixmap(pm);
+}
+
+void CaptionDialogBase::refreshSample() {
+    // The sample needs only the text and the font; the number boxes are checked on OK.
+    sample->setText(CaptionSampleText(text->text()));
+    applyFont();
+}
+
+void CaptionDialogBase::applyFont() {
+    if (font->currentIndex() >= 0) caption_.fontName = font->currentText();
+    QFont f(caption_.fontName);
+    f.setPointSize(16);
+    sample->setFont(f);
+}
+
+void CaptionDialogBase::chooseColor() {
+    const std::optional<QColor> c = ChooseColor(this, ToQColor(caption_.red, caption_.green, caption_.blue));
+    if (!c) return;
+    FromQColor(*c, caption_.red, caption_.green, caption_.blue);
+    fillSwatch();
+}
+
+void CaptionDialogBase::accept() {
+    if (!fields_.store()) return;
+    if (font->currentIndex() >= 0) caption_.fontName = font->currentText();
+    caption_.alpha = opacity_;
+    QDialog::accept();
+}
+
+CEditCaptionDlg::CEditCaptionDlg(QWidget* parent, const CCaption& caption)
+    : CaptionDialogBase(parent, [&] {
+          CGifCaption g;
+          g.Copy(caption);
+          return g;
+      }(), false) {}
+
+}  // namespace tamsel

@@ -1,0 +1,147 @@
+#include "editor/layout/DialogFields.h"
+
+#include "common/Helpers.h"
+#include "editor/layout/LayoutCommon.h"
+#include "platform/MessageBox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <cmath>
+#include <limits>
+
+namespace tamsel {
+
+QString NumberParseMessage() { return QStringLiteral("Please enter a number."); }
+QString IntegerParseMessage() { return QStringLiteral("Please enter an integer."); }
+QString NumberRangeMessage(double low, double high) {
+    return QStringLiteral("Please enter a number between %1 and %2.").arg(low).arg(high);
+}
+QString FormatDoubleField(double value) { return QString::number(value, 'g', 15); }
+
+namespace {
+std::optional<double> parseDouble(const QString& text) {
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+std::optional<int> parseInt(const QString& text) {
+    return ParseIntInRange(text, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+}
+}  // namespace
+
+void DialogFields::addInt(QLineEdit* edit, int* value) {
+    fields_.push_back({[=] { edit->setText(QString::number(*value)); },
+                       [=]() -> QString {
+                           const auto v = parseInt(edit->text());
+                           if (!v) return IntegerParseMessage();
+                           *value = *v;
+                           return {};
+                       },
+                       edit});
+}
+
+void DialogFields::addInt(QLineEdit* edit, int* value, int low, int high) {
+    fields_.push_back({[=] { edit->setText(QString::number(*value)); },
+                       [=]() -> QString {
+                           const auto v = parseInt(edit->text());
+                           if (!v) return IntegerParseMessage();
+                           if (*v < low || *v > high) return IntegerRangeMessage(low, high);
+                           *value = *v;
+                           return {};
+                       },
+                       edit});
+}
+
+void DialogFields::addDouble(QLineEdit* edit, double* value) {
+    fields_.push_back({[=] { edit->setText(FormatDoubleField(*value)); },
+                       [=]() -> QString {
+                           const auto v = parseDouble(edit->text());
+                           if (!v) return NumberParseMessage();
+                           *value = *v;
+                           return {};
+                       },
+                       edit});
+}
+
+void DialogFields::addDouble(QLineEdit* edit, double* value, double low, double high) {
+    fields_.push_back({[=] { edit->setText(FormatDoubleField(*value)); },
+                       [=]() -> QString {
+                           const auto v = parseDouble(edit->text());
+                           if (!v) return NumberParseMessage();
+                           if (*v < low || *v > high) return NumberRangeMessage(low, high);
+                           *value = *v;
+                           return {};
+                       },
+                       edit});
+}
+
+void DialogFields::addDoubleAsInt(QLineEdit* edit, double* value, int low, int high) {
+    fields_.push_back({[=] { edit->setText(FormatDoubleField(*value)); },
+                       [=]() -> QString {
+                           const auto v = parseDouble(edit->text());
+                           if (!v) return NumberParseMessage();
+                           const double t = std::trunc(*v);
+                           if (t < low || t > high) return IntegerRangeMessage(low, high);
+                           *value = *v;
+                           return {};
+                       },
+                       edit});
+}
+
+void DialogFields::addText(QLineEdit* edit, QString* value) {
+    fields_.push_back({[=] { edit->setText(*value); },
+                       [=]() -> QString {
+                           *value = edit->text();
+                           return {};
+                       },
+                       edit});
+}
+
+void DialogFields::addCheck(QCheckBox* box, bool* value) {
+    fields_.push_back({[=] { box->setChecked(*value); },
+                       [=]() -> QString {
+                           *value = box->isChecked();
+                           return {};
+                       },
+                       box});
+}
+
+void DialogFields::addComboText(QComboBox* combo, QString* value) {
+    fields_.push_back({[=] { combo->setCurrentIndex(combo->findText(*value, Qt::MatchExactly)); },
+                       [=]() -> QString {
+                           if (combo->currentIndex() >= 0) *value = combo->currentText();
+                           return {};
+                       },
+                       combo});
+}
+
+void DialogFields::addComboIndex(QComboBox* combo, int* value) {
+    fields_.push_back({[=] { combo->setCurrentIndex(*value >= 0 && *value < combo->count() ? *value : -1); },
+                       [=]() -> QString {
+                           *value = combo->currentIndex();
+                           return {};
+                       },
+                       combo});
+}
+
+void DialogFields::load() {
+    for (const Field& f : fields_) f.load();
+}
+
+bool DialogFields::store(bool showMessages) {
+    lastError_.clear();
+    for (const Field& f : fields_) {
+        const QString error = f.store();
+        if (error.isEmpty()) continue;
+        lastError_ = error;
+        if (showMessages) showMessage(dialog_, EditorTitle(), error, MbIcon::Warning);
+        f.widget->setFocus();
+        if (auto* edit = qobject_cast<QLineEdit*>(f.widget)) edit->selectAll();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tamsel

@@ -1,0 +1,60 @@
+// Exchange between a dialog's controls and the values it edits, with the range checks and
+// messages of the editor's dialogs: values are taken in the order the fields were added, and
+// the first that fails shows its message, takes the focus and ends the exchange (the values
+// before it are already taken).
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QWidget;
+
+namespace tamsel {
+
+// "Please enter a number." / "Please enter a number between <low> and <high>."
+QString NumberParseMessage();
+QString NumberRangeMessage(double low, double high);
+QString IntegerParseMessage();
+// A double as the edit boxes show it ("%.15g").
+QString FormatDoubleField(double value);
+
+class DialogFields {
+public:
+    explicit DialogFields(QWidget* dialog) : dialog_(dialog) {}
+
+    void addInt(QLineEdit* edit, int* value);
+    void addInt(QLineEdit* edit, int* value, int low, int high);
+    void addDouble(QLineEdit* edit, double* value);
+    void addDouble(QLineEdit* edit, double* value, double low, double high);
+    // A double whose check is made on its value truncated to an integer (integer message).
+    void addDoubleAsInt(QLineEdit* edit, double* value, int low, int high);
+    void addText(QLineEdit* edit, QString* value);
+    void addCheck(QCheckBox* box, bool* value);
+    // A drop-down bound by its entry text (an unknown text selects nothing).
+    void addComboText(QComboBox* combo, QString* value);
+    // A drop-down bound by its entry index (-1 when nothing is selected).
+    void addComboIndex(QComboBox* combo, int* value);
+
+    // Values into the controls.
+    void load();
+    // Controls into the values; false (message shown, focus set) at the first failing check.
+    bool store(bool showMessages = true);
+    // The message of the last failed store (empty after a good one).
+    const QString& lastError() const { return lastError_; }
+
+private:
+    struct Field {
+        std::function<void()> load;
+        std::function<QString()> store;  // error text or empty
+        QWidget* widget;
+    };
+    QWidget* dialog_;
+    std::vector<Field> fields_;
+    QString lastError_;
+};
+
+}  // namespace tamsel

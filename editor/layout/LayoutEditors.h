@@ -1,0 +1,22 @@
+// The entry points the settings pages call: each editor runs on a copy of the settings and,
+// when it ends with OK or Save, assigns the copy back. The result says whether the settings
+// changed.
+#pragma once
+
+class QWidget;
+
+namespace tamsel {
+
+class CPhotoboothSettings;
+
+// The print layout editor (Photos page).
+bool EditPrintLayout(QWidget* parent, CPhotoboothSettings& settings);
+
+enum class GifLayoutMode { Slideshow = 0, Burst = 1 };
+// The GIF layout editor of the burst GIF (Burst GIFs page) or the slideshow GIF (Slideshow page).
+bool EditGifLayout(QWidget* parent, CPhotoboothSettings& settings, GifLayoutMode mode);
+
+// The custom slideshow layout and its animation layers (Slideshow page, "Settings...").
+bool EditSlideshowCustomSettings(QWidget* parent, CPhotoboothSettings& settings);
+
+}  // namespace tamsel
