@@ -167,7 +167,7 @@ void PaintPrintLayout(QImage& canvas, const PrintLayoutScene& scene, PrintLayout
     const QColor page = ToQColor(s.printBackgroundColor);
     canvas.fill(QColor(page.red(), page.green(), page.blue()));
     QPainter g(&canvas);
-    g.setRenderHint(QPainter::Antialiasing);
+    // Outlines are drawn on the pixel grid, as the page is printed; only text is smoothed.
     g.setRenderHint(QPainter::TextAntialiasing);
     g.setRenderHint(QPainter::SmoothPixmapTransform);
     drawFitted(g, canvas, scene.background);
