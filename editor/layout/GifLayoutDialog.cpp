@@ -180,7 +180,7 @@ void GifLayoutDialog::accept() {
 bool EditGifLayout(QWidget* parent, CPhotoboothSettings& settings, GifLayoutMode mode) {
     GifLayoutDialog dlg(parent, settings, mode);
     if (RunModal(dlg) != QDialog::Accepted) return false;
-    const CPhotoboothSettings result = dlg.result();
+    const CPhotoboothSettings result = dlg.EditedSettings();
     if (result == settings) return false;
     settings = result;
     return true;

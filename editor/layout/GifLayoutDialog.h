@@ -39,7 +39,7 @@ public:
                     const QString& programFolder = {});
     GifLayoutEditor& editor() { return editor_; }
     GifLayoutCanvas* canvas() { return canvas_; }
-    CPhotoboothSettings result() const { return editor_.SavedSettings(); }
+    CPhotoboothSettings EditedSettings() const { return editor_.SavedSettings(); }
 
     QLineEdit *frameWidth, *frameHeight, *boxLeft, *boxTop, *boxWidth, *boxHeight;
     QCheckBox* cropToFit;

@@ -299,7 +299,7 @@ void PrintLayoutDialog::accept() {
 bool EditPrintLayout(QWidget* parent, CPhotoboothSettings& settings) {
     PrintLayoutDialog dlg(parent, settings);
     if (RunModal(dlg) != QDialog::Accepted) return false;
-    const CPhotoboothSettings result = dlg.result();
+    const CPhotoboothSettings result = dlg.EditedSettings();
     if (result == settings) return false;
     settings = result;
     return true;

@@ -43,7 +43,7 @@ public:
     PrintLayoutEditor& editor() { return editor_; }
     PrintLayoutCanvas* canvas() { return canvas_; }
     // The settings Save hands back.
-    CPhotoboothSettings result() const { return editor_.SavedSettings(); }
+    CPhotoboothSettings EditedSettings() const { return editor_.SavedSettings(); }
 
     QLineEdit *printWidth, *printHeight;
     QPushButton *updatePageSize, *aspectRatio, *colorButton, *importBackground, *deleteBackground, *importOverlay,
