@@ -102,22 +102,24 @@ void drawText(QPainter& g, const QPointF& topLeft, const QString& text, const QC
 }
 
 // The slot's label: centred in the slot, or below its centre on a white band over an image.
+// The text is laid out in the 20-point font and scaled to the slot; it is drawn in a font of
+// the scaled size rather than through a scaled painter, which keeps large labels fast.
 void drawLabel(QPainter& g, const Tools& t, const QString& text, double w, double h, bool hasImage,
                const QColor& color) {
-    g.setFont(t.label);
     const QSizeF size = MeasureText(t.label, text);
     const double W = size.width(), H = size.height();
     if (W <= 0 || H <= 0) return;
     const double s = hasImage ? 0.9 * w / W : 0.7 * h / H;
-    g.save();
-    g.scale(s, s);
+    if (!(s > 0)) return;
+    QFont font = t.label;
+    font.setPointSizeF(t.label.pointSizeF() * s);
+    g.setFont(font);
     if (hasImage) {
-        g.fillRect(QRectF(-W / 2, H / 8, W, H), kTranslucentWhite);
-        drawText(g, QPointF(-W / 2, H / 8), text, color);
+        g.fillRect(QRectF(-W / 2 * s, H / 8 * s, W * s, H * s), kTranslucentWhite);
+        drawText(g, QPointF(-W / 2 * s, H / 8 * s), text, color);
     } else {
-        drawText(g, QPointF(-W / 2, -H / 2), text, color);
+        drawText(g, QPointF(-W / 2 * s, -H / 2 * s), text, color);
     }
-    g.restore();
 }
 
 void drawNote(QPainter& g, const Tools& t, const CPhoto& p) {
