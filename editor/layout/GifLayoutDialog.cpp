@@ -187,3 +187,13 @@ bool EditGifLayout(QWidget* parent, CPhotoboothSettings& settings, GifLayoutMode
 }
 
 }  // namespace tamsel
+
+namespace tamsel {
+
+std::unique_ptr<QDialog> MakeGifLayoutDialog(QWidget* parent, CPhotoboothSettings* copy, GifLayoutMode mode) {
+    auto dlg = std::make_unique<GifLayoutDialog>(parent, *copy, mode);
+    QObject::connect(dlg.get(), &QDialog::accepted, [d = dlg.get(), copy] { *copy = d->EditedSettings(); });
+    return dlg;
+}
+
+}  // namespace tamsel

@@ -3,6 +3,9 @@
 // changed.
 #pragma once
 
+#include <memory>
+
+class QDialog;
 class QWidget;
 
 namespace tamsel {
@@ -18,5 +21,11 @@ bool EditGifLayout(QWidget* parent, CPhotoboothSettings& settings, GifLayoutMode
 
 // The custom slideshow layout and its animation layers (Slideshow page, "Settings...").
 bool EditSlideshowCustomSettings(QWidget* parent, CPhotoboothSettings& settings);
+
+// The same editors for a caller that runs the dialog itself: built on *copy, which they
+// overwrite with their result when they end with OK or Save.
+std::unique_ptr<QDialog> MakePrintLayoutDialog(QWidget* parent, CPhotoboothSettings* copy);
+std::unique_ptr<QDialog> MakeGifLayoutDialog(QWidget* parent, CPhotoboothSettings* copy, GifLayoutMode mode);
+std::unique_ptr<QDialog> MakeSlideshowCustomDialog(QWidget* parent, CPhotoboothSettings* copy);
 
 }  // namespace tamsel

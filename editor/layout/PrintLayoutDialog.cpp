@@ -306,3 +306,13 @@ bool EditPrintLayout(QWidget* parent, CPhotoboothSettings& settings) {
 }
 
 }  // namespace tamsel
+
+namespace tamsel {
+
+std::unique_ptr<QDialog> MakePrintLayoutDialog(QWidget* parent, CPhotoboothSettings* copy) {
+    auto dlg = std::make_unique<PrintLayoutDialog>(parent, *copy);
+    QObject::connect(dlg.get(), &QDialog::accepted, [d = dlg.get(), copy] { *copy = d->EditedSettings(); });
+    return dlg;
+}
+
+}  // namespace tamsel

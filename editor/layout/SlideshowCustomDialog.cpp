@@ -234,3 +234,13 @@ bool EditSlideshowCustomSettings(QWidget* parent, CPhotoboothSettings& settings)
 }
 
 }  // namespace tamsel
+
+namespace tamsel {
+
+std::unique_ptr<QDialog> MakeSlideshowCustomDialog(QWidget* parent, CPhotoboothSettings* copy) {
+    auto dlg = std::make_unique<CSlideshowCustomSettingsDialog>(parent, *copy);
+    QObject::connect(dlg.get(), &QDialog::accepted, [d = dlg.get(), copy] { *copy = d->settings(); });
+    return dlg;
+}
+
+}  // namespace tamsel

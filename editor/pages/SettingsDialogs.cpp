@@ -1,5 +1,7 @@
 #include "editor/pages/SettingsDialogs.h"
 
+#include "editor/layout/LayoutEditors.h"
+
 #include <QDialog>
 #include <QHash>
 
@@ -22,10 +24,11 @@ SettingsDialogFactory connectedDialog(SettingsDialogKind kind) {
     case SettingsDialogKind::PowerSaving: return {};
     case SettingsDialogKind::RemoveBackground: return {};
     case SettingsDialogKind::QrCodeProcessing: return {};
-    case SettingsDialogKind::PrintLayoutEditor: return {};
+    case SettingsDialogKind::PrintLayoutEditor: return MakePrintLayoutDialog;
     case SettingsDialogKind::ProcessedPhotos: return {};
     case SettingsDialogKind::PaymentTimeouts: return {};
-    case SettingsDialogKind::BurstGifLayout: return {};
+    case SettingsDialogKind::BurstGifLayout:
+        return [](QWidget* p, CPhotoboothSettings* c) { return MakeGifLayoutDialog(p, c, GifLayoutMode::Burst); };
     }
     return {};
 }

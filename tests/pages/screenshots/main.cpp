@@ -5,6 +5,12 @@
 // Pages appear here by themselves once they are registered (RegisterSettingsPages); a dialog
 // is one line in kDialogs below.
 #include "editor/app/SettingsPropertySheet.h"
+#include "editor/layout/AnimationDialogs.h"
+#include "editor/layout/CaptionDialogs.h"
+#include "editor/layout/GifLayoutDialog.h"
+#include "editor/layout/PhotoDialogs.h"
+#include "editor/layout/PrintLayoutDialog.h"
+#include "editor/layout/SlideshowCustomDialog.h"
 #include "editor/model/PhotoboothSettings.h"
 #include "editor/pages/EmailSettingsDialog.h"
 #include "editor/pages/EmailTemplateDialog.h"
@@ -49,7 +55,83 @@ const CPhotoboothSettings& sampleSettings() {
     return s;
 }
 
+// A print layout with photo slots (one turned and one selected), a caption and a QR code.
+const CPhotoboothSettings& sampleLayout() {
+    static const CPhotoboothSettings s = [] {
+        CPhotoboothSettings settings = sampleSettings();
+        for (int i = 0; i < 4; ++i) {
+            CPhoto p;
+            p.number = i;
+            p.x = 300 + 400 * i, p.y = 500, p.w = 360, p.h = 480, p.angle = i == 3 ? 8 : 0;
+            settings.print_layout.append(p);
+        }
+        CCaption c;
+        c.text = QStringLiteral("Anna & Ben, June 2026");
+        c.x = 900, c.y = 950, c.pointSize = 48, c.alignment = QStringLiteral("center");
+        settings.print_captions = {c};
+        CQRCode q;
+        q.x = 1650, q.y = 1050, q.w = q.h = 200;
+        settings.print_QR_codes = {q};
+        settings.printCropWhenSharing = true;
+        CGifCaption g;
+        g.text = QStringLiteral("Summer party");
+        g.x = 40, g.y = 20, g.pointSize = 30, g.red = 1;
+        settings.gifCaptions = {g};
+        settings.gifFramesToCapture = 4;
+        CAnimationLayer text;
+        text.photo = 0;
+        text.text = QStringLiteral("Date: {date}");
+        CAnimationInstruction fade;
+        fade.opacity = true, fade.startOpacity = 0;
+        CAnimationLayer photo;
+        photo.animations = {fade};
+        settings.slideshowCustomLayout.layers = {photo, text};
+        return settings;
+    }();
+    return s;
+}
+
+template <class W>
+std::unique_ptr<QWidget> sized(std::unique_ptr<W> w, int width, int height) {
+    w->setWindowState(Qt::WindowNoState);
+    w->resize(width, height);
+    return w;
+}
+
 const DialogShot kDialogs[] = {
+    {"dialog-print-layout",
+     [] {
+         auto d = std::make_unique<PrintLayoutDialog>(nullptr, sampleLayout());
+         d->editor().Photos().add(1);
+         return sized(std::move(d), 1400, 800);
+     }},
+    {"dialog-gif-layout",
+     [] { return sized(std::make_unique<GifLayoutDialog>(nullptr, sampleLayout(), GifLayoutMode::Burst), 1300, 720); }},
+    {"dialog-edit-caption",
+     [] { return std::unique_ptr<QWidget>(std::make_unique<CEditCaptionDlg>(nullptr, sampleLayout().print_captions[0])); }},
+    {"dialog-edit-gif-caption",
+     [] { return std::unique_ptr<QWidget>(std::make_unique<CEditGifCaptionDlg>(nullptr, sampleLayout().gifCaptions[0])); }},
+    {"dialog-photo-position-effects",
+     [] { return std::unique_ptr<QWidget>(std::make_unique<CPhotoPosEffectsDialog>(nullptr, sampleLayout().print_layout[0])); }},
+    {"dialog-photo-crop", [] { return std::unique_ptr<QWidget>(std::make_unique<CPhotoCropDlg>(nullptr, CPhoto())); }},
+    {"dialog-sharing-crop",
+     [] {
+         return std::unique_ptr<QWidget>(
+             std::make_unique<CSharingCropDialog>(nullptr, CGRect(50, 50, 1700, 1100), 1800, 1200));
+     }},
+    {"dialog-edit-qr-code",
+     [] { return std::unique_ptr<QWidget>(std::make_unique<CEditQRCodeDialog>(nullptr, sampleLayout().print_QR_codes[0])); }},
+    {"dialog-slideshow-custom-settings",
+     [] { return std::unique_ptr<QWidget>(std::make_unique<CSlideshowCustomSettingsDialog>(nullptr, sampleLayout())); }},
+    {"dialog-photo-animation-layer",
+     [] { return std::unique_ptr<QWidget>(std::make_unique<CPhotoAnimationLayerDialog>(nullptr, sampleLayout(), 0)); }},
+    {"dialog-text-animation-layer",
+     [] { return std::unique_ptr<QWidget>(std::make_unique<CTextAnimationLayerDialog>(nullptr, sampleLayout(), 1)); }},
+    {"dialog-edit-animation",
+     [] {
+         return std::unique_ptr<QWidget>(std::make_unique<CEditAnimationDialog>(
+             nullptr, sampleLayout().slideshowCustomLayout.layers[0].animations[0]));
+     }},
     {"dialog-email-settings",
      dialog<CEmailSettingsDialog>([](CEmailSettingsDialog& d) {
          d.title = QStringLiteral("Email Settings for Photos");
