@@ -25,17 +25,6 @@ namespace {
 const std::pair<const char*, const char*> kEasings[] = {
     {"none", "linear"}, {"ease in", "easeIn"}, {"ease out", "easeOut"}, {"ease in/ease out", "easeInEaseOut"}};
 
-QLineEdit* lineEdit(const char* name) {
-    auto* e = new QLineEdit;
-    e->setObjectName(QLatin1String(name));
-    return e;
-}
-QDialogButtonBox* okCancel(QDialog* dlg) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dlg, &QDialog::reject);
-    return buttons;
-}
 QComboBox* blendCombo() {
     auto* c = new QComboBox;
     c->setObjectName(QStringLiteral("blendMode"));
@@ -70,20 +59,20 @@ CEditAnimationDialog::CEditAnimationDialog(QWidget* parent, const CAnimationInst
     : QDialog(parent), animation_(animation), fields_(this) {
     setWindowTitle(QStringLiteral("Edit Animation"));
     auto* grid = new QGridLayout(this);
-    startTime = lineEdit("startTime");
-    endTime = lineEdit("endTime");
-    startOpacity = lineEdit("startOpacity");
-    endOpacity = lineEdit("endOpacity");
-    startX = lineEdit("startX");
-    startY = lineEdit("startY");
-    endX = lineEdit("endX");
-    endY = lineEdit("endY");
-    startZoomX = lineEdit("startZoomX");
-    startZoomY = lineEdit("startZoomY");
-    endZoomX = lineEdit("endZoomX");
-    endZoomY = lineEdit("endZoomY");
-    startAngle = lineEdit("startAngle");
-    endAngle = lineEdit("endAngle");
+    startTime = NamedLineEdit("startTime");
+    endTime = NamedLineEdit("endTime");
+    startOpacity = NamedLineEdit("startOpacity");
+    endOpacity = NamedLineEdit("endOpacity");
+    startX = NamedLineEdit("startX");
+    startY = NamedLineEdit("startY");
+    endX = NamedLineEdit("endX");
+    endY = NamedLineEdit("endY");
+    startZoomX = NamedLineEdit("startZoomX");
+    startZoomY = NamedLineEdit("startZoomY");
+    endZoomX = NamedLineEdit("endZoomX");
+    endZoomY = NamedLineEdit("endZoomY");
+    startAngle = NamedLineEdit("startAngle");
+    endAngle = NamedLineEdit("endAngle");
     easing = new QComboBox;
     easing->setObjectName(QStringLiteral("easing"));
     for (const auto& e : kEasings) easing->addItem(QLatin1String(e.first));
@@ -109,7 +98,7 @@ CEditAnimationDialog::CEditAnimationDialog(QWidget* parent, const CAnimationInst
     pair(new QLabel, new QWidget, QStringLiteral("End X scale:"), endZoomX);
     pair(new QLabel, new QWidget, QStringLiteral("End Y scale:"), endZoomY);
     pair(rotation, startAngle, QStringLiteral("End angle (degrees):"), endAngle);
-    grid->addWidget(okCancel(this), row, 0, 1, 4);
+    grid->addWidget(OkCancelButtons(this), row, 0, 1, 4);
 
     startX_ = truncPosition(animation_.startX);
     startY_ = truncPosition(animation_.startY);
@@ -295,7 +284,7 @@ CPhotoAnimationLayerDialog::CPhotoAnimationLayerDialog(QWidget* parent, const CP
     for (int n = 1; n <= settings_.numberOfPhotos; ++n) photo->addItem(QString::number(n));
     processed = new QCheckBox(QStringLiteral("Display processed photo"));
     processed->setObjectName(QStringLiteral("processed"));
-    filename = lineEdit("filename");
+    filename = NamedLineEdit("filename");
     blendMode = blendCombo();
     int row = 0;
     grid->addWidget(new QLabel(QStringLiteral("Photo:")), row, 0);
@@ -306,7 +295,7 @@ CPhotoAnimationLayerDialog::CPhotoAnimationLayerDialog(QWidget* parent, const CP
     grid->addWidget(new QLabel(QStringLiteral("Blend mode:")), row, 0);
     grid->addWidget(blendMode, row++, 1);
     grid->addWidget(makeAnimationList(), row++, 0, 1, 2);
-    grid->addWidget(okCancel(this), row, 0, 1, 2);
+    grid->addWidget(OkCancelButtons(this), row, 0, 1, 2);
 
     const CAnimationLayer& l = layer();
     processed->setChecked(l.useProcessedPhoto);
@@ -342,9 +331,9 @@ CTextAnimationLayerDialog::CTextAnimationLayerDialog(QWidget* parent, const CPho
     : AnimationLayerDialogBase(parent, settings, layerIndex), fields_(this) {
     setWindowTitle(QStringLiteral("Text Animation Layer"));
     auto* grid = new QGridLayout(this);
-    text = lineEdit("text");
-    pointSize = lineEdit("pointSize");
-    opacity = lineEdit("opacity");
+    text = NamedLineEdit("text");
+    pointSize = NamedLineEdit("pointSize");
+    opacity = NamedLineEdit("opacity");
     swatch = new QLabel;
     swatch->setFixedSize(48, 20);
     swatch->setFrameShape(QFrame::Box);
@@ -373,7 +362,7 @@ CTextAnimationLayerDialog::CTextAnimationLayerDialog(QWidget* parent, const CPho
     add(QStringLiteral("Alignment:"), alignment);
     add(QStringLiteral("Blend mode:"), blendMode);
     grid->addWidget(makeAnimationList(), row++, 0, 1, 3);
-    grid->addWidget(okCancel(this), row, 0, 1, 3);
+    grid->addWidget(OkCancelButtons(this), row, 0, 1, 3);
 
     const CAnimationLayer& l = layer();
     text_ = l.text;

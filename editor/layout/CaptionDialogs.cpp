@@ -48,11 +48,6 @@ QString CaptionSampleText(const QString& text) {
 }
 
 namespace {
-QLineEdit* lineEdit(const char* name) {
-    auto* e = new QLineEdit;
-    e->setObjectName(QLatin1String(name));
-    return e;
-}
 }  // namespace
 
 CaptionDialogBase::CaptionDialogBase(QWidget* parent, const CGifCaption& caption, bool gif)
@@ -65,12 +60,12 @@ CaptionDialogBase::CaptionDialogBase(QWidget* parent, const CGifCaption& caption
         grid->addWidget(w, row, 1, 1, span);
         ++row;
     };
-    left = lineEdit("left");
-    top = lineEdit("top");
-    angle = lineEdit("angle");
-    text = lineEdit("text");
-    pointSize = lineEdit("pointSize");
-    opacity = lineEdit("opacity");
+    left = NamedLineEdit("left");
+    top = NamedLineEdit("top");
+    angle = NamedLineEdit("angle");
+    text = NamedLineEdit("text");
+    pointSize = NamedLineEdit("pointSize");
+    opacity = NamedLineEdit("opacity");
     addRow(QStringLiteral("Left offset:"), left);
     addRow(QStringLiteral("Top offset:"), top);
     addRow(QStringLiteral("Angle (degrees):"), angle);

@@ -6,11 +6,32 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <cmath>
 #include <limits>
 
 namespace tamsel {
+
+QLineEdit* NamedLineEdit(const char* name) {
+    auto* e = new QLineEdit;
+    e->setObjectName(QLatin1String(name));
+    return e;
+}
+
+QCheckBox* NamedCheckBox(const QString& text, const char* name) {
+    auto* b = new QCheckBox(text);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+QDialogButtonBox* OkCancelButtons(QDialog* dialog) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
+}
 
 QString NumberParseMessage() { return QStringLiteral("Please enter a number."); }
 QString IntegerParseMessage() { return QStringLiteral("Please enter an integer."); }

@@ -10,6 +10,8 @@
 
 class QCheckBox;
 class QComboBox;
+class QDialog;
+class QDialogButtonBox;
 class QLineEdit;
 class QWidget;
 
@@ -21,6 +23,11 @@ QString NumberRangeMessage(double low, double high);
 QString IntegerParseMessage();
 // A double as the edit boxes show it ("%.15g").
 QString FormatDoubleField(double value);
+
+// Controls named for tests and the OK / Cancel row wired to the dialog's accept and reject.
+QLineEdit* NamedLineEdit(const char* name);
+QCheckBox* NamedCheckBox(const QString& text, const char* name);
+QDialogButtonBox* OkCancelButtons(QDialog* dialog);
 
 class DialogFields {
 public:

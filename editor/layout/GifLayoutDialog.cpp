@@ -1,5 +1,6 @@
 #include "editor/layout/GifLayoutDialog.h"
 
+#include "editor/layout/EditorRun.h"
 #include "editor/layout/LayoutEditors.h"
 #include "editor/shared/EditorUi.h"
 
@@ -179,11 +180,7 @@ void GifLayoutDialog::accept() {
 
 bool EditGifLayout(QWidget* parent, CPhotoboothSettings& settings, GifLayoutMode mode) {
     GifLayoutDialog dlg(parent, settings, mode);
-    if (RunModal(dlg) != QDialog::Accepted) return false;
-    const CPhotoboothSettings result = dlg.EditedSettings();
-    if (result == settings) return false;
-    settings = result;
-    return true;
+    return RunEditorOnSettings(dlg, settings);
 }
 
 }  // namespace tamsel
@@ -191,9 +188,7 @@ bool EditGifLayout(QWidget* parent, CPhotoboothSettings& settings, GifLayoutMode
 namespace tamsel {
 
 std::unique_ptr<QDialog> MakeGifLayoutDialog(QWidget* parent, CPhotoboothSettings* copy, GifLayoutMode mode) {
-    auto dlg = std::make_unique<GifLayoutDialog>(parent, *copy, mode);
-    QObject::connect(dlg.get(), &QDialog::accepted, [d = dlg.get(), copy] { *copy = d->EditedSettings(); });
-    return dlg;
+    return WritingBackOnOk(std::make_unique<GifLayoutDialog>(parent, *copy, mode), copy);
 }
 
 }  // namespace tamsel

@@ -126,35 +126,13 @@ void GifLayoutEditor::DrawFrame(int index) {
 
 CPhotoboothSettings GifLayoutEditor::SavedSettings() const {
     CPhotoboothSettings saved = settings_;
-    const bool burst = mode_ == GifLayoutMode::Burst;
-    CGifCaptionArray& captions = burst ? saved.gifCaptions : saved.slideshowCaptions;
-    const CGifCaptionArray& before = burst ? opened_.gifCaptions : opened_.slideshowCaptions;
-    for (CGifCaption& c : captions) {
-        bool known = false;
-        for (const CGifCaption& o : before)
-            if (o.fontName == c.fontName && o.pointSize == c.pointSize) {
-                c.size = o.size;
-                known = true;
-                break;
-            }
-        if (!known) c.size = MeasureLetterHeight(LayoutFont(c.fontName, c.pointSize));
-    }
+    if (mode_ == GifLayoutMode::Burst) KeepCaptionSizes(saved.gifCaptions, opened_.gifCaptions);
+    else KeepCaptionSizes(saved.slideshowCaptions, opened_.slideshowCaptions);
     return saved;
 }
 
 void GifLayoutEditor::UpdatePreviewRect(int x0, int clientWidth, int clientHeight) {
-    const int cw = canvas_.width(), ch = canvas_.height();
-    if (cw <= 0 || ch <= 0) {
-        preview_ = QRect(x0, 0, 0, 0);
-        return;
-    }
-    int width = std::min(cw, clientWidth - x0);
-    int height = int(qint64(width) * ch / cw);
-    if (height > clientHeight) {
-        height = clientHeight;
-        width = int(qint64(clientHeight) * cw / ch);
-    }
-    preview_ = QRect(x0, 0, std::max(0, width), std::max(0, height));
+    preview_ = FitPreview(x0, clientWidth, clientHeight, canvas_.size());
 }
 
 QPoint GifLayoutEditor::ClientToFrame(const QPoint& c) const {

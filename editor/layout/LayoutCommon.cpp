@@ -78,6 +78,18 @@ int MeasureLetterHeight(const QFont& font) {
     return int(QFontMetricsF(font, &measureDevice()).height() + 0.5);
 }
 
+QRect FitPreview(int x0, int clientWidth, int clientHeight, const QSize& canvas) {
+    const int cw = canvas.width(), ch = canvas.height();
+    if (cw <= 0 || ch <= 0) return QRect(x0, 0, 0, 0);
+    int width = std::min(cw, clientWidth - x0);
+    int height = int(qint64(width) * ch / cw);
+    if (height > clientHeight) {
+        height = clientHeight;
+        width = int(qint64(clientHeight) * cw / ch);
+    }
+    return QRect(x0, 0, std::max(0, width), std::max(0, height));
+}
+
 QRect FitImageRect(int boxWidth, int boxHeight, int imageWidth, int imageHeight) {
     int w = imageWidth, h = imageHeight;
     if (boxWidth < w && w > 0) {

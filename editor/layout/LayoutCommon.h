@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QList>
 #include <QRect>
 #include <QSizeF>
 #include <QString>
@@ -59,6 +60,28 @@ QFont LayoutFont(const QString& family, double points);
 QSizeF MeasureText(const QFont& font, const QString& text);
 // The height of the letter "M" in that font, rounded to whole pixels.
 int MeasureLetterHeight(const QFont& font);
+
+// Where a canvas is shown in a client area that starts at x0: at most 1:1, its shape kept,
+// at the top (integer arithmetic).
+QRect FitPreview(int x0, int clientWidth, int clientHeight, const QSize& canvas);
+
+// The letter heights a caption list hands back: a caption keeps the height stored with its
+// font (family and size) when the list held that font when the editor opened; one in a font
+// new to the list takes the height measured here. So an editor opened and closed unchanged
+// changes nothing.
+template <class Caption>
+void KeepCaptionSizes(QList<Caption>& captions, const QList<Caption>& opened) {
+    for (Caption& c : captions) {
+        bool known = false;
+        for (const Caption& o : opened)
+            if (o.fontName == c.fontName && o.pointSize == c.pointSize) {
+                c.size = o.size;
+                known = true;
+                break;
+            }
+        if (!known) c.size = MeasureLetterHeight(LayoutFont(c.fontName, c.pointSize));
+    }
+}
 
 // The rectangle in which an image of imageWidth x imageHeight is drawn in a box of boxWidth x
 // boxHeight at the origin: never enlarged, shrunk with its shape kept, centred (integers).

@@ -19,22 +19,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 double round3(double v) { return std::round(v * 1000) / 1000; }
 
-QLineEdit* lineEdit(const char* name) {
-    auto* e = new QLineEdit;
-    e->setObjectName(QLatin1String(name));
-    return e;
-}
-QCheckBox* checkBox(const QString& text, const char* name) {
-    auto* b = new QCheckBox(text);
-    b->setObjectName(QLatin1String(name));
-    return b;
-}
-QDialogButtonBox* okCancel(QDialog* dlg) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dlg, &QDialog::reject);
-    return buttons;
-}
 }  // namespace
 
 const QStringList& BlendModeNames() {
@@ -91,19 +75,19 @@ CPhotoPosEffectsDialog::CPhotoPosEffectsDialog(QWidget* parent, const CPhoto& ph
         ++row;
     };
     auto label = [](const QString& t) { return new QLabel(t); };
-    x = lineEdit("x");
-    y = lineEdit("y");
-    w = lineEdit("w");
-    h = lineEdit("h");
-    angle = lineEdit("angle");
-    alpha = lineEdit("alpha");
-    saturation = lineEdit("saturation");
-    contrast = lineEdit("contrast");
-    vibrance = lineEdit("vibrance");
-    suffix = lineEdit("suffix");
-    blurRadius = lineEdit("blurRadius");
-    motionBlurRadius = lineEdit("motionBlurRadius");
-    motionBlurAngle = lineEdit("motionBlurAngle");
+    x = NamedLineEdit("x");
+    y = NamedLineEdit("y");
+    w = NamedLineEdit("w");
+    h = NamedLineEdit("h");
+    angle = NamedLineEdit("angle");
+    alpha = NamedLineEdit("alpha");
+    saturation = NamedLineEdit("saturation");
+    contrast = NamedLineEdit("contrast");
+    vibrance = NamedLineEdit("vibrance");
+    suffix = NamedLineEdit("suffix");
+    blurRadius = NamedLineEdit("blurRadius");
+    motionBlurRadius = NamedLineEdit("motionBlurRadius");
+    motionBlurAngle = NamedLineEdit("motionBlurAngle");
     blendMode = new QComboBox;
     blendMode->setObjectName(QStringLiteral("blendMode"));
     blendMode->addItems(BlendModeNames());
@@ -111,11 +95,11 @@ CPhotoPosEffectsDialog::CPhotoPosEffectsDialog(QWidget* parent, const CPhoto& ph
     filter->setObjectName(QStringLiteral("filter"));
     filter->addItem(QStringLiteral("none"));
     for (int i = 1; i <= 10; ++i) filter->addItem(QStringLiteral("filter %1").arg(i));
-    colorize = checkBox(QStringLiteral("Colorize"), "colorize");
-    blur = checkBox(QStringLiteral("Blur, radius:"), "blur");
-    mirror = checkBox(QStringLiteral("Mirror "), "mirror");
-    motionBlur = checkBox(QStringLiteral("Motion blur, radius:"), "motionBlur");
-    original = checkBox(QStringLiteral("Use original unprocessed image"), "original");
+    colorize = NamedCheckBox(QStringLiteral("Colorize"), "colorize");
+    blur = NamedCheckBox(QStringLiteral("Blur, radius:"), "blur");
+    mirror = NamedCheckBox(QStringLiteral("Mirror "), "mirror");
+    motionBlur = NamedCheckBox(QStringLiteral("Motion blur, radius:"), "motionBlur");
+    original = NamedCheckBox(QStringLiteral("Use original unprocessed image"), "original");
     xLabel = label(QStringLiteral("Center offset (from left):"));
     yLabel = label(QStringLiteral("Center offset (from top):"));
     suffixLabel = label(QStringLiteral("Suffix:"));
@@ -149,7 +133,7 @@ CPhotoPosEffectsDialog::CPhotoPosEffectsDialog(QWidget* parent, const CPhoto& ph
     grid->addWidget(original, row++, 0, 1, 2);
     grid->addWidget(cropButton, row, 0);
     grid->addWidget(cropText, row++, 1, 1, 2);
-    grid->addWidget(okCancel(this), row, 0, 1, 3);
+    grid->addWidget(OkCancelButtons(this), row, 0, 1, 3);
     if (!logo) {
         suffix->hide();
         suffixLabel->hide();
@@ -241,11 +225,11 @@ void CPhotoPosEffectsDialog::accept() {
 CPhotoCropDlg::CPhotoCropDlg(QWidget* parent, const CPhoto& photo) : QDialog(parent), photo_(photo), fields_(this) {
     setWindowTitle(QStringLiteral("Crop photo"));
     auto* grid = new QGridLayout(this);
-    crop = checkBox(QStringLiteral("Crop photo"), "crop");
-    left = lineEdit("left");
-    top = lineEdit("top");
-    width = lineEdit("width");
-    height = lineEdit("height");
+    crop = NamedCheckBox(QStringLiteral("Crop photo"), "crop");
+    left = NamedLineEdit("left");
+    top = NamedLineEdit("top");
+    width = NamedLineEdit("width");
+    height = NamedLineEdit("height");
     int row = 0;
     grid->addWidget(crop, row++, 0, 1, 2);
     const std::pair<const char*, QLineEdit*> rows[] = {
@@ -258,7 +242,7 @@ CPhotoCropDlg::CPhotoCropDlg(QWidget* parent, const CPhoto& photo) : QDialog(par
                                            "and height values are expressed as a percentage of the image height."));
     note->setWordWrap(true);
     grid->addWidget(note, row++, 0, 1, 2);
-    grid->addWidget(okCancel(this), row, 0, 1, 2);
+    grid->addWidget(OkCancelButtons(this), row, 0, 1, 2);
     fields_.addDouble(left, &photo_.cropX, 0, 99);
     fields_.addDouble(top, &photo_.cropY, 0, 99);
     fields_.addDouble(width, &photo_.cropW, 1, 100);
@@ -288,10 +272,10 @@ CSharingCropDialog::CSharingCropDialog(QWidget* parent, const CGRect& rect, doub
     right_ = TruncateToInt(pageWidth - rect.x - rect.w);
     bottom_ = TruncateToInt(pageHeight - rect.y - rect.h);
     auto* grid = new QGridLayout(this);
-    left = lineEdit("left");
-    right = lineEdit("right");
-    top = lineEdit("top");
-    bottom = lineEdit("bottom");
+    left = NamedLineEdit("left");
+    right = NamedLineEdit("right");
+    top = NamedLineEdit("top");
+    bottom = NamedLineEdit("bottom");
     int row = 0;
     const std::pair<const char*, QLineEdit*> rows[] = {
         {"Left border:", left}, {"Right border:", right}, {"Top border:", top}, {"Bottom border:", bottom}};
@@ -299,7 +283,7 @@ CSharingCropDialog::CSharingCropDialog(QWidget* parent, const CGRect& rect, doub
         grid->addWidget(new QLabel(QLatin1String(text)), row, 0);
         grid->addWidget(edit, row++, 1);
     }
-    grid->addWidget(okCancel(this), row, 0, 1, 2);
+    grid->addWidget(OkCancelButtons(this), row, 0, 1, 2);
     fields_.addInt(left, &left_);
     fields_.addInt(right, &right_);
     fields_.addInt(top, &top_);
@@ -318,11 +302,11 @@ void CSharingCropDialog::accept() {
 CEditQRCodeDialog::CEditQRCodeDialog(QWidget* parent, const CQRCode& code) : QDialog(parent), code_(code), fields_(this) {
     setWindowTitle(QStringLiteral("Edit QR Code"));
     auto* grid = new QGridLayout(this);
-    x = lineEdit("x");
-    y = lineEdit("y");
-    size = lineEdit("size");
-    angle = lineEdit("angle");
-    text = lineEdit("text");
+    x = NamedLineEdit("x");
+    y = NamedLineEdit("y");
+    size = NamedLineEdit("size");
+    angle = NamedLineEdit("angle");
+    text = NamedLineEdit("text");
     text->setMinimumWidth(320);
     int row = 0;
     const std::pair<const char*, QLineEdit*> rows[] = {{"Center offset (from left):", x},
@@ -334,7 +318,7 @@ CEditQRCodeDialog::CEditQRCodeDialog(QWidget* parent, const CQRCode& code) : QDi
         grid->addWidget(new QLabel(QLatin1String(label)), row, 0);
         grid->addWidget(edit, row++, 1);
     }
-    grid->addWidget(okCancel(this), row, 0, 1, 2);
+    grid->addWidget(OkCancelButtons(this), row, 0, 1, 2);
     fields_.addDoubleAsInt(x, &code_.x, 0, 10000);
     fields_.addDoubleAsInt(y, &code_.y, 0, 10000);
     fields_.addDoubleAsInt(size, &code_.w, 0, 10000);

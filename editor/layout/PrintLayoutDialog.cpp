@@ -1,5 +1,6 @@
 #include "editor/layout/PrintLayoutDialog.h"
 
+#include "editor/layout/EditorRun.h"
 #include "editor/layout/LayoutEditors.h"
 #include "editor/shared/EditorGlobals.h"
 #include "editor/shared/EditorUi.h"
@@ -191,6 +192,7 @@ PrintLayoutDialog::PrintLayoutDialog(QWidget* parent, const CPhotoboothSettings&
     grid->addWidget(showCrop, row, 0);
     grid->addWidget(showEffects, row++, 1);
     doubleStrip = check(QStringLiteral("Print as double strip"), "doubleStrip");
+    doubleStrip->setParent(column);  // kept for the settings, never shown
     doubleStrip->hide();
     undo = button(QStringLiteral("Undo"), "undo");
     redo = button(QStringLiteral("Redo"), "redo");
@@ -298,11 +300,7 @@ void PrintLayoutDialog::accept() {
 
 bool EditPrintLayout(QWidget* parent, CPhotoboothSettings& settings) {
     PrintLayoutDialog dlg(parent, settings);
-    if (RunModal(dlg) != QDialog::Accepted) return false;
-    const CPhotoboothSettings result = dlg.EditedSettings();
-    if (result == settings) return false;
-    settings = result;
-    return true;
+    return RunEditorOnSettings(dlg, settings);
 }
 
 }  // namespace tamsel
@@ -310,9 +308,7 @@ bool EditPrintLayout(QWidget* parent, CPhotoboothSettings& settings) {
 namespace tamsel {
 
 std::unique_ptr<QDialog> MakePrintLayoutDialog(QWidget* parent, CPhotoboothSettings* copy) {
-    auto dlg = std::make_unique<PrintLayoutDialog>(parent, *copy);
-    QObject::connect(dlg.get(), &QDialog::accepted, [d = dlg.get(), copy] { *copy = d->EditedSettings(); });
-    return dlg;
+    return WritingBackOnOk(std::make_unique<PrintLayoutDialog>(parent, *copy), copy);
 }
 
 }  // namespace tamsel

@@ -22,6 +22,17 @@ const int kAddLogoCommands[5] = {32836, 32838, 32842, 32843, 32844};
 namespace {
 constexpr double kPi = 3.14159265358979323846;
 
+// Removes the first selected item of a list and empties the selection, so no item that moves
+// into the place shows as chosen.
+template <class List>
+bool removeFirstSelected(List& list, CSelectedItems& selection) {
+    const int i = selection.first();
+    if (i < 0 || i >= list.size()) return false;
+    list.removeAt(i);
+    selection.clear();
+    return true;
+}
+
 double clampCaption(double v, double high) { return v < 1 ? 0 : (v > high ? high : v); }
 
 // The named preview areas of the touch actions and the rectangles they give.
@@ -165,19 +176,7 @@ void PrintLayoutEditor::MovePreviewAreas() {
 
 CPhotoboothSettings PrintLayoutEditor::SavedSettings() const {
     CPhotoboothSettings saved = settings_;
-    // A caption keeps its stored letter height while the layout held its font before; one in a
-    // font new to the layout takes the height measured here.
-    for (int i = 0; i < saved.print_captions.size(); ++i) {
-        CCaption& c = saved.print_captions[i];
-        bool known = false;
-        for (const CCaption& o : opened_.print_captions)
-            if (o.fontName == c.fontName && o.pointSize == c.pointSize) {
-                c.size = o.size;
-                known = true;
-                break;
-            }
-        if (!known) c.size = MeasureLetterHeight(LayoutFont(c.fontName, c.pointSize));
-    }
+    KeepCaptionSizes(saved.print_captions, opened_.print_captions);
     return saved;
 }
 
@@ -236,18 +235,7 @@ bool PrintLayoutEditor::Redo() {
 // ---- View ------------------------------------------------------------------------------
 
 void PrintLayoutEditor::UpdatePreviewRect(int x0, int clientWidth, int clientHeight) {
-    const int cw = canvas_.width(), ch = canvas_.height();
-    if (cw <= 0 || ch <= 0) {
-        preview_ = QRect(x0, 0, 0, 0);
-        return;
-    }
-    int width = std::min(cw, clientWidth - x0);
-    int height = int(qint64(width) * ch / cw);
-    if (height > clientHeight) {
-        height = clientHeight;
-        width = int(qint64(clientHeight) * cw / ch);
-    }
-    preview_ = QRect(x0, 0, std::max(0, width), std::max(0, height));
+    preview_ = FitPreview(x0, clientWidth, clientHeight, canvas_.size());
 }
 
 QPoint PrintLayoutEditor::ClientToPrint(const QPoint& c) const {
@@ -287,6 +275,14 @@ CaptionBox PrintLayoutEditor::GetCaptionBox(int index) {
 
 void PrintLayoutEditor::Redraw() {
     if (onRedraw) onRedraw();
+}
+
+void PrintLayoutEditor::SelectOnlyNew(CSelectedItems& selection, int index) {
+    photos_.clear();
+    captions_.clear();
+    qrcodes_.clear();
+    selection.add(index);
+    Changed();
 }
 
 void PrintLayoutEditor::Changed() {
@@ -691,11 +687,7 @@ void PrintLayoutEditor::AddPhoto(int number) {
     p.w = size.width();
     p.h = size.height();
     settings_.print_layout.append(p);
-    photos_.clear();
-    captions_.clear();
-    qrcodes_.clear();
-    photos_.add(int(settings_.print_layout.size()) - 1);
-    Changed();
+    SelectOnlyNew(photos_, int(settings_.print_layout.size()) - 1);
 }
 
 bool PrintLayoutEditor::AddLogo(const QString& name, bool centre) {
@@ -728,11 +720,7 @@ bool PrintLayoutEditor::AddLogo(const QString& name, bool centre) {
         }
     }
     settings_.print_layout.append(p);
-    photos_.clear();
-    captions_.clear();
-    qrcodes_.clear();
-    photos_.add(int(settings_.print_layout.size()) - 1);
-    Changed();
+    SelectOnlyNew(photos_, int(settings_.print_layout.size()) - 1);
     return true;
 }
 
@@ -888,24 +876,16 @@ void PrintLayoutEditor::Command(int id) {
         c.y = int(p.y());
         c.text = QStringLiteral("Caption %1").arg(settings_.print_captions.size() + 1);
         settings_.print_captions.append(c);
-        photos_.clear();
-        captions_.clear();
-        qrcodes_.clear();
-        captions_.add(int(settings_.print_captions.size()) - 1);
-        Changed();
+        SelectOnlyNew(captions_, int(settings_.print_captions.size()) - 1);
         break;
     }
     case EditCaption: EditCaptionCommand(); break;
-    case DeleteCaption: {
-        const int i = captions_.first();
-        if (i < 0 || i >= settings_.print_captions.size()) break;
-        settings_.print_captions.removeAt(i);
-        // The caption that moves into the place is not the one the operator chose.
-        captions_.clear();
-        measures_.captionBoxes.clear();
-        Changed();
+    case DeleteCaption:
+        if (removeFirstSelected(settings_.print_captions, captions_)) {
+            measures_.captionBoxes.clear();
+            Changed();
+        }
         break;
-    }
     case AddQRCode: {
         CQRCode q;
         const QPointF p = RightClickPrint();
@@ -914,22 +894,13 @@ void PrintLayoutEditor::Command(int id) {
         q.w = q.h = std::min(settings_.printSize.w, settings_.printSize.h) / 4;
         q.text = qrCaption;
         settings_.print_QR_codes.append(q);
-        photos_.clear();
-        captions_.clear();
-        qrcodes_.clear();
-        qrcodes_.add(int(settings_.print_QR_codes.size()) - 1);
-        Changed();
+        SelectOnlyNew(qrcodes_, int(settings_.print_QR_codes.size()) - 1);
         break;
     }
     case EditQRCode: EditQRCodeCommand(); break;
-    case DeleteQRCode: {
-        const int i = qrcodes_.first();
-        if (i < 0 || i >= settings_.print_QR_codes.size()) break;
-        settings_.print_QR_codes.removeAt(i);
-        qrcodes_.clear();
-        Changed();
+    case DeleteQRCode:
+        if (removeFirstSelected(settings_.print_QR_codes, qrcodes_)) Changed();
         break;
-    }
     default: break;
     }
 }
@@ -1009,25 +980,29 @@ bool askOverwrite(QWidget* parent, const QString& target) {
 }
 }  // namespace
 
+bool PrintLayoutEditor::ImportIntoScreenFolder(const QString& source, const QString& name) {
+    const QString target = ScreenFilePath(settings_, name);
+    if (target.isEmpty()) {
+        showMessage(parent_, EditorTitle(), QStringLiteral("Error copying ") + source + QStringLiteral("\nto ") + name);
+        return false;
+    }
+    if (sameFile(source, target)) return true;  // already in place: nothing to copy, nothing to lose
+    if (QFileInfo::exists(target) && !askOverwrite(parent_, target)) return false;
+    if (!copyImageFile(source, target)) {
+        showMessage(parent_, EditorTitle(), QStringLiteral("Error copying ") + source + QStringLiteral("\nto ") + target);
+        return false;
+    }
+    return true;
+}
+
 bool PrintLayoutEditor::ImportPageImage(bool overlay) {
     const QString source =
         overlay ? chooseImage(parent_, QStringLiteral("Select PNG overlay image"), QStringLiteral("PNG files (*.png)"))
                 : chooseImage(parent_, QStringLiteral("Select JPEG background image"),
                               QStringLiteral("JPEG files (*.jpg)"));
     if (source.isEmpty()) return false;
-    const QString name = overlay ? QStringLiteral("overlay.png") : QStringLiteral("background.jpg");
-    const QString target = ScreenFilePath(settings_, name);
-    if (target.isEmpty()) {
-        showMessage(parent_, EditorTitle(), QStringLiteral("Error copying ") + source + QStringLiteral("\nto ") + name);
+    if (!ImportIntoScreenFolder(source, overlay ? QStringLiteral("overlay.png") : QStringLiteral("background.jpg")))
         return false;
-    }
-    if (!sameFile(source, target)) {
-        if (QFileInfo::exists(target) && !askOverwrite(parent_, target)) return false;
-        if (!copyImageFile(source, target)) {
-            showMessage(parent_, EditorTitle(), QStringLiteral("Error copying ") + source + QStringLiteral("\nto ") + target);
-            return false;
-        }
-    }
     LoadPageImages();
     Redraw();
     return true;
@@ -1056,18 +1031,7 @@ bool PrintLayoutEditor::ImportLogo() {
     if (source.isEmpty()) return false;
     QString name = QFileInfo(source).fileName();
     if (!name.left(4).startsWith(QLatin1String("logo"), Qt::CaseInsensitive)) name = QStringLiteral("logo_") + name;
-    const QString target = ScreenFilePath(settings_, name);
-    if (target.isEmpty()) {
-        showMessage(parent_, EditorTitle(), QStringLiteral("Error copying ") + source + QStringLiteral("\nto ") + name);
-        return false;
-    }
-    if (!sameFile(source, target)) {
-        if (QFileInfo::exists(target) && !askOverwrite(parent_, target)) return false;
-        if (!copyImageFile(source, target)) {
-            showMessage(parent_, EditorTitle(), QStringLiteral("Error copying ") + source + QStringLiteral("\nto ") + target);
-            return false;
-        }
-    }
+    if (!ImportIntoScreenFolder(source, name)) return false;
     // The file may have replaced one shown before: read it again.
     images_.remove(name);
     return AddLogo(name, true);

@@ -190,6 +190,10 @@ private:
     bool DeletePageImage(bool overlay);
     const QImage* CachedImage(const QString& name);
     void Changed();
+    // Makes a newly added item the only selected one and records the step.
+    void SelectOnlyNew(CSelectedItems& selection, int index);
+    // Copies source into the screen folder as name (asking before it replaces a file).
+    bool ImportIntoScreenFolder(const QString& source, const QString& name);
     void Redraw();
     void RestoreState(const CLayoutState& state);
     void Align(int id);

@@ -1,6 +1,7 @@
 #include "editor/layout/SlideshowCustomDialog.h"
 
 #include "editor/layout/AnimationDialogs.h"
+#include "editor/layout/EditorRun.h"
 #include "editor/layout/LayoutEditors.h"
 #include "editor/shared/EditorUi.h"
 
@@ -227,10 +228,7 @@ void CSlideshowCustomSettingsDialog::accept() {
 
 bool EditSlideshowCustomSettings(QWidget* parent, CPhotoboothSettings& settings) {
     CSlideshowCustomSettingsDialog dlg(parent, settings);
-    if (RunModal(dlg) != QDialog::Accepted) return false;
-    if (dlg.settings() == settings) return false;
-    settings = dlg.settings();
-    return true;
+    return RunEditorOnSettings(dlg, settings);
 }
 
 }  // namespace tamsel
@@ -238,9 +236,7 @@ bool EditSlideshowCustomSettings(QWidget* parent, CPhotoboothSettings& settings)
 namespace tamsel {
 
 std::unique_ptr<QDialog> MakeSlideshowCustomDialog(QWidget* parent, CPhotoboothSettings* copy) {
-    auto dlg = std::make_unique<CSlideshowCustomSettingsDialog>(parent, *copy);
-    QObject::connect(dlg.get(), &QDialog::accepted, [d = dlg.get(), copy] { *copy = d->settings(); });
-    return dlg;
+    return WritingBackOnOk(std::make_unique<CSlideshowCustomSettingsDialog>(parent, *copy), copy);
 }
 
 }  // namespace tamsel

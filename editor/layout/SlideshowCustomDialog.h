@@ -34,6 +34,7 @@ public:
 
     CSlideshowCustomSettingsDialog(QWidget* parent, const CPhotoboothSettings& settings);
     const CPhotoboothSettings& settings() const { return settings_; }
+    const CPhotoboothSettings& EditedSettings() const { return settings_; }
 
     QLineEdit *width, *height, *duration, *suffix;
     QTableWidget* layers;

@@ -1,0 +1,30 @@
+// How the entry points run an editor window on the caller's settings.
+#pragma once
+
+#include "editor/model/PhotoboothSettings.h"
+#include "editor/shared/EditorUi.h"
+
+#include <QDialog>
+#include <memory>
+
+namespace tamsel {
+
+// Runs the editor modally; on OK the settings take its result. True when they changed.
+template <class D>
+bool RunEditorOnSettings(D& dialog, CPhotoboothSettings& settings) {
+    if (RunModal(dialog) != QDialog::Accepted) return false;
+    const CPhotoboothSettings result = dialog.EditedSettings();
+    if (result == settings) return false;
+    settings = result;
+    return true;
+}
+
+// An editor for a caller that runs it: on OK its result is written into *copy.
+template <class D>
+std::unique_ptr<QDialog> WritingBackOnOk(std::unique_ptr<D> dialog, CPhotoboothSettings* copy) {
+    D* d = dialog.get();
+    QObject::connect(d, &QDialog::accepted, [d, copy] { *copy = d->EditedSettings(); });
+    return dialog;
+}
+
+}  // namespace tamsel
