@@ -72,12 +72,13 @@ TEST(EditorSettings, EveryValueComesBackAsWritten) {
     s.RunLocalSyncServer = true;
     s.PrintLayoutShowEffects = true;
     s.PrintLayoutShowSharingCrop = true;
+    s.PrintLayoutUndoSteps = 50;
     s.imageEditorCommandLine = QStringLiteral("never written");
 
     RegKey key = freshKey();
     ASSERT_TRUE(s.Save(key));
     key.reload();
-    EXPECT_EQ(key.values().size(), 29u);
+    EXPECT_EQ(key.values().size(), 30u);
     EXPECT_EQ(key.typeOf(QStringLiteral("QRcodeExpiryTime")), RegType::Qword);
     EXPECT_EQ(key.typeOf(QStringLiteral("QRcodeAutoRun")), RegType::Dword);
     EXPECT_EQ(key.typeOf(QStringLiteral("qrCaption")), RegType::String);
@@ -98,6 +99,7 @@ TEST(EditorSettings, EveryValueComesBackAsWritten) {
     EXPECT_EQ(r.SecureQRcodeExpiryTime, 7);
     EXPECT_EQ(r.SyncPort, 9090);
     EXPECT_TRUE(r.RunLocalSyncServer);
+    EXPECT_EQ(r.PrintLayoutUndoSteps, 50);
     EXPECT_TRUE(r.PrintLayoutShowEffects);
     EXPECT_TRUE(r.PrintLayoutShowSharingCrop);
     EXPECT_TRUE(r.imageEditorCommandLine.isEmpty());

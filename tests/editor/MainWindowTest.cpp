@@ -104,7 +104,7 @@ TEST_F(MainWindow, StartsWithoutKeyFromTheDefaultRootAndWritesEveryValueOnClose)
     EXPECT_EQ(texts(), QStringList{path + QStringLiteral(" has changed, do you wish to save it first?")});
     EXPECT_EQ(boxes.shown().back().buttons, MbButtons::YesNoCancel);
     const RegKey key = RegKey::open(EditorSettingsKeyPath());
-    EXPECT_EQ(key.values().size(), 29u);
+    EXPECT_EQ(key.values().size(), 30u);
     EXPECT_FALSE(key.value(QStringLiteral("imageEditorCommandLine")).has_value());
     EXPECT_EQ(key.string(QStringLiteral("eventsPathname")), path);
     EXPECT_EQ(key.string(QStringLiteral("eventsRootFolder")), defaultRoot + QStringLiteral("/"));
