@@ -479,6 +479,14 @@ TEST(NetCore, StopEndsEveryConnectionAndSendsFromOtherThreads) {
         std::lock_guard<std::mutex> g(m);
         return open.size() == 2;
     }));
+    // The two may be opened in either order on the core's threads: put a's first.
+    {
+        sockaddr_in la{};
+        socklen_t len = sizeof la;
+        ::getsockname(a.fd(), reinterpret_cast<sockaddr*>(&la), &len);
+        std::lock_guard<std::mutex> g(m);
+        if (open[0]->peerPort() != ntohs(la.sin_port)) std::swap(open[0], open[1]);
+    }
     // From this thread, and from a worker, back onto the connection's turn.
     open[0]->send("from the test\n");
     std::atomic<bool> onWorker{false};
