@@ -4,6 +4,8 @@
 
 #include <QBuffer>
 #include <QPainter>
+#include "tests/support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
