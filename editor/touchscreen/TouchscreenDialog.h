@@ -1,0 +1,100 @@
+// "Touchscreen Actions": the touchscreen editor. It lists the screen images of a profile's
+// screen folder and shows the selected one with its touch areas, which the operator selects,
+// drags, resizes, adds, edits and deletes; Save keeps the areas in the settings copy and
+// writes the keyboard screen files.
+//
+// The General settings page opens it through EditTouchscreenActions on its settings.
+#pragma once
+
+#include "editor/model/PhotoboothSettings.h"
+#include "editor/touchscreen/TouchscreenCanvas.h"
+#include "editor/touchscreen/TouchscreenCommands.h"
+#include "editor/touchscreen/TouchscreenDocument.h"
+
+#include <QDialog>
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QTimer;
+
+namespace tamsel {
+
+// Runs the touchscreen editor on a copy of the settings and assigns the copy back on Save.
+// True when the settings were replaced.
+bool EditTouchscreenActions(QWidget* parent, CPhotoboothSettings& settings);
+
+class CTouchscreenDialog : public QDialog {
+    Q_OBJECT
+public:
+    CTouchscreenDialog(QWidget* parent, const CPhotoboothSettings& settings);
+    ~CTouchscreenDialog() override;
+
+    // The settings copy with the edited touch areas (valid after Save).
+    const CPhotoboothSettings& settings() const { return doc_.settings; }
+    TouchscreenDocument& document() { return doc_; }
+    TouchscreenCanvas& canvas() { return canvas_; }
+
+    // Opening: caption, screens, keyboard controls, special areas, the reload timer (done when
+    // the dialog is first shown; tests call it).
+    void OnInitDialog();
+    void LoadScreens();
+    void OnSelChangeScreenList();
+    // Selection label, default screen, canvas.
+    void DrawCanvas();
+    void OnTimer();
+    void OnOK();
+    void OnHelp();
+    void OnScreenFolder();
+
+    // A right click on the canvas at a point of the canvas view: selects, then shows the menu
+    // and runs the chosen command.
+    void OnRButtonUp(const QPoint& point);
+    void OnCommand(int id);
+
+    // Seams: the menu (returns the chosen id, 0 for none) and starting the image editor.
+    std::function<int(const QList<MenuEntry>&)> menuHook;
+    std::function<void(const QStringList& command)> startProcess;
+
+    QListWidget* screenList() const { return list_; }
+    QLabel* screenLabel() const { return screenLabel_; }
+    QLabel* selectionLabel() const { return selectionLabel_; }
+    QCheckBox* showCaptionsBox() const { return showCaptions_; }
+    QCheckBox* showBackgroundBox() const { return showBackground_; }
+    QWidget* canvasView() const { return view_; }
+
+    // The canvas view's handlers (window points are the view's).
+    void canvasPressed(const QPoint& point);
+    void canvasMoved(const QPoint& point);
+    void canvasReleased();
+    void canvasResized();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void fillList();
+    void addArea(const CTouchscreenAction& area);
+    void addControl(NewAreaKind kind);
+    void editSelected();
+    void replaceBackground();
+    void editTimeout();
+    void updateCursor();
+    bool handleKey(class QKeyEvent* e);
+
+    TouchscreenDocument doc_;
+    TouchscreenCanvas canvas_;
+    QPoint rightClick_;
+    bool menuOpen_ = false;
+    bool initialised_ = false;
+
+    QListWidget* list_;
+    QLabel *screenLabel_, *selectionLabel_;
+    QCheckBox *showCaptions_, *showBackground_;
+    QWidget* view_;
+    QTimer* timer_;
+};
+
+}  // namespace tamsel
