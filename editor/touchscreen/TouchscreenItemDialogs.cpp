@@ -407,7 +407,6 @@ void CStateItemDialog::OnInitDialog() {
     else if (stateText == QLatin1String("0") || stateText.isEmpty()) stateChoice = 1;
     else stateChoice = 2;
     CRectItemDialog::OnInitDialog();
-    fields_.store();
     expression_->setVisible(stateChoice == 2);
     if (!caption.isEmpty()) setWindowTitle(caption);
 }
