@@ -1,6 +1,7 @@
 #include "editor/pages/SettingsDialogs.h"
 
 #include "editor/layout/LayoutEditors.h"
+#include "editor/touchscreen/TouchscreenDialog.h"
 
 #include <QDialog>
 #include <QHash>
@@ -19,7 +20,7 @@ template <class D>
 // The connections: one line per dialog.
 SettingsDialogFactory connectedDialog(SettingsDialogKind kind) {
     switch (kind) {
-    case SettingsDialogKind::TouchscreenEditor: return {};
+    case SettingsDialogKind::TouchscreenEditor: return opener<CTouchscreenDialog>();
     case SettingsDialogKind::BluetoothCommands: return {};
     case SettingsDialogKind::PowerSaving: return {};
     case SettingsDialogKind::RemoveBackground: return {};

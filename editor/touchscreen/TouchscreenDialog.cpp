@@ -76,15 +76,8 @@ bool keyboardEntry(const QString& name) {
 
 }  // namespace
 
-bool EditTouchscreenActions(QWidget* parent, CPhotoboothSettings& settings) {
-    CTouchscreenDialog dialog(parent, settings);
-    if (RunModal(dialog) != QDialog::Accepted) return false;
-    settings = dialog.settings();
-    return true;
-}
-
-CTouchscreenDialog::CTouchscreenDialog(QWidget* parent, const CPhotoboothSettings& settings)
-    : QDialog(parent), doc_(settings), canvas_(doc_) {
+CTouchscreenDialog::CTouchscreenDialog(QWidget* parent, CPhotoboothSettings* settings)
+    : QDialog(parent), target_(settings), doc_(*settings), canvas_(doc_) {
     setWindowTitle(QStringLiteral("Touchscreen Actions"));
     setObjectName(QStringLiteral("touchscreenEditor"));
     auto* outer = new QHBoxLayout(this);
@@ -276,7 +269,7 @@ void CTouchscreenDialog::OnTimer() {
     if (doc_.ScreenFilesChanged()) OnSelChangeScreenList();
 }
 
-void CTouchscreenDialog::OnHelp() { OpenUrl(TouchscreenHelpUrl(QStringLiteral("article/54-touchscreen-editor-screens"))); }
+void CTouchscreenDialog::OnHelp() { openHelpPage(editorHelpUrl(QStringLiteral("/article/54-touchscreen-editor-screens"))); }
 
 void CTouchscreenDialog::OnScreenFolder() {
     QString folder = doc_.settings.ProfileFolder();
@@ -295,6 +288,7 @@ void CTouchscreenDialog::OnOK() {
     for (const QString& path : doc_.Save())
         showMessage(this, kTitle, QStringLiteral("Error saving keyboard settings to:\n") + path, MbIcon::Error);
     timer_->stop();
+    *target_ = doc_.settings;
     accept();
 }
 

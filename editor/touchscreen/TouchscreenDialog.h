@@ -1,9 +1,10 @@
 // "Touchscreen Actions": the touchscreen editor. It lists the screen images of a profile's
 // screen folder and shows the selected one with its touch areas, which the operator selects,
-// drags, resizes, adds, edits and deletes; Save keeps the areas in the settings copy and
-// writes the keyboard screen files.
+// drags, resizes, adds, edits and deletes; Save writes the keyboard screen files and puts the
+// edited settings into the caller's copy.
 //
-// The General settings page opens it through EditTouchscreenActions on its settings.
+// The General settings page opens it on a copy of its working settings, which it keeps only
+// when the editor ends with Save.
 #pragma once
 
 #include "editor/model/PhotoboothSettings.h"
@@ -21,17 +22,14 @@ class QTimer;
 
 namespace tamsel {
 
-// Runs the touchscreen editor on a copy of the settings and assigns the copy back on Save.
-// True when the settings were replaced.
-bool EditTouchscreenActions(QWidget* parent, CPhotoboothSettings& settings);
-
 class CTouchscreenDialog : public QDialog {
     Q_OBJECT
 public:
-    CTouchscreenDialog(QWidget* parent, const CPhotoboothSettings& settings);
+    // The editor works on its own copy of *settings and puts it into *settings on Save only.
+    CTouchscreenDialog(QWidget* parent, CPhotoboothSettings* settings);
     ~CTouchscreenDialog() override;
 
-    // The settings copy with the edited touch areas (valid after Save).
+    // The editor's copy with the edited touch areas (what Save puts into the caller's settings).
     const CPhotoboothSettings& settings() const { return doc_.settings; }
     TouchscreenDocument& document() { return doc_; }
     TouchscreenCanvas& canvas() { return canvas_; }
@@ -84,6 +82,7 @@ private:
     void updateCursor();
     bool handleKey(class QKeyEvent* e);
 
+    CPhotoboothSettings* target_;
     TouchscreenDocument doc_;
     TouchscreenCanvas canvas_;
     QPoint rightClick_;

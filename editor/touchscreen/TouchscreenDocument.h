@@ -2,7 +2,7 @@
 // settings whose touch area list holds every area being edited (actions, special areas and
 // the controls of the keyboard screens), the screen images of the profile's screen folder,
 // the screen shown with its images and classification, the keyboard timeouts, and Save,
-// which moves the special areas back into their settings fields, writes the keyboard screen
+// which moves special areas back into their settings fields, writes the keyboard screen
 // files and strips the controls.
 #pragma once
 
@@ -47,7 +47,7 @@ class TouchscreenDocument {
 public:
     explicit TouchscreenDocument(const CPhotoboothSettings& settings);
 
-    // Opening: lists the screens and reads the keyboard screen files, then appends the special
+    // Opening: lists the screens and reads the keyboard screen files, then appends those special
     // areas that the settings show, each with its field's rectangle.
     void Open();
     // Refreshes the screen list from the folder and adds the controls of the keyboard screen
@@ -82,7 +82,7 @@ public:
     QList<MissingInput> MissingKeyboardInputs() const;
     // The first list entry that begins with a keyboard screen name.
     QString FirstScreenOf(const QString& keyboardName) const;
-    // Then the special areas go back to their fields, each keyboard screen file is written and
+    // Then special areas go back to their fields, each keyboard screen file is written and
     // the controls leave the touch areas. Returns the paths that could not be written.
     QStringList Save();
 

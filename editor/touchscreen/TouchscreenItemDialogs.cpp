@@ -39,8 +39,6 @@ QDialogButtonBox* okCancel(QDialog* d, QPushButton** ok) {
 
 }  // namespace
 
-QString TouchscreenHelpUrl(const QString& article) { return QStringLiteral("https://help.tamselsystems.com/") + article; }
-
 quint32 ToColorRef(const QColor& c) { return quint32(c.red()) | quint32(c.green()) << 8 | quint32(c.blue()) << 16; }
 QColor FromColorRef(quint32 v) { return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)); }
 
@@ -98,7 +96,7 @@ void CRectItemDialog::addButtons(const QString& helpArticle) {
     form_->addWidget(buttons);
 }
 
-void CRectItemDialog::OnHelp() { OpenUrl(TouchscreenHelpUrl(help_)); }
+void CRectItemDialog::OnHelp() { openHelpPage(editorHelpUrl(help_)); }
 
 void CRectItemDialog::OnInitDialog() {
     initialised_ = true;
@@ -244,7 +242,7 @@ CKeyboardActionDialog::CKeyboardActionDialog(QWidget* parent) : CRectItemDialog(
     grid->addRow(QStringLiteral("Upper case action:"), upperEdit_);
     form_->addLayout(grid);
     addRectBlock();
-    addButtons(QStringLiteral("article/173-touchscreen-editor-keyboards-surveys#AddingEditing-Keyboard-Actions-JTKCA"));
+    addButtons(QStringLiteral("/article/173-touchscreen-editor-keyboards-surveys#AddingEditing-Keyboard-Actions-JTKCA"));
     connect(ok_, &QPushButton::clicked, this, &CKeyboardActionDialog::OnOK);
     fields_.addText(lowerEdit_, &lower);
     fields_.addText(upperEdit_, &upper);
@@ -299,7 +297,7 @@ CAddTextInputDialog::CAddTextInputDialog(QWidget* parent) : CRectItemDialog(pare
     grid->addRow(QStringLiteral("Validation regular expression:"), regexEdit_);
     form_->addLayout(grid);
     addRectBlock();
-    addButtons(QStringLiteral("article/173-touchscreen-editor-keyboards-surveys#AddingEditing-Text-Inputs-0SFPn"));
+    addButtons(QStringLiteral("/article/173-touchscreen-editor-keyboards-surveys#AddingEditing-Text-Inputs-0SFPn"));
     connect(choose, &QPushButton::clicked, this, &CAddTextInputDialog::OnChooseColour);
     connect(ok_, &QPushButton::clicked, this, &CAddTextInputDialog::OnOK);
     fields_.addText(idEdit_, &id);
@@ -432,7 +430,7 @@ CAddChechboxDialog::CAddChechboxDialog(QWidget* parent)
     fields_.addCheck(mandatoryBox_, &mandatory);
     addStateBlock();
     addRectBlock();
-    addButtons(QStringLiteral("article/173-touchscreen-editor-keyboards-surveys#AddingEditing-Checkboxes--J3-2"));
+    addButtons(QStringLiteral("/article/173-touchscreen-editor-keyboards-surveys#AddingEditing-Checkboxes--J3-2"));
     connect(ok_, &QPushButton::clicked, this, &CAddChechboxDialog::OnOK);
 }
 
@@ -459,7 +457,7 @@ CAddRadioBtnDialog::CAddRadioBtnDialog(QWidget* parent)
     fields_.addText(groupEdit_, &group);
     addStateBlock();
     addRectBlock();
-    addButtons(QStringLiteral("article/173-touchscreen-editor-keyboards-surveys#AddingEditing-Radio-Buttons-VLxJv"));
+    addButtons(QStringLiteral("/article/173-touchscreen-editor-keyboards-surveys#AddingEditing-Radio-Buttons-VLxJv"));
     connect(ok_, &QPushButton::clicked, this, &CAddRadioBtnDialog::OnOK);
 }
 

@@ -22,9 +22,6 @@ class QVBoxLayout;
 
 namespace tamsel {
 
-// An article of the editor's online help.
-QString TouchscreenHelpUrl(const QString& article);
-
 // The colour of a text input as the control texts keep it (0x00BBGGRR) and back.
 quint32 ToColorRef(const QColor& colour);
 QColor FromColorRef(quint32 colorRef);
@@ -55,7 +52,8 @@ protected:
     CRectItemDialog(QWidget* parent, const QString& caption);
     // Adds the rectangle's fields and buttons to the form.
     void addRectBlock();
-    // OK, Cancel and, with an article, Help (F1 and the help request open it too).
+    // OK, Cancel and, with an article of the online help ("/article/..."), Help (F1 and the
+    // help request open it too).
     void addButtons(const QString& helpArticle = {});
     void showEvent(QShowEvent* e) override;
     bool event(QEvent* e) override;

@@ -1,4 +1,4 @@
-// What the booth app understands on its screens: the touch actions (with the special areas,
+// What the booth app understands on its screens: the touch actions (with special areas,
 // rectangles of the settings shown as touch areas) and the screen image names of a profile
 // folder, with the lookups that decide which actions belong on which screen.
 #pragma once
@@ -104,7 +104,7 @@ struct SpecialArea {
     bool (*shown)(const CPhotoboothSettings&);
 };
 
-// The special areas in the order the editor appends them to the touch areas.
+// Special areas in the order the editor appends them to the touch areas.
 const QList<SpecialArea>& SpecialAreasInEditorOrder();
 // The settings rectangle that a special-area name (or one of the older names of the gallery
 // QR codes) is written back to, or nullptr when the name is none of them.

@@ -152,7 +152,7 @@ TEST(TouchscreenCanvasEditing, DraggingAndResizing) {
 
 TEST(TouchscreenCanvasEditing, PressSelectsAndClearsTheSelection) {
     CanvasFixture f("ready.jpg", {{CGRect(20, 20, 30, 30), "reprint"}, {CGRect(0, 0, 100, 100), "Live view area"}});
-    EXPECT_TRUE(f.canvas.MouseDown(CanvasFixture::at(5, 5)));  // the special area
+    EXPECT_TRUE(f.canvas.MouseDown(CanvasFixture::at(5, 5)));  // a special area
     EXPECT_EQ(f.canvas.selected, 1);
     f.canvas.MouseUp();
     EXPECT_FALSE(f.canvas.MouseDown(CanvasFixture::at(30, 30)));  // the selection wins over the action on top

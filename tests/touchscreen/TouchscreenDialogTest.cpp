@@ -40,7 +40,7 @@ protected:
     }
     // Opens the editor as a window of a fixed size.
     std::unique_ptr<CTouchscreenDialog> open() {
-        auto dlg = std::make_unique<CTouchscreenDialog>(nullptr, settings);
+        auto dlg = std::make_unique<CTouchscreenDialog>(nullptr, &settings);
         dlg->menuHook = [](const QList<MenuEntry>&) {
             ADD_FAILURE() << "unexpected menu";
             return 0;
@@ -122,7 +122,7 @@ TEST_F(TouchscreenEditor, AddsEditsAndDeletesActions) {
     });
     dlg->OnRButtonUp(at(*dlg, 60, 70));
     EXPECT_EQ(shown.first().text, "Add action...");
-    ASSERT_EQ(dlg->document().areas().size(), 2 + 14 + 1);  // two actions, the special areas shown, the new one
+    ASSERT_EQ(dlg->document().areas().size(), 2 + 14 + 1);  // two actions, 14 special areas, the new one
     const CTouchscreenAction added = dlg->document().areas().last();
     EXPECT_EQ(added.action, "qrRepeat");
     EXPECT_NEAR(added.rect.x, 60, 0.2);
@@ -145,7 +145,7 @@ TEST_F(TouchscreenEditor, AddsEditsAndDeletesActions) {
     EXPECT_EQ(dlg->document().areas().size(), 16);
     EXPECT_EQ(dlg->canvas().selected, -1);
 
-    // Save (past the warning about the e-mail keyboard): the special areas go back to their
+    // Save (past the warning about the e-mail keyboard): special areas go back to their
     // fields, the actions stay.
     boxes.answer(MbAnswer::No);
     dlg->OnOK();
@@ -237,28 +237,23 @@ TEST_F(TouchscreenEditor, SurveyScreensImageEditorAndReload) {
     EXPECT_EQ(dlg->document().current.screenImage.size(), QSize(80, 60));
 }
 
-TEST_F(TouchscreenEditor, EntryPointKeepsTheSettingsOnlyOnSave) {
+TEST_F(TouchscreenEditor, CallersCopyChangesOnlyOnSave) {
     const CPhotoboothSettings original = settings;
-    SetModalHook([](QDialog& d) {
-        auto& editor = dynamic_cast<CTouchscreenDialog&>(d);
-        editor.OnInitDialog();
-        editor.document().areas()[0].rect = CGRect(1, 1, 1, 1);
-        return int(QDialog::Rejected);
-    });
-    CPhotoboothSettings edited = settings;
-    EXPECT_FALSE(EditTouchscreenActions(nullptr, edited));
-    EXPECT_TRUE(edited == original);
+    CPhotoboothSettings copy = settings;
+    {
+        CTouchscreenDialog dlg(nullptr, &copy);
+        dlg.OnInitDialog();
+        dlg.document().areas()[0].rect = CGRect(1, 1, 1, 1);
+        dlg.reject();
+    }
+    EXPECT_TRUE(copy == original);
+    CTouchscreenDialog dlg(nullptr, &copy);
+    dlg.OnInitDialog();
+    dlg.document().areas()[0].rect = CGRect(1, 1, 1, 1);
     boxes.answer(MbAnswer::No);  // the warning about the e-mail keyboard
-    SetModalHook([](QDialog& d) {
-        auto& editor = dynamic_cast<CTouchscreenDialog&>(d);
-        editor.OnInitDialog();
-        editor.document().areas()[0].rect = CGRect(1, 1, 1, 1);
-        editor.OnOK();
-        return editor.result();
-    });
-    EXPECT_TRUE(EditTouchscreenActions(nullptr, edited));
-    EXPECT_EQ(edited.touch_screen_settings[0].rect, CGRect(1, 1, 1, 1));
+    dlg.OnOK();
+    ASSERT_EQ(dlg.result(), QDialog::Accepted);
     CPhotoboothSettings expected = original;
     expected.touch_screen_settings[0].rect = CGRect(1, 1, 1, 1);
-    EXPECT_TRUE(edited == expected);
+    EXPECT_TRUE(copy == expected);
 }

@@ -15,6 +15,9 @@
 #include "editor/pages/EmailSettingsDialog.h"
 #include "editor/pages/EmailTemplateDialog.h"
 #include "editor/pages/TextMsgSettingsDialog.h"
+#include "editor/touchscreen/AddSurveyDialog.h"
+#include "editor/touchscreen/TouchscreenDialog.h"
+#include "editor/touchscreen/TouchscreenItemDialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -152,6 +155,31 @@ const DialogShot kDialogs[] = {
      })},
     {"dialog-email-template",
      [] { return std::unique_ptr<QWidget>(std::make_unique<CEmailTemplateDialog>(nullptr, sampleSettings())); }},
+    {"dialog-touchscreen-editor",
+     [] {
+         static CPhotoboothSettings settings = sampleSettings();
+         auto d = std::make_unique<CTouchscreenDialog>(nullptr, &settings);
+         d->OnInitDialog();
+         d->setWindowState(Qt::WindowNoState);
+         d->resize(1280, 800);
+         return std::unique_ptr<QWidget>(std::move(d));
+     }},
+    {"dialog-touchscreen-add-action", dialog<CAddTouchscreenActionDialog>([](CAddTouchscreenActionDialog& d) {
+         d.items = {QStringLiteral("Reprint photos from last session (reprint)"), QStringLiteral("Repeat last QR code (qrRepeat)")};
+     })},
+    {"dialog-touchscreen-edit-action", dialog<CEditTouchscreenActionDialog>([](CEditTouchscreenActionDialog& d) {
+         d.items = {QStringLiteral("Reprint photos from last session (reprint)")};
+         d.action = QStringLiteral("reprint");
+         d.rect = CGRect(5, 80, 15, 12);
+     })},
+    {"dialog-touchscreen-key", dialog<CKeyboardActionDialog>([](CKeyboardActionDialog& d) { d.rect = CGRect(1, 2, 6, 8); })},
+    {"dialog-touchscreen-text-input", dialog<CAddTextInputDialog>([](CAddTextInputDialog& d) { d.rect = CGRect(5, 40, 90, 8); })},
+    {"dialog-touchscreen-checkbox", dialog<CAddChechboxDialog>([](CAddChechboxDialog& d) { d.rect = CGRect(5, 5, 20, 5); })},
+    {"dialog-touchscreen-radio-button", dialog<CAddRadioBtnDialog>([](CAddRadioBtnDialog& d) { d.rect = CGRect(5, 5, 20, 5); })},
+    {"dialog-touchscreen-keyboard-timeout", dialog<CKeyboardTimeoutDlg>([](CKeyboardTimeoutDlg& d) {
+         d.label = QStringLiteral("Timeout for keyboard_email");
+     })},
+    {"dialog-add-survey", [] { return std::unique_ptr<QWidget>(std::make_unique<CAddSurveyDialog>(nullptr, sampleSettings())); }},
 };
 
 QString slug(const QString& title) {
