@@ -3,6 +3,7 @@
 #include "editor/shared/EditorUi.h"
 #include "editor/touchscreen/ItemFields.h"
 #include "editor/touchscreen/TouchscreenDocument.h"
+#include "editor/touchscreen/TouchscreenItemDialogs.h"
 #include "platform/MessageBox.h"
 
 #include <QCheckBox>
@@ -207,17 +208,8 @@ CAddSurveyDialog::CAddSurveyDialog(QWidget* parent, const CPhotoboothSettings& s
     layout->addWidget(textGroup);
 
     auto* look = new QFormLayout;
-    swatch_ = new QLabel(this);
-    swatch_->setObjectName(QStringLiteral("colourSwatch"));
-    swatch_->setFixedSize(48, 20);
-    swatch_->setFrameShape(QFrame::Box);
-    auto* choose = new QPushButton(QStringLiteral("..."), this);
-    choose->setObjectName(QStringLiteral("chooseColour"));
-    choose->setAutoDefault(false);
-    auto* colourRow = new QHBoxLayout;
-    colourRow->addWidget(swatch_);
-    colourRow->addWidget(choose);
-    colourRow->addStretch();
+    QPushButton* choose = nullptr;
+    QHBoxLayout* colourRow = MakeColourRow(this, &swatch_, &choose);
     opacity_ = new QLineEdit(this);
     opacity_->setObjectName(QStringLiteral("opacity"));
     look->addRow(QStringLiteral("Background colour:"), colourRow);
@@ -299,11 +291,7 @@ void CAddSurveyDialog::UpdateControls() {
     help_->setText(SurveyHelpText(form, QStringLiteral("survey%1").arg(number_)));
 }
 
-void CAddSurveyDialog::paintSwatch() {
-    QPixmap pixmap(swatch_->size());
-    pixmap.fill(background);
-    swatch_->setPixmap(pixmap);
-}
+void CAddSurveyDialog::paintSwatch() { PaintSwatch(swatch_, background); }
 
 void CAddSurveyDialog::OnChooseColor() {
     if (const auto chosen = ChooseColor(this, background)) {

@@ -69,11 +69,6 @@ private:
 
 CanvasView* viewOf(QWidget* w) { return static_cast<CanvasView*>(w); }
 
-bool keyboardEntry(const QString& name) {
-    return name.contains(QLatin1String("keyboard_")) ||
-           (name.startsWith(QLatin1String("survey")) && name.contains(QLatin1String("_keyboard")));
-}
-
 }  // namespace
 
 CTouchscreenDialog::CTouchscreenDialog(QWidget* parent, CPhotoboothSettings* settings)
@@ -497,7 +492,7 @@ void CTouchscreenDialog::replaceBackground() {
 
 void CTouchscreenDialog::editTimeout() {
     QListWidgetItem* item = list_->currentItem();
-    if (!item || !keyboardEntry(item->text())) return;
+    if (!item || !IsKeyboardScreenEntry(item->text())) return;
     const QString key = KeyboardScreenName(item->text());
     CKeyboardTimeoutDlg dlg(this);
     dlg.timeout = doc_.GetScreenTimeout(key);

@@ -17,12 +17,6 @@ namespace {
 
 bool endsWithNoCase(const QString& s, const char* tail) { return s.endsWith(QLatin1String(tail), Qt::CaseInsensitive); }
 
-// Keyboard images and their keyboard screen files: "keyboard_" anywhere, or a survey screen.
-bool isKeyboardEntry(const QString& name) {
-    return name.contains(QLatin1String("keyboard_")) ||
-           (name.startsWith(QLatin1String("survey")) && name.contains(QLatin1String("_keyboard")));
-}
-
 // Controls live in the keyboard screen files, never in settings.xml.
 bool isControlText(const QString& action) {
     const QString lower = action.toLower();
@@ -68,6 +62,11 @@ QString TouchscreenScreenFolder(const CPhotoboothSettings& settings) {
     if (folder.isEmpty()) return {};
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
     return folder;
+}
+
+bool IsKeyboardScreenEntry(const QString& name) {
+    return name.contains(QLatin1String("keyboard_")) ||
+           (name.startsWith(QLatin1String("survey")) && name.contains(QLatin1String("_keyboard")));
 }
 
 bool IsListedScreenFile(const QString& name) {
@@ -122,14 +121,18 @@ void TouchscreenDocument::LoadScreens() {
     readKeyboardFiles();
 }
 
-void TouchscreenDocument::readKeyboardFiles() {
+QStringList TouchscreenDocument::keyboardScreenNames() const {
     QStringList names;
     for (const QString& entry : screens) {
-        if (!isKeyboardEntry(entry)) continue;
+        if (!IsKeyboardScreenEntry(entry)) continue;
         const QString name = KeyboardScreenName(entry);
         if (!name.isEmpty() && !names.contains(name)) names << name;
     }
-    for (const QString& name : names) {
+    return names;
+}
+
+void TouchscreenDocument::readKeyboardFiles() {
+    for (const QString& name : keyboardScreenNames()) {
         const QString file = existingName(screenFolder, name + QStringLiteral(".xml"));
         const auto contents = ReadKeyboardScreenFile(screenFolder + file);
         if (!contents) continue;
@@ -290,13 +293,7 @@ QStringList TouchscreenDocument::Save() {
     }
     QStringList failed;
     if (!screenFolder.isEmpty()) {
-        QStringList names;
-        for (const QString& entry : screens) {
-            if (!isKeyboardEntry(entry)) continue;
-            const QString name = KeyboardScreenName(entry);
-            if (!name.isEmpty() && !names.contains(name)) names << name;
-        }
-        for (const QString& name : names) {
+        for (const QString& name : keyboardScreenNames()) {
             const QString path = screenFolder + existingName(screenFolder, name + QStringLiteral(".xml"));
             if (!WriteKeyboardScreenFile(path, GetScreenTimeout(name), list)) failed << path;
         }

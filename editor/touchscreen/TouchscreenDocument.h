@@ -34,6 +34,10 @@ QString TouchscreenScreenFolder(const CPhotoboothSettings& settings);
 // sync keyboards and of the survey screens.
 bool IsListedScreenFile(const QString& fileName);
 
+// Whether a listed image belongs to a keyboard screen with a keyboard screen file: it holds
+// "keyboard_", or it is a survey screen ("survey..._keyboard...").
+bool IsKeyboardScreenEntry(const QString& fileName);
+
 // Size and times of a file as the reload check compares them.
 struct FileState {
     bool exists = false;
@@ -108,6 +112,8 @@ public:
     } current;
 
 private:
+    // The keyboard screens of the listed images (keyboard_email, survey3_keyboard), each once.
+    QStringList keyboardScreenNames() const;
     void readKeyboardFiles();
 
     QHash<QString, int> timeouts_;

@@ -48,6 +48,27 @@ QString CollapseBlanks(const QString& text) {
     return s.replace(blanks, QStringLiteral(" "));
 }
 
+QHBoxLayout* MakeColourRow(QWidget* parent, QLabel** swatch, QPushButton** choose) {
+    *swatch = new QLabel(parent);
+    (*swatch)->setObjectName(QStringLiteral("colourSwatch"));
+    (*swatch)->setFixedSize(48, 20);
+    (*swatch)->setFrameShape(QFrame::Box);
+    *choose = new QPushButton(QStringLiteral("..."), parent);
+    (*choose)->setObjectName(QStringLiteral("chooseColour"));
+    (*choose)->setAutoDefault(false);
+    auto* row = new QHBoxLayout;
+    row->addWidget(*swatch);
+    row->addWidget(*choose);
+    row->addStretch();
+    return row;
+}
+
+void PaintSwatch(QLabel* swatch, const QColor& colour) {
+    QPixmap pixmap(swatch->size());
+    pixmap.fill(colour);
+    swatch->setPixmap(pixmap);
+}
+
 // ---- the rectangle block -----------------------------------------------------------------
 
 CRectItemDialog::CRectItemDialog(QWidget* parent, const QString& caption) : QDialog(parent) {
@@ -276,17 +297,8 @@ CAddTextInputDialog::CAddTextInputDialog(QWidget* parent) : CRectItemDialog(pare
     alignmentList_ = new QComboBox(this);
     alignmentList_->setObjectName(QStringLiteral("alignment"));
     alignmentList_->addItems({QStringLiteral("left justified"), QStringLiteral("centered"), QStringLiteral("right justified")});
-    swatch_ = new QLabel(this);
-    swatch_->setObjectName(QStringLiteral("colourSwatch"));
-    swatch_->setFixedSize(48, 20);
-    swatch_->setFrameShape(QFrame::Box);
-    auto* choose = new QPushButton(QStringLiteral("..."), this);
-    choose->setObjectName(QStringLiteral("chooseColour"));
-    choose->setAutoDefault(false);
-    auto* colourRow = new QHBoxLayout;
-    colourRow->addWidget(swatch_);
-    colourRow->addWidget(choose);
-    colourRow->addStretch();
+    QPushButton* choose = nullptr;
+    QHBoxLayout* colourRow = MakeColourRow(this, &swatch_, &choose);
     grid->addRow(QStringLiteral("Id:"), idEdit_);
     grid->addRow(QStringLiteral("Initial value:"), valueEdit_);
     grid->addRow(QStringLiteral("Text size (% of screen height):"), sizeEdit_);
@@ -309,11 +321,7 @@ CAddTextInputDialog::CAddTextInputDialog(QWidget* parent) : CRectItemDialog(pare
     fields_.addText(regexEdit_, &regex);
 }
 
-void CAddTextInputDialog::paintSwatch() {
-    QPixmap pixmap(swatch_->size());
-    pixmap.fill(colour);
-    swatch_->setPixmap(pixmap);
-}
+void CAddTextInputDialog::paintSwatch() { PaintSwatch(swatch_, colour); }
 
 void CAddTextInputDialog::OnInitDialog() {
     paintSwatch();

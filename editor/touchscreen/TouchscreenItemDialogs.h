@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QCheckBox;
+class QHBoxLayout;
 class QPushButton;
 class QVBoxLayout;
 
@@ -28,6 +29,10 @@ QColor FromColorRef(quint32 colorRef);
 
 // Collapses every run of blanks to one blank.
 QString CollapseBlanks(const QString& text);
+
+// A colour swatch with its "..." button beside it (object names colourSwatch, chooseColour).
+QHBoxLayout* MakeColourRow(QWidget* parent, QLabel** swatch, QPushButton** choose);
+void PaintSwatch(QLabel* swatch, const QColor& colour);
 
 // The dialogs with a rectangle share its four fields (per cent: x and y 0..99, w and h 1..100)
 // and the two centring buttons.
