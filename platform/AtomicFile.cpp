@@ -1,38 +1,48 @@
 #include "platform/AtomicFile.h"
 
-#include <QSaveFile>
+#include "platform/AtomicWrite.h"
+
+#include <QFile>
 
 namespace tamsel {
 
 namespace {
-bool writeImpl(const QString& path, const QByteArray& data, const QFileDevice::Permissions* perms,
-               QString* error) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error) *error = f.errorString();
-        return false;
-    }
-    if (perms) f.setPermissions(*perms);
-    if (f.write(data) != data.size()) {
-        if (error) *error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) {
-        if (error) *error = f.errorString();
-        return false;
-    }
-    return true;
+
+int modeOf(QFileDevice::Permissions p) {
+    int mode = 0;
+    if (p & (QFileDevice::ReadOwner | QFileDevice::ReadUser)) mode |= 0400;
+    if (p & (QFileDevice::WriteOwner | QFileDevice::WriteUser)) mode |= 0200;
+    if (p & (QFileDevice::ExeOwner | QFileDevice::ExeUser)) mode |= 0100;
+    if (p & QFileDevice::ReadGroup) mode |= 0040;
+    if (p & QFileDevice::WriteGroup) mode |= 0020;
+    if (p & QFileDevice::ExeGroup) mode |= 0010;
+    if (p & QFileDevice::ReadOther) mode |= 0004;
+    if (p & QFileDevice::WriteOther) mode |= 0002;
+    if (p & QFileDevice::ExeOther) mode |= 0001;
+    return mode;
 }
+
+bool writeImpl(const QString& path, const QByteArray& data, int mode, QString* error) {
+    AtomicWriteOptions options;
+    options.mode = mode;
+    std::string reason;
+    const QByteArray local = QFile::encodeName(path);
+    if (writeFileAtomicallyRaw(std::string(local.constData(), std::size_t(local.size())), data.constData(),
+                               std::size_t(data.size()), options, &reason))
+        return true;
+    if (error) *error = QString::fromLocal8Bit(reason.c_str());
+    return false;
+}
+
 }  // namespace
 
 bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error) {
-    return writeImpl(path, data, nullptr, error);
+    return writeImpl(path, data, -1, error);
 }
 
 bool writeFileAtomically(const QString& path, const QByteArray& data, QFileDevice::Permissions perms,
                          QString* error) {
-    return writeImpl(path, data, &perms, error);
+    return writeImpl(path, data, modeOf(perms), error);
 }
 
 }  // namespace tamsel

@@ -1,5 +1,6 @@
 // Files are written to a temporary name beside the target and renamed into place, so a
-// crash or a full disk never leaves half a file behind.
+// crash or a full disk never leaves half a file behind (the name form of the temporary files
+// and how stale ones are removed: platform/AtomicWrite.h).
 #pragma once
 
 #include <QByteArray>
@@ -9,10 +10,11 @@
 namespace tamsel {
 
 // Writes data to path atomically. On failure returns false, leaves any existing file as it
-// was and puts the reason into *error.
+// was and puts the reason into *error. An existing file without write permission is not
+// replaced. A new file gets 0666 less the umask; a replaced one keeps its permissions.
 bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr);
 
-// As above, then sets the file's permissions (e.g. owner-only for stores holding secrets).
+// As above, with the file's permissions given (e.g. owner-only for stores holding secrets).
 bool writeFileAtomically(const QString& path, const QByteArray& data, QFileDevice::Permissions perms,
                          QString* error = nullptr);
 

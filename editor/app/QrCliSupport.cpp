@@ -3,6 +3,7 @@
 #include "common/CipherParams.h"
 #include "common/UrlEncoding.h"
 #include "editor/sync/QRModules.h"
+#include "platform/AtomicWrite.h"
 #include "platform/Windows1252.h"
 
 #include <png.h>
@@ -366,38 +367,17 @@ bool readPngRgba(const std::string& path, int& width, int& height, std::vector<u
 namespace {
 
 bool writeFileReplacing(const std::string& png, const std::string& path, std::string* error) {
-    const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.empty()) {
-        if (error) *error = "no file name";
-        return false;
-    }
-    // The temporary name starts with the file's name, shortened so that it stays within the
-    // 255 bytes a name may have wherever the file's own name does.
-    std::string temp =
-        (slash == std::string::npos ? std::string() : folder) + "." + name.substr(0, 200) + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        if (error) *error = std::strerror(errno);
-        return false;
-    }
-    // mkstemp makes the file private; a picture gets the usual permissions.
+    // A picture gets the usual permissions. No fsync: the rename never exposes a half-written
+    // picture to a reader or after a crash of this process, and a QR picture is made again in
+    // a moment; waiting for the disk would cost scripts more than the whole rest of this mode
+    // on a busy machine. An existing read-only picture is replaced, as it always was.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    // No fsync: the rename never exposes a half-written picture to a reader or after a crash
-    // of this process, and a QR picture is made again in a moment; waiting for the disk
-    // would cost scripts more than the whole rest of this mode on a busy machine.
-    bool ok = writeAll(fd, png);
-    int saved = errno;
-    if (::close(fd) != 0 && ok) ok = false, saved = errno;
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false, saved = errno;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        if (error) *error = std::strerror(saved);
-    }
-    return ok;
+    tamsel::AtomicWriteOptions options;
+    options.mode = int(0666 & ~mask);
+    options.sync = false;
+    options.refuseReadOnly = false;
+    return tamsel::writeFileAtomicallyRaw(path, png.data(), png.size(), options, error);
 }
 
 }  // namespace

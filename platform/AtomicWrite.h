@@ -1,0 +1,41 @@
+// Replacing a file as a whole: the data goes to a temporary file beside the target, which is
+// renamed over it, so a crash or a full disk never leaves half a file behind. Free of Qt, so
+// that the editor's command-line mode can use it without loading Qt.
+//
+// Temporary files have one name form, "." + the target's name (cut to 200 bytes) + "." + six
+// letters or digits + ".tamsel-tmp", are owner-only while they exist and are held under an
+// advisory lock (flock) while they are written. A copy left behind by a crash between writing
+// and renaming is therefore recognised and removed by the first save into its folder made by a
+// later process (or by this one when the folder is first written); a temporary file whose
+// writer is still at work is never touched.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tamsel {
+
+struct AtomicWriteOptions {
+    // Permission bits of the written file; -1 keeps those of the file it replaces, or gives a
+    // new file 0666 less the process's umask.
+    int mode = -1;
+    // Flush the data to the disk before the rename (a crash of the machine then leaves the old
+    // or the new file, never an empty one).
+    bool sync = true;
+    // Refuse to replace an existing file that has no write permission ("Permission denied"),
+    // as writing into it in place would be refused. Checked on the permission bits, so it
+    // holds for the superuser too.
+    bool refuseReadOnly = true;
+};
+
+// Writes size bytes to path as described above (a link is written through: the file it
+// leads to is replaced). On failure returns false, leaves an existing file as it was, removes
+// the temporary file and puts the reason into *error.
+bool writeFileAtomicallyRaw(const std::string& path, const char* data, std::size_t size,
+                            const AtomicWriteOptions& options = {}, std::string* error = nullptr);
+
+// True when fileName (a name without folder) has the temporary files' name form.
+bool isAtomicWriteTempName(std::string_view fileName);
+
+}  // namespace tamsel

@@ -1,0 +1,119 @@
+#include "platform/AtomicFile.h"
+#include "platform/AtomicWrite.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tamsel;
+
+namespace {
+
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+}
+
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+}  // namespace
+
+TEST(AtomicWrite, TemporaryNamesHaveOneForm) {
+    struct Case {
+        const char* name;
+        bool temp;
+    };
+    const Case cases[] = {
+        {".100.reg.a1B2c3.tamsel-tmp", true},
+        {".settings.xml.ZZZZZZ.tamsel-tmp", true},
+        {".x.000000.tamsel-tmp", true},
+        {"100.reg.a1B2c3", false},                  // another program's form
+        {".100.reg.a1B2c.tamsel-tmp", false},       // five characters
+        {".100.reg.a1B2c!.tamsel-tmp", false},
+        {".100.reg-a1B2c3.tamsel-tmp", false},
+        {"100.reg.a1B2c3.tamsel-tmp", false},       // no leading dot
+        {"..a1B2c3.tamsel-tmp", false},             // no name
+        {".notes.tamsel-tmp", false},
+        {".100.reg.a1B2c3.tamsel-tmp.jpg", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isAtomicWriteTempName(c.name), c.temp) << c.name;
+}
+
+// A copy left by a writer that ended between writing and renaming is removed by the next save
+// into its folder; one whose writer still holds it, other programs' files and files of
+// similar names stay.
+TEST(AtomicWrite, StaleTemporaryFilesAreRemovedByTheNextSave) {
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    const QStringList kept = {".events.xml.Qw3rTy.tamsel-tmp", "events.xml.Ab12Cd", ".notes.tamsel-tmp",
+                              "events.xml"};
+    for (const QString& name : kept + QStringList{".100.reg.Ab12Cd.tamsel-tmp", ".settings.xml.zz99ZZ.tamsel-tmp"})
+        ASSERT_TRUE(test::writeFile(folder + "/" + name, "old copy"));
+    // The first one's writer is still at work.
+    const int held = ::open(QFile::encodeName(folder + "/" + kept[0]).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    ASSERT_TRUE(writeFileAtomically(folder + "/events.xml", "new"));
+    ::close(held);
+    QStringList expected = kept;
+    expected.sort();
+    EXPECT_EQ(entries(folder), expected);
+    EXPECT_EQ(test::readFile(folder + "/events.xml"), QByteArray("new"));
+}
+
+TEST(AtomicWrite, PermissionsOfNewAndReplacedFiles) {
+    QTemporaryDir dir;
+    const QString secret = dir.path() + "/100.reg";
+    ASSERT_TRUE(writeFileAtomically(secret, "k", QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(modeOf(secret), mode_t(0600));
+
+    const QString shared = dir.path() + "/settings.xml";
+    ASSERT_TRUE(test::writeFile(shared, "one"));
+    ::chmod(QFile::encodeName(shared).constData(), 0640);
+    ASSERT_TRUE(writeFileAtomically(shared, "two"));
+    EXPECT_EQ(modeOf(shared), mode_t(0640));
+    EXPECT_EQ(test::readFile(shared), QByteArray("two"));
+
+    const mode_t mask = ::umask(022);
+    const QString fresh = dir.path() + "/fresh.xml";
+    ASSERT_TRUE(writeFileAtomically(fresh, "x"));
+    ::umask(mask);
+    EXPECT_EQ(modeOf(fresh) & 0666, mode_t(0666 & ~mask));
+    EXPECT_EQ(entries(dir.path()), QStringList({"100.reg", "fresh.xml", "settings.xml"}));
+}
+
+// A read-only file is not replaced (by the superuser neither); a link is written through.
+TEST(AtomicWrite, ReadOnlyFilesStayAndLinksAreWrittenThrough) {
+    QTemporaryDir dir;
+    const QString locked = dir.path() + "/locked.jpg";
+    ASSERT_TRUE(test::writeFile(locked, "original"));
+    ::chmod(QFile::encodeName(locked).constData(), 0444);
+    QString error;
+    EXPECT_FALSE(writeFileAtomically(locked, "replacement", &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(test::readFile(locked), QByteArray("original"));
+    EXPECT_EQ(entries(dir.path()), QStringList({"locked.jpg"}));
+
+    const QString target = dir.path() + "/real.xml";
+    ASSERT_TRUE(test::writeFile(target, "a"));
+    ASSERT_TRUE(QFile::link(target, dir.path() + "/link.xml"));
+    ASSERT_TRUE(writeFileAtomically(dir.path() + "/link.xml", "b"));
+    EXPECT_TRUE(QFileInfo(dir.path() + "/link.xml").isSymLink());
+    EXPECT_EQ(test::readFile(target), QByteArray("b"));
+
+    EXPECT_FALSE(writeFileAtomically(dir.path(), "x", &error));
+    EXPECT_FALSE(writeFileAtomically(dir.path() + "/missing/file.xml", "x", &error));
+}
