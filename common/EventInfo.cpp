@@ -25,9 +25,11 @@ std::mutex& counterMutex() {
 std::optional<QString> readText(const tamsel::RegKey& key, const QString& name) {
     const tamsel::RegType type = key.typeOf(name);
     if (type != tamsel::RegType::String && type != tamsel::RegType::ExpandString) return std::nullopt;
-    std::optional<QString> text = key.string(name);  // an expandable string is taken as written
-    if (!text || text->size() > kEventInfoMaxChars) return std::nullopt;
-    return text;
+    // Only a string stored whole: empty, or of even length ending in its zero character.
+    const std::optional<tamsel::RegValue> value = key.value(name);
+    if (!value || !value->terminated) return std::nullopt;
+    if (value->text.size() > kEventInfoMaxChars) return std::nullopt;
+    return value->text;  // an expandable string is taken as written
 }
 
 std::optional<std::int32_t> readCounter(const tamsel::RegKey& key) {

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -63,10 +64,12 @@ QByteArray hexList(const QByteArray& bytes, int firstLineUsed) {
     // regedit wraps hex lists at about 80 columns with a trailing backslash.
     QByteArray out;
     int col = firstLineUsed;
+    static const char kHex[] = "0123456789abcdef";
+    out.reserve(bytes.size() * 3 + bytes.size() / 24 * 4);
     for (int i = 0; i < bytes.size(); ++i) {
-        char buf[4];
-        std::snprintf(buf, sizeof buf, "%02x", static_cast<unsigned char>(bytes[i]));
-        out += buf;
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
         col += 2;
         if (i + 1 < bytes.size()) {
             out += ',';
@@ -124,13 +127,33 @@ bool parseQuoted(const QString& s, int& i, QString& out) {
     return false;
 }
 
-bool parseHexBytes(const QString& s, QByteArray& out) {
+int hexDigit(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9') return u - '0';
+    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+    return -1;
+}
+
+// A comma-separated list of hex bytes ("00,1f, a0"); empty items are skipped, any other item
+// that is not one hex byte fails the whole list. One pass, no allocation per item: values of
+// megabytes are read in proportion to their length.
+bool parseHexBytes(QStringView s, QByteArray& out) {
     out.clear();
-    const QStringList parts = s.split(',', Qt::SkipEmptyParts);
-    for (const QString& p : parts) {
-        bool ok = false;
-        const uint v = p.trimmed().toUInt(&ok, 16);
-        if (!ok || v > 255) return false;
+    out.reserve(s.size() / 3 + 1);
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n) {
+        if (s[i] == u',') {
+            ++i;
+            continue;
+        }
+        while (i < n && s[i].isSpace()) ++i;
+        uint v = 0;
+        int digits = 0;
+        for (int d; i < n && (d = hexDigit(s[i])) >= 0; ++i, ++digits) v = std::min(v * 16 + uint(d), 256u);
+        while (i < n && s[i].isSpace()) ++i;
+        if (digits == 0 || v > 255 || (i < n && s[i] != u',')) return false;
         out += char(v);
     }
     return true;
@@ -151,7 +174,10 @@ QByteArray formatRegFile(const QString& keyPath, const RegValueMap& values) {
         QByteArray line = "\"" + escapeString(name).toUtf8() + "\"=";
         switch (v.type) {
         case RegType::String:
-            if (needsHexString(v.text)) {
+            if (!v.terminated) {
+                line += "hex(1):";
+                line += hexList(v.bytes, line.size());
+            } else if (needsHexString(v.text)) {
                 line += "hex(1):";
                 line += hexList(utf16le(v.text, true), line.size());
             } else {
@@ -160,7 +186,7 @@ QByteArray formatRegFile(const QString& keyPath, const RegValueMap& values) {
             break;
         case RegType::ExpandString:
             line += "hex(2):";
-            line += hexList(utf16le(v.text, true), line.size());
+            line += hexList(v.terminated ? utf16le(v.text, true) : v.bytes, line.size());
             break;
         case RegType::MultiString:
             line += "hex(7):";
@@ -198,20 +224,24 @@ bool parseRegFile(const QByteArray& text, RegValueMap& out) {
     QString all = text.startsWith("\xff\xfe") ? fromUtf16le(text.mid(2)) : QString::fromUtf8(text);
     if (all.startsWith(QChar(0xfeff))) all.remove(0, 1);
     all.replace("\r\n", "\n");
-    // Join continued hex lines.
+    // Join continued hex lines. Whether a line is a hex value is decided once, on its first
+    // line, so that a long value costs time in proportion to its length.
     QStringList lines;
     QString cur;
+    bool continued = false;
     for (const QString& raw : all.split('\n')) {
-        QString l = cur.isEmpty() ? raw : raw.trimmed();
-        if (l.endsWith('\\') && (cur + l).contains(QLatin1String("=hex"))) {
+        QString l = continued ? raw.trimmed() : raw;
+        if (l.endsWith('\\') && (continued || l.contains(QLatin1String("=hex")))) {
             l.chop(1);
             cur += l;
+            continued = true;
             continue;
         }
         lines << cur + l;
         cur.clear();
+        continued = false;
     }
-    if (!cur.isEmpty()) lines << cur;
+    if (continued) lines << cur;
 
     bool sawHeader = false;
     for (const QString& line : lines) {
@@ -243,16 +273,15 @@ bool parseRegFile(const QByteArray& text, RegValueMap& out) {
             if (colon < 0) continue;
             const QString kind = rest.left(colon);
             QByteArray bytes;
-            if (!parseHexBytes(rest.mid(colon + 1), bytes)) continue;
+            if (!parseHexBytes(QStringView(rest).mid(colon + 1), bytes)) continue;
             if (kind == QLatin1String("hex")) {
                 v.type = RegType::Binary;
                 v.bytes = bytes;
-            } else if (kind == QLatin1String("hex(1)")) {
-                v.type = RegType::String;
+            } else if (kind == QLatin1String("hex(1)") || kind == QLatin1String("hex(2)")) {
+                v.type = kind == QLatin1String("hex(1)") ? RegType::String : RegType::ExpandString;
                 v.text = fromUtf16le(bytes);
-            } else if (kind == QLatin1String("hex(2)")) {
-                v.type = RegType::ExpandString;
-                v.text = fromUtf16le(bytes);
+                v.terminated = bytes.isEmpty() || (bytes.size() % 2 == 0 && bytes.endsWith(QByteArray(2, '\0')));
+                if (!v.terminated) v.bytes = bytes;
             } else if (kind == QLatin1String("hex(7)")) {
                 v.type = RegType::MultiString;
                 v.text = fromUtf16le(bytes);

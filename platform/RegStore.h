@@ -22,6 +22,10 @@ struct RegValue {
     QString text;      // String, ExpandString, MultiString (entries joined by '\0')
     QByteArray bytes;  // Binary
     std::uint64_t number = 0;  // Dword, Qword
+    // String and ExpandString: false when the stored data (a hex form written by other
+    // software) is of odd length or lacks its terminating zero character; bytes then keep the
+    // data as stored, so that rewriting the key leaves it as it was.
+    bool terminated = true;
 
     static RegValue fromDword(std::uint32_t v) { return {RegType::Dword, {}, {}, v}; }
     static RegValue fromQword(std::uint64_t v) { return {RegType::Qword, {}, {}, v}; }

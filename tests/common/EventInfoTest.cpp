@@ -135,3 +135,31 @@ TEST(PrinterSettings, LockIsRecursiveAndExcludesOtherThreads) {
     EXPECT_FALSE(got);
     UnlockPrinterSettings();
 }
+
+// A text value that other software stored in hex form of odd length or without its zero
+// character is not taken; an empty one or a whole one is.
+TEST_F(EventInfoTest, StringsWithoutTheirTerminatorAreIgnored) {
+    EventValues before;
+    before.eventName = "kept name";
+    before.printTemplateName = "kept template";
+    before.eventStrings = {"one", "two", "three", "four", "five"};
+    SetEventValues(before);
+    const QByteArray text =
+        "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\TamselSystems\\Event Info]\n"
+        "\"EventName\"=hex(1):41,00,42\n"                     // odd length
+        "\"PrintTemplateName\"=hex(2):41,00,42,00\n"          // no zero character
+        "\"EventString1\"=hex(1):41,00,42,00,00,00\n"         // whole: "AB"
+        "\"EventString2\"=hex(2):\n"                          // empty: clears
+        "\"EventString3\"=hex(1):00\n";                       // a single byte
+    QFile f(key().filePath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+    ReadEventInfo();
+    const EventValues got = GetEventValues();
+    EXPECT_EQ(got.eventName, QString("kept name"));
+    EXPECT_EQ(got.printTemplateName, QString("kept template"));
+    EXPECT_EQ(got.eventStrings[0], QString("AB"));
+    EXPECT_EQ(got.eventStrings[1], QString());
+    EXPECT_EQ(got.eventStrings[2], QString("three"));
+}

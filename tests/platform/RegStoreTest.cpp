@@ -88,6 +88,24 @@ TEST(RegStore, ParserReadsRegeditExportsWithContinuationsAndCrLf) {
     EXPECT_EQ(m.size(), 2u);
     EXPECT_EQ(m["Bin"].bytes, QByteArray("\x00\x01\x02\x03\x04", 5));
     EXPECT_EQ(m["D"].number, 0xffffffffu);
+
+    // Hex lists: blanks around items and empty items are allowed; anything else drops the value.
+    const struct {
+        const char* list;
+        const char* bytes;  // nullptr: the value is dropped
+        int size;
+    } lists[] = {
+        {"00,ff, 1a ,,7", "\x00\xff\x1a\x07", 4}, {"", "", 0}, {"001", "\x01", 1},
+        {"100", nullptr, 0},  {"zz", nullptr, 0},  {"1 2", nullptr, 0}, {" ,", nullptr, 0},
+    };
+    for (const auto& c : lists) {
+        RegValueMap one;
+        ASSERT_TRUE(parseRegFile(QByteArray("REGEDIT4\n\"B\"=hex:") + c.list + "\n", one));
+        if (c.bytes)
+            EXPECT_EQ(one["B"].bytes, QByteArray(c.bytes, c.size)) << c.list;
+        else
+            EXPECT_EQ(one.count("B"), 0u) << c.list;
+    }
 }
 
 // The registry editor saves its exports as UTF-16LE with a byte-order mark: such a key file is
@@ -117,4 +135,55 @@ TEST(RegStore, Utf16ExportsAreReadAndKeptOnWrite) {
     EXPECT_EQ(again.string("eventName"), QString::fromUtf8("Gala \u00e9\u4e2d"));
     EXPECT_EQ(again.dword("Count"), 7u);
     EXPECT_EQ(again.dword("Other"), 1u);
+}
+
+// Strings that other software stored in hex form: one of odd length or without its zero
+// character is marked as such, and a write of another value keeps its bytes as they were.
+TEST(RegStore, HexStringsWithoutTheirTerminatorAreMarkedAndKeptOnWrite) {
+    struct Case {
+        const char* line;
+        const char* name;
+        RegType type;
+        const char* text;
+        bool terminated;
+    };
+    const Case cases[] = {
+        {"\"Whole\"=hex(1):41,00,42,00,00,00", "Whole", RegType::String, "AB", true},
+        {"\"Empty\"=hex(1):", "Empty", RegType::String, "", true},
+        {"\"Odd\"=hex(1):41,00,42", "Odd", RegType::String, "A", false},
+        {"\"NoZero\"=hex(2):41,00,42,00", "NoZero", RegType::ExpandString, "AB", false},
+        {"\"OddZero\"=hex(2):41,00,00", "OddZero", RegType::ExpandString, "A", false},
+    };
+    QByteArray text = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\TamselSystems\\Hex]\n";
+    for (const Case& c : cases) text += QByteArray(c.line) + "\n";
+    RegValueMap m;
+    ASSERT_TRUE(parseRegFile(text, m));
+    for (const Case& c : cases) {
+        EXPECT_EQ(m[c.name].type, c.type) << c.line;
+        EXPECT_EQ(m[c.name].text, QString(c.text)) << c.line;
+        EXPECT_EQ(m[c.name].terminated, c.terminated) << c.line;
+    }
+
+    RegKey k = RegKey::open("Hex");
+    ASSERT_TRUE(test::writeFile(k.filePath(), text));
+    ASSERT_TRUE(k.setDword("Other", 1));
+    const QByteArray written = test::readFile(k.filePath());
+    EXPECT_TRUE(written.contains("\"Odd\"=hex(1):41,00,42\n")) << written.constData();
+    EXPECT_TRUE(written.contains("\"NoZero\"=hex(2):41,00,42,00\n")) << written.constData();
+    RegValueMap again;
+    ASSERT_TRUE(parseRegFile(written, again));
+    for (const Case& c : cases) EXPECT_EQ(again[c.name].terminated, c.terminated) << c.line;
+}
+
+// A long binary value, wrapped over thousands of continued lines, reads back whole (reading
+// takes time in proportion to its length; bench/platform measures it).
+TEST(RegStore, LongContinuedHexValuesReadBackWhole) {
+    QByteArray blob(256 << 10, Qt::Uninitialized);
+    for (int i = 0; i < blob.size(); ++i) blob[i] = char((i * 131) >> 3);
+    RegKey k = RegKey::open("Long");
+    ASSERT_TRUE(k.setBinary("Blob", blob));
+    ASSERT_TRUE(k.setString("After", "last"));
+    RegKey again = RegKey::open("Long");
+    EXPECT_EQ(again.binary("Blob"), blob);
+    EXPECT_EQ(again.string("After"), QString("last"));
 }
