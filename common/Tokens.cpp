@@ -14,6 +14,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -408,10 +409,8 @@ std::optional<QString> evaluateToken(const QString& token, TokenFlavor flavor) {
     return std::nullopt;
 }
 
-// Guards against a text whose results keep producing new tokens for ever, and against nesting
-// so deep that evaluating it innermost first would exhaust the stack.
+// Guards against a text whose results keep producing new tokens for ever.
 constexpr int kMaxEvaluations = 100000;
-constexpr int kMaxNesting = 512;
 
 bool startsWithRulePrefix(const QString& text, qsizetype o) {
     const QStringView head = QStringView(text).mid(o, 20);
@@ -420,50 +419,84 @@ bool startsWithRulePrefix(const QString& text, qsizetype o) {
     return false;
 }
 
-void evaluate(QString& text, TokenFlavor flavor, int& budget, int depth) {
-    qsizetype p = 0;
-    qsizetype close = -1;  // the first "}" at or after the last o, while the text is unchanged
-    while (budget > 0) {
-        if (p >= text.size()) return;
-        qsizetype o = text.indexOf(u'{', p);
-        if (o < 0) return;
-        if (close < o) close = text.indexOf(u'}', o);
-        if (close < 0) return;
-        qsizetype c = close;
-        const qsizetype n = text.indexOf(u'{', o + 1);
-        if (n >= 0 && n < c && depth < kMaxNesting && startsWithInnermostPrefix(text, n)) {
-            QString tail = text.mid(n);
-            evaluate(tail, flavor, budget, depth + 1);
-            text = text.left(n) + tail;
-            o = text.indexOf(u'{', o);
-            if (o < 0) return;
-            c = close = text.indexOf(u'}', o);
-            if (c < 0) return;
+// Replaces every occurrence of token in text from position `from` on; the text before it stays.
+void replaceFrom(QString& text, qsizetype from, const QString& token, const QString& result) {
+    if (from == 0) {
+        text.replace(token, result);
+        return;
+    }
+    QString tail = text.mid(from);
+    tail.replace(token, result);
+    text.truncate(from);
+    text += tail;
+}
+
+// One scan of the text from `base` to its end. A nested function token is evaluated first as
+// a scan of its own over the rest of the text (the text before it stays as it is meanwhile),
+// so a scan never sees or changes anything before its base. The scans live on a stack of
+// their own rather than the call stack: any nesting depth that fits in memory is evaluated.
+struct Scan {
+    qsizetype base;
+    qsizetype p;
+    qsizetype close = -1;    // the first "}" at or after the last o, while the text is unchanged
+    qsizetype o = -1;        // the token waiting for its nested scan
+    bool waiting = false;    // a nested scan started at a "{" inside the token at o runs above
+};
+
+void evaluate(QString& text, TokenFlavor flavor) {
+    int budget = kMaxEvaluations;
+    std::vector<Scan> scans{Scan{0, 0}};
+    while (!scans.empty() && budget > 0) {
+        Scan& s = scans.back();
+        qsizetype o = 0;
+        qsizetype c = 0;
+        if (s.waiting) {
+            // The nested scan is done: the token is looked for again, once.
+            s.waiting = false;
+            o = text.indexOf(u'{', s.o);
+            c = o < 0 ? -1 : text.indexOf(u'}', o);
+            if (c < 0) {
+                scans.pop_back();
+                continue;
+            }
+            s.close = c;
+        } else {
+            o = s.p < text.size() ? text.indexOf(u'{', s.p) : -1;
+            if (o >= 0 && s.close < o) s.close = text.indexOf(u'}', o);
+            if (o < 0 || s.close < 0) {
+                scans.pop_back();
+                continue;
+            }
+            c = s.close;
+            const qsizetype n = text.indexOf(u'{', o + 1);
+            if (n >= 0 && n < c && startsWithInnermostPrefix(text, n)) {
+                s.o = o;
+                s.waiting = true;
+                scans.push_back(Scan{n, n});  // s is not used past this point
+                continue;
+            }
         }
         // No rule starts this way: the token stays (the fast path for plain braces).
         if (!startsWithRulePrefix(text, o)) {
-            p = o + 1;
+            s.p = o + 1;
             continue;
         }
         const QString token = text.mid(o, c - o + 1);
         --budget;
         const std::optional<QString> result = evaluateToken(token, flavor);
         if (result) {
-            text.replace(token, *result);
-            close = -1;
-            p = o;
+            replaceFrom(text, s.base, token, *result);
+            s.close = -1;
+            s.p = o;
         } else {
-            p = o + 1;
+            s.p = o + 1;
         }
     }
 }
 
 }  // namespace
 
-void EvaluateFunctionTokens(QString& text, TokenFlavor flavor) {
-    int budget = kMaxEvaluations;
-    evaluate(text, flavor, budget, 0);
-}
+void EvaluateFunctionTokens(QString& text, TokenFlavor flavor) { evaluate(text, flavor); }
 
 // ---------------------------------------------------------------- URL shortening
 

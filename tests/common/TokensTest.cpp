@@ -205,6 +205,27 @@ TEST(FunctionTokens, DeepNestingIsEvaluatedInnermostFirst) {
     EXPECT_EQ(text, QString("abc"));
 }
 
+// No depth limit: nesting of any depth gives the same result as shallow nesting, and text
+// before and after the nest is left as it is.
+TEST(FunctionTokens, NestingOfAnyDepthIsEvaluatedCompletely) {
+    for (const int depth : {600, 2000}) {
+        QString text = "a {x} ";
+        for (int i = 0; i < depth; ++i) text += "{upper,";
+        text += "x";
+        for (int i = 0; i < depth; ++i) text += "}";
+        text += " {lower,B}";
+        EvaluateFunctionTokens(text);
+        EXPECT_EQ(text, QString("a {x} X b")) << depth;
+    }
+    QString mixed = "{left,2,";
+    for (int i = 0; i < 1500; ++i) mixed += i % 2 ? "{if,1," : "{default, ,";
+    mixed += "abc";
+    for (int i = 0; i < 1500; ++i) mixed += i % 2 ? "}" : ",no}";  // the innermost closes first
+    mixed += "}";
+    EvaluateFunctionTokens(mixed);
+    EXPECT_EQ(mixed, QString("ab"));
+}
+
 TEST(FunctionTokens, RandomTextsEndWithoutHarm) {
     // Pieces of tokens thrown together: every text must be evaluated to an end (run under the
     // sanitizers, this also checks every index stays inside the text).
@@ -219,13 +240,6 @@ TEST(FunctionTokens, RandomTextsEndWithoutHarm) {
         for (int k = 0; k < n; ++k) text += QString::fromLatin1(pieces[gen.bounded(int(std::size(pieces)))]);
         EvaluateFunctionTokens(text, i % 2 ? TokenFlavor::Hub : TokenFlavor::Editor);
     }
-    // Nesting far deeper than any real text still ends (the deepest levels stay as written).
-    QString deep;
-    for (int i = 0; i < 5000; ++i) deep += "{upper,";
-    deep += "x";
-    for (int i = 0; i < 5000; ++i) deep += "}";
-    EvaluateFunctionTokens(deep);
-    EXPECT_TRUE(deep.contains("X") || deep.contains("x"));
 }
 
 TEST(Encoders, UrlEncodeAndUpperCase) {
