@@ -387,7 +387,34 @@ QByteArray XmlDocumentBytes(const pugi::xml_document& doc) {
     QByteArray out("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n");
     ByteArrayWriter w(&out);
     doc.save(w, "\t", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
+    DropNonXmlCharacters(out);
     return out;
+}
+
+void DropNonXmlCharacters(QByteArray& text) {
+    // The writer gives each control character in a text or attribute as a reference of two
+    // decimal digits ("&#07;"; a "&" of the text itself becomes "&amp;"). XML 1.0 allows none
+    // of them but tab, line feed and carriage return, not even as a reference: they go, as do
+    // U+FFFE and U+FFFF (EF BF BE and EF BF BF, bytes no other UTF-8 sequence holds).
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    qsizetype to = 0;
+    const qsizetype n = text.size();
+    char* d = text.data();
+    for (qsizetype i = 0; i < n;) {
+        if (d[i] == '&' && i + 4 < n && d[i + 1] == '#' && isDigit(d[i + 2]) && isDigit(d[i + 3]) && d[i + 4] == ';') {
+            const int c = (d[i + 2] - '0') * 10 + (d[i + 3] - '0');
+            if (c < 32 && c != 9 && c != 10 && c != 13) {
+                i += 5;
+                continue;
+            }
+        }
+        if (d[i] == '\xEF' && i + 2 < n && d[i + 1] == '\xBF' && (d[i + 2] == '\xBE' || d[i + 2] == '\xBF')) {
+            i += 3;
+            continue;
+        }
+        d[to++] = d[i++];
+    }
+    text.truncate(to);
 }
 
 bool SaveXmlDocument(const QString& path, const pugi::xml_document& doc, QString* error) {

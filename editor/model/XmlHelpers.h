@@ -144,8 +144,12 @@ unsigned XmlParseOptions();
 // Loads and parses an XML file. On failure returns false and sets *error to a short reason.
 bool LoadXmlDocument(const QString& path, pugi::xml_document& doc, QString* error = nullptr);
 bool ParseXmlDocument(const QByteArray& data, pugi::xml_document& doc, QString* error = nullptr);
-// The document as UTF-8 text with an XML declaration, tab-indented.
+// The document as UTF-8 text with an XML declaration, tab-indented. Characters XML 1.0 does
+// not allow (controls other than tab, line feed and carriage return; U+FFFE, U+FFFF) are left out.
 QByteArray XmlDocumentBytes(const pugi::xml_document& doc);
+// Removes from a written XML text what XML 1.0 does not allow: the writer's references to
+// control characters other than tab, line feed and carriage return, and U+FFFE and U+FFFF.
+void DropNonXmlCharacters(QByteArray& text);
 // Writes the document to a temporary file beside path and renames it into place.
 bool SaveXmlDocument(const QString& path, const pugi::xml_document& doc, QString* error = nullptr);
 

@@ -248,7 +248,7 @@ TEST_F(EventFolder, SanitizesTextsButNotPathsOrPrizes) {
     back.folderName = QStringLiteral("Gala");
     back.LoadFile(root);
     EXPECT_EQ(back.title, QStringLiteral("Pa?rty\tx"));
-    EXPECT_EQ(back.prizes[0].description, e.prizes[0].description);
+    EXPECT_EQ(back.prizes[0].description, QStringLiteral("Mug"));  // not sanitized; XML cannot carry the control
 }
 
 TEST_F(EventFolder, EmptyPrizeListWritesDefaultPrize) {

@@ -231,10 +231,11 @@ TEST_F(Settings, TextsAreSanitizedExceptTheRawKeys) {
     s.touch_screen_settings.append(CTouchscreenAction(CGRect(), bell));
     CPhotoboothSettings back = load(save(s));
     EXPECT_EQ(back.printerId, QStringLiteral("a?b"));
-    EXPECT_EQ(back.qrProcessing, bell);
-    EXPECT_EQ(back.photoPostprocessingPassword, bell);
+    // The raw keys keep their text as it is, but for characters XML cannot carry: left out.
+    EXPECT_EQ(back.qrProcessing, QStringLiteral("ab"));
+    EXPECT_EQ(back.photoPostprocessingPassword, QStringLiteral("ab"));
     EXPECT_EQ(back.bluetooth_commands.value(QStringLiteral("Startup")), QStringLiteral("a?b"));
-    EXPECT_EQ(back.touch_screen_settings[0].action, bell);
+    EXPECT_EQ(back.touch_screen_settings[0].action, QStringLiteral("ab"));
 }
 
 TEST_F(Settings, GoldenFileUnderADecimalCommaLocale) {

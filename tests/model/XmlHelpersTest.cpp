@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
 #include <clocale>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -221,4 +223,40 @@ TEST(Bitmap, CloneIsIndependentCopy) {
     src.setPixelColor(0, 0, Qt::white);
     EXPECT_NE(copy.pixelColor(0, 0), src.pixelColor(0, 0));
     EXPECT_TRUE(CloneBitmap(QImage()).isNull());
+}
+
+// XML 1.0 allows no control character but tab, line feed and carriage return, not even as a
+// character reference, and neither U+FFFE nor U+FFFF: they are left out of texts and
+// attributes, everything else stays, and a strict reader accepts the file.
+TEST(XmlDocuments, CharactersXmlDoesNotAllowAreLeftOut) {
+    QString all;
+    for (ushort c = 1; c < 0x20; ++c) all += QChar(c);
+    all += QStringLiteral("a\u00e9\u4e2d") + QChar(0xFFFE) + QChar(0xFFFF) + QStringLiteral("\U0001F600z");
+    const QString kept = QStringLiteral("\t\n\ra\u00e9\u4e2d\U0001F600z");
+
+    pugi::xml_document doc;
+    pugi::xml_node r = doc.append_child("tamsel_didav");
+    AppendAttr(r, "password", all);
+    AppendChild(r, "photoPostprocessingPassword", all);
+    const QByteArray bytes = XmlDocumentBytes(doc);
+    const QRegularExpression reference(QStringLiteral("&#(x?)([0-9A-Fa-f]+);"));
+    for (auto m = reference.globalMatch(QString::fromUtf8(bytes)); m.hasNext();) {
+        const auto hit = m.next();
+        const uint c = hit.captured(2).toUInt(nullptr, hit.captured(1).isEmpty() ? 10 : 16);
+        EXPECT_TRUE(c == 9 || c == 10 || c == 13) << hit.captured(0).toStdString();
+    }
+
+    pugi::xml_document back;
+    ASSERT_TRUE(ParseXmlDocument(bytes, back));
+    EXPECT_EQ(ElementText(back.document_element().child("photoPostprocessingPassword")), kept);
+    EXPECT_EQ(AttrTextOr(back.document_element(), "password"), QStringLiteral("\t\n\ra\u00e9\u4e2d\U0001F600z"));
+
+    // The strict reader of libxml2.
+    const QString dir = test::testHome() + QStringLiteral("/xmlstrict");
+    QDir().mkpath(dir);
+    ASSERT_TRUE(SaveXmlDocument(dir + QStringLiteral("/settings.xml"), doc));
+    QProcess lint;
+    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), dir + QStringLiteral("/settings.xml")});
+    ASSERT_TRUE(lint.waitForFinished(20000)) << "xmllint did not run";
+    EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().constData();
 }
