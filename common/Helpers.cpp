@@ -22,14 +22,8 @@
 
 extern char** environ;
 
-#ifndef TAMSEL_FILE_VERSION
-#define TAMSEL_FILE_VERSION "0.0.0.0"
-#endif
-
-// The version mark GetFileVersion finds in a program file (it stands in for a version resource).
-extern "C" {
-[[gnu::used]] const char tamsel_file_version_mark[] = "\n@TAMSEL-FILE-VERSION:" TAMSEL_FILE_VERSION "@\n";
-}
+// The version mark GetFileVersion finds in a program file (common/FileVersionMark.cpp).
+extern "C" const char tamsel_file_version_mark[];
 
 namespace {
 

@@ -179,7 +179,9 @@ TEST(Helpers, Formatters) {
 }
 
 TEST(Helpers, FileVersionOfSuitePrograms) {
-    EXPECT_EQ(GetOwnFileVersion(), quint64(1) << 48);  // 1.0.0.0
+    EXPECT_EQ(GetOwnFileVersion(), (quint64(TAMSEL_PROJECT_VERSION_MAJOR) << 48) |
+                                       (quint64(TAMSEL_PROJECT_VERSION_MINOR) << 32) |
+                                       (quint64(TAMSEL_PROJECT_VERSION_PATCH) << 16));
     EXPECT_EQ(GetFileVersion(QCoreApplication::applicationFilePath()), GetOwnFileVersion());
     writeFile(testHome() + "/plain.txt", "no version here");
     EXPECT_EQ(GetFileVersion(testHome() + "/plain.txt"), 0u);

@@ -1,3 +1,9 @@
+# The suite's version as the programs must carry it.
+if(TARGET common_tests)
+  target_compile_definitions(common_tests PRIVATE TAMSEL_PROJECT_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+    TAMSEL_PROJECT_VERSION_MINOR=${PROJECT_VERSION_MINOR} TAMSEL_PROJECT_VERSION_PATCH=${PROJECT_VERSION_PATCH})
+endif()
+
 # Fuzz targets of the shared helpers (token evaluation with path sanitising; Base64 decoding).
 # With clang and TAMSEL_FUZZ they are libFuzzer programs; otherwise the same entry points get
 # a main that replays the corpus. Either way the corpus replay is a ctest.

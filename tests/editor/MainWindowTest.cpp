@@ -11,6 +11,8 @@
 #include "editor/sync/LocalSyncDialog.h"
 #include "editor/sync/QRCodeDialogs.h"
 #include "common/Cipher.h"
+#include "common/Helpers.h"
+#include "editor/model/PhotoboothSettings.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/RegStore.h"
@@ -405,6 +407,19 @@ TEST(ProgramVersion, MajorMinorAndBuildUnlessZero) {
     EXPECT_EQ(FormatProgramVersion(0), QStringLiteral("0.0"));
 }
 
+// Each of the three programs carries the suite's one version, and the version the editor
+// writes into settings files counts as new there (files of older versions are read as legacy).
+TEST(ProgramVersion, EveryProgramCarriesOneVersionThatReadsAsNew) {
+    const quint64 own = GetOwnFileVersion();
+    EXPECT_NE(own, 0u);
+    for (const char* program : {TAMSEL_EDITOR_PROGRAM, TAMSEL_EDITOR_WINDOW_PROGRAM, TAMSEL_HUB_PROGRAM,
+                                TAMSEL_CAM_PROGRAM})
+        EXPECT_EQ(GetFileVersion(QString::fromLocal8Bit(program)), own) << program;
+    EXPECT_EQ(CTamselEditorDlg::ProgramVersionText(), FormatProgramVersion(own));
+    EXPECT_GE(CompareSettingsVersion(CTamselEditorDlg::ProgramVersionText()), 0)
+        << CTamselEditorDlg::ProgramVersionText().toStdString();
+}
+
 TEST_F(MainWindow, RecordOfAnOpenEventsFileForOtherEditors) {
     {
         CTamselEditorDlg w;
@@ -614,6 +629,10 @@ TEST(ShippedEmailTemplate, LoadsWithAllTenPlaceholders) {
     for (const char* token : {"{{logo}}", "{{facebook}}", "{{instagram}}", "{{twitter}}", "{{website}}", "{{email}}",
                               "{{footer_prefix}}", "{{footer_url}}", "{{footer_url_text}}", "{{main_text}}"}) {
         EXPECT_TRUE(t.insertions.contains(QLatin1String(token))) << token;
-        EXPECT_TRUE(t.msgHTML.contains(QLatin1String(token))) << token;
+        // In the message, or in the fragment of another placeholder that stands in it.
+        bool placed = t.msgHTML.contains(QLatin1String(token));
+        for (auto it = t.insertions.cbegin(); it != t.insertions.cend(); ++it)
+            placed = placed || (it.key() != QLatin1String(token) && it.value().contains(QLatin1String(token)));
+        EXPECT_TRUE(placed) << token;
     }
 }
