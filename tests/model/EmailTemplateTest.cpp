@@ -84,3 +84,29 @@ TEST(EmailTemplate, FileErrorsAndNewSettings) {
     CPhotoboothSettings builtIn;
     EXPECT_EQ(builtIn.simpleEmailMsg, CPhotoboothSettings::BuiltInSimpleEmailHtml());
 }
+
+// The template shipped beside the editor: a new profile's simple e-mail, built from it the way
+// the booth builds it (each placeholder replaced by its fragment, the placeholder inside the
+// fragment by the operator's value), carries every value the operator entered and the photo.
+TEST(EmailTemplate, ShippedTemplateCarriesEveryValueAndThePhoto) {
+    LoadEmailTemplateFile(test::sourceDir() + QStringLiteral("/editor/app/email_template.xml"));
+    CPhotoboothSettings s;
+    theEmailTemplate = CEmailTemplateSettings();
+    ASSERT_EQ(s.simple_email_insertions.size(), 10);
+    QStringList values;
+    for (const CSimpleEmailToken& t : s.simple_email_insertions) {
+        const QString value = QStringLiteral("operator-value-of-") + QString(t.token).remove('{').remove('}');
+        s.SetSimpleEmailTokenValue(t.token, value);
+        values << value;
+    }
+    QString mail = s.simpleEmailMsg;
+    for (const CSimpleEmailToken& t : s.simple_email_insertions) {
+        EXPECT_TRUE(t.text.contains(t.token)) << t.token.toStdString() << " fragment: " << t.text.toStdString();
+        mail.replace(t.token, QString(t.text).replace(t.token, t.value));
+    }
+    for (const QString& value : values) EXPECT_TRUE(mail.contains(value)) << value.toStdString();
+    EXPECT_TRUE(mail.contains(QStringLiteral("src=\"{image}\""))) << mail.toStdString();
+    EXPECT_FALSE(mail.contains(QStringLiteral("{{"))) << mail.toStdString();
+    // No address of its own: every link comes from the operator's values.
+    EXPECT_FALSE(mail.contains(QStringLiteral("http"))) << mail.toStdString();
+}
