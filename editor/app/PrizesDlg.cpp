@@ -55,6 +55,9 @@ CPrizesDlg::CPrizesDlg(QWidget* parent, CEventInfo* event) : QDialog(parent), ev
     list_->setHeaderLabels({QStringLiteral("#"), QStringLiteral("Description"), QStringLiteral("Weighting"),
                             QStringLiteral("Probability"), QStringLiteral("Max awards"),
                             QStringLiteral("Value -> {prize}")});
+    list_->header()->setStretchLastSection(false);
+    list_->header()->setMinimumSectionSize(1);  // the "#" column's share is narrower than the default
+    list_->viewport()->installEventFilter(this);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { OnEditPrize(); });
     connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
@@ -171,9 +174,11 @@ void CPrizesDlg::keyPressEvent(QKeyEvent* e) {
     QDialog::keyPressEvent(e);
 }
 
-void CPrizesDlg::resizeEvent(QResizeEvent* e) {
-    QDialog::resizeEvent(e);
-    setColumnWidths();
+// The list's visible area gets its size only when the list is laid out and shown (and again
+// whenever the dialog is resized or a scroll bar comes or goes): the widths follow it then.
+bool CPrizesDlg::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == list_->viewport() && e->type() == QEvent::Resize) setColumnWidths();
+    return QDialog::eventFilter(watched, e);
 }
 
 void CPrizesDlg::setColumnWidths() {

@@ -209,3 +209,32 @@ TEST(PrizesDialog, HelpOpensThePrizeModeArticle) {
 }
 
 }  // namespace
+
+namespace {
+
+// The columns take their shares (3, 32, 15, 10, 13 and 27 %) of the list's visible width less
+// 4 pixels.
+void expectColumnShares(QTreeWidget* list, const char* when) {
+    const int width = list->viewport()->width() - 4;
+    ASSERT_GT(width, 200) << when;
+    const int shares[] = {3, 32, 15, 10, 13, 27};
+    for (int c = 0; c < 6; ++c) EXPECT_EQ(list->columnWidth(c), width * shares[c] / 100) << when << " column " << c;
+}
+
+}  // namespace
+
+TEST(PrizesDialog, ColumnsTakeTheirSharesFromTheFirstPaintAndOnEveryResize) {
+    CEventInfo event;
+    event.prizes = {prize("default prize", 100), prize("Mug", 100, 5, "mug")};
+    CPrizesDlg dlg(nullptr, &event);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    expectColumnShares(dlg.list(), "shown");
+    dlg.resize(980, 400);
+    QCoreApplication::processEvents();
+    expectColumnShares(dlg.list(), "wider");
+    EXPECT_GT(dlg.list()->columnWidth(1), 280);
+    dlg.resize(500, 300);
+    QCoreApplication::processEvents();
+    expectColumnShares(dlg.list(), "narrower");
+}
