@@ -9,6 +9,7 @@
 #include "editor/app/create/CreateEventCommand.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "platform/Trash.h"
 
 #include <QAction>
 #include <QCursor>
@@ -361,8 +362,9 @@ void CTamselEditorDlg::OnDeleteEvent() {
     currentEvents.removeAt(index);
     RefillEventList();
     UpdateButtons();
-    // Into the desktop's trash, so that a mistake can be undone.
-    if (!QFile::moveToTrash(folder)) errorBox(this, QStringLiteral("Error deleting folder:\n") + folder);
+    // Into the desktop's trash, so that a mistake can be undone; without a usable trash the
+    // folder stays where it is.
+    if (!moveToTrash(folder)) errorBox(this, QStringLiteral("Error deleting folder:\n") + folder);
     if (IsEventListModified()) SaveEventsFile();
 }
 

@@ -446,6 +446,28 @@ TEST_F(LifecycleWindow, DeleteMovesTheFolderToTheTrash) {
     EXPECT_EQ(titles(), QStringList({"Gala"}));
     EXPECT_FALSE(readFile(root + "events.xml").contains("Party"));
     EXPECT_TRUE(QFileInfo::exists(root + "Gala/event_info.xml"));
+    // In the user's trash, from where it can be restored.
+    const QString trash = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + "/Trash";
+    EXPECT_TRUE(QFileInfo::exists(trash + "/files/Party/event_info.xml"));
+    EXPECT_TRUE(readFile(trash + "/info/Party.trashinfo").startsWith("[Trash Info]\nPath="));
+}
+
+// Without a trash that can be made (the data folder is a file), the folder stays where it is
+// and the error names it; the event is off the list all the same.
+TEST_F(LifecycleWindow, DeleteWithoutAUsableTrashKeepsTheFolder) {
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    writeFile(scratch.filePath("blocked"), "a file, not a folder");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.filePath("blocked/share")));
+    open({{"Party", "Party"}, {"Gala", "Gala"}});
+    select("Party");
+    boxes.answer(MbAnswer::Yes);
+    window->OnDeleteEvent();
+    qputenv("XDG_DATA_HOME", savedData);
+    ASSERT_EQ(boxes.texts().size(), 2);
+    EXPECT_EQ(boxes.texts()[1], "Error deleting folder:\n" + root + "Party");
+    EXPECT_TRUE(QFileInfo::exists(root + "Party/event_info.xml"));
+    EXPECT_EQ(QDir(QDir::currentPath()).entryList({"files", "info"}, QDir::Dirs), QStringList());
+    EXPECT_EQ(titles(), QStringList({"Gala"}));
 }
 
 TEST_F(LifecycleWindow, DeleteNeverTouchesTheRootOrAnythingOutsideIt) {
