@@ -10,6 +10,7 @@
 #include "hub/app/StatusLogSettingsDialog.h"
 #include "hub/email/EmailSender.h"
 #include "hub/email/EmailSettingsDialog.h"
+#include "hub/reports/ReportDialogs.h"
 #include "hub/sharing/SendingThread.h"
 #include "hub/server/PurgeSettingsDialog.h"
 #include "hub/server/PurgeWorker.h"
@@ -151,16 +152,16 @@ void CTamselHubDlg::buildMenu() {
     file->addSeparator();
     exitAction = file->addAction(QStringLiteral("E&xit"), this, &CTamselHubDlg::OnExit);
     QMenu* tools = menuBar->addMenu(QStringLiteral("&Tools"));
-    sharingLogsAction = tools->addAction(QStringLiteral("Sharing log files..."));
-    surveyAction = tools->addAction(QStringLiteral("Survey data..."));
-    statsAction = tools->addAction(QStringLiteral("Stats..."));
+    sharingLogsAction = tools->addAction(QStringLiteral("Sharing log files..."), this, &CTamselHubDlg::OnSharingLogs);
+    surveyAction = tools->addAction(QStringLiteral("Survey data..."), this, &CTamselHubDlg::OnSurveyData);
+    statsAction = tools->addAction(QStringLiteral("Stats..."), this, &CTamselHubDlg::OnStats);
     QMenu* help = menuBar->addMenu(QStringLiteral("&Help"));
     helpAction = help->addAction(QStringLiteral("View help online"), this, &CTamselHubDlg::OnViewHelp);
     help->addSeparator();
     aboutAction = help->addAction(QStringLiteral("&About ") + kHubTitle + QStringLiteral("..."), this,
                                   &CTamselHubDlg::OnAbout);
-    // The printer set-up and the reports come with the sharing services.
-    for (QAction* a : {printerSetupAction, sharingLogsAction, surveyAction, statsAction}) a->setEnabled(false);
+    // The printer set-up comes with the print service.
+    printerSetupAction->setEnabled(false);
 }
 
 void CTamselHubDlg::OnInitDialog() {
@@ -483,6 +484,18 @@ void CTamselHubDlg::OnLogStatusMessages() {
     std::lock_guard lock(state_->stateLock());
     settings.logStatusMsgs = dlg.logStatusMsgs;
     settings.statusLogPath = dlg.statusLogPath;
+}
+
+void CTamselHubDlg::OnSharingLogs() {
+    RunSharingLogsDialog(this, settings.sharingDir);
+}
+
+void CTamselHubDlg::OnSurveyData() {
+    RunSurveyDialog(this, settings.surveyDir, settings.surveyIncludeQRStrings);
+}
+
+void CTamselHubDlg::OnStats() {
+    RunStatsDialog(this, settings.statsDir);
 }
 
 void CTamselHubDlg::OnExit() {

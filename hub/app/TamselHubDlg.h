@@ -75,6 +75,9 @@ public:
     void OnEventInfo();
     void OnFilePurgingSettings();
     void OnLogStatusMessages();
+    void OnSharingLogs();
+    void OnSurveyData();
+    void OnStats();
     void OnExit();
     void OnViewHelp();
     void OnAbout();

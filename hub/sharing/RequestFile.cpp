@@ -31,6 +31,12 @@ RequestLoad loadRequestFile(pugi::xml_document& doc, const QString& path, qint64
     return RequestLoad::Ok;
 }
 
+RequestLoad parseRequestBuffer(pugi::xml_document& doc, char* data, size_t size) {
+    const pugi::xml_parse_result r = doc.load_buffer_inplace(data, size, kParseFlags);
+    if (!r || !doc.document_element()) return RequestLoad::Invalid;
+    return RequestLoad::Ok;
+}
+
 bool saveRequestFile(const pugi::xml_document& doc, const QString& path, QString* error) {
     // The file is written as UTF-8, whatever the booth's declaration said; the nodes around
     // the root (declaration, comments) stand on lines of their own, as a booth writes them.
@@ -159,6 +165,16 @@ void addTrimmed(QStringList& list, const QString& value) {
 
 }  // namespace
 
+QStringList readCopyAddresses(pugi::xml_node emailInfo) {
+    QStringList cc;
+    for (pugi::xml_node n : emailInfo.children("cc")) {
+        addTrimmed(cc, elementText(n));
+        for (pugi::xml_node c : n.children())
+            if (c.type() == pugi::node_element) addTrimmed(cc, elementText(c));
+    }
+    return cc;
+}
+
 QString readEmailInfo(const pugi::xml_document& doc, const QString& path, EmailInfo& out) {
     const pugi::xml_node root = doc.document_element();
     if (std::string_view(root.name()) != kRequestRootTag)
@@ -172,17 +188,8 @@ QString readEmailInfo(const pugi::xml_document& doc, const QString& path, EmailI
     if (!html) return QStringLiteral("<html_text> tag not found: ") + path;
     out.html = elementText(html);
 
-    for (pugi::xml_node n : info.children()) {
-        if (n.type() != pugi::node_element) continue;
-        const std::string_view tag = n.name();
-        if (tag == "to") {
-            addTrimmed(out.to, elementText(n));
-        } else if (tag == "cc") {
-            addTrimmed(out.cc, elementText(n));
-            for (pugi::xml_node c : n.children())
-                if (c.type() == pugi::node_element) addTrimmed(out.cc, elementText(c));
-        }
-    }
+    for (pugi::xml_node n : info.children("to")) addTrimmed(out.to, elementText(n));
+    out.cc = readCopyAddresses(info);
     if (out.to.isEmpty()) return QStringLiteral("<to> tag not found: ") + path;
 
     if (const pugi::xml_node from = info.child("from")) out.from = elementText(from);

@@ -31,6 +31,9 @@ inline constexpr qint64 kDefaultMaxRequestFileBytes = 8 * 1024 * 1024;
 
 enum class RequestLoad { Ok, Unreadable, TooLarge, Invalid };
 RequestLoad loadRequestFile(pugi::xml_document& doc, const QString& path, qint64 maxBytes = kDefaultMaxRequestFileBytes);
+// Parses bytes already read as loadRequestFile parses a file (Ok or Invalid). The buffer is
+// parsed in place and must outlive the document.
+RequestLoad parseRequestBuffer(pugi::xml_document& doc, char* data, size_t size);
 // Writes the whole document to path under a temporary name and renames it into place.
 bool saveRequestFile(const pugi::xml_document& doc, const QString& path, QString* error = nullptr);
 
@@ -46,6 +49,9 @@ void appendStatusEntry(pugi::xml_node sendStatus, const QString& text, const QDa
 // True when an element child of sendStatus has the text (compared without regard to case).
 bool hasStatusEntry(pugi::xml_node sendStatus, const QString& text);
 int statusEntryCount(pugi::xml_node sendStatus);
+// The copy addresses of an email_info element, as stored (maybe ":"+hex), trimmed, empty ones
+// left out: each cc element's own text, then the texts of its child elements, in order.
+QStringList readCopyAddresses(pugi::xml_node emailInfo);
 QString statusDate(const QDateTime& localTime);
 QString statusTime(const QDateTime& localTime);
 
