@@ -3,3 +3,7 @@ target_link_libraries(bench_hub_upload PRIVATE tamsel_hub)
 add_executable(bench_hub_email ${CMAKE_CURRENT_LIST_DIR}/EmailBench.cpp)
 target_link_libraries(bench_hub_email PRIVATE tamsel_hub)
 target_compile_definitions(bench_hub_email PRIVATE TAMSEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+# bench_hub_reports: the three reports over 100,000 booth files, against the same reports read
+# on one thread.
+add_executable(bench_hub_reports ${CMAKE_CURRENT_LIST_DIR}/ReportsBench.cpp)
+target_link_libraries(bench_hub_reports PRIVATE tamsel_hub)

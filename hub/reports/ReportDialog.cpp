@@ -16,6 +16,7 @@
 #include <QTextOption>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <system_error>
 
@@ -104,7 +105,10 @@ void CReportDialog::joinWorker() {
 }
 
 void CReportDialog::setTableTabStops() {
-    const qreal average = resultsBox->fontMetrics().averageCharWidth();
+    // The character width of the dates and times the tables start with: with a proportional
+    // font digits are wider than the average character.
+    const QFontMetricsF fm(resultsBox->font());
+    const qreal average = std::max(fm.averageCharWidth(), fm.horizontalAdvance(QLatin1Char('0')));
     resultsBox->setTabStopDistance(9 * average);
     QTextOption option = resultsBox->document()->defaultTextOption();
     QList<QTextOption::Tab> tabs;

@@ -75,7 +75,7 @@ protected:
     virtual void takeControls();
     virtual void showMembers();
     void showEvent(QShowEvent* event) override;
-    // Tab stops about 11 characters in, then every 9 (the sharing logs and statistics tables).
+    // Tab stops 11 characters in, then every 9 (the sharing logs and statistics tables).
     void setTableTabStops();
     // The row of the "Results:" label, where a report adds its options.
     QHBoxLayout* optionsRow() const { return optionsRow_; }

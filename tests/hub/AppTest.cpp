@@ -10,6 +10,7 @@
 
 #include "common/Cipher.h"
 #include "common/EventInfo.h"
+#include "hub/reports/ReportDialogs.h"
 #include "hub/server/PurgeSettingsDialog.h"
 #include "hub/server/UploadServer.h"
 #include "platform/MessageBox.h"
@@ -21,6 +22,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -102,7 +106,6 @@ TEST_F(AppFixture, OpensWithServersAndClosesCleanly) {
     EXPECT_EQ(dlg->deviceList->columnWidth(0), 260);
     EXPECT_EQ(dlg->deviceList->columnWidth(5), 150);
     EXPECT_FALSE(dlg->printerSetupAction->isEnabled());
-    EXPECT_FALSE(dlg->statsAction->isEnabled());
     EXPECT_EQ(dlg->aboutAction->text(), "&About Tamsel Hub...");
 
     QElapsedTimer t;
@@ -424,6 +427,52 @@ TEST_F(AppFixture, StatusLogAndPurgeSettingsCommands) {
     EXPECT_EQ(dlg->settings.purgeAgeInHours, 5);
     EXPECT_EQ(dlg->state()->purgeConfig().purgeBaseDir, "/nonexistent/purge/base");
     EXPECT_TRUE(dlg->state()->purgeConfig().purgeFiles);
+}
+
+TEST_F(AppFixture, ReportCommandsHandTheirFoldersBackAndTheyAreSaved) {
+    auto dlg = openHub();
+    // Every menu entry works but the printer set-up, which comes with the print service.
+    QList<QAction*> disabled;
+    for (QAction* menu : dlg->menuBar->actions())
+        for (QAction* a : menu->menu()->actions())
+            if (!a->isSeparator() && !a->isEnabled()) disabled << a;
+    EXPECT_EQ(disabled, QList<QAction*>{dlg->printerSetupAction});
+
+    const QString base = test::testHome() + "/report-folders";
+    QDir().mkpath(base + "/sharing");
+    QDir().mkpath(base + "/stats");
+    onNextModal<CSharingLogsDialog>([&](CSharingLogsDialog* d) {
+        EXPECT_EQ(d->folderEdit->text(), documentsFolder());
+        d->pickFolder = [&](QWidget*, const QString&) { return base + "/sharing"; };
+        d->browseButton->click();
+        d->cancelButton->click();
+    });
+    dlg->sharingLogsAction->trigger();
+    onNextModal<CStatsDialog>([&](CStatsDialog* d) {
+        d->folderEdit->setText(base + "/stats");
+        d->runButton->click();
+        test::waitUntil([&] { return !d->scanning(); });
+        EXPECT_EQ(d->resultsText(), "");  // nothing dated in an empty folder
+        d->close();
+    });
+    dlg->statsAction->trigger();
+    onNextModal<CSurveyDialog>([&](CSurveyDialog* d) {
+        EXPECT_FALSE(d->includeQrCheck->isChecked());
+        d->includeQrCheck->click();
+        d->cancelButton->click();
+    });
+    dlg->surveyAction->trigger();
+    EXPECT_EQ(dlg->settings.sharingDir, base + "/sharing");
+    EXPECT_EQ(dlg->settings.statsDir, base + "/stats");
+    EXPECT_EQ(dlg->settings.surveyDir, documentsFolder());
+    EXPECT_TRUE(dlg->settings.surveyIncludeQRStrings);
+
+    dlg->closeButton->click();
+    dlg.reset();
+    RegKey key = RegKey::open(kHubSettingsKey);
+    EXPECT_EQ(key.string("sharingDir"), base + "/sharing");
+    EXPECT_EQ(key.string("statsDir"), base + "/stats");
+    EXPECT_EQ(key.dword("surveyIncludeQRStrings"), 1u);
 }
 
 TEST_F(AppFixture, StayOnTopAndLogListCap) {
