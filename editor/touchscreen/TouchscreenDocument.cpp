@@ -135,7 +135,11 @@ void TouchscreenDocument::readKeyboardFiles() {
     for (const QString& name : keyboardScreenNames()) {
         const QString file = existingName(screenFolder, name + QStringLiteral(".xml"));
         const auto contents = ReadKeyboardScreenFile(screenFolder + file);
-        if (!contents) continue;
+        if (!contents) {
+            if (QFileInfo(screenFolder + file).isFile()) unreadableKeyboardFiles_.insert(name);
+            continue;
+        }
+        unreadableKeyboardFiles_.remove(name);
         for (const CTouchscreenAction& a : contents->areas) AddActionIfAbsent(a);
         SetScreenTimeout(name, contents->timeout, false);
     }
@@ -275,6 +279,12 @@ QList<TouchscreenDocument::MissingInput> TouchscreenDocument::MissingKeyboardInp
     return missing;
 }
 
+bool TouchscreenDocument::hasControlsOf(const QString& keyboardFile) const {
+    return std::any_of(areas().begin(), areas().end(), [&](const CTouchscreenAction& a) {
+        return IsActionAllowedOnScreen(keyboardFile, a.action, screen::Keyboard, 0);
+    });
+}
+
 QString TouchscreenDocument::FirstScreenOf(const QString& keyboardName) const {
     for (const QString& entry : screens)
         if (entry.startsWith(keyboardName)) return entry;
@@ -295,6 +305,9 @@ QStringList TouchscreenDocument::Save() {
     if (!screenFolder.isEmpty()) {
         for (const QString& name : keyboardScreenNames()) {
             const QString path = screenFolder + existingName(screenFolder, name + QStringLiteral(".xml"));
+            // A file the editor could not read is left as it is, unless controls were added
+            // to its screen: writing the empty control list would wipe it.
+            if (unreadableKeyboardFiles_.contains(name) && !hasControlsOf(path)) continue;
             if (!WriteKeyboardScreenFile(path, GetScreenTimeout(name), list)) failed << path;
         }
     }

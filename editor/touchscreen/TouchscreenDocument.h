@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QImage>
+#include <QSet>
 #include <QSize>
 #include <QStringList>
 
@@ -86,8 +87,9 @@ public:
     QList<MissingInput> MissingKeyboardInputs() const;
     // The first list entry that begins with a keyboard screen name.
     QString FirstScreenOf(const QString& keyboardName) const;
-    // Then special areas go back to their fields, each keyboard screen file is written and
-    // the controls leave the touch areas. Returns the paths that could not be written.
+    // Then special areas go back to their fields, each keyboard screen file is written (one
+    // that could not be read is kept unless controls were added to its screen) and the
+    // controls leave the touch areas. Returns the paths that could not be written.
     QStringList Save();
 
     bool IsKeyboardScreen() const { return current.cls.screenBit == screen::Keyboard && current.cls.flags == 0; }
@@ -115,8 +117,12 @@ private:
     // The keyboard screens of the listed images (keyboard_email, survey3_keyboard), each once.
     QStringList keyboardScreenNames() const;
     void readKeyboardFiles();
+    // Whether a control of the keyboard screen with this file is among the touch areas.
+    bool hasControlsOf(const QString& keyboardFile) const;
 
     QHash<QString, int> timeouts_;
+    // Keyboard screens whose file is there but could not be read.
+    QSet<QString> unreadableKeyboardFiles_;
 };
 
 }  // namespace tamsel

@@ -296,3 +296,28 @@ TEST_F(TouchscreenProfile, UnwritableKeyboardFileIsReported) {
     doc.Open();
     EXPECT_EQ(doc.Save(), QStringList({folder + "/keyboard_text.xml"}));
 }
+
+TEST_F(TouchscreenProfile, UnreadableKeyboardFileIsKeptUntilItsScreenGetsControls) {
+    image("keyboard_email_lowercase.png");
+    image("keyboard_text_lowercase.png");
+    const QByteArray broken = "<tamsel_didav><keyboard_settings timeout=\"45\"><key lowercase_action=\"a\"";
+    file("keyboard_email.xml", broken);
+    file("keyboard_text.xml", "<other_root/>");
+    {
+        TouchscreenDocument doc(settings);
+        doc.Open();
+        EXPECT_TRUE(doc.Save().isEmpty());
+        EXPECT_EQ(test::readFile(folder + "/keyboard_email.xml"), broken);  // not wiped
+        EXPECT_EQ(test::readFile(folder + "/keyboard_text.xml"), QByteArray("<other_root/>"));
+    }
+    // A control added to the screen: the file is written from what the editor holds.
+    TouchscreenDocument doc(settings);
+    doc.Open();
+    doc.areas().append({CGRect(1, 1, 6, 8), MakeKeyAction("keyboard_email_lowercase.png", "b", "B")});
+    EXPECT_TRUE(doc.Save().isEmpty());
+    const auto written = ReadKeyboardScreenFile(folder + "/keyboard_email.xml");
+    ASSERT_TRUE(written);
+    ASSERT_EQ(written->areas.size(), 1);
+    EXPECT_EQ(written->areas[0].action, "keyboard_email:b{|}B");
+    EXPECT_EQ(test::readFile(folder + "/keyboard_text.xml"), QByteArray("<other_root/>"));
+}
