@@ -1,7 +1,7 @@
 #include "editor/touchscreen/AddSurveyDialog.h"
 
 #include "editor/shared/EditorUi.h"
-#include "editor/touchscreen/ItemFields.h"
+#include "editor/layout/DialogFields.h"
 #include "editor/touchscreen/TouchscreenDocument.h"
 #include "editor/touchscreen/TouchscreenItemDialogs.h"
 #include "platform/MessageBox.h"
@@ -303,7 +303,7 @@ void CAddSurveyDialog::OnChooseColor() {
 
 void CAddSurveyDialog::OnOK() {
     readControls();
-    ItemFields opacityField(this);
+    DialogFields opacityField(this);
     opacityField.addDouble(opacity_, &opacity, 0, 1);
     if (!opacityField.store()) return;
     const QString refusal = CheckSurveyForm(form);

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "editor/model/XmlHelpers.h"
-#include "editor/touchscreen/ItemFields.h"
+#include "editor/layout/DialogFields.h"
 
 #include <QColor>
 #include <QDialog>
@@ -64,7 +64,7 @@ protected:
     bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
-    ItemFields fields_{this};
+    DialogFields fields_{this};
     QVBoxLayout* form_;
     QPushButton* ok_;
     bool initialised_ = false;
@@ -179,7 +179,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    ItemFields fields_{this};
+    DialogFields fields_{this};
     QLabel* label_;
     QLineEdit* edit_;
     bool initialised_ = false;
