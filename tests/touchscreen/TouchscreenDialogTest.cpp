@@ -13,10 +13,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace tamsel;
@@ -256,4 +258,271 @@ TEST_F(TouchscreenEditor, CallersCopyChangesOnlyOnSave) {
     CPhotoboothSettings expected = original;
     expected.touch_screen_settings[0].rect = CGRect(1, 1, 1, 1);
     EXPECT_TRUE(copy == expected);
+}
+
+namespace {
+
+int indexOf(CTouchscreenDialog& dlg, const QString& action) {
+    const auto& areas = dlg.document().areas();
+    for (int i = 0; i < areas.size(); ++i)
+        if (areas[i].action == action) return i;
+    return -1;
+}
+
+}  // namespace
+
+TEST_F(TouchscreenEditor, RightClickSelectsWhatTheMenuActsOn) {
+    settings.evfRect = CGRect(0, 0, 50, 50);
+    auto dlg = open();
+    QStringList items;
+    dlg->menuHook = [&](const QList<MenuEntry>& entries) {
+        items.clear();
+        for (const MenuEntry& e : entries)
+            if (e.id != touchcmd::Separator) items << e.text;
+        return 0;
+    };
+    // The action lies inside the live view area: the action wins.
+    dlg->OnRButtonUp(at(*dlg, 25, 25));
+    EXPECT_EQ(dlg->canvas().selected, 0);
+    EXPECT_TRUE(items.contains("Delete action: reprint"));
+    // Beside it only the live view area lies: a special area's items, no delete.
+    dlg->OnRButtonUp(at(*dlg, 5, 45));
+    EXPECT_EQ(dlg->canvas().selected, indexOf(*dlg, "Live view area"));
+    EXPECT_TRUE(items.contains("Fill screen"));
+    EXPECT_FALSE(items.join('|').contains("Delete"));
+    // Empty canvas: nothing selected, nothing to edit.
+    dlg->OnRButtonUp(at(*dlg, 80, 80));
+    EXPECT_EQ(dlg->canvas().selected, -1);
+    EXPECT_EQ(dlg->selectionLabel()->text(), "Selected: none");
+    EXPECT_EQ(items, QStringList({"Add action...", "Add survey screen..."}));
+}
+
+TEST_F(TouchscreenEditor, CommandsKeepToTheirScreenAndSelection) {
+    settings.evfRect = CGRect(10, 10, 40, 30);
+    auto dlg = open();
+    SetModalHook([](QDialog& d) {
+        ADD_FAILURE() << "unexpected dialog " << d.windowTitle().toStdString();
+        return int(QDialog::Rejected);
+    });
+    const QList<CTouchscreenAction> before = dlg->document().areas();
+    // Keyboard commands on a screen that is no keyboard, and the timeout of no keyboard.
+    for (const int id : {touchcmd::AddKey, touchcmd::AddTextInput, touchcmd::AddCheckbox, touchcmd::AddRadioButton,
+                         touchcmd::EditTimeout})
+        dlg->OnCommand(id);
+    // Area commands without a selection.
+    dlg->canvas().selected = -1;
+    for (const int id : {touchcmd::EditAction, touchcmd::DeleteAction, touchcmd::CenterHorizontally,
+                         touchcmd::CenterVertically, touchcmd::FillScreen})
+        dlg->OnCommand(id);
+    EXPECT_EQ(dlg->document().areas(), before);
+
+    // On the live view area: centring, filling, unselecting.
+    const int live = indexOf(*dlg, "Live view area");
+    dlg->canvas().selected = live;
+    dlg->OnCommand(touchcmd::CenterVertically);
+    EXPECT_EQ(dlg->document().areas()[live].rect, CGRect(10, 35, 40, 30));
+    dlg->OnCommand(touchcmd::FillScreen);
+    EXPECT_EQ(dlg->document().areas()[live].rect, CGRect(0, 0, 100, 100));
+    dlg->OnCommand(touchcmd::Unselect);
+    EXPECT_EQ(dlg->canvas().selected, -1);
+    EXPECT_EQ(dlg->selectionLabel()->text(), "Selected: none");
+
+    // Editing a special area changes its rectangle, never its name.
+    dlg->canvas().selected = live;
+    answer<CEditTouchscreenActionDialog>([](CEditTouchscreenActionDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Edit Live view area");
+        EXPECT_FALSE(d.actionList()->isEnabled());
+        d.wEdit()->setText("50");
+        d.hEdit()->setText("40");
+    });
+    dlg->OnCommand(touchcmd::EditAction);
+    EXPECT_EQ(dlg->document().areas()[live].action, "Live view area");
+    EXPECT_EQ(dlg->document().areas()[live].rect, CGRect(0, 0, 50, 40));
+
+    // A dialog cancelled changes nothing.
+    dlg->canvas().selected = 0;
+    SetModalHook([](QDialog&) { return int(QDialog::Rejected); });
+    dlg->OnCommand(touchcmd::EditAction);
+    EXPECT_EQ(dlg->document().areas()[0], before[0]);
+}
+
+TEST_F(TouchscreenEditor, KeyboardControlsAreEditedInTheirOwnDialogs) {
+    auto dlg = open();
+    select(*dlg, "keyboard_email_lowercase.png");
+    const QString screen = "keyboard_email_lowercase.png";
+    auto& areas = dlg->document().areas();
+    const int box = int(areas.size());
+    areas.append({CGRect(5, 10, 20, 5), MakeCheckboxAction(screen, true, "1", "news")});
+    areas.append({CGRect(5, 20, 20, 5), MakeRadioAction(screen, "{age} > 40", "age", "old")});
+    areas.append({CGRect(5, 30, 90, 8), MakeTextInputAction(screen, 5.25, 0x0080FF, "email", "you@", 1, "^.+$", 100, true)});
+    areas.append({CGRect(5, 40, 20, 5), "keyboard_email:chkbox:broken-json"});
+
+    dlg->canvas().selected = box;
+    answer<CAddChechboxDialog>([](CAddChechboxDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Edit Checkbox");
+        EXPECT_EQ(d.idEdit()->text(), "news");
+        EXPECT_TRUE(d.mandatoryBox()->isChecked());
+        EXPECT_EQ(d.stateList()->currentIndex(), 0);  // "Set"
+        d.idEdit()->setText(" offers ");
+        d.stateList()->setCurrentIndex(2);
+        d.expressionEdit()->setText("{age} > 18");
+    });
+    dlg->OnCommand(touchcmd::EditAction);
+    EXPECT_EQ(areas[box].action, MakeCheckboxAction(screen, true, "{age} > 18", "offers"));
+    EXPECT_EQ(areas[box].rect, CGRect(5, 10, 20, 5));
+
+    dlg->canvas().selected = box + 1;
+    answer<CAddRadioBtnDialog>([](CAddRadioBtnDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Edit Radio Btn");
+        EXPECT_EQ(d.groupEdit()->text(), "age");
+        EXPECT_EQ(d.stateList()->currentIndex(), 2);  // an expression
+        EXPECT_EQ(d.expressionEdit()->text(), "{age} > 40");
+        d.stateList()->setCurrentIndex(1);
+        d.yEdit()->setText("25");
+    });
+    dlg->OnCommand(touchcmd::EditAction);
+    EXPECT_EQ(areas[box + 1].action, MakeRadioAction(screen, "0", "age", "old"));
+    EXPECT_EQ(areas[box + 1].rect, CGRect(5, 25, 20, 5));
+
+    dlg->canvas().selected = box + 2;
+    answer<CAddTextInputDialog>([](CAddTextInputDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Edit Text Input");
+        EXPECT_EQ(d.idEdit()->text(), "email");
+        EXPECT_EQ(d.sizeEdit()->text(), "5.25");
+        EXPECT_EQ(d.alignmentList()->currentIndex(), 1);
+        EXPECT_EQ(d.colour, QColor(255, 128, 0));
+        d.maxCharsEdit()->setText("20");
+    });
+    dlg->OnCommand(touchcmd::EditAction);
+    EXPECT_EQ(areas[box + 2].action, MakeTextInputAction(screen, 5.25, 0x0080FF, "email", "you@", 1, "^.+$", 20, true));
+
+    // A control whose text cannot be read opens no dialog and stays as it is.
+    dlg->canvas().selected = box + 3;
+    SetModalHook([](QDialog& d) {
+        ADD_FAILURE() << "unexpected dialog " << d.windowTitle().toStdString();
+        return int(QDialog::Rejected);
+    });
+    dlg->OnCommand(touchcmd::EditAction);
+    EXPECT_EQ(areas[box + 3].action, "keyboard_email:chkbox:broken-json");
+
+    // Checkboxes and radio buttons are added where the menu was opened, in whole per cent.
+    dlg->menuHook = [](const QList<MenuEntry>&) { return 0; };
+    dlg->OnRButtonUp(at(*dlg, 62.5, 71.5));
+    answer<CAddChechboxDialog>([](CAddChechboxDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Add Checkbox");
+        d.idEdit()->setText("terms");
+    });
+    dlg->OnCommand(touchcmd::AddCheckbox);
+    EXPECT_EQ(areas.last(), CTouchscreenAction(CGRect(62, 71, 20, 5), MakeCheckboxAction(screen, false, "0", "terms")));
+    answer<CAddRadioBtnDialog>([](CAddRadioBtnDialog& d) {
+        d.groupEdit()->setText("size");
+        d.idEdit()->setText("small");
+    });
+    dlg->OnCommand(touchcmd::AddRadioButton);
+    EXPECT_EQ(areas.last(), CTouchscreenAction(CGRect(62, 71, 20, 5), MakeRadioAction(screen, "0", "size", "small")));
+    EXPECT_EQ(dlg->canvas().selected, int(areas.size()) - 1);
+    EXPECT_EQ(dlg->selectionLabel()->text(), "Selected: Radio button - token to access:\n{radio_size}\nreturns id of selected button: small");
+}
+
+TEST_F(TouchscreenEditor, ReplacingTheDefaultBackgroundFromTheMenu) {
+    auto dlg = open();
+    select(*dlg, "default_background.jpg");
+    const QString pictures = test::testHome() + "/pictures_" + QString::number(qHash(folder));
+    QDir(pictures).removeRecursively();
+    QDir().mkpath(pictures);
+    QImage photo(400, 150, QImage::Format_RGB32);
+    photo.fill(Qt::green);
+    ASSERT_TRUE(photo.save(pictures + "/wide.jpg"));
+    const QString savedFolder = lastImageFolder;
+    lastImageFolder = "/start/here";
+    FileDialogRequest asked;
+    SetFileDialogHook([&](const FileDialogRequest& r) {
+        asked = r;
+        return pictures + "/wide.jpg";
+    });
+    boxes.answer(MbAnswer::No);
+    dlg->OnCommand(touchcmd::ReplaceBackground);
+    EXPECT_EQ(asked.title, "Select JPEG background image");
+    EXPECT_EQ(asked.folder, "/start/here");
+    EXPECT_EQ(lastImageFolder, pictures);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text,
+              "Image size (400 x 150) does not match iPad screen size (2048 x 1536)\n\nDo you want to resize and crop it to fit?");
+    EXPECT_EQ(QImage(folder + "/default_background.jpg").size(), QSize(64, 48));  // declined: unchanged
+
+    boxes.clear();
+    boxes.answer(MbAnswer::Yes);
+    dlg->OnCommand(touchcmd::ReplaceBackground);
+    EXPECT_EQ(QImage(folder + "/default_background.jpg").size(), QSize(2048, 1536));
+    EXPECT_EQ(dlg->document().current.defaultBackground.size(), QSize(2048, 1536));  // shown at once
+
+    // Cancelled file dialog: nothing is asked or written.
+    boxes.clear();
+    SetFileDialogHook([](const FileDialogRequest&) { return QString(); });
+    dlg->OnCommand(touchcmd::ReplaceBackground);
+    EXPECT_TRUE(boxes.shown().empty());
+    SetFileDialogHook({});
+    lastImageFolder = savedFolder;
+}
+
+TEST_F(TouchscreenEditor, ScreenFolderButtonAndReloadOfTheBackground) {
+    auto dlg = open();
+    QStringList opened;
+    SetOpenUrlHook([&](const QString& url) { opened << url; });
+    dlg->OnScreenFolder();
+    SetOpenUrlHook({});
+    EXPECT_EQ(opened, QStringList({QUrl::fromLocalFile(folder).toString()}));
+
+    // ready_overlay.png is shown over ready.jpg: a new ready.jpg is noticed by the timer.
+    ASSERT_EQ(dlg->document().current.backgroundName, "ready.jpg");
+    image("ready.jpg", Qt::red, QSize(80, 60));
+    dlg->OnTimer();
+    EXPECT_EQ(dlg->document().current.defaultBackground.size(), QSize(80, 60));
+}
+
+TEST_F(TouchscreenEditor, SavedSettingsFileDiffersOnlyInTheDraggedAreas) {
+    settings.readyDisplayQRCode = true;
+    settings.touch_screen_settings.append({CGRect(60, 60, 10, 10), "Gallery share QR code"});  // an older name
+    saveSettings();
+    const QByteArray before = test::readFile(settings.settingsPath);
+    CPhotoboothSettings loaded;
+    loaded.LoadFile(settings.settingsPath);
+    loaded.settingsPath = settings.settingsPath;
+    loaded.landscape = true;
+
+    CTouchscreenDialog dlg(nullptr, &loaded);
+    dlg.OnInitDialog();
+    dlg.setWindowState(Qt::WindowNoState);
+    dlg.resize(1300, 800);
+    dlg.show();
+    QApplication::processEvents();
+    dlg.canvasResized();
+    // Drag "reprint" by a tenth of the display to the right.
+    const QPoint from = at(dlg, 25, 25);
+    const int dx = dlg.canvas().Display().width() / 10;
+    dlg.canvasPressed(from);
+    dlg.canvasMoved(from + QPoint(dx, 0));
+    dlg.canvasReleased();
+    const double x = 20 + dx * 100.0 / dlg.canvas().Display().width();
+    EXPECT_DOUBLE_EQ(dlg.document().areas()[0].rect.x, x);
+    boxes.answer(MbAnswer::No);  // the e-mail keyboard has no 'email' input
+    dlg.OnOK();
+    ASSERT_EQ(dlg.result(), QDialog::Accepted);
+    ASSERT_TRUE(loaded.SaveFile(settings.settingsPath));
+
+    const QList<QByteArray> a = before.split('\n'), b = test::readFile(settings.settingsPath).split('\n');
+    QStringList removed, added;
+    for (const QByteArray& line : a)
+        if (!b.contains(line)) removed << QString::fromUtf8(line.trimmed());
+    for (const QByteArray& line : b)
+        if (!a.contains(line)) added << QString::fromUtf8(line.trimmed());
+    removed.sort();
+    added.sort();
+    // The dragged action, and the area of the older name, which now stands in its field.
+    EXPECT_EQ(removed, QStringList({R"(<action x="20" y="20" w="10" h="10">reprint</action>)",
+                                    R"(<action x="60" y="60" w="10" h="10">Gallery share QR code</action>)",
+                                    R"(<galleryShareQRCodeRect x="10" y="82" w="10" h="10" />)"}));
+    EXPECT_EQ(added, QStringList({QString(R"(<action x="%1" y="20" w="10" h="10">reprint</action>)").arg(x, 0, 'g', 6),
+                                  R"(<galleryShareQRCodeRect x="60" y="60" w="10" h="10" />)"}));
+    EXPECT_EQ(a.size(), b.size() + 1);
 }
