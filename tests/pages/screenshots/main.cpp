@@ -16,6 +16,8 @@
 #include "editor/pages/EmailTemplateDialog.h"
 #include "editor/pages/TextMsgSettingsDialog.h"
 #include "editor/touchscreen/AddSurveyDialog.h"
+#include "editor/touchscreen/KeyboardActions.h"
+#include "editor/touchscreen/SurveyGenerator.h"
 #include "editor/touchscreen/TouchscreenDialog.h"
 #include "editor/touchscreen/TouchscreenItemDialogs.h"
 
@@ -23,7 +25,11 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QImage>
+#include <QLinearGradient>
+#include <QListWidget>
+#include <QPainter>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTabWidget>
 
@@ -101,6 +107,89 @@ std::unique_ptr<QWidget> sized(std::unique_ptr<W> w, int width, int height) {
     return w;
 }
 
+// A profile folder for the touchscreen editor: a ready screen with its overlay, the e-mail
+// keyboard with a few controls and a generated survey screen.
+const CPhotoboothSettings& touchscreenProfile() {
+    static QTemporaryDir dir;
+    static const CPhotoboothSettings s = [] {
+        CPhotoboothSettings settings;
+        const QString folder = dir.path();
+        settings.settingsPath = folder + QStringLiteral("/settings.xml");
+        settings.landscape = true;
+        settings.evfRect = CGRect(20, 10, 60, 55);
+        QImage ready(2048, 1536, QImage::Format_RGB32);
+        QPainter p(&ready);
+        QLinearGradient sky(0, 0, 0, 1536);
+        sky.setColorAt(0, QColor(40, 70, 140));
+        sky.setColorAt(1, QColor(220, 120, 60));
+        p.fillRect(ready.rect(), sky);
+        p.end();
+        ready.save(folder + QStringLiteral("/ready.jpg"));
+        QImage overlay(2048, 1536, QImage::Format_ARGB32);
+        overlay.fill(Qt::transparent);
+        p.begin(&overlay);
+        p.setPen(Qt::white);
+        QFont big(QStringLiteral("Arial"));
+        big.setPixelSize(140);
+        p.setFont(big);
+        p.drawText(QRect(0, 1150, 2048, 300), Qt::AlignCenter, QStringLiteral("Touch to start"));
+        p.end();
+        overlay.save(folder + QStringLiteral("/ready_overlay.png"));
+        QImage keyboard(2048, 1536, QImage::Format_ARGB32);
+        keyboard.fill(QColor(250, 250, 250, 60));
+        keyboard.save(folder + QStringLiteral("/keyboard_email_lowercase.png"));
+        SurveyInputs survey;
+        survey.screenFolder = folder + QLatin1Char('/');
+        survey.textKind = QStringLiteral("normal");
+        survey.textCaption = QStringLiteral("Your name");
+        survey.addCheckbox = true;
+        survey.checkboxCaption = QStringLiteral("Send me offers");
+        survey.addRadio = true;
+        survey.radioCaptions = {QStringLiteral("Bride"), QStringLiteral("Groom"), QStringLiteral("Both")};
+        GenerateSurvey(survey);
+        const QString screen = QStringLiteral("keyboard_email_lowercase.png");
+        settings.touch_screen_settings = {
+            {CGRect(30, 70, 40, 20), QStringLiteral("stillsStart")},
+            {CGRect(2, 2, 10, 8), QStringLiteral("menu1Open")},
+            {CGRect(88, 2, 10, 8), QStringLiteral("exit")},
+        };
+        QList<CTouchscreenAction> controls = {
+            {CGRect(5, 20, 90, 10), MakeTextInputAction(screen, 6, 0x202020, QStringLiteral("email"), QString(), 1, QString(), 0, true)},
+            {CGRect(5, 40, 30, 6), MakeCheckboxAction(screen, false, QStringLiteral("0"), QStringLiteral("news"))},
+        };
+        const QString keys = QStringLiteral("qwertyuiop");
+        for (int i = 0; i < keys.size(); ++i)
+            controls.append({CGRect(1 + 9.8 * i, 60, 9, 12), MakeKeyAction(screen, keys.mid(i, 1), keys.mid(i, 1).toUpper())});
+        settings.touch_screen_settings += controls;
+        return settings;
+    }();
+    return s;
+}
+
+// The touchscreen editor on the sample profile showing a screen (empty: the one it opens on)
+// with one area selected.
+std::unique_ptr<QWidget> touchscreenEditorOn(const QString& screen, int selected) {
+    static CPhotoboothSettings settings = touchscreenProfile();
+    auto d = std::make_unique<CTouchscreenDialog>(nullptr, &settings);
+    d->OnInitDialog();
+    d->setWindowState(Qt::WindowNoState);
+    d->resize(1400, 860);
+    d->show();
+    QCoreApplication::processEvents();
+    d->canvasResized();
+    if (!screen.isEmpty())
+        d->screenList()->setCurrentRow(int(d->document().screens.indexOf(screen)));
+    const auto& areas = d->document().areas();
+    int allowed = 0;
+    for (int i = 0; i < areas.size(); ++i) {
+        if (!d->document().IsAllowed(areas[i].action) || allowed++ != selected) continue;
+        d->canvas().selected = i;
+        break;
+    }
+    d->DrawCanvas();
+    return d;
+}
+
 const DialogShot kDialogs[] = {
     {"dialog-print-layout",
      [] {
@@ -155,15 +244,10 @@ const DialogShot kDialogs[] = {
      })},
     {"dialog-email-template",
      [] { return std::unique_ptr<QWidget>(std::make_unique<CEmailTemplateDialog>(nullptr, sampleSettings())); }},
-    {"dialog-touchscreen-editor",
-     [] {
-         static CPhotoboothSettings settings = sampleSettings();
-         auto d = std::make_unique<CTouchscreenDialog>(nullptr, &settings);
-         d->OnInitDialog();
-         d->setWindowState(Qt::WindowNoState);
-         d->resize(1280, 800);
-         return std::unique_ptr<QWidget>(std::move(d));
-     }},
+    {"dialog-touchscreen-editor", [] { return touchscreenEditorOn(QString(), 0); }},
+    {"dialog-touchscreen-editor-keyboard",
+     [] { return touchscreenEditorOn(QStringLiteral("keyboard_email_lowercase.png"), 1); }},
+    {"dialog-touchscreen-editor-survey", [] { return touchscreenEditorOn(QStringLiteral("survey1_keyboard_lowercase.png"), 2); }},
     {"dialog-touchscreen-add-action", dialog<CAddTouchscreenActionDialog>([](CAddTouchscreenActionDialog& d) {
          d.items = {QStringLiteral("Reprint photos from last session (reprint)"), QStringLiteral("Repeat last QR code (qrRepeat)")};
      })},
