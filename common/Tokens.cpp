@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 #include "platform/RegStore.h"
 
+#include <QFile>
 #include <curl/curl.h>
 
 #include <atomic>
@@ -548,6 +549,7 @@ ShortenerSettings ShortenerSettingsFromStore(const QString& keyPath) {
     text("ShortenerHost", s.shortenerHost);
     text("ProductHost1", s.productHost1);
     text("ProductHost2", s.productHost2);
+    text("ShortenerCaFile", s.caFile);
     if (const auto m = key.dword(QStringLiteral("map2TamselDidav"))) s.map2TamselDidav = *m != 0;
     return s;
 }
@@ -581,6 +583,8 @@ QString ShortenUrl(const QString& url) {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, s.timeoutSeconds);
+    const QByteArray caFile = QFile::encodeName(s.caFile);
+    if (!caFile.isEmpty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
 #if LIBCURL_VERSION_NUM >= 0x075500
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
 #else

@@ -65,12 +65,14 @@ struct ShortenerSettings {
     // The hub setting map2TamselDidav: short links of first-host viewer links go to the second host.
     bool map2TamselDidav = false;
     long timeoutSeconds = 30;
+    // Certificates that sign the service's (empty: the system's).
+    QString caFile;
 };
 
 void SetShortenerSettings(const ShortenerSettings& settings);
 ShortenerSettings GetShortenerSettings();
 void SetMap2TamselDidav(bool on);
 // The defaults overridden by the string values ShortenerApiUrl, ShortenerHost, ProductHost1,
-// ProductHost2 and the DWORD map2TamselDidav of a store key (default the hub's key).
+// ProductHost2, ShortenerCaFile and the DWORD map2TamselDidav of a store key (default the hub's key).
 ShortenerSettings ShortenerSettingsFromStore(const QString& keyPath = QStringLiteral("TamselHub\\100"));
 QString ShortenUrl(const QString& url);

@@ -12,6 +12,8 @@
 #include "hub/email/EmailSettingsDialog.h"
 #include "hub/reports/ReportDialogs.h"
 #include "hub/sharing/SendingThread.h"
+#include "hub/text/TextSender.h"
+#include "hub/text/TextSettingsDialog.h"
 #include "hub/server/PurgeSettingsDialog.h"
 #include "hub/server/PurgeWorker.h"
 #include "hub/server/UploadServer.h"
@@ -171,6 +173,7 @@ void CTamselHubDlg::OnInitDialog() {
     // Defaults, then the stored settings; the columns whether or not the key exists.
     settings = CHubSettings();
     settings.load();
+    SetShortenerSettings(ShortenerSettingsFromStore());
     SetMap2TamselDidav(settings.map2TamselDidav);
     createDeviceColumns();
     if (settings.windowRect && settings.windowRect->isValid()) setGeometry(*settings.windowRect);
@@ -225,6 +228,9 @@ void CTamselHubDlg::syncWorkerSettings() {
     if (emailSender_)
         emailSender_->setConfig(EmailConfig{settings.emailServer, settings.emailPort, settings.emailUsername,
                                             settings.emailPassword, settings.emailFromAddr, settings.emailAutoRotateJpegs});
+    if (textSender_)
+        textSender_->setConfig(TextConfig{settings.MmsTwilioFrom, settings.MmsTwilioAccountSID,
+                                          settings.MmsTwilioAuthToken, settings.MmsCountryPrefix});
     if (sending_) {
         const MailServiceSettings& service = emailSender_->service();
         sending_->setConfig(SendingConfig{settings.sendEmails, settings.sendTexts, settings.emailFolder,
@@ -260,7 +266,7 @@ void CTamselHubDlg::startWorkers() {
     purge_ = std::make_unique<PurgeWorker>(h);
     purge_->start();
 
-    // Emails (and texts, once their sender is given) go out from the sending thread.
+    // Emails and texts go out from the sending thread.
     const MailServiceSettings service = MailServiceSettings::fromStore();
     auto ledger = std::make_shared<UnsavedStatusLedger>(UnsavedStatusLedger::defaultPath());
     EmailSender::Hooks eh;
@@ -274,6 +280,11 @@ void CTamselHubDlg::startWorkers() {
     sh.sent = [st](RequestKind k) { ++(k == RequestKind::Email ? st->sessionEmailCount : st->sessionTextCount); };
     sh.ledger = ledger;
     sending_ = std::make_unique<SendingThread>(sh, emailSender_);
+    TextSender::Hooks th;
+    th.log = sink.logMessage;
+    th.ledger = ledger;
+    textSender_ = std::make_shared<TextSender>(th, TextServiceSettings::fromStore());
+    sending_->setTextSender(textSender_);
     syncWorkerSettings();
     sending_->start();
 }
@@ -395,6 +406,7 @@ void CTamselHubDlg::OnPreferences() {
     dlg.text = {settings.MmsTwilioFrom, settings.MmsTwilioAccountSID, DecryptString(settings.MmsTwilioAuthToken),
                 settings.MmsCountryPrefix, settings.textFolder};
     dlg.emailSettingsEditor = editEmailAccount;
+    dlg.textSettingsEditor = editTextAccount;
 
     // Sending pauses while the dialog is open.
     const bool wasActive = sendingActive;

@@ -29,6 +29,7 @@ class PurgeWorker;
 struct UploadServerConfig;
 class SendingThread;
 class EmailSender;
+class TextSender;
 
 // The most lines the log list keeps (the oldest go first).
 inline constexpr int kMaxLogListLines = 20000;
@@ -151,6 +152,7 @@ private:
     std::unique_ptr<UploadServer> server_;
     std::unique_ptr<PurgeWorker> purge_;
     std::shared_ptr<EmailSender> emailSender_;
+    std::shared_ptr<TextSender> textSender_;
     std::unique_ptr<SendingThread> sending_;
     bool destroyed_ = false;
 };

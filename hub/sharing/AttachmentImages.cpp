@@ -69,15 +69,15 @@ bool hasAny(std::initializer_list<int> values) {
     return false;
 }
 
-bool saveJpeg(const QImage& image, const QString& path) {
+}  // namespace
+
+bool SaveJpeg90(const QImage& image, const QString& path) {
     QByteArray format;
     if (FindEncoderClsid(&format) < 0) return false;
     QImageWriter writer(path, format);
     writer.setQuality(90);
     return writer.write(image);
 }
-
-}  // namespace
 
 QString PrivateTempFolder() {
     std::lock_guard lock(tempMutex);
@@ -163,7 +163,7 @@ bool PrepareAttachment(CAttachmentInfo& a, bool autoRotateJpegs, const PrepareLo
         }
     }
     const QString path = MakeTempJpegPath(base, a.name);
-    if (path.isEmpty() || !saveJpeg(image, path)) {
+    if (path.isEmpty() || !SaveJpeg90(image, path)) {
         if (!path.isEmpty()) QFile::remove(path);
         if (error) *error = QStringLiteral("Error saving prepared image of ") + a.sourcePath;
         return false;

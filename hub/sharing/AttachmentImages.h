@@ -47,6 +47,9 @@ QString MakeTempJpegPath(const QString& baseName, const QString& name);
 // or rotation asked for; a movie with a preview mode).
 bool NeedsPreparation(const CAttachmentInfo& a);
 
+// Writes the image as a JPEG of quality 90.
+bool SaveJpeg90(const QImage& image, const QString& path);
+
 // The image steps on a loaded photo, in order: margins, crop, size limit, rotation (the
 // orientation tag is applied while loading). Exposed for tests.
 void ApplyImageSteps(QImage& image, const CAttachmentInfo& a);

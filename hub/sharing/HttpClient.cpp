@@ -1,6 +1,8 @@
 #include "hub/sharing/HttpClient.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
@@ -17,6 +19,22 @@ struct CurlDeleter {
 struct ListDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
+struct MimeDeleter {
+    void operator()(curl_mime* m) const { curl_mime_free(m); }
+};
+
+// Keeps the reason phrase of the last status line ("HTTP/1.1 400 Bad Request").
+size_t statusLine(char* data, size_t size, size_t count, void* user) {
+    const size_t n = size * count;
+    const QByteArray line = QByteArray(data, qsizetype(n)).trimmed();
+    if (line.startsWith("HTTP/")) {
+        const QList<QByteArray> parts = line.split(' ');
+        QByteArray reason;
+        if (parts.size() > 2) reason = line.mid(parts[0].size() + parts[1].size() + 2).trimmed();
+        *static_cast<QByteArray*>(user) = reason;
+    }
+    return n;
+}
 
 size_t collect(char* data, size_t size, size_t count, void* user) {
     auto* body = static_cast<QByteArray*>(user);
@@ -97,7 +115,26 @@ HttpResponse httpRequest(const HttpRequest& request, const HttpSettings& setting
     if (!agent.isEmpty()) curl_easy_setopt(c, CURLOPT_USERAGENT, agent.constData());
 
     QFile bodyFile;
-    if (!request.bodyFile.isEmpty()) {
+    std::unique_ptr<curl_mime, MimeDeleter> mime;
+    if (!request.form.isEmpty()) {
+        mime.reset(curl_mime_init(c));
+        const QMimeDatabase types;
+        for (const HttpFormPart& p : request.form) {
+            curl_mimepart* part = curl_mime_addpart(mime.get());
+            curl_mime_name(part, p.name.constData());
+            if (p.filePath.isEmpty()) {
+                curl_mime_data(part, p.value.constData(), size_t(p.value.size()));
+                continue;
+            }
+            if (!QFileInfo(p.filePath).isFile() || curl_mime_filedata(part, QFile::encodeName(p.filePath).constData()) != CURLE_OK) {
+                out.error = QStringLiteral("unable to read ") + p.filePath;
+                return out;
+            }
+            const QByteArray type = types.mimeTypeForFile(p.filePath, QMimeDatabase::MatchExtension).name().toUtf8();
+            curl_mime_type(part, type.constData());
+        }
+        curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
+    } else if (!request.bodyFile.isEmpty()) {
         bodyFile.setFileName(request.bodyFile);
         if (!bodyFile.open(QIODevice::ReadOnly)) {
             out.error = QStringLiteral("unable to read ") + request.bodyFile;
@@ -114,6 +151,8 @@ HttpResponse httpRequest(const HttpRequest& request, const HttpSettings& setting
     }
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &out.body);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, statusLine);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &out.statusText);
     char errorText[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
 
@@ -121,6 +160,11 @@ HttpResponse httpRequest(const HttpRequest& request, const HttpSettings& setting
     if (rc != CURLE_OK) {
         out.error = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(rc));
         out.unreachable = isUnreachableResult(rc);
+        out.notConnected = rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_RESOLVE_PROXY ||
+                           rc == CURLE_COULDNT_CONNECT;
+        long osError = 0;
+        curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &osError);
+        out.errorCode = osError ? int(osError) : int(rc);
         out.body.clear();
         return out;
     }

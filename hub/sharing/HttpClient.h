@@ -5,6 +5,7 @@
 //   HttpResponse a = httpRequest(r, settings);      // settings: CA file and timeouts
 //   if (!a.received) ... a.error ...                // no reply at all; a.unreachable when the
 //                                                   // server could not be reached in time
+//   r.form = {{"name", "x"}, {"photo", {}, "/path/of/file.jpg"}};  // a multipart/form-data body instead
 // Only https addresses are asked; a reply body is kept up to 16 MB.
 #pragma once
 
@@ -26,6 +27,13 @@ struct HttpSettings {
     const std::atomic<bool>* cancel = nullptr;
 };
 
+// One part of a multipart/form-data body: a field, or a file (its content read while sent).
+struct HttpFormPart {
+    QByteArray name;
+    QByteArray value;
+    QString filePath;  // when set, the part is this file (file name and content type from its name)
+};
+
 struct HttpRequest {
     QByteArray method = "POST";
     QString url;
@@ -33,6 +41,7 @@ struct HttpRequest {
     QList<QByteArray> headers;  // "Name: value"
     QByteArray body;
     QString bodyFile;  // when set, the body is streamed from this file
+    QList<HttpFormPart> form;  // when not empty, the body is these parts in this order
     QString bearerToken;
     QString userAgent;
 };
@@ -40,9 +49,12 @@ struct HttpRequest {
 struct HttpResponse {
     bool received = false;  // the server replied
     long status = 0;
+    QByteArray statusText;  // the reason phrase of the status line (HTTP/2 has none)
     QByteArray body;
     QString error;             // why there is no reply
     bool unreachable = false;  // no connection, host unknown, or no answer in time
+    bool notConnected = false;  // the server was never reached: nothing of the request left
+    int errorCode = 0;         // the system's error number when there is one, else the transfer's result code
 };
 
 HttpResponse httpRequest(const HttpRequest& request, const HttpSettings& settings);

@@ -6,7 +6,8 @@
 - an HTTPS server with a sign-in service (/auth, /token: authorisation code with PKCE S256,
   refresh; the refresh token "rt-test" is always good) and the REST send call (/gmail/v1/users/me/messages/send, bearer token, base64url
   MIME in {"raw": ...});
-- a TCP port that accepts and then says nothing (a stalled server).
+- a TCP port that accepts and then says nothing (a stalled server);
+- the text services (media upload, URL shortener, messaging service): text_peers.py.
 
 Certificates are made at start with openssl: <dir>/ca.pem signs the servers' certificate.
 Each received message is saved as <dir>/mail/<n>.eml with <n>.json (envelope, headers, parts)
@@ -34,6 +35,9 @@ from email import policy
 from email.parser import BytesParser
 
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import text_peers  # noqa: E402  (the text services on the same HTTPS server)
 
 OUT = sys.argv[1]
 API_KEY = sys.argv[2] if len(sys.argv) > 2 else "test-api-key"
@@ -164,6 +168,8 @@ class Web(http.server.BaseHTTPRequestHandler):
         self.wfile.write(data)
 
     def do_GET(self):
+        if text_peers.handle(self, OUT, control()):
+            return
         url = urllib.parse.urlsplit(self.path)
         q = dict(urllib.parse.parse_qsl(url.query))
         if url.path != "/auth":
@@ -183,6 +189,8 @@ class Web(http.server.BaseHTTPRequestHandler):
         self.reply(302, "", "text/plain", [("Location", q["redirect_uri"] + "?" + urllib.parse.urlencode(params))])
 
     def do_POST(self):
+        if text_peers.handle(self, OUT, control()):
+            return
         url = urllib.parse.urlsplit(self.path)
         body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
         if url.path == "/token":

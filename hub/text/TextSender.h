@@ -1,0 +1,62 @@
+// The text sender: turns each due text request into one message of the messaging service (an
+// SMS, an SMS with a link to the guest's photo, or an MMS carrying the photo), after putting
+// the photo on the media upload server, and writes the outcome back into the request file.
+//
+// Runs on the sending thread (SendingThread, hub/sharing), one request at a time. The window
+// pushes the account settings with setConfig() whenever they change; each request works on a
+// copy taken when it starts. Phone numbers appear in the log masked but for their last three
+// digits; the auth token is never logged.
+#pragma once
+
+#include "hub/sharing/RequestStatus.h"
+#include "hub/sharing/SendingThread.h"
+#include "hub/text/TextService.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace tamsel::hub {
+
+struct TextRequest;
+
+// The hub settings the sender reads.
+struct TextConfig {
+    QString MmsTwilioFrom;
+    QString MmsTwilioAccountSID;
+    QString MmsTwilioAuthToken;  // cipher hex, as stored
+    QString MmsCountryPrefix = QStringLiteral("+1");
+};
+
+class TextSender : public RequestSender {
+public:
+    struct Hooks {
+        std::function<void(const QString&)> log;  // LogMessage
+        std::function<QDateTime()> now;           // local time of the status entries
+        RequestSaver save;                        // default: saveRequestFile
+        std::shared_ptr<UnsavedStatusLedger> ledger;
+    };
+    TextSender(Hooks hooks, TextServiceSettings service);
+
+    void setConfig(const TextConfig& config);
+    TextConfig config() const;
+    const TextServiceSettings& service() const { return service_; }
+
+    // First look: a text request without 5 status entries and without a "sent" or "queued" one.
+    bool CheckRequest(const QString& path) override;
+    SendOutcome SendRequest(const QString& path, qint64 firstSight, qint64 now) override;
+
+private:
+    struct Failure;
+    SendOutcome send(const QString& path, qint64 firstSight, qint64 now, const TextConfig& cfg, TextRequest& request);
+    void log(const QString& text) const;
+
+    Hooks h_;
+    TextServiceSettings service_;
+    mutable std::mutex configMutex_;
+    TextConfig config_;
+};
+
+}  // namespace tamsel::hub
