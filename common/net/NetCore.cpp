@@ -1018,6 +1018,27 @@ void MemoryBudget::setLog(LogFn log) {
 
 // ---- UdpSocket ---------------------------------------------------------------------------------
 
+namespace {
+
+// One datagram off a non-blocking socket into buf: its length with *d viewing it, or -errno.
+long receiveDatagram(int fd, std::span<char> buf, Datagram* d) {
+    for (;;) {
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        const ssize_t n = ::recvfrom(fd, buf.data(), buf.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &len);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -long(errno);
+        }
+        d->data = std::string_view(buf.data(), std::size_t(n));
+        d->fromIPv4 = from.sin_family == AF_INET ? ntohl(from.sin_addr.s_addr) : 0;
+        d->fromPort = ntohs(from.sin_port);
+        return long(n);
+    }
+}
+
+}  // namespace
+
 struct UdpSocket::Impl : std::enable_shared_from_this<UdpSocket::Impl> {
     explicit Impl(Core& c) : core(c.impl()), strand(asio::make_strand(core.io)), sock(strand) {}
     Core::Impl& core;
@@ -1045,19 +1066,10 @@ struct UdpSocket::Impl : std::enable_shared_from_this<UdpSocket::Impl> {
     }
     void receive() {
         for (int rounds = 0; rounds < 64 && !closed; ++rounds) {
-            sockaddr_in from{};
-            socklen_t len = sizeof from;
-            const ssize_t n = ::recvfrom(sock.native_handle(), buf.data(), buf.size(), 0,
-                                         reinterpret_cast<sockaddr*>(&from), &len);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-                continue;  // an ICMP error of an earlier send: go on receiving
-            }
             Datagram d;
-            d.data = std::string_view(buf.data(), std::size_t(n));
-            d.fromIPv4 = from.sin_family == AF_INET ? ntohl(from.sin_addr.s_addr) : 0;
-            d.fromPort = ntohs(from.sin_port);
+            const long n = receiveDatagram(sock.native_handle(), buf, &d);
+            if (n == -EAGAIN || n == -EWOULDBLOCK) break;
+            if (n < 0) continue;  // an ICMP error of an earlier send: go on receiving
             if (onReceive) onReceive(d);
         }
         if (closed) return;
@@ -1123,6 +1135,13 @@ long UdpSocket::sendTo(const void* data, std::size_t n, const std::string& addre
         if (r >= 0) return long(r);
         if (errno != EINTR) return -long(errno);
     }
+}
+
+long UdpSocket::receive(std::span<char> buffer, Datagram* d) {
+    const int fd = d_->fd;
+    if (fd < 0) return -EBADF;
+    Datagram unused;
+    return receiveDatagram(fd, buffer, d ? d : &unused);
 }
 
 void UdpSocket::close() {

@@ -59,6 +59,13 @@
 //   tamsel::net::UdpSocket ping;
 //   ping.open(tx);
 //   ping.sendTo(bytes, n, "10.0.0.255", 5500);          // bytes sent, or -errno
+//
+// A receiving socket polled by its owner (a window's timer takes one datagram per tick; the
+// others wait in the system's buffer):
+//
+//   udp.open(rx);                                         // no callback
+//   Datagram d; char buf[65536];
+//   if (udp.receive(buf, &d) >= 0) ... d.data ...        // or -EAGAIN: nothing waits
 #pragma once
 
 #include <chrono>
@@ -340,10 +347,14 @@ public:
     UdpSocket& operator=(const UdpSocket&) = delete;
 
     // Opens (and binds) the socket; onReceive, when given, gets every datagram on a loop
-    // thread, one at a time.
+    // thread, one at a time. Without it the owner takes datagrams with receive().
     std::error_code open(const UdpOptions& options, Receive onReceive = {});
     // Sends one datagram now (never blocks); the bytes sent, or -errno.
     long sendTo(const void* data, std::size_t n, const std::string& address, int port);
+    // Takes the next waiting datagram now (never blocks; only on a socket opened without a
+    // receive callback): its length, with *d viewing it in buffer (a longer one is cut to
+    // the buffer), or -errno (-EAGAIN when none waits).
+    long receive(std::span<char> buffer, Datagram* d);
     // Stops receiving; returns once no receive callback runs any more (never call it from one).
     void close();
     bool isOpen() const;

@@ -60,12 +60,16 @@ CHubTimer::CHubTimer(const CHubSettings& settings, std::shared_ptr<CHubState> st
     if (!hooks_.expandTokens) hooks_.expandTokens = expandHubTokens;
     if (!hooks_.readEventInfo) hooks_.readEventInfo = ReadEventInfo;
     if (!hooks_.eventValues) hooks_.eventValues = GetEventValues;
+    // The sockets are set up now, before the first tick (and before the workers start), so
+    // that nothing an iPad sends meanwhile is lost.
+    const LogFn log = [st = state_](const QString& t) { st->LogMessage(t); };
     if (!hooks_.pollStatus) {
         statusReceiver_ = std::make_unique<StatusReceiver>();
+        statusReceiver_->open(settings_.rxPort, log);
         hooks_.pollStatus = [r = statusReceiver_.get()](int port, const LogFn& log) { return r->poll(port, log); };
     }
     if (!hooks_.sendPing) {
-        pingSender_ = std::make_unique<PingSender>();
+        pingSender_ = std::make_unique<PingSender>(log);
         hooks_.sendPing = [s = pingSender_.get()](const QByteArray& d, const QList<QHostAddress>& to, int port,
                                                   const LogFn& log) { s->send(d, to, port, log); };
     }

@@ -1,73 +1,102 @@
 #include "hub/server/StatusReceiver.h"
 
 #include "common/NetAdapters.h"
+#include "common/net/NetCore.h"
 
-#include <QNetworkDatagram>
-#include <QNetworkInterface>
-#include <QUdpSocket>
+#include <cerrno>
 
 namespace tamsel::hub {
+
+namespace {
+
+QString statusSocketError(int rxPort, int error) {
+    const QString head = QStringLiteral("Error setting up status socket on port %1: ").arg(rxPort);
+    switch (error) {
+    case EACCES:
+        return head + QStringLiteral("WSAEACCES - access permissions");
+    case EADDRINUSE:
+        return head + QStringLiteral("WSAEADDRINUSE - address in use");
+    case EADDRNOTAVAIL:
+        return head + QStringLiteral("WSAEADDRNOTAVAIL - address not available");
+    default:
+        return head + QString::number(error);
+    }
+}
+
+}  // namespace
 
 StatusReceiver::StatusReceiver() = default;
 StatusReceiver::~StatusReceiver() = default;
 
+void StatusReceiver::setUp(int rxPort, const LogFn& log) {
+    const bool portChanged = socketPort_ != rxPort;
+    socket_ = std::make_unique<net::UdpSocket>();
+    net::UdpOptions o;
+    o.port = rxPort;
+    const std::error_code e = rxPort < 0 || rxPort > 65535 ? std::make_error_code(std::errc::invalid_argument)
+                                                           : socket_->open(o);
+    bound_ = !e;
+    if (!bound_ && portChanged && log) log(statusSocketError(rxPort, e.value()));
+    socketPort_ = rxPort;
+    if (buffer_.empty()) buffer_.resize(65536);
+}
+
+void StatusReceiver::open(int rxPort, const LogFn& log) {
+    socketPort_ = -1;  // a first set-up reports its failure
+    setUp(rxPort, log);
+}
+
 std::optional<StatusReceiver::Received> StatusReceiver::poll(int rxPort, const LogFn& log) {
     if (!socket_ || !bound_ || socketPort_ != rxPort) {
-        const bool portChanged = socketPort_ != rxPort;
-        socket_ = std::make_unique<QUdpSocket>();
-        bound_ = socket_->bind(QHostAddress::AnyIPv4, quint16(rxPort));
-        if (!bound_ && portChanged && log) {
-            const auto e = socket_->error();
-            QString text;
-            if (e == QAbstractSocket::SocketAccessError)
-                text = QStringLiteral("Error setting up status socket on port %1: WSAEACCES - access permissions").arg(rxPort);
-            else if (e == QAbstractSocket::AddressInUseError)
-                text = QStringLiteral("Error setting up status socket on port %1: WSAEADDRINUSE - address in use").arg(rxPort);
-            else if (e == QAbstractSocket::SocketAddressNotAvailableError)
-                text = QStringLiteral("Error setting up status socket on port %1: WSAEADDRNOTAVAIL - address not available")
-                           .arg(rxPort);
-            else
-                text = QStringLiteral("Error setting up status socket on port %1: %2").arg(rxPort).arg(int(e));
-            log(text);
-        }
-        socketPort_ = rxPort;
+        setUp(rxPort, log);
         if (!bound_) return std::nullopt;
     }
-    if (!socket_->hasPendingDatagrams()) return std::nullopt;
-    const QNetworkDatagram d = socket_->receiveDatagram(65536);
-    if (!d.isValid() || d.data().isEmpty()) return std::nullopt;
-    auto m = parseStatusDatagram(d.data());
-    if (!m) return std::nullopt;
-    bool ok = false;
-    const quint32 addr = d.senderAddress().toIPv4Address(&ok);
-    if (!ok) return std::nullopt;
-    return Received{addr, *m};
+    net::Datagram d;
+    const long n = socket_->receive(buffer_, &d);
+    if (n < 0) {
+        // Anything but "nothing waits" re-makes the socket on the same port (unlogged).
+        if (n != -EAGAIN && n != -EWOULDBLOCK) setUp(rxPort, log);
+        return std::nullopt;
+    }
+    if (n == 0) return std::nullopt;
+    auto m = parseStatusDatagram(QByteArray::fromRawData(d.data.data(), qsizetype(d.data.size())));
+    if (!m || d.fromIPv4 == 0) return std::nullopt;
+    return Received{d.fromIPv4, *m};
 }
 
 int StatusReceiver::boundPort() const {
-    return bound_ && socket_ ? int(socket_->localPort()) : 0;
+    return bound_ && socket_ ? socket_->localPort() : 0;
 }
 
-PingSender::PingSender() {
-    recreate();
+PingSender::PingSender(const LogFn& log) {
+    recreate(log);
 }
 
 PingSender::~PingSender() = default;
 
-void PingSender::recreate() {
-    socket_ = std::make_unique<QUdpSocket>();
-    // Unbound: the system picks the source port; broadcasts are allowed on a UDP socket.
+void PingSender::recreate(const LogFn& log) {
+    // Unbound: the system picks the source port; broadcasts are allowed.
+    socket_ = std::make_unique<net::UdpSocket>();
+    net::UdpOptions o;
+    o.broadcast = true;
+    if (const std::error_code e = socket_->open(o)) {
+        socket_.reset();
+        if (log)
+            log(QStringLiteral("Error creating broadcast socket: %1. Exit Tamsel Hub and try again").arg(e.value()));
+    }
 }
 
 int PingSender::send(const QByteArray& datagram, const QList<QHostAddress>& addresses, int port, const LogFn& log) {
     int sent = 0;
     for (const QHostAddress& a : addresses) {
-        if (socket_->writeDatagram(datagram, a, quint16(port)) == datagram.size()) {
+        if (!socket_) break;  // its creation failed: no PING for the rest of the run
+        const long r = socket_->sendTo(datagram.constData(), std::size_t(datagram.size()), a.toString().toStdString(), port);
+        if (r == datagram.size()) {
             ++sent;
             continue;
         }
-        if (log) log(QStringLiteral("Error: broadcast sendTo() returned=%1").arg(int(socket_->error())));
-        recreate();
+        if (log) log(QStringLiteral("Error: broadcast sendTo() returned=%1").arg(r < 0 ? -r : 0));
+        recreate(log);
     }
     return sent;
 }

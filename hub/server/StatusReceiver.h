@@ -1,6 +1,10 @@
-// The hub's two UDP sockets on the UI thread: the STATUS receiver on rxPort and the PING sender.
+// The hub's two UDP sockets, on the network core and used from the UI thread: the STATUS
+// receiver on rxPort and the PING sender.
 //
-// How the main dialog uses them in its 100 ms timer:
+// How the main dialog uses them:
+//   At start-up, before the timer and the workers start: statusReceiver.open(rxPort, log) and
+//   PingSender pingSender(log) (each logs its failure; the timer re-makes a failed receiver).
+//   In its 100 ms timer:
 //   STATUS (only while enableSyncService):
 //     if (auto r = statusReceiver.poll(rxPort, log)) { lock stateLock;
 //         ProcessStatusMessage(devices, r->address, r->message, password, now); unlock;
@@ -8,7 +12,7 @@
 //   PING (every pingInterval, only while enableSyncService):
 //     pingSender.send(buildPingDatagram(info), pingDestinations(broadcastAddresses), txPort, log);
 //   broadcastAddresses = localBroadcastAddresses() once at start-up.
-// Neither blocks.
+// Neither blocks. Error numbers in the log lines are the system's (errno).
 #pragma once
 
 #include "hub/server/HubProtocol.h"
@@ -19,8 +23,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
-class QUdpSocket;
+namespace tamsel::net {
+class UdpSocket;
+}
 
 namespace tamsel::hub {
 
@@ -35,31 +42,39 @@ public:
         std::uint32_t address = 0;  // sender's IPv4, host order
         StatusMessage message;
     };
-    // Takes at most one datagram. (Re)binds to rxPort (any local address) when the socket is
-    // missing, failed or bound to another port; a bind failure is logged once per port change
-    // ("Error setting up status socket on port %d: ..."). Datagrams that are not a STATUS
-    // object are dropped silently.
+    // Sets the socket up on rxPort (any local address) now, so that datagrams sent from then
+    // on wait for the first poll. A bind failure is logged ("Error setting up status socket
+    // on port %d: ...").
+    void open(int rxPort, const LogFn& log);
+    // Takes at most one datagram. (Re)binds to rxPort when the socket is missing, failed or
+    // bound to another port; a bind failure is logged once per port change. Datagrams that
+    // are not a STATUS object are dropped silently.
     std::optional<Received> poll(int rxPort, const LogFn& log);
     int boundPort() const;  // 0 when not bound
 
 private:
-    std::unique_ptr<QUdpSocket> socket_;
+    void setUp(int rxPort, const LogFn& log);
+    std::unique_ptr<net::UdpSocket> socket_;
     int socketPort_ = -1;   // the port last set up (statusSocketPort)
     bool bound_ = false;
+    std::vector<char> buffer_;
 };
 
 class PingSender {
 public:
-    PingSender();
+    // Makes the broadcast socket; a failure is logged ("Error creating broadcast socket: %d.
+    // Exit Tamsel Hub and try again").
+    explicit PingSender(const LogFn& log = {});
     ~PingSender();
     // Sends the datagram to each address on port; a failed send logs
-    // "Error: broadcast sendTo() returned=%d" and re-creates the socket. Returns the sends
-    // that succeeded.
+    // "Error: broadcast sendTo() returned=%d" and re-creates the socket, and the remaining
+    // addresses go out on the new one. Without a socket (its creation failed) nothing is
+    // sent. Returns the sends that succeeded.
     int send(const QByteArray& datagram, const QList<QHostAddress>& addresses, int port, const LogFn& log);
 
 private:
-    void recreate();
-    std::unique_ptr<QUdpSocket> socket_;
+    void recreate(const LogFn& log);
+    std::unique_ptr<net::UdpSocket> socket_;
 };
 
 // One broadcast address per IPv4 address of each interface that is up and not loopback:

@@ -586,3 +586,39 @@ TEST(ServerUdp, StatusDatagramsInBothEncodings) {
     EXPECT_EQ(logs, QStringList{QString("Error setting up status socket on port %1: WSAEADDRINUSE - address in use")
                                     .arg(taken.localPort())});
 }
+
+TEST(ServerUdp, SocketFailuresAreLoggedWithTheSystemErrorNumber) {
+    QStringList logs;
+    auto log = [&](const QString& t) { logs << t; };
+    QUdpSocket taken;
+    ASSERT_TRUE(taken.bind(QHostAddress::AnyIPv4, 0));
+    const int takenPort = taken.localPort();
+    struct Case {
+        int port;
+        QString logged;
+    };
+    const Case cases[] = {
+        {takenPort, QString("Error setting up status socket on port %1: WSAEADDRINUSE - address in use").arg(takenPort)},
+        {70000, "Error setting up status socket on port 70000: 22"},  // EINVAL
+    };
+    for (const Case& c : cases) {
+        logs.clear();
+        StatusReceiver receiver;
+        receiver.open(c.port, log);  // at start-up: reported at once
+        EXPECT_EQ(receiver.boundPort(), 0);
+        EXPECT_FALSE(receiver.poll(c.port, log));  // retried each tick, reported once per port
+        EXPECT_EQ(logs, QStringList{c.logged});
+    }
+
+    // A send that fails logs the errno and the remaining addresses go out on a new socket.
+    QUdpSocket rx;
+    ASSERT_TRUE(rx.bind(QHostAddress::LocalHost, 0));
+    logs.clear();
+    PingSender sender(log);
+    EXPECT_TRUE(logs.isEmpty());
+    const QByteArray datagram = "ping";
+    EXPECT_EQ(sender.send(datagram, {QHostAddress("::1"), QHostAddress::LocalHost}, rx.localPort(), log), 1);
+    EXPECT_EQ(logs, QStringList{"Error: broadcast sendTo() returned=22"});  // EINVAL: no IPv4 address
+    ASSERT_TRUE(waitUntil([&] { return rx.hasPendingDatagrams(); }, 3000));
+    EXPECT_EQ(rx.receiveDatagram().data(), datagram);
+}
