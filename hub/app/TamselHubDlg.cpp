@@ -334,10 +334,22 @@ void CTamselHubDlg::OnDestroy() {
         --stoppingCount;
         stoppingDone.notify_all();
     });
+    // At most 100 looks and at most 2 s, however late a loaded machine wakes the window.
+    if (!shutdownClock.nowMs)
+        shutdownClock.nowMs = [] {
+            return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count());
+        };
+    if (!shutdownClock.sleepMs)
+        shutdownClock.sleepMs = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    const qint64 waitStart = shutdownClock.nowMs();
     for (int i = 0; i < 100; ++i) {
         if (stopper->finished && !state_->anyWorkerRunning()) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (shutdownClock.nowMs() - waitStart >= 2000) break;
+        shutdownClock.sleepMs(20);
     }
+    shutdownWaitMs_ = shutdownClock.nowMs() - waitStart;
     if (stopper->finished)
         thread.join();
     else

@@ -87,6 +87,14 @@ public:
     // when the dialog ends (or is destroyed).
     void OnDestroy();
     bool shutDown() const { return destroyed_; }
+    // The clock of the shutdown's wait for the workers (at most 2 s, a look every 20 ms);
+    // tests give their own. shutdownWaitMs(): how long the wait lasted by that clock.
+    struct WaitClock {
+        std::function<qint64()> nowMs;
+        std::function<void(int ms)> sleepMs;
+    };
+    WaitClock shutdownClock;
+    qint64 shutdownWaitMs() const { return shutdownWaitMs_; }
 
     // Controls (public for tests).
     QMenuBar* menuBar;
@@ -155,6 +163,7 @@ private:
     std::shared_ptr<TextSender> textSender_;
     std::unique_ptr<SendingThread> sending_;
     bool destroyed_ = false;
+    qint64 shutdownWaitMs_ = -1;
 };
 
 }  // namespace tamsel::hub

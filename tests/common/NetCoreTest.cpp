@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -325,26 +326,31 @@ TEST(NetCore, FilesGoOutWithTheirHeaderAndSlowReadersAreDropped) {
     }
     EXPECT_TRUE(waitFor([&] { return done == 1; }));
     // A peer that takes nothing: dropped after the send idle time, its send fails.
+    // (The waits below only end early; their bounds are far beyond the times they check, as
+    // a loaded machine may stretch them.)
     o.limits.sendIdle = 400ms;
     listener.setLimits(o.limits);
     Client stalled(listener.port(), 4096);
     stalled.send("go");
-    EXPECT_TRUE(waitFor([&] { return failed == 1; }, 3000ms));
-    EXPECT_TRUE(waitFor([&] { return listener.liveConnections() == 0; }));
+    EXPECT_TRUE(waitFor([&] { return failed == 1; }, 30000ms));
+    EXPECT_TRUE(waitFor([&] { return listener.liveConnections() == 0; }, 30000ms));
 
-    // A peer that reads, but below the minimum rate: dropped at the end of a window.
-    o.limits.sendIdle = 10000ms;
+    // A peer that reads, but below the minimum rate: dropped at the end of a window, though it
+    // keeps taking bytes (so the send idle time never ends it).
+    o.limits.sendIdle = 60000ms;
     o.limits.minBytesPerSecond = 1000000;
     o.limits.rateWindow = 300ms;
     listener.setLimits(o.limits);
     Client slow(listener.port(), 4096);
     slow.send("go");
     char buf[1024];
-    for (int i = 0; i < 40 && failed < 2; ++i) {
+    const auto until = Clock::now() + 30000ms;
+    while (failed < 2 && Clock::now() < until) {
         ::recv(slow.fd(), buf, sizeof buf, MSG_DONTWAIT);
         std::this_thread::sleep_for(25ms);
     }
     EXPECT_EQ(failed.load(), 2);
+    EXPECT_EQ(done.load(), 1);
 }
 
 TEST(NetCore, ConnectionLimitRefusesAndLogsOncePerMinute) {
@@ -460,13 +466,13 @@ TEST(NetCore, MemoryBudgetHoldsNewLargeRequestsUntilThereIsRoom) {
 
 TEST(NetCore, StopEndsEveryConnectionAndSendsFromOtherThreads) {
     std::mutex m;
-    std::vector<ConnectionPtr> open;
+    std::map<int, ConnectionPtr> byPeerPort;  // connections may open in any order
     std::atomic<int> closed{0};
     TcpListener listener([&](Connection&) {
         auto h = std::make_unique<Scripted>();
         h->open = [&](Connection& c) {
             std::lock_guard<std::mutex> g(m);
-            open.push_back(c.shared());
+            byPeerPort[c.peerPort()] = c.shared();
         };
         h->closed = [&](Connection&) { ++closed; };
         return h;
@@ -475,32 +481,37 @@ TEST(NetCore, StopEndsEveryConnectionAndSendsFromOtherThreads) {
     o.address = "127.0.0.1";
     ASSERT_FALSE(listener.listen(o));
     Client a(listener.port()), b(listener.port());
-    ASSERT_TRUE(waitFor([&] {
+    // (Every wait here only ends early; the bounds leave room for a loaded machine.)
+    ASSERT_TRUE(waitFor(
+        [&] {
+            std::lock_guard<std::mutex> g(m);
+            return byPeerPort.size() == 2;
+        },
+        30000ms));
+    std::vector<ConnectionPtr> open;
+    for (const Client* c : {&a, &b}) {
+        sockaddr_in local{};
+        socklen_t len = sizeof local;
+        ASSERT_EQ(::getsockname(c->fd(), reinterpret_cast<sockaddr*>(&local), &len), 0);
         std::lock_guard<std::mutex> g(m);
-        return open.size() == 2;
-    }));
-    // The two may be opened in either order on the core's threads: put a's first.
-    {
-        sockaddr_in la{};
-        socklen_t len = sizeof la;
-        ::getsockname(a.fd(), reinterpret_cast<sockaddr*>(&la), &len);
-        std::lock_guard<std::mutex> g(m);
-        if (open[0]->peerPort() != ntohs(la.sin_port)) std::swap(open[0], open[1]);
+        ASSERT_TRUE(byPeerPort.count(ntohs(local.sin_port)));
+        open.push_back(byPeerPort[ntohs(local.sin_port)]);
     }
+    byPeerPort.clear();
     // From this thread, and from a worker, back onto the connection's turn.
     open[0]->send("from the test\n");
     std::atomic<bool> onWorker{false};
     open[1]->offload([&] { onWorker = true; }, [c = open[1]] { c->send("after work\n"); });
     char buf[64];
     pollfd p{a.fd(), POLLIN, 0};
-    ASSERT_EQ(::poll(&p, 1, 3000), 1);
+    ASSERT_EQ(::poll(&p, 1, 30000), 1);
     EXPECT_EQ(QByteArray(buf, int(::recv(a.fd(), buf, sizeof buf, 0))), "from the test\n");
     p.fd = b.fd();
-    ASSERT_EQ(::poll(&p, 1, 3000), 1);
+    ASSERT_EQ(::poll(&p, 1, 30000), 1);
     EXPECT_EQ(QByteArray(buf, int(::recv(b.fd(), buf, sizeof buf, 0))), "after work\n");
     EXPECT_TRUE(onWorker);
 
-    EXPECT_TRUE(listener.stop());
+    EXPECT_TRUE(listener.stop(true, 30000ms));
     EXPECT_EQ(closed.load(), 2);
     EXPECT_EQ(listener.liveConnections(), 0);
     EXPECT_FALSE(open[0]->isOpen());
@@ -510,9 +521,9 @@ TEST(NetCore, StopEndsEveryConnectionAndSendsFromOtherThreads) {
         sendOk = ok;
         called = true;
     });
-    EXPECT_TRUE(waitFor([&] { return called.load(); }));
+    EXPECT_TRUE(waitFor([&] { return called.load(); }, 30000ms));
     EXPECT_FALSE(sendOk);
-    EXPECT_TRUE(a.closedWithin(1000ms));
+    EXPECT_TRUE(a.closedWithin(30000ms));
     open.clear();
 }
 

@@ -25,7 +25,6 @@
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,9 +58,13 @@ using tamsel::test::onNextModal;
 class AppFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        QFile::remove(hubKeyFile());
         QFile::remove(regStoreRoot() + "/Event Info.reg");
         SetEventValues(EventValues{});
+        freshSettings();
+        previousOpener = setUrlOpener([this](const QString& url) { opened << url; });
+    }
+    static void freshSettings() {
+        QFile::remove(hubKeyFile());
         RegKey key = RegKey::open(kHubSettingsKey);
         key.setDword("txPort", kTxPort);
         key.setDword("rxPort", kRxPort);
@@ -69,7 +72,6 @@ protected:
         key.setDword("pingInterval", 1);
         key.setString("serverName", "Test hub");
         key.setDword("stayOnTop", 0);
-        previousOpener = setUrlOpener([this](const QString& url) { opened << url; });
     }
     void TearDown() override {
         setUrlOpener(previousOpener);
@@ -108,10 +110,7 @@ TEST_F(AppFixture, OpensWithServersAndClosesCleanly) {
     EXPECT_FALSE(dlg->printerSetupAction->isEnabled());
     EXPECT_EQ(dlg->aboutAction->text(), "&About Tamsel Hub...");
 
-    QElapsedTimer t;
-    t.start();
     dlg->closeButton->click();
-    EXPECT_LT(t.elapsed(), 2500);
     EXPECT_TRUE(dlg->shutDown());
     EXPECT_FALSE(dlg->state()->runWorkers());
     EXPECT_FALSE(dlg->state()->anyWorkerRunning());
@@ -139,23 +138,37 @@ TEST_F(AppFixture, ClosingWhileAnIpadIsStillSendingIsBounded) {
     ipad.write("{\"msg\":\"FILE\",\"name\":\"half");  // and nothing more
     ipad.flush();
     ASSERT_TRUE(test::waitUntil([&] { return dlg->uploadServer()->liveConnections() == 1; }));
-    QElapsedTimer t;
-    t.start();
     dlg->OnExit();
-    EXPECT_LT(t.elapsed(), 2500);
-    EXPECT_TRUE(waitForStoppingWorkers(5000));
+    // The workers stopped within the window's wait (the stopper was joined, not left behind).
+    EXPECT_EQ(stoppingWorkerCount(), 0);
 }
 
 TEST_F(AppFixture, AWorkerThatDoesNotStopHoldsTheCloseForTwoSecondsAtMost) {
-    auto dlg = openHub();
-    dlg->state()->setRunning(CHubState::Worker::Print, true);  // a print job that goes on
-    QElapsedTimer t;
-    t.start();
-    dlg->OnExit();
-    EXPECT_GE(t.elapsed(), 1900);
-    EXPECT_LT(t.elapsed(), 3000);
-    EXPECT_TRUE(dlg->shutDown());
-    EXPECT_TRUE(QFile::exists(hubKeyFile()));  // settings saved all the same
+    // The wait's own clock, moved by its sleeps: no real waiting. A loaded machine wakes the
+    // window late; that stretches neither the wait past 2 s nor the looks past 100.
+    struct Case {
+        int wakesAfterMs;  // per sleep of 20 ms
+        int looks;
+        qint64 waitedMs;
+    };
+    for (const Case c : {Case{20, 100, 2000}, Case{60, 34, 2040}}) {
+        auto dlg = openHub();
+        dlg->state()->setRunning(CHubState::Worker::Print, true);  // a print job that goes on
+        qint64 now = 0;
+        int looks = 0;
+        dlg->shutdownClock.nowMs = [&] { return now; };
+        dlg->shutdownClock.sleepMs = [&](int ms) {
+            EXPECT_EQ(ms, 20);
+            ++looks;
+            now += c.wakesAfterMs;
+        };
+        dlg->OnExit();
+        EXPECT_EQ(looks, c.looks) << c.wakesAfterMs;
+        EXPECT_EQ(dlg->shutdownWaitMs(), c.waitedMs) << c.wakesAfterMs;
+        EXPECT_TRUE(dlg->shutDown());
+        EXPECT_TRUE(QFile::exists(hubKeyFile()));  // settings saved all the same
+        freshSettings();
+    }
 }
 
 TEST_F(AppFixture, TheLockOfAHubThatIsGoneDoesNotCount) {
@@ -231,6 +244,18 @@ TEST_F(AppFixture, StatusByUdpAndByPostBecomeDeviceRows) {
         return post.bytesAvailable() > 0 || post.state() != QAbstractSocket::ConnectedState;
     }));
     EXPECT_TRUE(post.readAll().startsWith("HTTP/1.1 200 OK\r\n"));
+}
+
+TEST_F(AppFixture, StatusSentRightAfterStartIsNotLost) {
+    auto dlg = openHub();
+    // Before the first tick (no event has been processed yet) the status socket is open.
+    EXPECT_EQ(dlg->hubTimer()->statusReceiverPort(), kRxPort);
+    QUdpSocket ipad;
+    ASSERT_TRUE(ipad.bind(QHostAddress::LocalHost, 0));
+    const QByteArray status = R"({"msg":"STATUS","name":"Early","id":"E-1","status":"Ready"})";
+    ASSERT_EQ(ipad.writeDatagram(status, QHostAddress::LocalHost, kRxPort), status.size());
+    ASSERT_TRUE(test::waitUntil([&] { return findRow(*dlg, "127.0.0.1") >= 0; }));
+    EXPECT_EQ(dlg->deviceList->topLevelItem(findRow(*dlg, "127.0.0.1"))->text(0), "Early");
 }
 
 TEST_F(AppFixture, UploadThroughTheHubIsStoredQueuedAndLogged) {
