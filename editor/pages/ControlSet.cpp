@@ -14,6 +14,10 @@
 
 namespace tamsel {
 
+ControlSet::~ControlSet() {
+    for (const QMetaObject::Connection& c : connections_) QObject::disconnect(c);
+}
+
 QWidget* ControlSet::control(const QString& name) const { return controls_.value(name); }
 
 QLabel* ControlSet::labelOf(const QString& name) const { return labels_.value(name); }
@@ -32,7 +36,7 @@ QPushButton* ControlSet::button(const char* name, const QString& text, std::func
     auto* b = new QPushButton(text, owner_);
     b->setAutoDefault(false);
     b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    QObject::connect(b, &QPushButton::clicked, owner_, [onClick = std::move(onClick)] { onClick(); });
+    track(QObject::connect(b, &QPushButton::clicked, owner_, [onClick = std::move(onClick)] { onClick(); }));
     add(QString::fromLatin1(name), b);
     return b;
 }
@@ -42,6 +46,11 @@ QLabel* ControlSet::note(const char* name, const QString& text) {
     l->setWordWrap(true);
     add(QString::fromLatin1(name), l);
     return l;
+}
+
+void ControlSet::onLeave(const QString& name, std::function<void()> f) {
+    if (auto* edit = qobject_cast<QLineEdit*>(control(name)))
+        track(QObject::connect(edit, &QLineEdit::editingFinished, owner_, [f = std::move(f)] { f(); }));
 }
 
 void ControlSet::setAvailable(const QString& name, bool available) {
@@ -59,8 +68,15 @@ void ControlSet::setEnabledByRule(const QString& name, bool enabled) {
 
 void ControlSet::setShown(const QString& name, bool shown) {
     // setHidden rather than setVisible: a page not on screen yet must still remember the state.
-    if (QWidget* w = control(name)) w->setHidden(!shown);
+    QWidget* w = control(name);
+    if (w) w->setHidden(!shown);
     if (QLabel* l = labelOf(name)) l->setHidden(!shown);
+    // A titled group whose controls are all hidden hides its frame too.
+    if (auto* box = w ? qobject_cast<QGroupBox*>(w->parentWidget()) : nullptr) {
+        bool any = false;
+        for (QWidget* child : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) any = any || !child->isHidden();
+        box->setHidden(!any);
+    }
 }
 
 QLineEdit* ControlSet::newEdit() const {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QHash>
+#include <QMetaObject>
 #include <QString>
 #include <QStringList>
 
@@ -23,7 +24,9 @@ namespace tamsel {
 class ControlSet {
 public:
     explicit ControlSet(QWidget* owner) : owner_(owner) {}
-    virtual ~ControlSet() = default;
+    // Ends the connections made through the set: the owner's children may still signal (an
+    // edit that loses the focus) while the owner is being destroyed.
+    virtual ~ControlSet();
     ControlSet(const ControlSet&) = delete;
     ControlSet& operator=(const ControlSet&) = delete;
 
@@ -45,6 +48,10 @@ public:
     QPushButton* button(const char* name, const QString& text, std::function<void()> onClick);
     // A fixed or program-set text.
     QLabel* note(const char* name, const QString& text);
+    // Runs f each time the user leaves the line edit of that name.
+    void onLeave(const QString& name, std::function<void()> f);
+    // Keeps a connection to end with the set.
+    void track(QMetaObject::Connection c) { connections_.push_back(std::move(c)); }
 
     // A button whose dialog does not exist yet stays disabled whatever its rules say.
     void setAvailable(const QString& name, bool available);
@@ -80,6 +87,7 @@ private:
     QHash<QString, QWidget*> controls_;
     QHash<QString, QLabel*> labels_;
     QHash<QString, bool> unavailable_;
+    std::vector<QMetaObject::Connection> connections_;
 };
 
 }  // namespace tamsel

@@ -36,6 +36,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <cmath>
+
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -91,25 +93,34 @@ public:
                    r.*member = box->isChecked();
                    return {};
                });
-        QObject::connect(box, &QCheckBox::toggled, owner(), [this] { changed(); });
+        track(QObject::connect(box, &QCheckBox::toggled, owner(), [this] { changed(); }));
         return box;
     }
 
     // An integer edit; without low/high any integer is taken.
     QLineEdit* integer(const char* name, int R::*member, const QString& label,
                        std::optional<int> low = {}, std::optional<int> high = {}) {
+        return integerAt(
+            name, [member](const R& r) { return r.*member; }, [member](R& r, int v) { r.*member = v; }, label, low,
+            high);
+    }
+
+    // An integer edit on a value reached through get and set (a member of a member, a number
+    // kept whole).
+    QLineEdit* integerAt(const char* name, std::function<int(const R&)> get, std::function<void(R&, int)> set,
+                         const QString& label, std::optional<int> low = {}, std::optional<int> high = {}) {
         auto* edit = newEdit();
         edit->setMaximumWidth(kNumberEditWidth);
         auto loaded = std::make_shared<std::pair<QString, int>>();
         addRow(name, edit, newLabel(label),
-               [edit, member, loaded](const R& r) {
-                   *loaded = {QString::number(r.*member), r.*member};
+               [edit, get, loaded](const R& r) {
+                   *loaded = {QString::number(get(r)), get(r)};
                    edit->setText(loaded->first);
                },
-               [edit, member, loaded, low, high](R& r) -> Refusal {
+               [edit, set, loaded, low, high](R& r) -> Refusal {
                    std::optional<int> v = edit->text() == loaded->first ? loaded->second : ParseIntegerText(edit->text());
                    if (!v) return NotAnIntegerText();
-                   r.*member = *v;
+                   set(r, *v);
                    if (low && high && (*v < *low || *v > *high)) return IntegerRangeText(*low, *high);
                    return {};
                });
@@ -117,21 +128,47 @@ public:
     }
 
     QLineEdit* number(const char* name, double R::*member, const QString& label, double low, double high) {
+        return numberAt(
+            name, [member](R& r) -> double& { return r.*member; }, label, NumberRange(low, high));
+    }
+
+    // Judges a number read from its edit; returns the refusal.
+    using NumberCheck = std::function<Refusal(double)>;
+    static NumberCheck NumberRange(double low, double high) {
+        return [low, high](double v) -> Refusal {
+            if (!(v >= low && v <= high)) return NumberRangeText(low, high);
+            return {};
+        };
+    }
+    // A number whose whole part (toward zero) must lie within low..high (the integer message).
+    static NumberCheck WholePartRange(int low, int high) {
+        return [low, high](double v) -> Refusal {
+            const double whole = std::trunc(v);
+            if (!(whole >= low && whole <= high)) return IntegerRangeText(low, high);
+            return {};
+        };
+    }
+
+    // A number edit on a value reached through at (a member of a member: a size's width, a
+    // colour's alpha); check, when given, judges the number read. The number is stored before
+    // it is judged, as a range check follows its control.
+    QLineEdit* numberAt(const char* name, std::function<double&(R&)> at, const QString& label,
+                        NumberCheck check = {}) {
         auto* edit = newEdit();
         edit->setMaximumWidth(kNumberEditWidth);
         auto loaded = std::make_shared<std::pair<QString, double>>();
         addRow(name, edit, newLabel(label),
-               [edit, member, loaded](const R& r) {
-                   *loaded = {FormatNumberText(r.*member), r.*member};
+               [edit, at, loaded](const R& r) {
+                   const double v = at(const_cast<R&>(r));
+                   *loaded = {FormatNumberText(v), v};
                    edit->setText(loaded->first);
                },
-               [edit, member, loaded, low, high](R& r) -> Refusal {
+               [edit, at, loaded, check](R& r) -> Refusal {
                    std::optional<double> v =
                        edit->text() == loaded->first ? loaded->second : ParseNumberText(edit->text());
                    if (!v) return NotANumberText();
-                   r.*member = *v;
-                   if (!(*v >= low && *v <= high)) return NumberRangeText(low, high);
-                   return {};
+                   at(r) = *v;
+                   return check ? check(*v) : Refusal();
                });
         return edit;
     }
@@ -207,7 +244,7 @@ public:
                 std::function<Refusal(R&)> store) {
         addRow(name, control, label, std::move(load), std::move(store));
         if (auto* list = qobject_cast<QComboBox*>(control))
-            QObject::connect(list, &QComboBox::currentIndexChanged, owner(), [this] { changed(); });
+            track(QObject::connect(list, &QComboBox::currentIndexChanged, owner(), [this] { changed(); }));
     }
 
     // ---- exchange ----
@@ -278,7 +315,7 @@ private:
 
     QComboBox* newList(const QStringList& items) {
         auto* list = ControlSet::newList(items);
-        QObject::connect(list, &QComboBox::currentIndexChanged, owner(), [this] { changed(); });
+        track(QObject::connect(list, &QComboBox::currentIndexChanged, owner(), [this] { changed(); }));
         return list;
     }
 

@@ -67,12 +67,6 @@ void addMovieRows(ExchangeTable<D>& t, const char* attachText) {
     t.integer(TAMSEL_FIELD(D, previewMaxHeight), {}, 25, 2000);
 }
 
-QDialogButtonBox* okCancel(QDialog* dialog, std::function<void()> onOk) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [onOk = std::move(onOk)] { onOk(); });
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    return buttons;
-}
 
 }  // namespace
 
@@ -93,7 +87,7 @@ CEmailSettingsDialog::CEmailSettingsDialog(QWidget* parent) : PageDialog(parent)
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(t.control(QStringLiteral("attachmentsButton")));
     bottom->addStretch(1);
-    bottom->addWidget(okCancel(this, [this] { OnOK(); }));
+    bottom->addWidget(OkCancelButtons(this, [this] { OnOK(); }));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(subjectRow);
     layout->addWidget(t.labelOf(QStringLiteral("message")));
@@ -195,7 +189,7 @@ CBurstGifAttachmentsDialog::CBurstGifAttachmentsDialog(QWidget* parent) : PageDi
                                   {"mp4AttachmentType"},
                                   {"previewPosition"},
                                   {"previewMaxWidth", "previewSizeSeparator", "previewMaxHeight"}}}}));
-    layout->addWidget(okCancel(this, [this] { OnOK(); }));
+    layout->addWidget(OkCancelButtons(this, [this] { OnOK(); }));
 }
 
 void CBurstGifAttachmentsDialog::OnInitDialog() {
@@ -253,7 +247,7 @@ CPhotoAttachmentsDialog::CPhotoAttachmentsDialog(QWidget* parent) : PageDialog(p
           {"previewPosition"},
           {"previewMaxWidth", "previewSizeSeparator", "previewMaxHeight"}}},
     }));
-    layout->addWidget(okCancel(this, [this] { OnOK(); }));
+    layout->addWidget(OkCancelButtons(this, [this] { OnOK(); }));
 }
 
 void CPhotoAttachmentsDialog::OnInitDialog() {

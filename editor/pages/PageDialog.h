@@ -8,7 +8,15 @@
 #include <QDialog>
 #include <QKeyEvent>
 
+#include <functional>
+
+class QDialogButtonBox;
+
 namespace tamsel {
+
+// The OK and Cancel buttons of a dialog: OK runs onOk (which closes the dialog when it accepts
+// the values), Cancel rejects the dialog.
+QDialogButtonBox* OkCancelButtons(QDialog* dialog, std::function<void()> onOk);
 
 class PageDialog : public QDialog {
 public:
@@ -16,6 +24,7 @@ public:
 
     // Overrides call this first.
     virtual void OnInitDialog() { initialised_ = true; }
+    bool isInitialised() const { return initialised_; }
 
     // The help article path ("/article/63-sharing-settings"); empty for a dialog without help.
     virtual QString helpArticle() const { return {}; }

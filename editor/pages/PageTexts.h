@@ -14,6 +14,10 @@ inline const char* const kGeneralSettingsArticle = "/article/51-general-settings
 inline const char* const kPhotoSettingsArticle = "/article/55-photo-settings";
 inline const char* const kBurstGifSettingsArticle = "/article/60-burst-gif-settings";
 inline const char* const kSharingSettingsArticle = "/article/63-sharing-settings";
+inline const char* const kSlideshowSettingsArticle = "/article/59-slideshow-gif-settings";
+inline const char* const kVideoSettingsArticle = "/article/62-video-settings";
+inline const char* const kRemoveBgArticle = "/article/80-ai-background-removal";
+inline const char* const kVirtualPropsArticle = "/article/53-virtual-prop-editor";
 
 // "normal", "lighten", ... "luminosity": the overlay blend modes.
 QStringList BlendModeItems();

@@ -2,6 +2,13 @@
 
 #include "editor/layout/LayoutEditors.h"
 #include "editor/touchscreen/TouchscreenDialog.h"
+#include "editor/pages/BluetoothDialog.h"
+#include "editor/pages/PowerSavingDialogs.h"
+#include "editor/pages/PropEditorDialog.h"
+#include "editor/pages/QRProcessingDialogs.h"
+#include "editor/pages/RemoveBgDialog.h"
+#include "editor/pages/VideoEditListDialog.h"
+#include "editor/pages/VideoSettingsDialog.h"
 
 #include <QDialog>
 #include <QHash>
@@ -21,20 +28,29 @@ template <class D>
 SettingsDialogFactory connectedDialog(SettingsDialogKind kind) {
     switch (kind) {
     case SettingsDialogKind::TouchscreenEditor: return opener<CTouchscreenDialog>();
-    case SettingsDialogKind::BluetoothCommands: return {};
-    case SettingsDialogKind::PowerSaving: return {};
-    case SettingsDialogKind::RemoveBackground: return {};
-    case SettingsDialogKind::QrCodeProcessing: return {};
+    case SettingsDialogKind::BluetoothCommands: return opener<CBluetoothDialog>();
+    case SettingsDialogKind::PowerSaving: return opener<CPowerSavingDialog>();
+    case SettingsDialogKind::RemoveBackground: return opener<CRemoveBgDialog>();
+    case SettingsDialogKind::QrCodeProcessing: return opener<CQRProcessingSettingsDialog>();
     case SettingsDialogKind::PrintLayoutEditor: return MakePrintLayoutDialog;
-    case SettingsDialogKind::ProcessedPhotos: return {};
-    case SettingsDialogKind::PaymentTimeouts: return {};
+    case SettingsDialogKind::ProcessedPhotos: return opener<CProcessedPhotoSettingsDialog>();
+    case SettingsDialogKind::PaymentTimeouts: return opener<CPaymentTimeoutsDialog>();
     case SettingsDialogKind::BurstGifLayout:
         return [](QWidget* p, CPhotoboothSettings* c) { return MakeGifLayoutDialog(p, c, GifLayoutMode::Burst); };
+    case SettingsDialogKind::SlideshowGifLayout:
+        return [](QWidget* p, CPhotoboothSettings* c) { return MakeGifLayoutDialog(p, c, GifLayoutMode::Slideshow); };
+    case SettingsDialogKind::SlideshowCustomLayers: return MakeSlideshowCustomDialog;
+    case SettingsDialogKind::VideoEditList: return opener<CVideoEditListDialog>();
+    case SettingsDialogKind::VideoEffects: return opener<CVideoEffectsSettings>();
     }
     return {};
 }
 
-ProfileFolderDialogFactory connectedVirtualPropEditor() { return {}; }
+ProfileFolderDialogFactory connectedVirtualPropEditor() {
+    return [](QWidget* parent, const QString& folder) -> std::unique_ptr<QDialog> {
+        return std::make_unique<CPropEditorDialog>(parent, folder);
+    };
+}
 
 QHash<int, SettingsDialogFactory>& testDialogs() {
     static QHash<int, SettingsDialogFactory> dialogs;

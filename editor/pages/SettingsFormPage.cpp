@@ -1,6 +1,5 @@
 #include "editor/pages/SettingsFormPage.h"
 
-#include "editor/pages/ColorSwatch.h"
 #include "editor/shared/EditorUi.h"
 
 #include <QBoxLayout>
@@ -9,7 +8,7 @@
 namespace tamsel {
 
 SettingsFormPage::SettingsFormPage(CPhotoboothSettings* settings, QWidget* parent, const char* helpArticle)
-    : SettingsPage(settings, parent), table_(this), helpArticle_(QString::fromLatin1(helpArticle)) {
+    : SettingsPage(settings, parent), table_(this, settings), helpArticle_(QString::fromLatin1(helpArticle)) {
     table_.setOnChange([this] { UpdateControls(); });
 }
 
@@ -17,20 +16,17 @@ QString SettingsFormPage::helpUrl() const {
     return helpArticle_.isEmpty() ? QString() : editorHelpUrl(helpArticle_);
 }
 
-void SettingsFormPage::loadControls() {
-    table_.load(*settings());
-    for (auto& [swatch, member] : swatches_) swatch->paint(settings()->*member);
-}
+void SettingsFormPage::loadControls() { table_.loadSettings(); }
 
 bool SettingsFormPage::storeControls() {
     QWidget* refused = nullptr;
-    const bool stored = table_.store(*settings(), &refused);
+    const bool stored = table_.storeSettings(&refused);
     setRefusedControl(refused);
     return stored;
 }
 
 void SettingsFormPage::UpdateControls() {
-    const CPhotoboothSettings view = table_.view(*settings());
+    const CPhotoboothSettings view = table_.currentView();
     table_.applyRules(view);
     afterRules(view);
 }
@@ -75,22 +71,7 @@ QPushButton* SettingsFormPage::dialogButton(const char* name, const QString& tex
 }
 
 void SettingsFormPage::colorRow(const char* name, CGColor CPhotoboothSettings::*member, const QString& label) {
-    auto* row = new QWidget(this);
-    auto* swatch = new ColorSwatch(row);
-    table_.add(QString::fromLatin1(name), swatch);
-    swatches_.emplace_back(swatch, member);
-    const QByteArray buttonName = QByteArray(name) + "Button";
-    QPushButton* button = table_.button(buttonName.constData(), QStringLiteral("..."), [this, swatch, member] {
-        if (EditColor(this, settings()->*member)) swatch->paint(settings()->*member);
-    });
-    button->setParent(row);
-    button->setFixedWidth(32);
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(swatch);
-    h->addWidget(button);
-    h->addStretch(1);
-    table_.add(QString::fromLatin1(name) + QStringLiteral("Row"), row, new QLabel(label, this));
+    table_.colorRow(name, member, label);
 }
 
 void SettingsFormPage::layOutPage(const std::vector<ControlSet::Group>& groups) {

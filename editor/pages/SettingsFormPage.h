@@ -8,21 +8,15 @@
 //   leave/OK: OnKillActive stores the controls with their checks; a refusal keeps the page
 #pragma once
 
-#include "editor/model/PhotoboothSettings.h"
-#include "editor/pages/DataExchange.h"
 #include "editor/pages/SettingsDialogs.h"
 #include "editor/pages/SettingsPage.h"
+#include "editor/pages/SettingsTable.h"
 
 #include <QPushButton>
 
 #include <vector>
 
 namespace tamsel {
-
-class ColorSwatch;
-
-// "member", &CPhotoboothSettings::member
-#define TAMSEL_SETTING(member) TAMSEL_FIELD(::tamsel::CPhotoboothSettings, member)
 
 class SettingsFormPage : public SettingsPage {
 public:
@@ -33,8 +27,8 @@ public:
 
     QString helpUrl() const override;
 
-    ExchangeTable<CPhotoboothSettings>& table() { return table_; }
-    const ExchangeTable<CPhotoboothSettings>& table() const { return table_; }
+    SettingsTable& table() { return table_; }
+    const SettingsTable& table() const { return table_; }
 
     // Controls <- working copy (with the colour swatches).
     void loadControls();
@@ -76,11 +70,10 @@ protected:
     // Puts the groups on the page (with the page's own extra widgets below, when given).
     void layOutPage(const std::vector<ControlSet::Group>& groups);
 
-    ExchangeTable<CPhotoboothSettings> table_;
+    SettingsTable table_;
 
 private:
     QString helpArticle_;
-    std::vector<std::pair<ColorSwatch*, CGColor CPhotoboothSettings::*>> swatches_;
 };
 
 }  // namespace tamsel

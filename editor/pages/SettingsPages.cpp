@@ -6,6 +6,8 @@
 #include "editor/pages/GifSettingsDialog.h"
 #include "editor/pages/PhotoSettingsDialog.h"
 #include "editor/pages/ShareSettingsDialog.h"
+#include "editor/pages/SlideshowGifSettingsDialog.h"
+#include "editor/pages/VideoSettingsDialog.h"
 
 namespace tamsel {
 
@@ -20,7 +22,9 @@ SettingsPageEntry page(int order, const char* title) {
 void RegisterSettingsPages() {
     registerSettingsPage(page<CGeneralSettingsDialog>(10, "General"));
     registerSettingsPage(page<CPhotoSettingsDialog>(20, "Photos"));
+    registerSettingsPage(page<CSlideshowGifSettingsDialog>(30, "Slideshow"));
     registerSettingsPage(page<CGifSettingsDialog>(40, "Burst GIFs"));
+    registerSettingsPage(page<CVideoSettingsDialog>(50, "Videos"));
     registerSettingsPage(page<CShareSettingsDialog>(60, "Share"));
     registerSettingsPage(page<CGallerySettingsDialog>(70, "Gallery/Slideshow"));
 }

@@ -3,12 +3,11 @@
 #include "common/Cipher.h"
 #include "editor/pages/EmailSettingsDialog.h"
 #include "editor/pages/EmailTemplateDialog.h"
+#include "editor/pages/PageFiles.h"
 #include "editor/pages/PageTexts.h"
 #include "editor/pages/TextMsgSettingsDialog.h"
 #include "editor/shared/EditorUi.h"
 #include "platform/MessageBox.h"
-
-#include <QFileInfo>
 
 namespace tamsel {
 
@@ -102,10 +101,7 @@ bool slideshowMade(const S& v) { return v.slideshowCreateGif || v.slideshowCreat
 
 // ---- the sharing settings file -------------------------------------------------------------
 
-QString SharingSettingsFileName(const QString& chosen) {
-    if (chosen.right(4).compare(QLatin1String(".xml"), Qt::CaseInsensitive) == 0) return chosen;
-    return chosen + QStringLiteral(".xml");
-}
+QString SharingSettingsFileName(const QString& chosen) { return PathWithExtension(chosen, QStringLiteral(".xml")); }
 
 bool SaveSharingSettingsFile(const CPhotoboothSettings& settings, const QString& path, QString* written) {
     const QString target = SharingSettingsFileName(path);
@@ -287,18 +283,10 @@ void CShareSettingsDialog::OnText(const QString& button) {
 void CShareSettingsDialog::OnSave() {
     storeControls();  // a refused value does not stop the save
     FileDialogRequest request;
-    request.mode = FileDialogRequest::Mode::Save;
     request.title = QStringLiteral("Save Sharing Settings");
     request.filter = QStringLiteral("Share settings (*.xml)");
-    request.confirmOverwrite = false;  // asked below, about the name the file gets
-    const QString chosen = ChooseFile(this, request);
-    if (chosen.isEmpty()) return;
-    const QString path = SharingSettingsFileName(chosen);
-    if (QFileInfo::exists(path) &&
-        showMessage(this, request.title,
-                    QFileInfo(path).fileName() + QStringLiteral(" already exists.\nDo you want to replace it?"),
-                    MbIcon::Warning, MbButtons::YesNo) != MbAnswer::Yes)
-        return;
+    const QString path = ChooseSavePath(this, request, QStringLiteral(".xml"));
+    if (path.isEmpty()) return;
     if (!SaveSharingSettingsFile(*settings(), path))
         showMessage(this, EditorCaption(), QStringLiteral("Error saving sharing settings to file:\n") + path,
                     MbIcon::Error);

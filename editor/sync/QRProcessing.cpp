@@ -3,6 +3,7 @@
 #include "editor/sync/UrlEncode.h"
 
 #include <exception>
+#include <functional>
 #include <regex>
 #include <string>
 
@@ -15,49 +16,66 @@ using ordered_json = nlohmann::ordered_json;
 // Texts longer than this are not matched: the regular-expression engine recurses per
 // character and a huge text could exhaust the stack. Scanned QR texts are far shorter.
 constexpr qsizetype kMaxMatchText = 16384;
+// Patterns longer than this are neither compiled nor run: the engine's compiler recurses per
+// nested group, and a pattern from an imported file could be built to be arbitrarily deep.
+constexpr qsizetype kMaxPattern = 4096;
 
 const QString kUndefined = QStringLiteral("Undefined error in regex");
 
+QString patternTooLongText() {
+    return QStringLiteral("Regular expression is longer than %1 characters").arg(kMaxPattern);
+}
+
 // The engine's recursion depth grows with the text and with the pattern's states per
-// character: "(a|b)*" on 16384 characters overflows a thread's usual 8 MB. Matching runs on a
-// thread of its own with this much stack (address space only; pages are used as touched).
+// character: "(a|b)*" on 16384 characters overflows a thread's usual 8 MB, and so does
+// compiling a pattern of thousands of nested groups. Compiling and matching run on a thread of
+// their own with this much stack (address space only; pages are used as touched).
 constexpr size_t kMatchStackBytes = size_t(512) << 20;
 
-struct MatchCall {
-    const std::wstring* subject = nullptr;
-    std::wsmatch* m = nullptr;
-    const std::wregex* re = nullptr;
-    bool matched = false;
+struct StackCall {
+    const std::function<void()>* work = nullptr;
     std::exception_ptr error;
 };
 
-void* runMatch(void* arg) {
-    auto* call = static_cast<MatchCall*>(arg);
+void* runCall(void* arg) {
+    auto* call = static_cast<StackCall*>(arg);
     try {
-        call->matched = std::regex_match(*call->subject, *call->m, *call->re);
+        (*call->work)();
     } catch (...) {
         call->error = std::current_exception();
     }
     return nullptr;
 }
 
-// std::regex_match on a thread with a large stack; exceptions reach the caller.
-bool fullMatch(const std::wstring& subject, std::wsmatch& m, const std::wregex& re) {
-    MatchCall call;
-    call.subject = &subject;
-    call.m = &m;
-    call.re = &re;
+// Runs work on a thread with a large stack and waits for it; its exception reaches the caller.
+void onLargeStack(const std::function<void()>& work) {
+    StackCall call;
+    call.work = &work;
     pthread_attr_t attr;
     pthread_t thread;
     const bool made = pthread_attr_init(&attr) == 0 && pthread_attr_setstacksize(&attr, kMatchStackBytes) == 0 &&
-                      pthread_create(&thread, &attr, runMatch, &call) == 0;
+                      pthread_create(&thread, &attr, runCall, &call) == 0;
     pthread_attr_destroy(&attr);
     if (made)
         pthread_join(thread, nullptr);
     else
-        runMatch(&call);  // no thread to be had: match here
+        runCall(&call);  // no thread to be had: run here
     if (call.error) std::rethrow_exception(call.error);
-    return call.matched;
+}
+
+// Compiles the pattern (ECMAScript) and matches the whole subject, on the large stack.
+// Throws what the engine throws (std::regex_error for a pattern that does not compile).
+struct Match {
+    std::wsmatch m;
+    size_t groups = 0;
+    bool matched = false;
+};
+void fullMatch(const QString& pattern, const std::wstring& subject, Match& out) {
+    onLargeStack([&] {
+        const std::wregex re(pattern.toStdWString(), std::regex::ECMAScript);
+        out.groups = re.mark_count();
+        out.matched = std::regex_match(subject, out.m, re);
+    });
 }
 
 std::wstring wide(const QString& s) { return s.toStdWString(); }
@@ -143,14 +161,14 @@ void CQRRegexEntry::WriteJson(ordered_json& entries) const {
 
 QString ExpandQRValue(const CQRRegexEntry& entry, const QString& text, bool* matched) {
     *matched = false;
-    if (entry.regex.isEmpty() || text.size() > kMaxMatchText) return QString();
+    if (entry.regex.isEmpty() || entry.regex.size() > kMaxPattern || text.size() > kMaxMatchText) return QString();
     try {
-        const std::wregex re(wide(entry.regex), std::regex::ECMAScript);
         const std::wstring subject = wide(text);
-        std::wsmatch m;
-        if (!fullMatch(subject, m, re)) return QString();
+        Match match;
+        fullMatch(entry.regex, subject, match);
+        if (!match.matched) return QString();
         *matched = true;
-        return substitute(entry.value, m, re.mark_count());
+        return substitute(entry.value, match.m, match.groups);
     } catch (...) {
         return QString();
     }
@@ -165,9 +183,9 @@ QString CQRRegexEntry::Apply(const QString& text) const {
 
 QString CQRRegexEntry::ValidateRegex(const QString& pattern) {
     if (pattern.isEmpty()) return kUndefined;
+    if (pattern.size() > kMaxPattern) return patternTooLongText();
     try {
-        const std::wregex re(wide(pattern), std::regex::ECMAScript);
-        (void)re;
+        onLargeStack([&] { const std::wregex re(wide(pattern), std::regex::ECMAScript); });
     } catch (const std::regex_error& e) {
         return QString::fromLocal8Bit(e.what());
     } catch (...) {
@@ -181,20 +199,21 @@ QString TestQRRegexEntry(const CQRRegexEntry& entry, const QString& text) {
     QString report = QStringLiteral("Testing regex: ") + entry.regex + QStringLiteral("\nwith string: ") + text +
                      QStringLiteral("\nValue: ") + entry.value + QStringLiteral("\n");
     if (entry.regex.isEmpty()) return report + QStringLiteral("\n\n") + kUndefined;
+    if (entry.regex.size() > kMaxPattern) return report + QStringLiteral("\n\n") + patternTooLongText();
     if (text.size() > kMaxMatchText) return report + QStringLiteral("\n\n") + kUndefined;
     try {
-        const std::wregex re(wide(entry.regex), std::regex::ECMAScript);
         const std::wstring subject = wide(text);
-        std::wsmatch m;
-        if (!fullMatch(subject, m, re)) return report + QStringLiteral("\n\nResult: no matches found");
+        Match match;
+        fullMatch(entry.regex, subject, match);
+        if (!match.matched) return report + QStringLiteral("\n\nResult: no matches found");
+        const std::wsmatch& m = match.m;
         report += QStringLiteral("\nPattern matches:");
-        const size_t groups = re.mark_count();
-        for (size_t n = 0; n <= groups && n < m.size(); ++n) {
+        for (size_t n = 0; n <= match.groups && n < m.size(); ++n) {
             const QString g = m[n].matched ? fromWide(m[n].str()) : QString();
             if (!g.isEmpty()) report += QStringLiteral("\n{%1}=").arg(n) + g;
         }
         report += QStringLiteral("\n\nResult: ") + QRProcessingTypeName(entry.type) + QLatin1Char('=') +
-                  substitute(entry.value, m, groups);
+                  substitute(entry.value, m, match.groups);
         return report;
     } catch (const std::regex_error& e) {
         return report + QStringLiteral("\n\n") + QString::fromLocal8Bit(e.what());

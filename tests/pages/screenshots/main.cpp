@@ -20,18 +20,26 @@
 #include "editor/touchscreen/SurveyGenerator.h"
 #include "editor/touchscreen/TouchscreenDialog.h"
 #include "editor/touchscreen/TouchscreenItemDialogs.h"
+#include "editor/pages/BluetoothDialog.h"
+#include "editor/pages/PowerSavingDialogs.h"
+#include "editor/pages/PropEditorDialog.h"
+#include "editor/pages/QRProcessingDialogs.h"
+#include "editor/pages/RemoveBgDialog.h"
+#include "editor/pages/VideoEditListDialog.h"
+#include "editor/pages/VideoSettingsDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QImage>
 #include <QLinearGradient>
-#include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QRegularExpression>
+#include <QListWidget>
 #include <QTabWidget>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <functional>
@@ -190,6 +198,54 @@ std::unique_ptr<QWidget> touchscreenEditorOn(const QString& screen, int selected
     return d;
 }
 
+// A dialog built on a copy of the sample settings (kept alive with the dialog).
+template <class D>
+std::function<std::unique_ptr<QWidget>()> onSettings(std::function<void(CPhotoboothSettings&)> change = {},
+                                                     std::function<void(D&)> setup = {}) {
+    return [change, setup] {
+        static std::vector<std::unique_ptr<CPhotoboothSettings>> kept;
+        kept.push_back(std::make_unique<CPhotoboothSettings>(sampleSettings()));
+        if (change) change(*kept.back());
+        auto d = std::make_unique<D>(nullptr, kept.back().get());
+        d->OnInitDialog();
+        if (setup) setup(*d);
+        return std::unique_ptr<QWidget>(std::move(d));
+    };
+}
+
+// A profile folder with two props (a mirrored pair) drawn here.
+QString samplePropFolder() {
+    static QTemporaryDir dir;
+    static const bool made = [] {
+        QImage hat(400, 300, QImage::Format_ARGB32);
+        hat.fill(Qt::transparent);
+        QPainter p(&hat);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(30, 30, 30));
+        p.drawRect(110, 20, 180, 200);
+        p.drawEllipse(QRect(20, 190, 360, 60));
+        p.setBrush(QColor(200, 40, 40));
+        p.drawRect(110, 170, 180, 30);
+        p.end();
+        hat.save(dir.filePath(QStringLiteral("prop2Normal_{w45%h5%}.png")));
+        hat.mirrored(true, false).save(dir.filePath(QStringLiteral("prop2ReversedNormal_{w45%h5%}.png")));
+        QImage glasses(500, 160, QImage::Format_ARGB32);
+        glasses.fill(Qt::transparent);
+        QPainter g(&glasses);
+        g.setRenderHint(QPainter::Antialiasing);
+        g.setPen(QPen(QColor(20, 20, 20), 14));
+        g.setBrush(QColor(40, 40, 120, 140));
+        g.drawEllipse(QRect(20, 20, 180, 120));
+        g.drawEllipse(QRect(300, 20, 180, 120));
+        g.drawLine(200, 70, 300, 70);
+        g.end();
+        glasses.save(dir.filePath(QStringLiteral("prop1Glasses_{w60%h50%}.png")));
+        return true;
+    }();
+    (void)made;
+    return dir.path();
+}
+
 const DialogShot kDialogs[] = {
     {"dialog-print-layout",
      [] {
@@ -264,6 +320,74 @@ const DialogShot kDialogs[] = {
          d.label = QStringLiteral("Timeout for keyboard_email");
      })},
     {"dialog-add-survey", [] { return std::unique_ptr<QWidget>(std::make_unique<CAddSurveyDialog>(nullptr, sampleSettings())); }},
+    {"dialog-bluetooth-commands", onSettings<CBluetoothDialog>(
+                                      [](CPhotoboothSettings& s) {
+                                          s.bluetooth_commands = {{"Startup", "LIGHTS ON"},
+                                                                  {"stillsCountdown", "FLASH 3"},
+                                                                  {"standby", "LIGHTS DIM"}};
+                                      },
+                                      [](CBluetoothDialog& d) { d.stateList()->setCurrentRow(7); })},
+    {"dialog-power-saving", onSettings<CPowerSavingDialog>([](CPhotoboothSettings& s) {
+         s.powerSavingEnabled = true;
+         s.powerSavingAdjustScreenBrightness = true;
+     })},
+    {"dialog-payment-timeouts", onSettings<CPaymentTimeoutsDialog>()},
+    {"dialog-processed-photo", onSettings<CProcessedPhotoSettingsDialog>([](CPhotoboothSettings& s) {
+         s.saveProcessedPhotos = true;
+     })},
+    {"dialog-remove-background", onSettings<CRemoveBgDialog>([](CPhotoboothSettings& s) {
+         s.removeBgBackgroundTransparent = false;
+         s.removeBgBackgroundColorWash = true;
+         s.removeBgBackgroundColor = {0.2, 0.5, 0.9, 0.4};
+         s.removeBgAddHalo = true;
+     })},
+    {"dialog-qr-code-processing", onSettings<CQRProcessingSettingsDialog>([](CPhotoboothSettings& s) {
+         CQRProcessingSettings rules;
+         rules.enable = true;
+         rules.entries = {CQRRegexEntry(), CQRRegexEntry(), CQRRegexEntry()};
+         rules.entries[1].type = qrp_email;
+         rules.entries[1].regex = QStringLiteral("mailto:(.*)");
+         rules.entries[2].type = qrp_c1;
+         rules.entries[2].regex = QStringLiteral("CMD:(\\w+)");
+         s.qrProcessing = WriteQRProcessingSettings(rules);
+     })},
+    {"dialog-qr-regex-item",
+     [] {
+         auto d = std::make_unique<CQRRegexItemEditDialog>(nullptr, CQRRegexItemEditDialog::Mode::Edit);
+         d->rule.type = qrp_email;
+         d->rule.regex = QStringLiteral("mailto:(.*)");
+         d->testValue = QStringLiteral("mailto:guest@example.org");
+         d->OnInitDialog();
+         return std::unique_ptr<QWidget>(std::move(d));
+     }},
+    {"dialog-video-effects", onSettings<CVideoEffectsSettings>([](CPhotoboothSettings& s) {
+         s.videoPresetEffect = QStringLiteral("2x2+fade out");
+         s.videoPresetEffectStartInSecs = 1.5;
+     })},
+    {"dialog-video-edit-list", onSettings<CVideoEditListDialog>([](CPhotoboothSettings& s) {
+         s.videoDuration = 10;
+         CVideoEditListItem a, b, c;
+         a.startTime = 0, a.endTime = 4;
+         b.startTime = 4, b.endTime = 2, b.startSpeed = 0.5, b.endSpeed = 2;
+         c.startTime = 2, c.endTime = 10, c.startXform = true, c.startXformSX = -1;
+         s.videoEditList = {a, b, c};
+     })},
+    {"dialog-video-clip",
+     [] {
+         CVideoEditListItem clip;
+         clip.startTime = 10, clip.endTime = 4, clip.endSpeed = 3, clip.endXform = true, clip.endXformSX = 1.5;
+         auto d = std::make_unique<CVideoClipDialog>(nullptr, clip, 12);
+         d->OnInitDialog();
+         return std::unique_ptr<QWidget>(std::move(d));
+     }},
+    {"dialog-virtual-props",
+     [] {
+         auto d = std::make_unique<CPropEditorDialog>(nullptr, samplePropFolder());
+         d->setWindowState(Qt::WindowNoState);
+         d->resize(1000, 700);
+         d->OnInitDialog();
+         return std::unique_ptr<QWidget>(std::move(d));
+     }},
 };
 
 QString slug(const QString& title) {
@@ -281,7 +405,7 @@ bool drawn(const QImage& image) {
 }
 
 bool save(QWidget& w, const QString& path) {
-    QCoreApplication::processEvents();  // pending layout changes (controls shown or hidden)
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();  // pending layout changes, level by level
     if (!w.testAttribute(Qt::WA_Resized)) w.adjustSize();
     const QImage image = w.grab().toImage();
     if (!drawn(image) || !image.save(path)) {

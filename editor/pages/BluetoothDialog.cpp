@@ -1,0 +1,138 @@
+#include "editor/pages/BluetoothDialog.h"
+
+#include "editor/model/PhotoboothSettings.h"
+#include "editor/pages/PageFiles.h"
+#include "editor/pages/PageTexts.h"
+#include "platform/MessageBox.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <climits>
+
+namespace tamsel {
+
+QString BluetoothRowText(const QString& state, const CStringMap& commands) {
+    const QString command = commands.value(state).trimmed();
+    return command.isEmpty() ? state : state + QStringLiteral(": ") + command;
+}
+
+QString ImportBluetoothCommands(const QString& path, CStringMap& commands) {
+    pugi::xml_document doc;
+    if (!LoadXmlDocument(path, doc)) return QStringLiteral("ERROR: settings file is not a valid XML file");
+    const QString prefix = QStringLiteral("Error reading Bluetooth settings: ");
+    const pugi::xml_node root = doc.document_element();
+    if (qstrcmp(root.name(), "tamsel_didav") != 0)
+        return prefix + QStringLiteral("XML file is not a photo booth settings file");
+    const pugi::xml_node element = root.child("bluetooth_commands");
+    if (!element) return prefix + QStringLiteral("bluetooth_settings not found in XML file");
+    CStringMap read;
+    ReadXmlStringMap(element, read);
+    commands = read;
+    return {};
+}
+
+bool ExportBluetoothCommands(const CPhotoboothSettings& settings, const QString& path) {
+    CPhotoboothSettings copy(settings);
+    return copy.SaveFile(path, SettingsXmlBluetooth);
+}
+
+CBluetoothDialog::CBluetoothDialog(QWidget* parent, CPhotoboothSettings* settings)
+    : PageDialog(parent), settings_(settings), controls_(this) {
+    setWindowTitle(QStringLiteral("Bluetooth Commands"));
+    setSizeGripEnabled(true);
+    list_ = new QListWidget(this);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    controls_.add(QStringLiteral("stateList"), list_);
+    edit_ = new QLineEdit(this);
+    edit_->setMaxLength(INT_MAX);  // a long imported command is kept whole
+    controls_.add(QStringLiteral("command"), edit_, new QLabel(QStringLiteral("Command string for state:"), this));
+    controls_.button("importButton", QStringLiteral("Import..."), [this] { OnImport(); });
+    controls_.button("exportButton", QStringLiteral("Export..."), [this] { OnExport(); });
+    controls_.track(connect(list_, &QListWidget::currentRowChanged, this, [this] { OnSelectionChange(); }));
+
+    auto* commandRow = new QHBoxLayout;
+    commandRow->addWidget(controls_.labelOf(QStringLiteral("command")));
+    commandRow->addWidget(edit_, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(controls_.control(QStringLiteral("importButton")));
+    bottom->addWidget(controls_.control(QStringLiteral("exportButton")));
+    bottom->addStretch(1);
+    bottom->addWidget(OkCancelButtons(this, [this] { OnOK(); }));
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(commandRow);
+    layout->addWidget(list_, 1);
+    layout->addLayout(bottom);
+    setMinimumSize(360, 240);
+    resize(520, 560);
+}
+
+void CBluetoothDialog::OnInitDialog() {
+    PageDialog::OnInitDialog();
+    FillList();
+}
+
+void CBluetoothDialog::FillList() {
+    selected_ = -1;
+    const QSignalBlocker block(list_);
+    list_->clear();
+    edit_->clear();
+    for (const QString& state : DidavStateNames) list_->addItem(BluetoothRowText(state, settings_->bluetooth_commands));
+}
+
+void CBluetoothDialog::TakeCommand() {
+    if (selected_ < 0 || selected_ >= DidavStateNames.size()) return;
+    settings_->bluetooth_commands.insert(DidavStateNames[selected_], edit_->text().trimmed());
+}
+
+void CBluetoothDialog::OnSelectionChange() {
+    const int now = list_->currentRow();
+    if (selected_ >= 0 && now != selected_) {
+        TakeCommand();
+        if (QListWidgetItem* item = list_->item(selected_))
+            item->setText(BluetoothRowText(DidavStateNames[selected_], settings_->bluetooth_commands));
+    }
+    selected_ = now;
+    edit_->setText(now >= 0 && now < DidavStateNames.size()
+                       ? settings_->bluetooth_commands.value(DidavStateNames[now]).trimmed()
+                       : QString());
+}
+
+void CBluetoothDialog::OnOK() {
+    TakeCommand();
+    accept();
+}
+
+void CBluetoothDialog::OnImport() {
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Open;
+    request.title = QStringLiteral("Load Bluetooth Settings");
+    request.filter = QStringLiteral("Bluetooth settings (*.xml)");
+    const QString path = ChooseFile(this, request);
+    if (path.isEmpty()) return;
+    const QString message = ImportBluetoothCommands(path, settings_->bluetooth_commands);
+    if (!message.isEmpty()) {
+        showMessage(this, EditorCaption(), message, MbIcon::Error);
+        return;
+    }
+    FillList();
+}
+
+void CBluetoothDialog::OnExport() {
+    TakeCommand();
+    FileDialogRequest request;
+    request.title = QStringLiteral("Save Bluetooth Settings");
+    request.filter = QStringLiteral("Share Bluetooth settings (*.xml)");
+    const QString path = ChooseSavePath(this, request, QStringLiteral(".xml"));
+    if (path.isEmpty()) return;
+    if (!ExportBluetoothCommands(*settings_, path))
+        showMessage(this, EditorCaption(), QStringLiteral("Error saving Bluetooth settings to file:\n") + path,
+                    MbIcon::Error);
+}
+
+}  // namespace tamsel

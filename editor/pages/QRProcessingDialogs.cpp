@@ -1,0 +1,314 @@
+#include "editor/pages/QRProcessingDialogs.h"
+
+#include "editor/model/PhotoboothSettings.h"
+#include "editor/pages/PageFiles.h"
+#include "editor/pages/PageTexts.h"
+#include "editor/shared/EditorGlobals.h"
+#include "platform/AtomicFile.h"
+#include "platform/MessageBox.h"
+
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <nlohmann/json.hpp>
+
+namespace tamsel {
+
+namespace {
+
+using ordered_json = nlohmann::ordered_json;
+
+const QString kRootMember = QStringLiteral("tamsel photobooth QR processing settings");
+const QString kResultsCaption = QStringLiteral("QR Processing Results");
+const QString kRegexErrorCaption = QStringLiteral("QR Processing Regex Error");
+const QString kNoTestText = QStringLiteral("Please enter a QR code test string");
+
+QString UrlDecodeUtf8(const QString& text) {
+    QByteArray bytes = text.toUtf8();
+    bytes.replace('+', ' ');
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(bytes));
+}
+
+
+}  // namespace
+
+// ---- the rules ---------------------------------------------------------------------------
+
+int InsertQRRule(QList<CQRRegexEntry>& rules, const CQRRegexEntry& rule) {
+    for (qsizetype i = 0; i < rules.size(); ++i) {
+        if (rules[i].type == rule.type) return -1;
+        if (rules[i].type > rule.type) {
+            rules.insert(i, rule);
+            return int(i);
+        }
+    }
+    rules.append(rule);
+    return int(rules.size() - 1);
+}
+
+QString QRProcessingTestReport(const QList<CQRRegexEntry>& rules, const QString& text) {
+    QString report = QStringLiteral("Testing QR processing with:\n") + text + QStringLiteral("\n");
+    for (const CQRRegexEntry& rule : rules) report += QStringLiteral("\n") + UrlDecodeUtf8(rule.Apply(text));
+    return report;
+}
+
+QString ImportQRProcessingFile(const QString& path, CQRProcessingSettings& rules) {
+    const QString unreadable = QStringLiteral("Error reading QR processing settings from file:\n") + path;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return unreadable;
+    const ordered_json doc = ordered_json::parse(file.readAll().toStdString(), nullptr, /*allow_exceptions=*/false);
+    if (doc.is_discarded()) return unreadable;
+    // A rules file holds the rules object, and in it, when present, an array of entries.
+    const std::string member = kRootMember.toStdString();
+    const bool isRules = doc.is_object() && doc.contains(member) && doc[member].is_object() &&
+                         (!doc[member].contains("entries") || doc[member]["entries"].is_array());
+    if (!isRules) return QStringLiteral("Error: this does not appear to be a QR processing settings file");
+    ReadQRProcessingSettings(rules, QString::fromStdString(doc.dump()));
+    return {};
+}
+
+QString ExportQRProcessingFile(const CQRProcessingSettings& rules, const QString& path) {
+    const ordered_json doc =
+        ordered_json::parse(WriteQRProcessingSettings(rules).toStdString(), nullptr, /*allow_exceptions=*/false);
+    if (doc.is_discarded()) return QStringLiteral("Error reading QR processing settings");
+    const std::string text = doc.dump(4) + "\n";
+    if (!writeFileAtomically(path, QByteArray::fromStdString(text)))
+        return QStringLiteral("Error writing QR processing settings to file:\n") + path;
+    return {};
+}
+
+// ---- Edit QR Code Regex Item -------------------------------------------------------------
+
+CQRRegexItemEditDialog::CQRRegexItemEditDialog(QWidget* parent, Mode mode)
+    : PageDialog(parent), mode_(mode), table_(this) {
+    QStringList types;
+    for (int t = 0; t < qrp_count; ++t) types << QRProcessingTypeName(t);
+    types[qrp_cc] = QStringLiteral("email cc");
+    auto& t = table_;
+    t.listByIndex(TAMSEL_FIELD(QRRegexItemFields, type), "Type:", types);
+    t.note("description", {});
+    t.text(TAMSEL_FIELD(QRRegexItemFields, regex), "Regular expression:");
+    t.text(TAMSEL_FIELD(QRRegexItemFields, value), "Value:");
+    t.note("groupsNote",
+           QStringLiteral("The regular expression must match the whole QR code text. Parts of it in brackets form "
+                          "groups: the text each group matched is copied to the value by the tokens {1}, {2}, {3}... "
+                          "({0} is the whole text). For example (\\d+)-(\\d+) with the value {2} turns 12-345 "
+                          "into 345."));
+    t.text(TAMSEL_FIELD(QRRegexItemFields, testValue), "QR test string:");
+    t.button("testButton", QStringLiteral("Test"), [this] { OnTest(); });
+    t.setOnChange([this] { OnTypeChange(); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(t.layOut({{0,
+                                 {},
+                                 {{"type"},
+                                  {"description"},
+                                  {"regex"},
+                                  {"value"},
+                                  {"groupsNote"},
+                                  {"testValue", "testButton"}}}}));
+    layout->addWidget(OkCancelButtons(this, [this] { OnOK(); }));
+    resize(560, sizeHint().height());
+}
+
+void CQRRegexItemEditDialog::OnInitDialog() {
+    PageDialog::OnInitDialog();
+    setWindowTitle(mode_ == Mode::Edit ? QStringLiteral("Edit QR Regex Item") : QStringLiteral("Add QR Regex Item"));
+    if (mode_ == Mode::Edit) usedTypes.removeAll(rule.type);
+    type = rule.type;
+    regex = rule.regex;
+    value = rule.value;
+    table_.load(fields());
+    OnTypeChange();
+}
+
+void CQRRegexItemEditDialog::OnTypeChange() {
+    table_.store(fields());
+    const int selected = table_.get<QComboBox>(QStringLiteral("type"))->currentIndex();
+    if (selected >= 0) table_.get<QLabel>(QStringLiteral("description"))->setText(QRProcessingTypeDescription(selected));
+}
+
+void CQRRegexItemEditDialog::OnOK() {
+    table_.store(fields());
+    rule.type = type;
+    if (usedTypes.contains(rule.type)) {
+        showMessage(this, kRegexErrorCaption,
+                    QStringLiteral("An entry for type '") + QRProcessingTypeName(rule.type) +
+                        QStringLiteral("' already exists. Please choose a different type."),
+                    MbIcon::Error);
+        return;
+    }
+    rule.value = value;
+    const QString error = rule.ValidateRegex(regex);
+    if (!error.isEmpty()) {
+        showMessage(this, kRegexErrorCaption, error, MbIcon::Error);
+        return;
+    }
+    accept();
+}
+
+void CQRRegexItemEditDialog::OnTest() {
+    table_.store(fields());
+    if (testValue.isEmpty()) {
+        showMessage(this, kRegexErrorCaption, kNoTestText, MbIcon::Error);
+        return;
+    }
+    rule.type = type;
+    rule.value = value;
+    rule.ValidateRegex(regex);  // an expression that does not compile keeps the rule's own
+    showMessage(this, kResultsCaption, TestQRRegexEntry(rule, testValue), MbIcon::Information);
+}
+
+// ---- QR Code Processing ------------------------------------------------------------------
+
+CQRProcessingSettingsDialog::CQRProcessingSettingsDialog(QWidget* parent, CPhotoboothSettings* settings)
+    : PageDialog(parent), settings_(settings), table_(this) {
+    setWindowTitle(QStringLiteral("QR Code Processing"));
+    setSizeGripEnabled(true);
+    // Type one part of ten, expression five, value four.
+    list_ = new ReportList(this, {QStringLiteral("Type"), QStringLiteral("Regular Expression"), QStringLiteral("Value")},
+                           {10, 50, 40});
+    list_->setMenu([this](QMenu& menu) {
+        menu.addAction(QStringLiteral("Edit item..."), this, [this] { OnEditItem(); });
+        menu.addAction(QStringLiteral("Delete item"), this, [this] { OnDeleteItem(); });
+    });
+    connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { OnEditItem(); });
+
+    auto& t = table_;
+    t.check(TAMSEL_FIELD(QRProcessingFields, enable), "Enable QR code processing");
+    t.add(QStringLiteral("ruleList"), list_);
+    t.note("listNote", QStringLiteral("Right click on an entry to edit or delete or double click to edit."));
+    t.text(TAMSEL_FIELD(QRProcessingFields, testValue), "QR test string:");
+    t.button("addButton", QStringLiteral("Add entry..."), [this] { OnAddEntry(); });
+    t.button("importButton", QStringLiteral("Import..."), [this] { OnImport(); });
+    t.button("exportButton", QStringLiteral("Export..."), [this] { OnExport(); });
+    t.button("testButton", QStringLiteral("Test"), [this] { OnTest(); });
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(t.control(QStringLiteral("enable")));
+    top->addStretch(1);
+    auto* test = new QHBoxLayout;
+    test->addWidget(t.labelOf(QStringLiteral("testValue")));
+    test->addWidget(t.control(QStringLiteral("testValue")), 1);
+    test->addWidget(t.control(QStringLiteral("testButton")));
+    auto* bottom = new QHBoxLayout;
+    for (const char* name : {"addButton", "importButton", "exportButton"})
+        bottom->addWidget(t.control(QString::fromLatin1(name)));
+    bottom->addStretch(1);
+    bottom->addWidget(OkCancelButtons(this, [this] { OnOK(); }));
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(list_, 1);
+    layout->addWidget(t.control(QStringLiteral("listNote")));
+    layout->addLayout(test);
+    layout->addLayout(bottom);
+    resize(720, 420);
+}
+
+void CQRProcessingSettingsDialog::OnInitDialog() {
+    PageDialog::OnInitDialog();
+    ReadQRProcessingSettings(rules_, settings_->qrProcessing);
+    enable = rules_.enable;
+    testValue = QRProcessingTestValue;
+    FillRows();
+    table_.load(fields());
+}
+
+void CQRProcessingSettingsDialog::FillRows() {
+    QList<QStringList> rows;
+    for (const CQRRegexEntry& rule : rules_.entries) rows.append({QRProcessingTypeName(rule), rule.regex, rule.value});
+    list_->clearSelection();
+    list_->setRows(rows);
+}
+
+void CQRProcessingSettingsDialog::StoreControls() {
+    table_.store(fields());
+    QRProcessingTestValue = testValue;
+}
+
+bool CQRProcessingSettingsDialog::RunItemDialog(CQRRegexItemEditDialog& dlg) {
+    StoreControls();  // what the check box shows is kept when the controls are loaded again
+    dlg.testValue = QRProcessingTestValue;
+    for (const CQRRegexEntry& rule : rules_.entries) dlg.usedTypes << rule.type;
+    if (RunModal(dlg) != QDialog::Accepted) return false;
+    QRProcessingTestValue = testValue = dlg.testValue;
+    table_.load(fields());
+    return true;
+}
+
+void CQRProcessingSettingsDialog::InsertRule(const CQRRegexEntry& rule) {
+    const int row = InsertQRRule(rules_.entries, rule);
+    FillRows();
+    if (row < 0) return;
+    list_->selectRow(row);
+    list_->setFocus();
+}
+
+void CQRProcessingSettingsDialog::OnAddEntry() {
+    CQRRegexItemEditDialog dlg(this, CQRRegexItemEditDialog::Mode::Add);
+    if (RunItemDialog(dlg)) InsertRule(dlg.rule);
+}
+
+void CQRProcessingSettingsDialog::OnEditItem() {
+    const int row = list_->selectedRow();
+    if (row < 0 || row >= rules_.entries.size()) return;
+    CQRRegexItemEditDialog dlg(this, CQRRegexItemEditDialog::Mode::Edit);
+    dlg.rule = rules_.entries[row];
+    if (!RunItemDialog(dlg)) return;
+    rules_.entries.removeAt(row);
+    InsertRule(dlg.rule);
+}
+
+void CQRProcessingSettingsDialog::OnDeleteItem() {
+    const int row = list_->selectedRow();
+    if (row < 0 || row >= rules_.entries.size()) return;
+    rules_.entries.removeAt(row);
+    FillRows();
+}
+
+void CQRProcessingSettingsDialog::OnImport() {
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Open;
+    request.title = QStringLiteral("QR Processing settings");
+    request.filter = QStringLiteral("QR Processing Settings (*.json)");
+    const QString path = ChooseFile(this, request);
+    if (path.isEmpty()) return;
+    const QString message = ImportQRProcessingFile(path, rules_);
+    if (!message.isEmpty()) {
+        showMessage(this, EditorCaption(), message, MbIcon::Error);
+        return;
+    }
+    FillRows();
+}
+
+void CQRProcessingSettingsDialog::OnExport() {
+    FileDialogRequest request;
+    request.title = QStringLiteral("Save QR Processing settings");
+    request.filter = QStringLiteral("QR Processing Settings (*.json)");
+    const QString path = ChooseSavePath(this, request, QStringLiteral(".json"));
+    if (path.isEmpty()) return;
+    const QString message = ExportQRProcessingFile(rules_, path);
+    if (!message.isEmpty()) showMessage(this, EditorCaption(), message, MbIcon::Error);
+}
+
+void CQRProcessingSettingsDialog::OnTest() {
+    StoreControls();
+    if (testValue.isEmpty()) {
+        showMessage(this, QStringLiteral("QR Processing"), kNoTestText, MbIcon::Error);
+        return;
+    }
+    showMessage(this, kResultsCaption, QRProcessingTestReport(rules_.entries, testValue), MbIcon::Information);
+}
+
+void CQRProcessingSettingsDialog::OnOK() {
+    if (!isInitialised()) OnInitDialog();
+    StoreControls();
+    rules_.enable = enable;
+    settings_->qrProcessing = WriteQRProcessingSettings(rules_);
+    accept();
+}
+
+}  // namespace tamsel

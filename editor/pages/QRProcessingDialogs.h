@@ -1,0 +1,100 @@
+// "QR Code Processing": the profile's rules that turn a scanned QR code into values of the booth
+// (QR strings, event strings, e-mail and text addresses, commands), with their on/off switch, a
+// test against the editor's test text, and import and export as a file of their own; and
+// "Edit QR Code Regex Item", which edits one rule. The rules are kept sorted by type, at most
+// one per type.
+#pragma once
+
+#include "editor/pages/DataExchange.h"
+#include "editor/pages/PageDialog.h"
+#include "editor/pages/ReportList.h"
+#include "editor/sync/QRProcessing.h"
+
+#include <QList>
+
+namespace tamsel {
+
+class CPhotoboothSettings;
+
+// Inserts a rule before the first rule of a greater type (at the end when there is none) and
+// returns its index; -1, with nothing inserted, when a rule of its type exists.
+int InsertQRRule(QList<CQRRegexEntry>& rules, const CQRRegexEntry& rule);
+// The report of the Test button: the text, then each rule's result (empty when it does not
+// match), URL-decoded, one a line.
+QString QRProcessingTestReport(const QList<CQRRegexEntry>& rules, const QString& text);
+// Reads a rules file into rules (list and flag). Returns the message to show, rules unchanged,
+// when the file is refused; else empty.
+QString ImportQRProcessingFile(const QString& path, CQRProcessingSettings& rules);
+// Writes the rules (with their own flag) to path as indented JSON. Returns the message to
+// show when that fails; else empty.
+QString ExportQRProcessingFile(const CQRProcessingSettings& rules, const QString& path);
+
+// The values the rule editor exchanges with its controls.
+struct QRRegexItemFields {
+    int type = 0;
+    QString regex;
+    QString value;
+    QString testValue;
+};
+
+class CQRRegexItemEditDialog : public PageDialog, public QRRegexItemFields {
+public:
+    enum class Mode { Add, Edit };
+    CQRRegexItemEditDialog(QWidget* parent, Mode mode);
+
+    CQRRegexEntry rule;       // the rule edited (the caller sets it before the dialog is shown)
+    QList<int> usedTypes;     // the types of the list's rules (its own removed in edit mode)
+
+    void OnInitDialog() override;
+    void OnTypeChange();
+    void OnOK();
+    void OnTest();
+
+    const ExchangeTable<QRRegexItemFields>& table() const { return table_; }
+
+private:
+    QRRegexItemFields& fields() { return *this; }
+    Mode mode_;
+    ExchangeTable<QRRegexItemFields> table_;
+};
+
+// The values the rules dialog exchanges with its controls.
+struct QRProcessingFields {
+    bool enable = false;
+    QString testValue;  // the editor's program-wide test text
+};
+
+class CQRProcessingSettingsDialog : public PageDialog, public QRProcessingFields {
+public:
+    CQRProcessingSettingsDialog(QWidget* parent, CPhotoboothSettings* settings);
+
+    void OnInitDialog() override;
+    void OnAddEntry();
+    // The first selected rule: edited / removed (double click, context menu).
+    void OnEditItem();
+    void OnDeleteItem();
+    void OnImport();
+    void OnExport();
+    void OnTest();
+    void OnOK();
+
+    const CQRProcessingSettings& rules() const { return rules_; }
+    const ExchangeTable<QRProcessingFields>& table() const { return table_; }
+    ReportList* ruleList() const { return list_; }
+
+private:
+    QRProcessingFields& fields() { return *this; }
+    void FillRows();
+    // Stores the controls (the test text becomes the editor's test text).
+    void StoreControls();
+    // Runs the rule editor; true on OK (the editor's test text taken over).
+    bool RunItemDialog(CQRRegexItemEditDialog& dlg);
+    void InsertRule(const CQRRegexEntry& rule);
+
+    CPhotoboothSettings* settings_;
+    CQRProcessingSettings rules_;
+    ExchangeTable<QRProcessingFields> table_;
+    ReportList* list_;
+};
+
+}  // namespace tamsel
