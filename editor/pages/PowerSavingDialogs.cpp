@@ -71,11 +71,11 @@ CProcessedPhotoSettingsDialog::CProcessedPhotoSettingsDialog(QWidget* parent, CP
     t.check(TAMSEL_SETTING(resizeProcessedPhotos), "Resize photo");
     t.integer(TAMSEL_SETTING(processedPhotosMaxWidth), "Max width:", 0, 5000);
     t.integer(TAMSEL_SETTING(processedPhotosMaxHeight), "Max height:", 0, 5000);
-    placementBox(t, "processedPhotosOffsetX", [](S& s) -> double& { return s.processedPhotosOffset.x; }, "Left offset:");
-    placementBox(t, "processedPhotosOffsetY", [](S& s) -> double& { return s.processedPhotosOffset.y; }, "Top offset:");
-    placementBox(t, "processedPhotosCanvasWidth", [](S& s) -> double& { return s.processedPhotosCanvas.w; },
+    placementBox(t, "processedPhotosOffset.x", [](S& s) -> double& { return s.processedPhotosOffset.x; }, "Left offset:");
+    placementBox(t, "processedPhotosOffset.y", [](S& s) -> double& { return s.processedPhotosOffset.y; }, "Top offset:");
+    placementBox(t, "processedPhotosCanvas.w", [](S& s) -> double& { return s.processedPhotosCanvas.w; },
                  "Image width:");
-    placementBox(t, "processedPhotosCanvasHeight", [](S& s) -> double& { return s.processedPhotosCanvas.h; },
+    placementBox(t, "processedPhotosCanvas.h", [](S& s) -> double& { return s.processedPhotosCanvas.h; },
                  "Image height:");
     t.note("canvasNote",
            QStringLiteral("Set the image width or height to 0 to make it the same as the width or height of the photo."));
@@ -89,10 +89,10 @@ CProcessedPhotoSettingsDialog::CProcessedPhotoSettingsDialog(QWidget* parent, CP
         {0, "Photo", {{"resizeProcessedPhotos"}, {"processedPhotosMaxWidth"}, {"processedPhotosMaxHeight"}, {"photoSizeNote"}}},
         {0,
          "Image",
-         {{"processedPhotosOffsetX"},
-          {"processedPhotosOffsetY"},
-          {"processedPhotosCanvasWidth"},
-          {"processedPhotosCanvasHeight"},
+         {{"processedPhotosOffset.x"},
+          {"processedPhotosOffset.y"},
+          {"processedPhotosCanvas.w"},
+          {"processedPhotosCanvas.h"},
           {"canvasNote"}}},
     });
     resize(440, sizeHint().height());

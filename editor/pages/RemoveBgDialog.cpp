@@ -17,7 +17,7 @@ CRemoveBgDialog::CRemoveBgDialog(QWidget* parent, CPhotoboothSettings* settings)
     t.check(TAMSEL_SETTING(removeBgBackgroundTransparent), "Transparent background");
     t.check(TAMSEL_SETTING(removeBgBackgroundColorWash), "Apply color wash to background, color:");
     t.colorRow("removeBgBackgroundColor", &S::removeBgBackgroundColor, {}, true, storeFirst);
-    t.numberAt("removeBgBackgroundColorAlpha", [](S& s) -> double& { return s.removeBgBackgroundColor.alpha; },
+    t.numberAt("removeBgBackgroundColor.alpha", [](S& s) -> double& { return s.removeBgBackgroundColor.alpha; },
                "opacity (0-1.0):", SettingsTable::NumberRange(0, 1));
     t.check(TAMSEL_SETTING(removeBgBackgroundBlur), "Blur background, blur radius:");
     t.number(TAMSEL_SETTING(removeBgBackgroundBlurRadius), {}, 0, 100);
@@ -29,7 +29,7 @@ CRemoveBgDialog::CRemoveBgDialog(QWidget* parent, CPhotoboothSettings* settings)
                    QStringLiteral("web service - full size")});
     t.check(TAMSEL_SETTING(removeBgAddHalo), "Add outline, color:");
     t.colorRow("removeBgHaloColor", &S::removeBgHaloColor, {}, true, storeFirst);
-    t.numberAt("removeBgHaloColorAlpha", [](S& s) -> double& { return s.removeBgHaloColor.alpha; },
+    t.numberAt("removeBgHaloColor.alpha", [](S& s) -> double& { return s.removeBgHaloColor.alpha; },
                "opacity (0-1.0):", SettingsTable::NumberRange(0, 1));
     t.number(TAMSEL_SETTING(removeBgHaloPercentage), "Outline size (% of image width):", 0.1, 50);
     t.number(TAMSEL_SETTING(removeBgHaloXOffset), "Outline x offset (% of image width):", 0, 50);
@@ -41,9 +41,9 @@ CRemoveBgDialog::CRemoveBgDialog(QWidget* parent, CPhotoboothSettings* settings)
                  [transparent](const S& v) { return !transparent(v); });
     t.enableWhen({"removeBgBackgroundBlurRadius"},
                  [transparent](const S& v) { return !transparent(v) && v.removeBgBackgroundBlur; });
-    t.enableWhen({"removeBgBackgroundColorButton", "removeBgBackgroundColorAlpha"},
+    t.enableWhen({"removeBgBackgroundColorButton", "removeBgBackgroundColor.alpha"},
                  [transparent](const S& v) { return !transparent(v) && v.removeBgBackgroundColorWash; });
-    t.enableWhen({"removeBgHaloColorButton", "removeBgHaloColorAlpha", "removeBgHaloPercentage",
+    t.enableWhen({"removeBgHaloColorButton", "removeBgHaloColor.alpha", "removeBgHaloPercentage",
                   "removeBgHaloXOffset", "removeBgHaloYOffset"},
                  [](const S& v) { return v.removeBgAddHalo; });
     t.enableWhen({"removeBg"}, transparent);
@@ -54,13 +54,13 @@ CRemoveBgDialog::CRemoveBgDialog(QWidget* parent, CPhotoboothSettings* settings)
          "Background",
          {{"removeBgBackgroundTransparent"},
           {"removeBg"},
-          {"removeBgBackgroundColorWash", "removeBgBackgroundColorRow", "removeBgBackgroundColorAlpha"},
+          {"removeBgBackgroundColorWash", "removeBgBackgroundColorRow", "removeBgBackgroundColor.alpha"},
           {"removeBgBackgroundBlur", "removeBgBackgroundBlurRadius"},
           {"removeBgBackgroundSaturation"},
           {"removeBgBackgroundContrast"}}},
         {0,
          "Outline",
-         {{"removeBgAddHalo", "removeBgHaloColorRow", "removeBgHaloColorAlpha"},
+         {{"removeBgAddHalo", "removeBgHaloColorRow", "removeBgHaloColor.alpha"},
           {"removeBgHaloPercentage"},
           {"removeBgHaloXOffset", "removeBgHaloYOffset"}}},
     });

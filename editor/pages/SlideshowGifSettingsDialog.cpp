@@ -32,7 +32,7 @@ CSlideshowGifSettingsDialog::CSlideshowGifSettingsDialog(CPhotoboothSettings* se
     t.listByText(TAMSEL_SETTING(slideshowOverlayBlendMode), "Overlay blend mode:", BlendModeItems());
 
     auto* customBox = new QCheckBox(QStringLiteral("Custom layout (MP4 only)"), this);
-    t.custom("slideshowCustomLayout", customBox, nullptr,
+    t.custom("slideshowCustomLayout.enable", customBox, nullptr,
              [customBox](const S& s) { customBox->setChecked(s.slideshowCustomLayout.enable); },
              [customBox](S& s) -> std::optional<QString> {
                  s.slideshowCustomLayout.enable = customBox->isChecked();
@@ -65,7 +65,7 @@ CSlideshowGifSettingsDialog::CSlideshowGifSettingsDialog(CPhotoboothSettings* se
          {{"slideshowCreateGif", "slideshowGifOutputFolder"},
           {"slideshowCreateMp4", "slideshowMp4OutputFolder"},
           {"slideshowMp4MinDuration"},
-          {"slideshowCustomLayout", "customSettingsButton"},
+          {"slideshowCustomLayout.enable", "customSettingsButton"},
           {"editLayoutButton"}}},
         {1,
          "Playback",

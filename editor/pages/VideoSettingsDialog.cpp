@@ -105,10 +105,10 @@ CVideoSettingsDialog::CVideoSettingsDialog(CPhotoboothSettings* settings, QWidge
     t.integer(TAMSEL_SETTING(videoDuration), "Duration (secs):", 1, 100);
     // The output size is kept as whole pixels.
     t.integerAt(
-        "videoSizeWidth", [](const S& s) { return wholeSize(s.videoSize.w); }, [](S& s, int w) { s.videoSize.w = w; },
+        "videoSize.w", [](const S& s) { return wholeSize(s.videoSize.w); }, [](S& s, int w) { s.videoSize.w = w; },
         "Max width (pixels):", 100, 5000);
     t.integerAt(
-        "videoSizeHeight", [](const S& s) { return wholeSize(s.videoSize.h); }, [](S& s, int h) { s.videoSize.h = h; },
+        "videoSize.h", [](const S& s) { return wholeSize(s.videoSize.h); }, [](S& s, int h) { s.videoSize.h = h; },
         "Max height (pixels):", 100, 5000);
 
     auto* resize = new QComboBox(this);
@@ -171,8 +171,8 @@ CVideoSettingsDialog::CVideoSettingsDialog(CPhotoboothSettings* settings, QWidge
                   "videoCountdownInSecs", "videoDuration", "videoDisplayConfirmation", "videoPlaybackTimeoutInSecs",
                   "videoAcceptAfterConfirmationTimeout"},
                  enabled);
-    t.enableWhen({"videoFrameRate", "customVideoEditList", "videoOverlaySuffix", "videoResizeToFit", "videoSizeWidth",
-                  "videoSizeHeight", "videoPresetEffect"},
+    t.enableWhen({"videoFrameRate", "customVideoEditList", "videoOverlaySuffix", "videoResizeToFit", "videoSize.w",
+                  "videoSize.h", "videoPresetEffect"},
                  [](const S& v) { return v.videoEnable && !guestbook(v); });
     t.enableWhen({"editListButton"},
                  [](const S& v) { return v.videoEnable && v.customVideoEditList && !guestbook(v); });
@@ -207,8 +207,8 @@ CVideoSettingsDialog::CVideoSettingsDialog(CPhotoboothSettings* settings, QWidge
         {1,
          "Output video",
          {{"videoResizeToFit"},
-          {"videoSizeWidth"},
-          {"videoSizeHeight"},
+          {"videoSize.w"},
+          {"videoSize.h"},
           {"videoLoops"},
           {"videoPlaybackSpeed"},
           {"videoBoomerang"},
@@ -225,9 +225,9 @@ CVideoSettingsDialog::CVideoSettingsDialog(CPhotoboothSettings* settings, QWidge
 void CVideoSettingsDialog::afterRules(const CPhotoboothSettings& view) {
     table_.get<QLabel>(QStringLiteral("videoNote"))->setText(VideoNoteText(view));
     const bool fit = view.videoResizeToFit;
-    table_.labelOf(QStringLiteral("videoSizeWidth"))
+    table_.labelOf(QStringLiteral("videoSize.w"))
         ->setText(fit ? QStringLiteral("Max width (pixels):") : QStringLiteral("Actual width (pixels):"));
-    table_.labelOf(QStringLiteral("videoSizeHeight"))
+    table_.labelOf(QStringLiteral("videoSize.h"))
         ->setText(fit ? QStringLiteral("Max height (pixels):") : QStringLiteral("Actual height (pixels):"));
     const bool externalOnly = view.videoFrameRate == 180;
     table_.get<QLabel>(QStringLiteral("frameRateHint"))

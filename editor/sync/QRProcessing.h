@@ -53,7 +53,8 @@ public:
     // empty, does not compile or does not match the whole text.
     QString Apply(const QString& text) const;
     // "" and the pattern taken over, or the error text ("Undefined error in regex" for an
-    // empty pattern); the rule is unchanged on error.
+    // empty pattern, "Regular expression is longer than 4096 characters" beyond the bound);
+    // the rule is unchanged on error. Patterns beyond the bound are never compiled or matched.
     QString ValidateRegex(const QString& pattern);
 
     bool operator==(const CQRRegexEntry&) const = default;

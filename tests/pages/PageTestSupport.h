@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <ostream>
 #include <type_traits>
 #include <vector>
@@ -22,14 +24,18 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 
 namespace tamsel::test {
 
-// Sets a member of the settings table from text ("true"/"false" for flags); fails the test for
-// an unknown key or a member of another type.
-inline void setSetting(CPhotoboothSettings& s, const QString& key, const QString& text) {
+// Sets a member of the settings table from text ("true"/"false" for flags); "key.part" sets a
+// part of a size (w, h), point (x, y), colour (red, green, blue, alpha) or of the custom
+// slideshow layout (enable). Fails the test for an unknown key or a member of another type.
+inline void setSetting(CPhotoboothSettings& s, const QString& path, const QString& text) {
+    const QString key = path.section(QLatin1Char('.'), 0, 0);
+    const QString part = path.section(QLatin1Char('.'), 1);
     bool found = false;
     ForEachSettingsField(s, [&](const SettingsFieldInfo& info, auto& value, auto) {
         if (key != QLatin1String(info.key)) return;
         using T = std::decay_t<decltype(value)>;
         found = true;
+        double* number = nullptr;  // the part of a compound member
         if constexpr (std::is_same_v<T, bool>)
             value = text == QLatin1String("true");
         else if constexpr (std::is_same_v<T, int>)
@@ -38,10 +44,25 @@ inline void setSetting(CPhotoboothSettings& s, const QString& key, const QString
             value = text.toDouble();
         else if constexpr (std::is_same_v<T, QString>)
             value = text;
+        else if constexpr (std::is_same_v<T, CSlideshowCustomLayout>)
+            value.enable = text == QLatin1String("true");
+        else if constexpr (std::is_same_v<T, CGSize>)
+            number = part == QLatin1String("w") ? &value.w : part == QLatin1String("h") ? &value.h : nullptr;
+        else if constexpr (std::is_same_v<T, CGPoint>)
+            number = part == QLatin1String("x") ? &value.x : part == QLatin1String("y") ? &value.y : nullptr;
+        else if constexpr (std::is_same_v<T, CGColor>)
+            number = part == QLatin1String("red")     ? &value.red
+                     : part == QLatin1String("green") ? &value.green
+                     : part == QLatin1String("blue")  ? &value.blue
+                     : part == QLatin1String("alpha") ? &value.alpha
+                                                      : nullptr;
         else
             ADD_FAILURE() << info.key << " is no simple value";
+        if (number) *number = text.toDouble();
+        const bool compound = std::is_same_v<T, CGSize> || std::is_same_v<T, CGPoint> || std::is_same_v<T, CGColor>;
+        if (compound && !number) ADD_FAILURE() << qPrintable(path) << ": no such part";
     });
-    EXPECT_TRUE(found) << qPrintable(key);
+    EXPECT_TRUE(found) << qPrintable(path);
 }
 
 // The keys whose members differ between a and b.
@@ -108,6 +129,16 @@ struct RuleCase {
     bool enabled;
 };
 
+// A page (Page(settings)) or a dialog on a copy of the settings (Dialog(parent, settings)):
+// both load their controls on activate() and store them with their checks on deactivate().
+template <class Form>
+std::unique_ptr<Form> makeForm(CPhotoboothSettings* settings) {
+    if constexpr (std::is_constructible_v<Form, CPhotoboothSettings*>)
+        return std::make_unique<Form>(settings);
+    else
+        return std::make_unique<Form>(nullptr, settings);
+}
+
 // The page shows every member of the table and, left untouched, stores them back unchanged;
 // the table names exactly the members the page binds.
 template <class Page>
@@ -115,7 +146,8 @@ void expectRoundTrip(const std::vector<ShownSetting>& table, CPhotoboothSettings
     ScriptedMessageBoxes boxes;
     for (const ShownSetting& row : table) setSetting(start, row.key, row.value);
     CPhotoboothSettings working = start;
-    Page page(&working);
+    auto form = makeForm<Page>(&working);
+    Page& page = *form;
     page.activate();
     QStringList keys;
     for (const ShownSetting& row : table) {
@@ -143,7 +175,8 @@ void expectRanges(const std::vector<RangeCase>& cases) {
         SCOPED_TRACE(std::string(c.key) + " " + c.refused);
         ScriptedMessageBoxes boxes;
         CPhotoboothSettings working;
-        Page page(&working);
+        auto form = makeForm<Page>(&working);
+    Page& page = *form;
         page.activate();
         QWidget* control = page.table().control(c.key);
         ASSERT_NE(control, nullptr);
@@ -168,7 +201,8 @@ void expectRules(const std::vector<RuleCase>& cases) {
         SCOPED_TRACE(trace);
         CPhotoboothSettings working;
         for (const auto& [k, v] : c.settings) setSetting(working, k, v);
-        Page page(&working);
+        auto form = makeForm<Page>(&working);
+    Page& page = *form;
         page.activate();
         QWidget* control = page.table().control(c.control);
         ASSERT_NE(control, nullptr);

@@ -66,6 +66,22 @@ TEST(QRProcessing, LongTextsUpToTheBoundDoNotExhaustTheStack) {
     EXPECT_EQ(rule("(a|b)*", "x").Apply(text + "a"), "");  // beyond the bound: not matched
 }
 
+// Patterns come from the user and from imported files: a deep one compiles on the large stack,
+// and one beyond the length bound is neither compiled nor run.
+TEST(QRProcessing, PatternsAreBoundedInLength) {
+    const QString deep = QString(2000, QChar('(')) + "a" + QString(2000, QChar(')'));
+    CQRRegexEntry e;
+    EXPECT_EQ(e.ValidateRegex(deep), QString());
+    EXPECT_EQ(rule(deep, "{1}").Apply("a"), "qr1=a");
+
+    const QString tooLong = QString(4097, QChar('a'));
+    EXPECT_EQ(e.ValidateRegex(tooLong), QStringLiteral("Regular expression is longer than 4096 characters"));
+    EXPECT_EQ(e.regex, deep);
+    EXPECT_EQ(rule(tooLong, "x").Apply(tooLong), "");
+    EXPECT_TRUE(TestQRRegexEntry(rule(tooLong, "x"), "a").endsWith("\n\nRegular expression is longer than 4096 characters"));
+    EXPECT_EQ(rule(QString(4096, QChar('a')), "x").Apply(QString(4096, QChar('a'))), "qr1=x");
+}
+
 TEST(QRProcessing, TestReport) {
     EXPECT_EQ(TestQRRegexEntry(rule("(\\d+)(x?).*", "n={1}", qrp_es1), "1234abc"),
               QStringLiteral("Testing regex: (\\d+)(x?).*\nwith string: 1234abc\nValue: n={1}\n"
