@@ -1,0 +1,473 @@
+// The video edit list: its texts, commands and checks, the list and clip dialogs, its file.
+#include "editor/model/ProgramVersion.h"
+#include "editor/pages/VideoEditListDialog.h"
+#include "editor/pages/VideoSettingsDialog.h"
+#include "editor/shared/EditorUi.h"
+#include "tests/pages/PageTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+using namespace tamsel;
+using namespace tamsel::test;
+
+namespace {
+
+CVideoEditListItem clip(double start, double end, double startSpeed = 1, double endSpeed = 1) {
+    CVideoEditListItem c;
+    c.startTime = start;
+    c.endTime = end;
+    c.startSpeed = startSpeed;
+    c.endSpeed = endSpeed;
+    return c;
+}
+
+// Clips told apart by their start time: A=1, B=2, C=3, D=4.
+CVideoEditList clips(const char* names) {
+    CVideoEditList list;
+    for (const char* n = names; *n; ++n) list << clip(*n - 'A' + 1, 10);
+    return list;
+}
+QString names(const CVideoEditList& list) {
+    QString s;
+    for (const CVideoEditListItem& c : list) s += QChar('A' + int(c.startTime) - 1);
+    return s;
+}
+
+TEST(VideoEditList, FormatSeconds) {
+    const std::pair<double, const char*> cases[] = {{0, "0"},         {0.25, "0.25"}, {12.3456, "12.346"}, {1.5, "1.5"},
+                                                    {2, "2"},         {10, "10"},     {100, "100"},        {-0.5, "-0.5"},
+                                                    {0.0004, "0"},    {7.1005, "7.101"}};
+    for (const auto& [seconds, text] : cases) EXPECT_EQ(FormatSeconds(seconds), text) << seconds;
+}
+
+TEST(VideoEditList, RowTextsAndSummary) {
+    CVideoEditListItem backwards = clip(10, 4, 1, 3);
+    EXPECT_EQ(ClipRowTexts(backwards), QStringList({"10", "4", "1", "3", "3"}));
+    backwards.startXform = true;
+    backwards.startXformX = 10, backwards.startXformY = -20, backwards.startXformSX = -1, backwards.startXformRotation = 15;
+    backwards.endXformSY = 0.5;  // no end transform: not shown
+    EXPECT_EQ(ClipRowTexts(backwards)[0], "10, Pos:10,-20; Scale:-1,1, Rot:15");
+    EXPECT_EQ(ClipRowTexts(backwards)[1], "4");
+    EXPECT_EQ(ClipRowTexts(clip(0, 1, 0, 0))[4], "error");
+    EXPECT_EQ(ClipRowTexts(clip(0, 1, -1, 0.5))[4], "error");
+
+    EXPECT_EQ(VideoEditSummary({clip(0, 4), clip(10, 4, 1, 3)}, 12),
+              "Duration of captured video: 12 secs\nDuration of edited video: 7.0 secs (approx)");
+    EXPECT_EQ(VideoEditSummary({}, 3), "Duration of captured video: 3 secs\nDuration of edited video: 0.0 secs (approx)");
+    EXPECT_EQ(VideoEditSummary({clip(0, 4), clip(0, 1, 0, 0), clip(0, 2)}, 12),
+              "Duration of captured video: 12 secs\nDuration of edited video: ERROR");
+}
+
+// "Move clip to top" and "to bottom" exchange the clip with the first or last one; the clips
+// between keep their places.
+TEST(VideoEditList, MovesExchangeTwoClips) {
+    struct Case {
+        const char* before;
+        int index;
+        ClipMove move;
+        const char* after;
+        int moved;
+    };
+    const Case cases[] = {
+        {"ABCD", 3, ClipMove::ToTop, "DBCA", 0},    {"ABCD", 0, ClipMove::ToBottom, "DBCA", 3},
+        {"ABCD", 2, ClipMove::Up, "ACBD", 1},       {"ABCD", 1, ClipMove::Down, "ACBD", 2},
+        {"ABCD", 0, ClipMove::ToTop, "ABCD", -1},   {"ABCD", 0, ClipMove::Up, "ABCD", -1},
+        {"ABCD", 3, ClipMove::Down, "ABCD", -1},    {"ABCD", 3, ClipMove::ToBottom, "ABCD", -1},
+        {"ABCD", -1, ClipMove::Up, "ABCD", -1},     {"ABCD", 4, ClipMove::ToTop, "ABCD", -1},
+        {"AB", 1, ClipMove::ToTop, "BA", 0},        {"A", 0, ClipMove::Down, "A", -1},
+    };
+    for (const Case& c : cases) {
+        CVideoEditList list = clips(c.before);
+        EXPECT_EQ(MoveClip(list, c.index, c.move), c.moved) << c.before << " " << c.index;
+        EXPECT_EQ(names(list), c.after) << c.before << " " << c.index;
+    }
+}
+
+TEST(VideoEditList, ProblemsTheListReports) {
+    const double nan = std::nan("");
+    const std::pair<CVideoEditListItem, const char*> cases[] = {
+        {clip(0, 3), ""},
+        {clip(3, 0), ""},
+        {clip(-1, 13), "start time must not be less than 0\nend time is more than video duration: 12\n"},
+        {clip(13, -2), "start time is more than video duration: 12\nend time must not be less than 0\n"},
+        {clip(4, 4), "start and end times must be different\n"},
+        {clip(0, 1, 0.05, 0.1), "start speed must be at least 0.1\n"},
+        {clip(0, 1, 0.1, 0.099), "end speed must be at least 0.1\n"},
+        {clip(nan, 1, 1, nan), "start time must not be less than 0\nend speed must be at least 0.1\n"},
+    };
+    for (const auto& [c, problems] : cases) EXPECT_EQ(ClipProblems(c, 12), problems) << c.startTime << " " << c.endTime;
+}
+
+TEST(VideoEditList, TheClipDialogsJudgement) {
+    struct Case {
+        CVideoEditListItem clip;
+        ClipVerdict::Kind kind;
+        const char* text;
+    };
+    const Case cases[] = {
+        {clip(3, 0), ClipVerdict::Accept, ""},
+        {clip(2, 2.0005), ClipVerdict::Refuse, "Start time and end time must be different"},
+        {clip(-1, 2), ClipVerdict::Refuse, "Start time and end time must not be negative"},
+        {clip(0, 2, 0.05, 1), ClipVerdict::Refuse, "Start speed and end speed must be at least 0.1"},
+        {clip(0, 2, 1, 0), ClipVerdict::Refuse, "Start speed and end speed must be at least 0.1"},
+        {clip(0, 2, 0.1, 0.1), ClipVerdict::Accept, ""},
+        {clip(4, 5), ClipVerdict::Ask,
+         "Start and end times should not be longer than the duration of the video (3 secs).\n\nDo you want to accept "
+         "the accept the settings?"},
+        {clip(4, 1), ClipVerdict::Ask,
+         "Start time should not be longer than the duration of the video (3 secs).\n\nDo you want to accept the accept "
+         "the setting?"},
+        {clip(1, 4), ClipVerdict::Ask,
+         "End time should not be longer than the duration of the video (3 secs).\n\nDo you want to accept the accept "
+         "the setting?"},
+        {clip(std::nan(""), 1), ClipVerdict::Refuse, "Start time and end time must be different"},
+    };
+    for (const Case& c : cases) {
+        const ClipVerdict v = JudgeClip(c.clip, 3);
+        EXPECT_EQ(v.kind, c.kind) << c.clip.startTime << " " << c.clip.endTime;
+        EXPECT_EQ(v.text, c.text) << c.clip.startTime << " " << c.clip.endTime;
+        // The list accepts without a question every clip the clip dialog accepts.
+        if (v.kind == ClipVerdict::Accept) EXPECT_EQ(ClipProblems(c.clip, 3), "");
+    }
+}
+
+// ---- the dialogs --------------------------------------------------------------------------------
+
+class EditListDialog : public ::testing::Test {
+protected:
+    void TearDown() override {
+        SetModalHook({});
+        SetFileDialogHook({});
+    }
+    // The clip dialog answers: it takes the clip shown, sets start/end, and ends with OK.
+    void clipDialogSets(double start, double end) {
+        SetModalHook([this, start, end](QDialog& d) {
+            auto& c = dynamic_cast<CVideoClipDialog&>(d);
+            c.OnInitDialog();
+            offered = c.clip();
+            setControlText(c.table().control("startTime"), QString::number(start));
+            setControlText(c.table().control("endTime"), QString::number(end));
+            c.OnOK();
+            return c.result();
+        });
+    }
+
+    CPhotoboothSettings copy;
+    CVideoEditListItem offered;
+    ScriptedMessageBoxes boxes;
+};
+
+TEST_F(EditListDialog, Commands) {
+    struct Case {
+        const char* before;
+        int selected;
+        std::function<void(CVideoEditListDialog&)> command;
+        const char* after;
+        int selectedAfter;
+    };
+    using D = CVideoEditListDialog;
+    const std::vector<Case> cases = {
+        {"ABCD", 3, [](D& d) { d.OnMoveClip(ClipMove::ToTop); }, "DBCA", 0},
+        {"ABCD", 0, [](D& d) { d.OnMoveClip(ClipMove::ToBottom); }, "DBCA", 3},
+        {"ABCD", 1, [](D& d) { d.OnMoveClip(ClipMove::Up); }, "BACD", 0},
+        {"ABCD", 1, [](D& d) { d.OnMoveClip(ClipMove::Down); }, "ACBD", 2},
+        {"ABCD", 0, [](D& d) { d.OnMoveClip(ClipMove::Up); }, "ABCD", 0},
+        {"ABCD", 2, [](D& d) { d.OnDeleteClip(); }, "ABD", -1},
+        {"ABCD", -1, [](D& d) { d.OnDeleteClip(); }, "ABCD", -1},
+        {"ABCD", -1, [](D& d) { d.OnMoveClip(ClipMove::ToTop); }, "ABCD", -1},
+        {"ABC", 1, [](D& d) { d.OnInsertClipAbove(); }, "AEBC", 1},  // E: the copy of B, made clip 5
+        {"ABC", 1, [](D& d) { d.OnInsertClipBelow(); }, "ABEC", 2},
+        {"ABC", 2, [](D& d) { d.OnInsertClipBelow(); }, "ABCE", 3},
+        {"ABC", 1, [](D& d) { d.OnEditClip(); }, "AEC", 1},
+        {"ABC", -1, [](D& d) { d.OnEditClip(); }, "ABC", -1},
+        {"ABC", 0, [](D& d) { d.OnAddClip(); }, "ABCE", 3},
+    };
+    copy.videoDuration = 12;
+    clipDialogSets(5, 10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " " + std::to_string(c.selected));
+        copy.videoEditList = clips(c.before);
+        CVideoEditListDialog d(nullptr, &copy);
+        d.OnInitDialog();
+        d.clipList()->selectRow(c.selected);
+        c.command(d);
+        EXPECT_EQ(names(copy.videoEditList), c.after);
+        EXPECT_EQ(d.selectedRow(), c.selectedAfter);
+        ASSERT_EQ(d.clipList()->topLevelItemCount(), copy.videoEditList.size());
+        for (int i = 0; i < copy.videoEditList.size(); ++i)
+            EXPECT_EQ(d.clipList()->topLevelItem(i)->text(0), FormatSeconds(copy.videoEditList[i].startTime));
+        EXPECT_EQ(d.summary(), VideoEditSummary(copy.videoEditList, 12));
+    }
+    EXPECT_TRUE(boxes.texts().isEmpty());
+}
+
+TEST_F(EditListDialog, AddProposesTheWholeVideoOrACopyOfTheLastClip) {
+    copy.videoDuration = 7;
+    clipDialogSets(0, 7);
+    CVideoEditListDialog d(nullptr, &copy);
+    d.OnInitDialog();
+    d.OnAddClip();
+    EXPECT_EQ(offered, clip(0, 7));
+    copy.videoEditList[0].endSpeed = 2;
+    d.OnAddClip();
+    EXPECT_EQ(offered, clip(0, 7, 1, 2));
+    EXPECT_EQ(copy.videoEditList.size(), 2);
+    EXPECT_EQ(d.selectedRow(), 1);
+}
+
+TEST_F(EditListDialog, CancelledClipDialogChangesNothing) {
+    SetModalHook([](QDialog& d) {
+        auto& c = dynamic_cast<CVideoClipDialog&>(d);
+        c.OnInitDialog();
+        setControlText(c.table().control("startTime"), "9");
+        return int(QDialog::Rejected);
+    });
+    copy.videoEditList = clips("AB");
+    CVideoEditListDialog d(nullptr, &copy);
+    d.OnInitDialog();
+    d.clipList()->selectRow(1);
+    for (auto command : {&CVideoEditListDialog::OnEditClip, &CVideoEditListDialog::OnInsertClipAbove,
+                         &CVideoEditListDialog::OnAddClip})
+        (d.*command)();
+    EXPECT_EQ(names(copy.videoEditList), "AB");
+}
+
+TEST_F(EditListDialog, OkAsksAboutEachClipWithProblems) {
+    copy.videoDuration = 12;
+    copy.videoEditList = {clip(0, 4), clip(0, 4, 0.05, 1), clip(13, 4)};
+    CVideoEditListDialog d(nullptr, &copy);
+    d.OnInitDialog();
+    boxes.answer(MbAnswer::Yes);
+    boxes.answer(MbAnswer::No);
+    d.OnOK();
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.selectedRow(), 2);
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(boxes.shown()[0].text,
+              "Error with item 2:\nstart speed must be at least 0.1\n\nDo you want to accept these settings?");
+    EXPECT_EQ(boxes.shown()[1].text,
+              "Error with item 3:\nstart time is more than video duration: 12\n\nDo you want to accept these settings?");
+    EXPECT_EQ(boxes.shown()[1].buttons, MbButtons::YesNo);
+    EXPECT_EQ(boxes.shown()[1].icon, MbIcon::Question);
+    EXPECT_EQ(boxes.shown()[1].caption, "Tamsel Didav Event Editor");
+    boxes.answer(MbAnswer::Yes);
+    boxes.answer(MbAnswer::Yes);
+    d.OnOK();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
+// The clip dialog refuses what the list would report: speeds below 0.1 included.
+TEST_F(EditListDialog, ClipDialogChecks) {
+    struct Case {
+        const char* start;
+        const char* end;
+        const char* startSpeed;
+        std::optional<MbAnswer> answer;  // to the question, when one is asked
+        bool accepted;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"3", "0", "1", {}, true, nullptr},
+        {"3", "3.0002", "1", {}, false, "Start time and end time must be different"},
+        {"-1", "2", "1", {}, false, "Start time and end time must not be negative"},
+        {"0", "2", "0.05", {}, false, "Start speed and end speed must be at least 0.1"},
+        {"0", "2", "0.1", {}, true, nullptr},
+        {"2", "5", "1", MbAnswer::Yes, true,
+         "End time should not be longer than the duration of the video (3 secs).\n\nDo you want to accept the accept "
+         "the setting?"},
+        {"2", "5", "1", MbAnswer::No, false,
+         "End time should not be longer than the duration of the video (3 secs).\n\nDo you want to accept the accept "
+         "the setting?"},
+        {"0", "x", "1", {}, false, "Enter a number."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " " + c.end + " " + c.startSpeed);
+        ScriptedMessageBoxes asked;
+        if (c.answer) asked.answer(*c.answer);
+        CVideoClipDialog d(nullptr, CVideoEditListItem(), 3);
+        d.OnInitDialog();
+        setControlText(d.table().control("startTime"), c.start);
+        setControlText(d.table().control("endTime"), c.end);
+        setControlText(d.table().control("startSpeed"), c.startSpeed);
+        d.OnOK();
+        EXPECT_EQ(d.result() == QDialog::Accepted, c.accepted);
+        EXPECT_EQ(asked.texts(), c.message ? QStringList({c.message}) : QStringList());
+    }
+}
+
+TEST_F(EditListDialog, ClipDialogSwapsAndShowsTheDuration) {
+    CVideoEditListItem c = clip(10, 4, 1, 3);
+    c.startXform = true;
+    c.startXformX = 5;
+    c.startXformSX = -1;
+    CVideoClipDialog d(nullptr, c, 12);
+    d.OnInitDialog();
+    auto* duration = d.table().get<QLabel>("duration");
+    EXPECT_EQ(duration->text(), "Duration:\n3 secs");
+    EXPECT_TRUE(d.table().control("startXformX")->isEnabled());
+    EXPECT_FALSE(d.table().control("endXformRotation")->isEnabled());
+    d.table().get<QPushButton>("swapTimesButton")->click();
+    EXPECT_EQ(controlText(d.table().control("startTime")), "4");
+    EXPECT_EQ(controlText(d.table().control("endTime")), "10");
+    d.table().get<QPushButton>("swapSpeedsButton")->click();
+    EXPECT_EQ(controlText(d.table().control("startSpeed")), "3");
+    d.table().get<QPushButton>("swapTransformsButton")->click();
+    EXPECT_FALSE(d.table().control("startXformX")->isEnabled());
+    EXPECT_TRUE(d.table().control("endXformX")->isEnabled());
+    EXPECT_EQ(controlText(d.table().control("endXformSX")), "-1");
+    EXPECT_EQ(controlText(d.table().control("startXformSX")), "1");
+    d.table().get<QCheckBox>("startXform")->click();
+    EXPECT_TRUE(d.table().control("startXformRotation")->isEnabled());
+    auto* endSpeed = d.table().get<QLineEdit>("endSpeed");
+    endSpeed->setText("-3");  // the speeds add up to 0
+    emit endSpeed->editingFinished();
+    EXPECT_EQ(duration->text(), "Duration:\nERROR");
+    d.OnOK();
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    endSpeed->setText("1");
+    d.OnOK();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.clip().startTime, 4);
+    EXPECT_EQ(d.clip().endXformX, 5);
+    EXPECT_TRUE(d.clip().startXform && d.clip().endXform);
+}
+
+// ---- the file -----------------------------------------------------------------------------------
+
+class EditListFile : public EditListDialog {
+protected:
+    void SetUp() override {
+        previousVersion = programVersion;
+        programVersion = "2.1";
+    }
+    void TearDown() override {
+        programVersion = previousVersion;
+        EditListDialog::TearDown();
+    }
+    QString fixture() const { return sourceDir() + "/tests/pages/data/video_edit_list.xml"; }
+    static CPhotoboothSettings fixtureSettings() {
+        CPhotoboothSettings s;
+        s.videoDuration = 12;
+        s.videoFrameRate = 60;
+        s.videoPresetEffect = "thirds";
+        s.videoPresetEffectBorder = 2;
+        s.customVideoEditList = true;
+        CVideoEditListItem second = clip(10, 4, 1, 3);
+        second.startXform = true;
+        second.startXformX = 10, second.startXformY = -20, second.startXformSX = -1, second.startXformRotation = 15;
+        s.videoEditList = {clip(0, 4), second};
+        s.videoLoops = 5;  // not part of the file
+        return s;
+    }
+    void choose(const QString& path) {
+        SetFileDialogHook([this, path](const FileDialogRequest& r) {
+            requests << r;
+            return path;
+        });
+    }
+
+    QString previousVersion;
+    QTemporaryDir tmp;
+    QList<FileDialogRequest> requests;
+};
+
+TEST_F(EditListFile, ExportWritesTheListWithItsVideoKeys) {
+    copy = fixtureSettings();
+    CVideoEditListDialog d(nullptr, &copy);
+    d.OnInitDialog();
+    choose(tmp.filePath("cuts"));
+    d.OnExport();
+    EXPECT_EQ(readFile(tmp.filePath("cuts.xml")), readFile(fixture()));
+    EXPECT_EQ(requests[0].title, "Save Video Edit List");
+    EXPECT_FALSE(requests[0].confirmOverwrite);
+    choose(tmp.filePath("CUTS.XML"));
+    d.OnExport();
+    EXPECT_EQ(readFile(tmp.filePath("CUTS.XML")), readFile(fixture()));
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath("CUTS.XML.xml")));
+    boxes.answer(MbAnswer::No);
+    choose(tmp.filePath("cuts"));
+    d.OnExport();
+    EXPECT_EQ(boxes.texts(), QStringList({"cuts.xml already exists.\nDo you want to replace it?"}));
+
+    QDir().mkpath(tmp.filePath("dir.xml"));
+    boxes.answer(MbAnswer::Yes);
+    choose(tmp.filePath("dir.xml"));
+    d.OnExport();
+    EXPECT_EQ(boxes.texts().last(), "Error saving video edit list to file:\n" + tmp.filePath("dir.xml"));
+}
+
+TEST_F(EditListFile, ImportTakesTheClipsAndTheCapturedDuration) {
+    copy.videoDuration = 3;
+    copy.videoEditList = clips("ABC");
+    copy.videoFrameRate = 30;
+    CVideoEditListDialog d(nullptr, &copy);
+    d.OnInitDialog();
+    choose(fixture());
+    d.OnImport();
+    EXPECT_EQ(requests[0].title, "Load Video Edit List");
+    EXPECT_EQ(requests[0].mode, FileDialogRequest::Mode::Open);
+    EXPECT_EQ(copy.videoEditList, fixtureSettings().videoEditList);
+    EXPECT_EQ(copy.videoDuration, 12);
+    EXPECT_EQ(copy.videoFrameRate, 30);  // the list and the duration only
+    EXPECT_EQ(d.clipList()->topLevelItemCount(), 2);
+    EXPECT_EQ(d.summary(), "Duration of captured video: 12 secs\nDuration of edited video: 7.0 secs (approx)");
+    EXPECT_TRUE(boxes.texts().isEmpty());
+}
+
+TEST_F(EditListFile, FilesWithoutAListOrRefusedChangeNothing) {
+    struct Case {
+        const char* content;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"<tamsel_didav><video_settings><videoDuration>20</videoDuration></video_settings></tamsel_didav>", ""},
+        {"<tamsel_didav><video_settings><videoEditList>", "ERROR: settings file is not a valid XML file"},
+        {"<didav><video_settings><videoEditList/></video_settings></didav>",
+         "Error reading video edit list: XML file is not a photo booth settings file"},
+        {"<tamsel_didav><general_settings/></tamsel_didav>",
+         "Error reading video edit list: video_settings not found in XML file"},
+    };
+    for (const Case& c : cases) {
+        writeFile(tmp.filePath("in.xml"), c.content);
+        CPhotoboothSettings s;
+        s.videoDuration = 3;
+        s.videoEditList = clips("AB");
+        const CPhotoboothSettings before = s;
+        EXPECT_EQ(ImportVideoEditList(tmp.filePath("in.xml"), s), c.message) << c.content;
+        EXPECT_EQ(differingKeys(s, before), QStringList()) << c.content;
+    }
+    // Other elements in the list are skipped; a list without a duration keeps the duration.
+    writeFile(tmp.filePath("in.xml"), "<tamsel_didav><video_settings><videoEditList><clip startTime=\"2\"/><note/>"
+                                      "<Clip startTime=\"3\"/></videoEditList></video_settings></tamsel_didav>");
+    CPhotoboothSettings s;
+    s.videoDuration = 9;
+    EXPECT_EQ(ImportVideoEditList(tmp.filePath("in.xml"), s), "");
+    EXPECT_EQ(s.videoEditList, CVideoEditList({clip(2, 1)}));
+    EXPECT_EQ(s.videoDuration, 9);
+}
+
+TEST_F(EditListFile, VideosPageShowsTheImportedDurationAfterOk) {
+    choose(fixture());
+    SetModalHook([](QDialog& dlg) {
+        auto& d = dynamic_cast<CVideoEditListDialog&>(dlg);
+        d.OnInitDialog();
+        d.OnImport();
+        d.OnOK();
+        return d.result();
+    });
+    CPhotoboothSettings working;
+    working.videoEnable = true;
+    working.customVideoEditList = true;
+    CVideoSettingsDialog page(&working);
+    page.activate();
+    page.table().get<QPushButton>("editListButton")->click();
+    EXPECT_EQ(working.videoDuration, 12);
+    EXPECT_EQ(controlText(page.table().control("videoDuration")), "12");
+    EXPECT_EQ(working.videoEditList.size(), 2);
+}
+
+}  // namespace
