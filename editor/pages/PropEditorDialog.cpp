@@ -202,7 +202,10 @@ void CPropEditorDialog::DrawPreview() {
     drawnH_ = h;
     canvas_ = RenderPropPreview(prop_, w, h);
     const int row = list_->currentRow();
-    if (!prop_.isNull() && row >= 0 && row < entries_.size()) {
+    // Only numbers other than the entry's own give it (and its partner) a new tag: selecting an
+    // untagged prop alone renames nothing.
+    const PropSize tagged = row >= 0 && row < entries_.size() ? PropSizeOf(entries_[row].name) : PropSize();
+    if (!prop_.isNull() && row >= 0 && row < entries_.size() && (tagged.w != w || tagged.h != h)) {
         ResizeProp(entries_, row, w, h);
         for (int i = 0; i < entries_.size(); ++i)
             if (QListWidgetItem* item = list_->item(i); item && item->text() != entries_[i].name)
