@@ -24,13 +24,11 @@ QString BluetoothRowText(const QString& state, const CStringMap& commands) {
 
 QString ImportBluetoothCommands(const QString& path, CStringMap& commands) {
     pugi::xml_document doc;
-    if (!LoadXmlDocument(path, doc)) return QStringLiteral("ERROR: settings file is not a valid XML file");
-    const QString prefix = QStringLiteral("Error reading Bluetooth settings: ");
-    const pugi::xml_node root = doc.document_element();
-    if (qstrcmp(root.name(), "tamsel_didav") != 0)
-        return prefix + QStringLiteral("XML file is not a photo booth settings file");
-    const pugi::xml_node element = root.child("bluetooth_commands");
-    if (!element) return prefix + QStringLiteral("bluetooth_settings not found in XML file");
+    pugi::xml_node element;
+    const QString refused =
+        OpenSettingsPart(path, doc, "bluetooth_commands", QStringLiteral("Error reading Bluetooth settings"),
+                         QStringLiteral("bluetooth_settings not found in XML file"), &element);
+    if (!refused.isEmpty()) return refused;
     CStringMap read;
     ReadXmlStringMap(element, read);
     commands = read;
@@ -109,30 +107,19 @@ void CBluetoothDialog::OnOK() {
 }
 
 void CBluetoothDialog::OnImport() {
-    FileDialogRequest request;
-    request.mode = FileDialogRequest::Mode::Open;
-    request.title = QStringLiteral("Load Bluetooth Settings");
-    request.filter = QStringLiteral("Bluetooth settings (*.xml)");
-    const QString path = ChooseFile(this, request);
-    if (path.isEmpty()) return;
-    const QString message = ImportBluetoothCommands(path, settings_->bluetooth_commands);
-    if (!message.isEmpty()) {
-        showMessage(this, EditorCaption(), message, MbIcon::Error);
-        return;
-    }
-    FillList();
+    if (ImportFile(this, QStringLiteral("Load Bluetooth Settings"), QStringLiteral("Bluetooth settings (*.xml)"),
+                   [this](const QString& path) { return ImportBluetoothCommands(path, settings_->bluetooth_commands); }))
+        FillList();
 }
 
 void CBluetoothDialog::OnExport() {
     TakeCommand();
-    FileDialogRequest request;
-    request.title = QStringLiteral("Save Bluetooth Settings");
-    request.filter = QStringLiteral("Share Bluetooth settings (*.xml)");
-    const QString path = ChooseSavePath(this, request, QStringLiteral(".xml"));
-    if (path.isEmpty()) return;
-    if (!ExportBluetoothCommands(*settings_, path))
-        showMessage(this, EditorCaption(), QStringLiteral("Error saving Bluetooth settings to file:\n") + path,
-                    MbIcon::Error);
+    ExportFile(this, QStringLiteral("Save Bluetooth Settings"), QStringLiteral("Share Bluetooth settings (*.xml)"),
+               QStringLiteral(".xml"), [this](const QString& path) {
+                   return ExportBluetoothCommands(*settings_, path)
+                              ? QString()
+                              : QStringLiteral("Error saving Bluetooth settings to file:\n") + path;
+               });
 }
 
 }  // namespace tamsel

@@ -7,7 +7,6 @@ namespace tamsel {
 namespace {
 using S = CPhotoboothSettings;
 
-QStringList outputFolders() { return {QStringLiteral("GIF"), QStringLiteral("MP4"), QStringLiteral("prints")}; }
 bool gifOrMp4(const S& v) { return v.gifCreateGif || v.gifCreateMp4; }
 }  // namespace
 
@@ -28,8 +27,8 @@ CGifSettingsDialog::CGifSettingsDialog(CPhotoboothSettings* settings, QWidget* p
     t.integer(TAMSEL_SETTING(gifPlaybackTimeoutInSecs), {}, 0, 1000);
     t.check(TAMSEL_SETTING(gifAcceptAfterConfirmationTimeout), "Accept GIF on timeout");
     t.integer(TAMSEL_SETTING(gifFramesToCapture), "Frames to capture:");
-    t.listByText(TAMSEL_SETTING(gifGifOutputFolder), {}, outputFolders());
-    t.listByText(TAMSEL_SETTING(gifMp4OutputFolder), {}, outputFolders());
+    t.listByText(TAMSEL_SETTING(gifGifOutputFolder), {}, OutputFolderItems());
+    t.listByText(TAMSEL_SETTING(gifMp4OutputFolder), {}, OutputFolderItems());
     t.text(TAMSEL_SETTING(gifOverlaySuffix), "Overlay/background filename suffix:");
     t.check(TAMSEL_SETTING(gifSharpenPhotos), "Sharpen photos");
     t.number(TAMSEL_SETTING(gifSharpenUnsharpMaskRadius), "Unsharp mask radius:", 0, 4);

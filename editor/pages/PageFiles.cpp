@@ -1,5 +1,7 @@
 #include "editor/pages/PageFiles.h"
 
+#include "editor/model/XmlHelpers.h"
+#include "editor/pages/PageTexts.h"
 #include "platform/MessageBox.h"
 
 #include <QFileInfo>
@@ -23,6 +25,42 @@ QString ChooseSavePath(QWidget* parent, FileDialogRequest request, const QString
                     MbIcon::Warning, MbButtons::YesNo) != MbAnswer::Yes)
         return {};
     return path;
+}
+
+bool ImportFile(QWidget* parent, const QString& title, const QString& filter,
+                const std::function<QString(const QString& path)>& read) {
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Open;
+    request.title = title;
+    request.filter = filter;
+    const QString path = ChooseFile(parent, request);
+    if (path.isEmpty()) return false;
+    const QString message = read(path);
+    if (message.isEmpty()) return true;
+    showMessage(parent, EditorCaption(), message, MbIcon::Error);
+    return false;
+}
+
+void ExportFile(QWidget* parent, const QString& title, const QString& filter, const QString& extension,
+                const std::function<QString(const QString& path)>& write) {
+    FileDialogRequest request;
+    request.title = title;
+    request.filter = filter;
+    const QString path = ChooseSavePath(parent, request, extension);
+    if (path.isEmpty()) return;
+    const QString message = write(path);
+    if (!message.isEmpty()) showMessage(parent, EditorCaption(), message, MbIcon::Error);
+}
+
+QString OpenSettingsPart(const QString& path, pugi::xml_document& doc, const char* section, const QString& what,
+                         const QString& missing, pugi::xml_node* part) {
+    if (!LoadXmlDocument(path, doc)) return QStringLiteral("ERROR: settings file is not a valid XML file");
+    const pugi::xml_node root = doc.document_element();
+    if (qstrcmp(root.name(), "tamsel_didav") != 0)
+        return what + QStringLiteral(": XML file is not a photo booth settings file");
+    *part = root.child(section);
+    if (!*part) return what + QStringLiteral(": ") + missing;
+    return {};
 }
 
 }  // namespace tamsel

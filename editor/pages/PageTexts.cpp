@@ -4,6 +4,10 @@ namespace tamsel {
 
 QString EditorCaption() { return QStringLiteral("Tamsel Didav Event Editor"); }
 
+QStringList OutputFolderItems() {
+    return {QStringLiteral("GIF"), QStringLiteral("MP4"), QStringLiteral("prints")};
+}
+
 QStringList BlendModeItems() {
     return {QStringLiteral("normal"),     QStringLiteral("lighten"),     QStringLiteral("darken"),
             QStringLiteral("overlay"),    QStringLiteral("screen"),      QStringLiteral("hard light"),

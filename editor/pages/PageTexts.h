@@ -19,6 +19,9 @@ inline const char* const kVideoSettingsArticle = "/article/62-video-settings";
 inline const char* const kRemoveBgArticle = "/article/80-ai-background-removal";
 inline const char* const kVirtualPropsArticle = "/article/53-virtual-prop-editor";
 
+// "GIF", "MP4", "prints": the output folders of burst and slideshow GIFs and movies.
+QStringList OutputFolderItems();
+
 // "normal", "lighten", ... "luminosity": the overlay blend modes.
 QStringList BlendModeItems();
 

@@ -270,28 +270,14 @@ void CQRProcessingSettingsDialog::OnDeleteItem() {
 }
 
 void CQRProcessingSettingsDialog::OnImport() {
-    FileDialogRequest request;
-    request.mode = FileDialogRequest::Mode::Open;
-    request.title = QStringLiteral("QR Processing settings");
-    request.filter = QStringLiteral("QR Processing Settings (*.json)");
-    const QString path = ChooseFile(this, request);
-    if (path.isEmpty()) return;
-    const QString message = ImportQRProcessingFile(path, rules_);
-    if (!message.isEmpty()) {
-        showMessage(this, EditorCaption(), message, MbIcon::Error);
-        return;
-    }
-    FillRows();
+    if (ImportFile(this, QStringLiteral("QR Processing settings"), QStringLiteral("QR Processing Settings (*.json)"),
+                   [this](const QString& path) { return ImportQRProcessingFile(path, rules_); }))
+        FillRows();
 }
 
 void CQRProcessingSettingsDialog::OnExport() {
-    FileDialogRequest request;
-    request.title = QStringLiteral("Save QR Processing settings");
-    request.filter = QStringLiteral("QR Processing Settings (*.json)");
-    const QString path = ChooseSavePath(this, request, QStringLiteral(".json"));
-    if (path.isEmpty()) return;
-    const QString message = ExportQRProcessingFile(rules_, path);
-    if (!message.isEmpty()) showMessage(this, EditorCaption(), message, MbIcon::Error);
+    ExportFile(this, QStringLiteral("Save QR Processing settings"), QStringLiteral("QR Processing Settings (*.json)"),
+               QStringLiteral(".json"), [this](const QString& path) { return ExportQRProcessingFile(rules_, path); });
 }
 
 void CQRProcessingSettingsDialog::OnTest() {

@@ -282,14 +282,12 @@ void CShareSettingsDialog::OnText(const QString& button) {
 
 void CShareSettingsDialog::OnSave() {
     storeControls();  // a refused value does not stop the save
-    FileDialogRequest request;
-    request.title = QStringLiteral("Save Sharing Settings");
-    request.filter = QStringLiteral("Share settings (*.xml)");
-    const QString path = ChooseSavePath(this, request, QStringLiteral(".xml"));
-    if (path.isEmpty()) return;
-    if (!SaveSharingSettingsFile(*settings(), path))
-        showMessage(this, EditorCaption(), QStringLiteral("Error saving sharing settings to file:\n") + path,
-                    MbIcon::Error);
+    ExportFile(this, QStringLiteral("Save Sharing Settings"), QStringLiteral("Share settings (*.xml)"),
+               QStringLiteral(".xml"), [this](const QString& path) {
+                   return SaveSharingSettingsFile(*settings(), path)
+                              ? QString()
+                              : QStringLiteral("Error saving sharing settings to file:\n") + path;
+               });
 }
 
 void CShareSettingsDialog::OnLoad() {

@@ -9,7 +9,6 @@ namespace tamsel {
 namespace {
 using S = CPhotoboothSettings;
 
-QStringList outputFolders() { return {QStringLiteral("GIF"), QStringLiteral("MP4"), QStringLiteral("prints")}; }
 bool gifOrMp4(const S& v) { return v.slideshowCreateGif || v.slideshowCreateMp4; }
 bool custom(const S& v) { return v.slideshowCustomLayout.enable; }
 }  // namespace
@@ -24,8 +23,8 @@ CSlideshowGifSettingsDialog::CSlideshowGifSettingsDialog(CPhotoboothSettings* se
     t.check(TAMSEL_SETTING(slideshowCreateMp4), "Create MP4 movie, output folder:");
     t.check(TAMSEL_SETTING(slideshowBoomerang), "Boomerang (forward/backward)");
     t.number(TAMSEL_SETTING(slideshowMp4MinDuration), "Min duration(secs):", 1, 100);
-    t.listByText(TAMSEL_SETTING(slideshowGifOutputFolder), {}, outputFolders());
-    t.listByText(TAMSEL_SETTING(slideshowMp4OutputFolder), {}, outputFolders());
+    t.listByText(TAMSEL_SETTING(slideshowGifOutputFolder), {}, OutputFolderItems());
+    t.listByText(TAMSEL_SETTING(slideshowMp4OutputFolder), {}, OutputFolderItems());
     t.check(TAMSEL_SETTING(slideshowSharpenPhotos), "Sharpen photos");
     t.number(TAMSEL_SETTING(slideshowSharpenUnsharpMaskRadius), "Unsharp mask radius:", 0, 4);
     t.number(TAMSEL_SETTING(slideshowSharpenUnsharpMaskIntensity), "Unsharp mask intensity:", 0, 4);

@@ -1,6 +1,7 @@
 #include "editor/pages/VideoEditList.h"
 
 #include "editor/model/PhotoboothSettings.h"
+#include "editor/pages/PageFiles.h"
 
 #include <cmath>
 #include <utility>
@@ -105,13 +106,11 @@ ClipVerdict JudgeClip(const CVideoEditListItem& c, int d) {
 
 QString ImportVideoEditList(const QString& path, CPhotoboothSettings& settings) {
     pugi::xml_document doc;
-    if (!LoadXmlDocument(path, doc)) return QStringLiteral("ERROR: settings file is not a valid XML file");
-    const QString prefix = QStringLiteral("Error reading video edit list: ");
-    const pugi::xml_node root = doc.document_element();
-    if (qstrcmp(root.name(), "tamsel_didav") != 0)
-        return prefix + QStringLiteral("XML file is not a photo booth settings file");
-    const pugi::xml_node video = root.child("video_settings");
-    if (!video) return prefix + QStringLiteral("video_settings not found in XML file");
+    pugi::xml_node video;
+    const QString refused =
+        OpenSettingsPart(path, doc, "video_settings", QStringLiteral("Error reading video edit list"),
+                         QStringLiteral("video_settings not found in XML file"), &video);
+    if (!refused.isEmpty()) return refused;
     const pugi::xml_node list = video.child("videoEditList");
     if (!list) return {};
     ReadXmlChildInt(video, "videoDuration", settings.videoDuration);

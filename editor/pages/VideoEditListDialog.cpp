@@ -267,30 +267,20 @@ void CVideoEditListDialog::OnDeleteClip() {
 }
 
 void CVideoEditListDialog::OnImport() {
-    FileDialogRequest request;
-    request.mode = FileDialogRequest::Mode::Open;
-    request.title = QStringLiteral("Load Video Edit List");
-    request.filter = QStringLiteral("Video edit list (*.xml)");
-    const QString path = ChooseFile(this, request);
-    if (path.isEmpty()) return;
-    const QString message = ImportVideoEditList(path, *settings_);
-    if (!message.isEmpty()) {
-        showMessage(this, EditorCaption(), message, MbIcon::Error);
+    if (!ImportFile(this, QStringLiteral("Load Video Edit List"), QStringLiteral("Video edit list (*.xml)"),
+                    [this](const QString& path) { return ImportVideoEditList(path, *settings_); }))
         return;
-    }
     FillClipList();
     UpdateDurationSummary();
 }
 
 void CVideoEditListDialog::OnExport() {
-    FileDialogRequest request;
-    request.title = QStringLiteral("Save Video Edit List");
-    request.filter = QStringLiteral("Video edit list (*.xml)");
-    const QString path = ChooseSavePath(this, request, QStringLiteral(".xml"));
-    if (path.isEmpty()) return;
-    if (!ExportVideoEditList(*settings_, path))
-        showMessage(this, EditorCaption(), QStringLiteral("Error saving video edit list to file:\n") + path,
-                    MbIcon::Error);
+    ExportFile(this, QStringLiteral("Save Video Edit List"), QStringLiteral("Video edit list (*.xml)"),
+               QStringLiteral(".xml"), [this](const QString& path) {
+                   return ExportVideoEditList(*settings_, path)
+                              ? QString()
+                              : QStringLiteral("Error saving video edit list to file:\n") + path;
+               });
 }
 
 void CVideoEditListDialog::OnOK() {

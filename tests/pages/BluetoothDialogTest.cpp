@@ -21,14 +21,7 @@ int row(const char* state) { return int(DidavStateNames.indexOf(QString::fromLat
 
 class BluetoothDialog : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previousVersion = programVersion;
-        programVersion = "2.1";
-    }
-    void TearDown() override {
-        programVersion = previousVersion;
-        SetFileDialogHook({});
-    }
+    void TearDown() override { SetFileDialogHook({}); }
     QString fixture() const { return sourceDir() + "/tests/pages/data/bluetooth_commands.xml"; }
     // The map of the fixture file.
     static CStringMap fixtureCommands() {
@@ -45,7 +38,7 @@ protected:
         });
     }
 
-    QString previousVersion;
+    ScopedProgramVersion version{"2.1"};
     QTemporaryDir tmp;
     ScriptedMessageBoxes boxes;
     QList<FileDialogRequest> requests;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "editor/model/PhotoboothSettings.h"
+#include "editor/model/ProgramVersion.h"
 #include "editor/pages/SettingsFormPage.h"
 #include "platform/MessageBox.h"
 
@@ -23,6 +24,18 @@
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace tamsel::test {
+
+// The version the files are written with, for the life of the object.
+class ScopedProgramVersion {
+public:
+    explicit ScopedProgramVersion(const QString& version) : previous_(programVersion) { programVersion = version; }
+    ~ScopedProgramVersion() { programVersion = previous_; }
+    ScopedProgramVersion(const ScopedProgramVersion&) = delete;
+    ScopedProgramVersion& operator=(const ScopedProgramVersion&) = delete;
+
+private:
+    QString previous_;
+};
 
 // Sets a member of the settings table from text ("true"/"false" for flags); "key.part" sets a
 // part of a size (w, h), point (x, y), colour (red, green, blue, alpha) or of the custom

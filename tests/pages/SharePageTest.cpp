@@ -280,14 +280,7 @@ TEST_F(ShareButtons, SimpleModeEmailOpensTheTemplateFormOnACopy) {
 
 class SharingFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previousVersion = programVersion;
-        programVersion = "2.1";
-    }
-    void TearDown() override {
-        programVersion = previousVersion;
-        SetFileDialogHook({});
-    }
+    void TearDown() override { SetFileDialogHook({}); }
     // The settings of the fixture file.
     static CPhotoboothSettings fixtureSettings() {
         CPhotoboothSettings s;
@@ -309,7 +302,7 @@ protected:
     }
     QString fixture() const { return sourceDir() + "/tests/pages/data/share_settings.xml"; }
 
-    QString previousVersion;
+    ScopedProgramVersion version{"2.1"};
     QTemporaryDir tmp;
     ScriptedMessageBoxes boxes;
 };

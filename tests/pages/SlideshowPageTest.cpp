@@ -94,7 +94,9 @@ TEST(SlideshowPage, CustomLayoutHidesTheGifControlsAndTicksMp4) {
     EXPECT_TRUE(page.table().get<QCheckBox>("slideshowCreateMp4")->isChecked());
     for (const QString& name : hiddenWithCustom) {
         EXPECT_TRUE(page.table().control(name)->isHidden()) << qPrintable(name);
-        if (QLabel* l = page.table().labelOf(name)) EXPECT_TRUE(l->isHidden()) << qPrintable(name);
+        if (QLabel* l = page.table().labelOf(name)) {
+            EXPECT_TRUE(l->isHidden()) << qPrintable(name);
+        }
     }
     for (const QString& name : alwaysShown) EXPECT_FALSE(page.table().control(name)->isHidden()) << qPrintable(name);
     EXPECT_FALSE(page.table().control("slideshowCreateGif")->isEnabled());
@@ -131,8 +133,9 @@ TEST(SlideshowPage, LayoutButtonsOpenTheirEditorsOnACopy) {
     {
         CSlideshowGifSettingsDialog page(&working);
         page.activate();
-        if (!SettingsDialogFor(SettingsDialogKind::SlideshowGifLayout))
+        if (!SettingsDialogFor(SettingsDialogKind::SlideshowGifLayout)) {
             EXPECT_FALSE(page.table().control("editLayoutButton")->isEnabled());
+        }
     }
     struct Case {
         SettingsDialogKind kind;

@@ -131,7 +131,9 @@ TEST(VideoEditList, TheClipDialogsJudgement) {
         EXPECT_EQ(v.kind, c.kind) << c.clip.startTime << " " << c.clip.endTime;
         EXPECT_EQ(v.text, c.text) << c.clip.startTime << " " << c.clip.endTime;
         // The list accepts without a question every clip the clip dialog accepts.
-        if (v.kind == ClipVerdict::Accept) EXPECT_EQ(ClipProblems(c.clip, 3), "");
+        if (v.kind == ClipVerdict::Accept) {
+            EXPECT_EQ(ClipProblems(c.clip, 3), "");
+        }
     }
 }
 
@@ -340,14 +342,6 @@ TEST_F(EditListDialog, ClipDialogSwapsAndShowsTheDuration) {
 
 class EditListFile : public EditListDialog {
 protected:
-    void SetUp() override {
-        previousVersion = programVersion;
-        programVersion = "2.1";
-    }
-    void TearDown() override {
-        programVersion = previousVersion;
-        EditListDialog::TearDown();
-    }
     QString fixture() const { return sourceDir() + "/tests/pages/data/video_edit_list.xml"; }
     static CPhotoboothSettings fixtureSettings() {
         CPhotoboothSettings s;
@@ -370,7 +364,7 @@ protected:
         });
     }
 
-    QString previousVersion;
+    ScopedProgramVersion version{"2.1"};
     QTemporaryDir tmp;
     QList<FileDialogRequest> requests;
 };

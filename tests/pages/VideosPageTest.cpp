@@ -103,7 +103,9 @@ TEST(VideosPage, FrameRates) {
         page.activate();
         auto* list = page.table().get<QComboBox>("videoFrameRate");
         EXPECT_EQ(controlText(list), c.shown);
-        if (list->currentIndex() < 0) EXPECT_EQ(list->placeholderText(), QString("%1 fps").arg(c.stored));
+        if (list->currentIndex() < 0) {
+            EXPECT_EQ(list->placeholderText(), QString("%1 fps").arg(c.stored));
+        }
         if (c.picked >= 0) list->setCurrentIndex(c.picked);
         EXPECT_TRUE(page.deactivate());
         EXPECT_EQ(working.videoFrameRate, c.storedBack);
