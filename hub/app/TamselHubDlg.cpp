@@ -11,6 +11,10 @@
 #include "hub/email/EmailSender.h"
 #include "hub/email/EmailSettingsDialog.h"
 #include "hub/reports/ReportDialogs.h"
+#include "hub/print/HubPrinters.h"
+#include "hub/print/PrintDevice.h"
+#include "hub/print/PrintThread.h"
+#include "hub/print/PrinterSetupDialog.h"
 #include "hub/sharing/SendingThread.h"
 #include "hub/text/TextSender.h"
 #include "hub/text/TextSettingsDialog.h"
@@ -18,6 +22,7 @@
 #include "hub/server/PurgeWorker.h"
 #include "hub/server/UploadServer.h"
 #include "platform/InstanceLock.h"
+#include "platform/Paths.h"
 #include "platform/RegStore.h"
 
 #include <QApplication>
@@ -78,7 +83,10 @@ bool WriteEventInfoKey(const EventValues& values) {
 }
 
 CTamselHubDlg::CTamselHubDlg(QList<QHostAddress> broadcastAddresses, QWidget* parent)
-    : QDialog(parent), broadcastAddresses_(std::move(broadcastAddresses)) {
+    : QDialog(parent),
+      broadcastAddresses_(std::move(broadcastAddresses)),
+      printers_(std::make_shared<CHubPrinters>()),
+      printDevice_(std::make_shared<CupsPrintDevice>()) {
     // Single-instance probe: only a warning, start-up goes on.
     instanceLock_ = acquireHubInstanceLock();
     if (!instanceLock_) LogMessage(QStringLiteral("WARNING: another copy of Tamsel Hub is running"));
@@ -144,7 +152,7 @@ void CTamselHubDlg::buildWidgets() {
 void CTamselHubDlg::buildMenu() {
     QMenu* file = menuBar->addMenu(QStringLiteral("&File"));
     preferencesAction = file->addAction(QStringLiteral("Preferences..."), this, &CTamselHubDlg::OnPreferences);
-    printerSetupAction = file->addAction(QStringLiteral("Printer Setup..."));
+    printerSetupAction = file->addAction(QStringLiteral("Printer Setup..."), this, &CTamselHubDlg::OnPrinterSetup);
     file->addSeparator();
     eventInfoAction = file->addAction(QStringLiteral("Event info..."), this, &CTamselHubDlg::OnEventInfo);
     file->addSeparator();
@@ -162,8 +170,6 @@ void CTamselHubDlg::buildMenu() {
     help->addSeparator();
     aboutAction = help->addAction(QStringLiteral("&About ") + kHubTitle + QStringLiteral("..."), this,
                                   &CTamselHubDlg::OnAbout);
-    // The printer set-up comes with the print service.
-    printerSetupAction->setEnabled(false);
 }
 
 void CTamselHubDlg::OnInitDialog() {
@@ -172,7 +178,7 @@ void CTamselHubDlg::OnInitDialog() {
 
     // Defaults, then the stored settings; the columns whether or not the key exists.
     settings = CHubSettings();
-    settings.load();
+    if (settings.load()) printers_->LoadPrinterSettings(1);
     SetShortenerSettings(ShortenerSettingsFromStore());
     SetMap2TamselDidav(settings.map2TamselDidav);
     createDeviceColumns();
@@ -221,10 +227,28 @@ UploadServerConfig CTamselHubDlg::uploadConfig() const {
     return cfg;
 }
 
+PrintConfig CTamselHubDlg::printConfig() const {
+    PrintConfig cfg;
+    cfg.print = settings.print;
+    cfg.enableScanningForPrints = settings.enableScanningForPrints;
+    cfg.printFolder = settings.printFolder;
+    cfg.maxAgeForPrintingInHours = settings.maxAgeForPrintingInHours;
+    cfg.suppressPrintingWhenQuotaUsed = settings.suppressPrintingWhenQuotaUsed;
+    cfg.printWaitForOutputFileTimeout = settings.printWaitForOutputFileTimeout;
+    cfg.resizeToFit = settings.resizeToFit;
+    cfg.autoBleed = settings.autoBleed;
+    cfg.printCopiesAsSeparateDocs = settings.printCopiesAsSeparateDocs;
+    cfg.logPrintStatusInXmlSummaryFile = settings.logPrintStatusInXmlSummaryFile;
+    cfg.Printer2Filter = settings.Printer2Filter;
+    cfg.Printer3Filter = settings.Printer3Filter;
+    return cfg;
+}
+
 void CTamselHubDlg::syncWorkerSettings() {
     state_->setPassword(settings.password);
     state_->setPurgeConfig(PurgeConfig{settings.purgeFiles, qMax(1, settings.purgeAgeInHours), settings.purgeBaseDir});
     if (server_) server_->setConfig(uploadConfig());
+    if (print_) print_->setConfig(printConfig());
     if (emailSender_)
         emailSender_->setConfig(EmailConfig{settings.emailServer, settings.emailPort, settings.emailUsername,
                                             settings.emailPassword, settings.emailFromAddr, settings.emailAutoRotateJpegs});
@@ -255,6 +279,17 @@ void CTamselHubDlg::startWorkers() {
     };
     server_ = std::make_unique<UploadServer>(sink);
     server_->start(uploadConfig());
+
+    PrintThread::Hooks ph;
+    ph.runWorkers = [st] { return st->runWorkers(); };
+    ph.setRunning = [st](bool r) { st->setRunning(CHubState::Worker::Print, r); };
+    ph.log = [st](const QString& t) { st->LogMessage(t); };
+    ph.takePrintFile = [st] { return st->TakePrintFile(); };
+    ph.queuePrintFile = [st](const QString& p) { st->QueuePrintFile(p); };
+    ph.expandFolder = [](const QString& folder) { return toLocalPath(expandHubTokens(folder)); };
+    print_ = std::make_unique<PrintThread>(ph, printers_, printDevice_);
+    print_->setConfig(printConfig());
+    print_->start();
 
     PurgeWorker::Hooks h;
     h.settings = [st] { return st->purgeConfig(); };
@@ -310,6 +345,7 @@ void CTamselHubDlg::OnDestroy() {
         std::unique_ptr<UploadServer> server;
         std::unique_ptr<PurgeWorker> purge;
         std::unique_ptr<SendingThread> sending;
+        std::unique_ptr<PrintThread> print;
         std::shared_ptr<CHubState> state;
         std::atomic<bool> finished{false};
     };
@@ -317,6 +353,7 @@ void CTamselHubDlg::OnDestroy() {
     stopper->server = std::move(server_);
     stopper->purge = std::move(purge_);
     stopper->sending = std::move(sending_);
+    stopper->print = std::move(print_);
     stopper->state = state_;
     {
         std::lock_guard lock(stoppingMutex);
@@ -326,9 +363,11 @@ void CTamselHubDlg::OnDestroy() {
         if (stopper->server) stopper->server->stop();
         if (stopper->purge) stopper->purge->join();
         if (stopper->sending) stopper->sending->join();
+        if (stopper->print) stopper->print->join();
         stopper->server.reset();
         stopper->purge.reset();
         stopper->sending.reset();
+        stopper->print.reset();
         stopper->finished = true;
         std::lock_guard lock(stoppingMutex);
         --stoppingCount;
@@ -467,6 +506,16 @@ void CTamselHubDlg::OnPreferences() {
     syncWorkerSettings();
     UpdateSendingState();
     LayoutControls();
+}
+
+void CTamselHubDlg::OnPrinterSetup() {
+    CPrinterSetupDialog dlg(printers_, printDevice_, this);
+    dlg.Printer2Filter = settings.Printer2Filter;
+    dlg.Printer3Filter = settings.Printer3Filter;
+    if (dlg.exec() != QDialog::Accepted) return;
+    settings.Printer2Filter = dlg.Printer2Filter;
+    settings.Printer3Filter = dlg.Printer3Filter;
+    syncWorkerSettings();
 }
 
 void CTamselHubDlg::OnEventInfo() {

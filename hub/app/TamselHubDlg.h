@@ -26,6 +26,10 @@ namespace tamsel::hub {
 
 class UploadServer;
 class PurgeWorker;
+class PrintThread;
+class CHubPrinters;
+class PrintDevice;
+struct PrintConfig;
 struct UploadServerConfig;
 class SendingThread;
 class EmailSender;
@@ -61,6 +65,8 @@ public:
     CHubTimer* hubTimer() const { return hubTimer_.get(); }
     UploadServer* uploadServer() const { return server_.get(); }
     SendingThread* sendingThread() const { return sending_.get(); }
+    const std::shared_ptr<CHubPrinters>& printers() const { return printers_; }
+    PrintThread* printThread() const { return print_.get(); }
 
     void LogMessage(const QString& text) { state_->LogMessage(text); }
     void QueuePrintFile(const QString& path) { state_->QueuePrintFile(path); }
@@ -73,6 +79,7 @@ public:
     void OnStartStopSending();
     void OnStayOnTop();
     void OnPreferences();
+    void OnPrinterSetup();
     void OnEventInfo();
     void OnFilePurgingSettings();
     void OnLogStatusMessages();
@@ -151,6 +158,7 @@ private:
     // Pushes the settings that worker threads read into their copies.
     void syncWorkerSettings();
     UploadServerConfig uploadConfig() const;
+    PrintConfig printConfig() const;
 
     std::shared_ptr<CHubState> state_ = std::make_shared<CHubState>();
     QList<QHostAddress> broadcastAddresses_;
@@ -162,6 +170,9 @@ private:
     std::shared_ptr<EmailSender> emailSender_;
     std::shared_ptr<TextSender> textSender_;
     std::unique_ptr<SendingThread> sending_;
+    std::shared_ptr<CHubPrinters> printers_;
+    std::shared_ptr<PrintDevice> printDevice_;
+    std::unique_ptr<PrintThread> print_;
     bool destroyed_ = false;
     qint64 shutdownWaitMs_ = -1;
 };

@@ -107,7 +107,7 @@ TEST_F(AppFixture, OpensWithServersAndClosesCleanly) {
     EXPECT_EQ(dlg->deviceList->columnCount(), 6);
     EXPECT_EQ(dlg->deviceList->columnWidth(0), 260);
     EXPECT_EQ(dlg->deviceList->columnWidth(5), 150);
-    EXPECT_FALSE(dlg->printerSetupAction->isEnabled());
+    EXPECT_TRUE(dlg->printerSetupAction->isEnabled());
     EXPECT_EQ(dlg->aboutAction->text(), "&About Tamsel Hub...");
 
     dlg->closeButton->click();
@@ -153,7 +153,7 @@ TEST_F(AppFixture, AWorkerThatDoesNotStopHoldsTheCloseForTwoSecondsAtMost) {
     };
     for (const Case c : {Case{20, 100, 2000}, Case{60, 34, 2040}}) {
         auto dlg = openHub();
-        dlg->state()->setRunning(CHubState::Worker::Print, true);  // a print job that goes on
+        dlg->state()->setRunning(CHubState::Worker::Listener, true);  // a listener that goes on
         qint64 now = 0;
         int looks = 0;
         dlg->shutdownClock.nowMs = [&] { return now; };

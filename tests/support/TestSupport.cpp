@@ -30,6 +30,8 @@ void isolateUserFolders() {
     setenv("XDG_DATA_HOME", QFile::encodeName(home + "/.local/share").constData(), 1);
     setenv("XDG_DOCUMENTS_DIR", QFile::encodeName(home + "/Documents").constData(), 1);
     setenv("XDG_DESKTOP_DIR", QFile::encodeName(home + "/Desktop").constData(), 1);
+    // Printing only ever reaches a private print server of the test (none unless one starts).
+    setenv("CUPS_SERVER", QFile::encodeName(home + "/cups.sock").constData(), 1);
     QFile dirs(home + "/.config/user-dirs.dirs");
     if (dirs.open(QIODevice::WriteOnly))
         dirs.write("XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");

@@ -7,8 +7,8 @@
 
 namespace tamsel::test {
 
-// Points HOME, XDG_CONFIG_HOME and the documents folder into a fresh temporary folder
-// (called once, before the QApplication exists).
+// Points HOME, XDG_CONFIG_HOME and the documents folder into a fresh temporary folder, and
+// CUPS_SERVER at a socket in it (called once, before the QApplication exists).
 void isolateUserFolders();
 
 // The temporary home of this test program.

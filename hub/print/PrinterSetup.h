@@ -1,0 +1,66 @@
+// One printer's settings as the hub keeps them: which CUPS printer, its paper, orientation,
+// colour, duplex and the driver options chosen in the print set-up dialog. The hub stores three
+// of them (printer 1, 2 and 3) in its settings key as two binary values each, PrinterDevMode
+// (the page and driver settings) and PrinterDevNames (the printer's name), both UTF-8 JSON.
+//
+//   std::optional<PrinterSetup> s = PrinterSetup::systemDefault();   // the default CUPS printer
+//   QPrinter printer(QPrinter::HighResolution); s->applyTo(printer);  // a printer set up as stored
+//   PrinterSetup back = PrinterSetup::fromPrinter(printer);           // after QPrintDialog
+//   PrinterSetup::fromBytes(s->devModeBytes(), s->devNamesBytes()) == s
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPageLayout>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QPrinter;
+
+namespace tamsel::hub {
+
+struct PrinterSetup {
+    QString printerName;
+    QString pageSizeKey;    // the driver's name of the paper ("w288h432", "A4"); empty: the printer's default
+    QString pageSizeName;   // its shown name ("4x6")
+    QSizeF pageSizePoints;  // its size in points (1/72 in), portrait
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    bool grayscale = false;
+    int duplex = 0;          // QPrinter::DuplexMode
+    QStringList cupsOptions;  // driver options: name, value, name, value, ...
+
+    QByteArray devModeBytes() const;
+    QByteArray devNamesBytes() const;
+    // Nothing when either value is not a setup the hub wrote (empty, another format, no name).
+    static std::optional<PrinterSetup> fromBytes(const QByteArray& devMode, const QByteArray& devNames);
+
+    // The printer's setup as a print dialog left it.
+    static PrinterSetup fromPrinter(QPrinter& printer);
+    // Points printer at this setup's CUPS printer with its paper, orientation, colour, duplex
+    // and driver options, the printable area the device allows, and the resolution the hub
+    // composes pages at (printResolution).
+    void applyTo(QPrinter& printer) const;
+
+    // The system's default printer with its own defaults; the first printer by name when no
+    // default is set; nothing when there is no printer at all.
+    static std::optional<PrinterSetup> systemDefault();
+
+    bool operator==(const PrinterSetup&) const = default;
+};
+
+// The resolution pages are composed at for a printer that supports these resolutions: the
+// highest up to 600 dpi, else the lowest above it, 300 when the driver names none.
+int printResolution(const QList<int>& supported);
+
+// The two lines that describe a printer in the Printer Setup dialog: its name, then its page.
+// w and h: printable area in pixels; widthMm and heightMm: the same in millimetres; dpiX and
+// dpiY: pixels per inch.
+QString describePageSize(int w, int h, int widthMm, int heightMm, int dpiX, int dpiY);
+
+// The printer's current driver options as the Qt print dialog keeps them (name, value pairs).
+QStringList cupsOptionsOf(QPrinter& printer);
+void setCupsOptions(QPrinter& printer, const QStringList& options);
+
+}  // namespace tamsel::hub

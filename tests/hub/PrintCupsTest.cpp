@@ -1,0 +1,281 @@
+// Printing end to end through a private CUPS server: the hub's print jobs become CUPS jobs
+// whose PDF pages are rendered back to pixels (placement, turning, double strips, bleed, a
+// printer with margins), copies reach the driver, a queue that refuses jobs is reported, the
+// Printer Setup dialog describes and stores the printers, and the hub window prints what its
+// folder scan finds.
+#include "hub/app/TamselHubDlg.h"
+#include "hub/print/HubPrinters.h"
+#include "hub/print/PrintDevice.h"
+#include "hub/print/PrinterSetupDialog.h"
+#include "common/EventInfo.h"
+#include "platform/MessageBox.h"
+#include "platform/RegStore.h"
+#include "tests/hub/PrintTestSupport.h"
+#include "tests/hub/PrivateCups.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tamsel;
+using namespace tamsel::hub;
+using namespace tamsel::hub::printtest;
+using tamsel::test::CupsJob;
+using tamsel::test::PaperSpec;
+using tamsel::test::PrivateCups;
+
+namespace {
+
+PaperSpec withMargins() {
+    PaperSpec p;
+    p.marginsPt = QMarginsF(18, 18, 18, 18);  // a quarter inch all round: 75 pixels
+    return p;
+}
+
+class PrintCups : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(cups.running()) << cups.error().toStdString();
+        ASSERT_TRUE(cups.addPrinter("Photo", PaperSpec{}, true)) << cups.error().toStdString();
+        ASSERT_TRUE(cups.addPrinter("Margins", withMargins())) << cups.error().toStdString();
+        cups.clearJobs();
+        rig.printers->systemDefault = &PrinterSetup::systemDefault;
+    }
+
+    // Prints one summary and returns its CUPS jobs.
+    QList<CupsJob> printSession(const QString& name, const Summary& s, const QImage& image, int jobs = 1) {
+        const int before = int(cups.jobs().size());
+        const QString path = writeSession(dir.path(), name, s, image);
+        EXPECT_EQ(rig.print(path), PrintJobResult::Printed) << rig.log.join('\n').toStdString();
+        QList<CupsJob> all = cups.waitForJobs(before + jobs);
+        EXPECT_EQ(all.size(), before + jobs);
+        return all.mid(before);
+    }
+    QImage firstPage(const CupsJob& job) {
+        EXPECT_EQ(tamsel::test::pdfPageCount(job.pdfPath), 1);
+        return tamsel::test::renderPdfPage(job.pdfPath, 300);
+    }
+
+    PrivateCups& cups = PrivateCups::instance();
+    QTemporaryDir dir;
+    ThreadRig rig{false, std::make_shared<CupsPrintDevice>()};
+};
+
+TEST_F(PrintCups, PagesCarryTheImageWhereItWasComposed) {
+    rig.config.resizeToFit = true;
+    rig.config.autoBleed = true;
+    // 600x500, turned clockwise onto the 4x6 in page and fitted: 1200x1440 at (0, 180). Its
+    // bands (green, red, blue, yellow from the left) run from the top down.
+    const QImage photo = bands(600, 500, {{50, Qt::green}, {250, Qt::red}, {250, Qt::blue}, {50, Qt::yellow}});
+    QList<CupsJob> jobs = printSession("2024_0501_1403.xml", {}, photo);
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(jobs[0].title, QStringLiteral("Tamsel Hub - 2024_0501_1403"));
+    EXPECT_TRUE(jobs[0].options.contains(QStringLiteral("media=w288h432"))) << jobs[0].options.toStdString();
+    EXPECT_EQ(jobs[0].printer, QStringLiteral("Photo"));
+    QImage page = firstPage(jobs[0]);
+    ASSERT_EQ(page.size(), QSize(1200, 1800));
+    const struct {
+        int y;
+        QColor colour;
+    } bled[] = {{5, Qt::green}, {90, Qt::green}, {240, Qt::green}, {600, Qt::red},
+                {1200, Qt::blue}, {1560, Qt::yellow}, {1700, Qt::yellow}, {1795, Qt::yellow}};
+    for (const auto& p : bled)
+        for (int x : {5, 600, 1195}) EXPECT_TRUE(near(page.pixel(x, p.y), p.colour)) << x << "," << p.y;
+
+    // Without bleed the margins stay white.
+    rig.config.autoBleed = false;
+    jobs = printSession("plain.xml", {}, photo);
+    ASSERT_EQ(jobs.size(), 1);
+    page = firstPage(jobs[0]);
+    EXPECT_TRUE(near(page.pixel(600, 90), Qt::white));
+    EXPECT_TRUE(near(page.pixel(600, 240), Qt::green));
+    EXPECT_TRUE(near(page.pixel(600, 1700), Qt::white));
+
+    // A double strip: the 600x1800 strip twice side by side, one pixel a pixel.
+    rig.config.resizeToFit = false;
+    QImage strip = solid(600, 1800, Qt::red);
+    QPainter(&strip).fillRect(0, 900, 600, 900, Qt::blue);
+    Summary doubled;
+    doubled.doubleStrip = QStringLiteral("true");
+    jobs = printSession("strip.xml", doubled, strip);
+    ASSERT_EQ(jobs.size(), 1);
+    page = firstPage(jobs[0]);
+    for (int x : {20, 580, 620, 1180}) {
+        EXPECT_TRUE(near(page.pixel(x, 450), Qt::red)) << x;
+        EXPECT_TRUE(near(page.pixel(x, 1350), Qt::blue)) << x;
+    }
+}
+
+TEST_F(PrintCups, APrinterWithMarginsGetsTheImageCentredOnThePaper) {
+    PrinterSetup margins;
+    margins.printerName = QStringLiteral("Margins");
+    rig.printers->SetCurrent(margins);  // printer 1 is stored nowhere: the current one prints
+    rig.config.resizeToFit = true;
+    // Printable 1050x1650 of 1200x1800: a 600x900 image fits as 1050x1575 at (75, 112).
+    const QList<CupsJob> jobs = printSession("m.xml", {}, solid(600, 900, Qt::red));
+    ASSERT_EQ(jobs.size(), 1);
+    const QImage page = firstPage(jobs[0]);
+    ASSERT_EQ(page.size(), QSize(1200, 1800));
+    EXPECT_TRUE(near(page.pixel(60, 900), Qt::white));
+    EXPECT_TRUE(near(page.pixel(90, 900), Qt::red));
+    EXPECT_TRUE(near(page.pixel(1110, 900), Qt::red));
+    EXPECT_TRUE(near(page.pixel(1140, 900), Qt::white));
+    EXPECT_TRUE(near(page.pixel(600, 100), Qt::white));
+    EXPECT_TRUE(near(page.pixel(600, 125), Qt::red));
+    EXPECT_TRUE(near(page.pixel(600, 1675), Qt::red));
+    EXPECT_TRUE(near(page.pixel(600, 1700), Qt::white));
+}
+
+TEST_F(PrintCups, CopiesReachTheDriverOrBecomeSeparateJobs) {
+    const struct {
+        const char* name;
+        const char* prints;
+        std::optional<QString> doubleStrip;
+        bool separate;
+        int jobs;
+        int copies;
+    } cases[] = {
+        {"three copies by the driver", "3", {}, false, 1, 3},
+        {"a double strip of 3 is 2 copies", "3", "true", false, 1, 2},
+        {"separate documents", "3", {}, true, 3, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.config.printCopiesAsSeparateDocs = c.separate;
+        Summary s;
+        s.prints = c.prints;
+        s.doubleStrip = c.doubleStrip;
+        const int quota = rig.quota;
+        const QList<CupsJob> jobs = printSession("copies.xml", s, solid(60, 90, Qt::red), c.jobs);
+        ASSERT_EQ(jobs.size(), c.jobs);
+        for (const CupsJob& j : jobs) {
+            EXPECT_EQ(j.copies, c.copies);
+            EXPECT_EQ(j.title, QStringLiteral("Tamsel Hub - copies"));
+            EXPECT_EQ(tamsel::test::pdfPageCount(j.pdfPath), 1);
+        }
+        EXPECT_EQ(quota - rig.quota, c.jobs * c.copies);
+    }
+}
+
+TEST_F(PrintCups, AQueueThatRefusesJobsLeavesTheSummaryUnprinted) {
+    ASSERT_TRUE(cups.setAccepting("Photo", false));
+    const QString path = writeSession(dir.path(), "r.xml", {}, solid(60, 90, Qt::red));
+    const QByteArray before = tamsel::test::readFile(path);
+    EXPECT_EQ(rig.print(path), PrintJobResult::Failed);
+    ASSERT_TRUE(cups.setAccepting("Photo", true));
+    EXPECT_EQ(rig.quota.load(), 100);
+    EXPECT_EQ(tamsel::test::readFile(path), before);
+    ASSERT_FALSE(rig.log.isEmpty());
+    EXPECT_TRUE(rig.log.last().startsWith(QStringLiteral("Print thread: the printer refused the print job (")))
+        << rig.log.last().toStdString();
+    EXPECT_TRUE(rig.log.last().contains(QStringLiteral("printer: Photo"))) << rig.log.last().toStdString();
+    EXPECT_TRUE(cups.jobs().isEmpty());
+
+    // A printer that is gone cannot be opened.
+    PrinterSetup gone;
+    gone.printerName = QStringLiteral("Gone");
+    rig.printers->SetCurrent(gone);
+    EXPECT_EQ(rig.print(path), PrintJobResult::Failed);
+    EXPECT_EQ(rig.log.last(), QStringLiteral("Error accessing printer: Gone"));
+}
+
+class PrinterSetupCups : public PrintCups {
+protected:
+    std::shared_ptr<CHubPrinters> printers = std::make_shared<CHubPrinters>(QStringLiteral("SetupDialog\\100"));
+    std::shared_ptr<CupsPrintDevice> device = std::make_shared<CupsPrintDevice>();
+};
+
+TEST_F(PrinterSetupCups, DescribesStoresAndKeepsTheFilters) {
+    CPrinterSetupDialog dlg(printers, device);
+    dlg.Printer2Filter = QStringLiteral("booth2");
+    dlg.Printer3Filter = QStringLiteral("booth[3-9]");
+    const QString photo = QStringLiteral("Photo\nPage size in inches: 4\" x 6\", size in pixels: 1200 x 1800");
+    dlg.ShowPrinterInfo();
+    EXPECT_EQ(dlg.printerLabels[0]->text(), QStringLiteral("Default printer: ") + photo);
+    EXPECT_EQ(dlg.printerLabels[1]->text(), QStringLiteral("Printer 2: ") + photo);
+    EXPECT_EQ(dlg.printerLabels[2]->text(), QStringLiteral("Printer 3: ") + photo);
+    EXPECT_EQ(dlg.filter2Edit->text(), QStringLiteral("booth2"));
+
+    // Printer 2: the operator picks the printer with margins and confirms.
+    dlg.filter2Edit->setText(QStringLiteral("cam[0-9]"));
+    QStringList shownPrinters;
+    dlg.runPrintSetup = [&](QWidget*, QPrinter& printer) {
+        shownPrinters << printer.printerName();
+        printer.setPrinterName(QStringLiteral("Margins"));
+        return true;
+    };
+    dlg.OnSetupPrinter(2);
+    EXPECT_EQ(shownPrinters, QStringList{"Photo"});
+    EXPECT_EQ(dlg.printerLabels[1]->text(),
+              QStringLiteral("Printer 2: Margins\nPage size in inches: 3.5\" x 5.5\", size in pixels: 1050 x 1650"));
+    EXPECT_EQ(dlg.filter2Edit->text(), QStringLiteral("cam[0-9]")) << "what was typed stays";
+    // Printer 3: cancelled, and stored all the same as the printer that was current.
+    dlg.runPrintSetup = [](QWidget*, QPrinter&) { return false; };
+    dlg.OnSetupPrinter(3);
+    const RegKey key = RegKey::open(QStringLiteral("SetupDialog\\100"));
+    EXPECT_EQ(key.typeOf(QStringLiteral("PrinterDevNames_printer_3")), RegType::Binary);
+    EXPECT_TRUE(key.binary(QStringLiteral("PrinterDevNames_printer_2"))->contains("Margins"));
+    EXPECT_TRUE(key.binary(QStringLiteral("PrinterDevNames_printer_3"))->contains("Margins"))
+        << "the printer the labels left current";
+    EXPECT_EQ(key.typeOf(QStringLiteral("PrinterDevNames")), RegType::None) << "printer 1 was not set up";
+
+    dlg.closeButton->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.Printer2Filter, QStringLiteral("cam[0-9]"));
+}
+
+TEST_F(PrinterSetupCups, NoPrinterAtAllReadsUnknown) {
+    printers->systemDefault = [] { return std::optional<PrinterSetup>(); };
+    CPrinterSetupDialog dlg(printers, device);
+    dlg.ShowPrinterInfo();
+    EXPECT_EQ(dlg.printerLabels[0]->text(), QStringLiteral("Default printer: Unknown"));
+}
+
+// The hub window: its print thread prints what the folder scan finds, on the printers the
+// Printer Setup command stores, and marks it printed.
+TEST_F(PrintCups, TheHubPrintsWhatItsFolderScanFinds) {
+    QFile::remove(regStoreRoot() + "/TamselHub/100.reg");
+    RegKey key = RegKey::open(kHubSettingsKey);
+    key.setDword("txPort", 26500);
+    key.setDword("rxPort", 26501);
+    key.setDword("syncPort", 26502);
+    key.setDword("stayOnTop", 0);
+    key.setDword("print", 1);
+    key.setDword("enableScanningForPrints", 1);
+    key.setDword("maxAgeForPrintingInHours", 0);
+    key.setString("printFolder", dir.path());
+    key.setString("Printer2Filter", "booth2");
+    PrinterSetup margins;
+    margins.printerName = QStringLiteral("Margins");
+    key.setBinary("PrinterDevMode_printer_2", margins.devModeBytes());
+    key.setBinary("PrinterDevNames_printer_2", margins.devNamesBytes());
+
+    Summary s;
+    s.printerId = QStringLiteral("booth2-a");
+    const QString path = writeSession(dir.path(), "sessions/hub.xml", s, solid(60, 90, Qt::red));
+    ScriptedMessageBoxes boxes;
+    SetEventValues(EventValues{});
+    {
+        CTamselHubDlg hub({QHostAddress(QStringLiteral("10.99.0.255"))});
+        EXPECT_TRUE(hub.printerSetupAction->isEnabled());
+        const QList<CupsJob> jobs = cups.waitForJobs(1);
+        ASSERT_EQ(jobs.size(), 1) << hub.state()->TakeLogLines().join('\n').toStdString();
+        EXPECT_EQ(jobs[0].title, QStringLiteral("Tamsel Hub - hub"));
+        EXPECT_EQ(jobs[0].printer, QStringLiteral("Margins")) << "printer 2 by the printer id";
+        ASSERT_TRUE(tamsel::test::waitUntil(
+            [&] { return tamsel::test::readFile(path).contains(">printed</status>"); }, 10000));
+        // Printed once: the mark keeps the scan from queueing it again.
+        tamsel::test::waitUntil([] { return false; }, 1500);
+        EXPECT_EQ(cups.jobs().size(), 1);
+        EXPECT_EQ(GetEventValues().printedCount, 1);
+        hub.OnExit();
+    }
+    EXPECT_TRUE(waitForStoppingWorkers(5000));
+    QFile::remove(regStoreRoot() + "/TamselHub/100.reg");
+}
+
+}  // namespace
