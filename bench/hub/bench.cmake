@@ -7,3 +7,6 @@ target_compile_definitions(bench_hub_email PRIVATE TAMSEL_SOURCE_DIR="${PROJECT_
 # on one thread.
 add_executable(bench_hub_reports ${CMAKE_CURRENT_LIST_DIR}/ReportsBench.cpp)
 target_link_libraries(bench_hub_reports PRIVATE tamsel_hub)
+# bench_hub_print: 500 print pages from 5 MB JPEGs, against ImageMagick's convert.
+add_executable(bench_hub_print ${CMAKE_CURRENT_LIST_DIR}/PrintPageBench.cpp)
+target_link_libraries(bench_hub_print PRIVATE tamsel_hub)

@@ -2,7 +2,6 @@
 
 #include <QImageReader>
 #include <QPainter>
-#include <QTransform>
 #include <algorithm>
 #include <cstring>
 
@@ -24,14 +23,44 @@ QImage opaque(const QImage& image) {
     return out;
 }
 
-// One copy as it lies on the page: sized to plan.copy, turned when the plan says so. image is
-// unturned and already at the copy's size, or at any size that is then scaled.
-QImage pageCopy(QImage image, const PagePlan& plan) {
+// One copy, not yet turned, at the size it is printed at (the copy's size, transposed when it
+// is turned).
+QImage unturnedCopy(QImage image, const PagePlan& plan) {
     const QSize unturned = plan.rotate ? plan.copy.transposed() : plan.copy;
     image = opaque(image);
     if (image.size() != unturned) image = image.scaled(unturned, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (plan.rotate) image = image.transformed(QTransform().rotate(90));  // clockwise: y points down
     return image;
+}
+
+// Draws copy onto the page at `at`, turned clockwise when asked; what falls off the page is cut.
+void drawCopy(QImage& page, const QImage& copy, QPoint at, bool turned) {
+    const int w = turned ? copy.height() : copy.width();
+    const int h = turned ? copy.width() : copy.height();
+    const QRect area = QRect(at, QSize(w, h)) & page.rect();
+    if (area.isEmpty()) return;
+    if (!turned) {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            std::memcpy(page.scanLine(y) + area.left() * 4, copy.constScanLine(y - at.y()) + (area.left() - at.x()) * 4,
+                        std::size_t(area.width()) * 4);
+        return;
+    }
+    // Turned clockwise, the copy's pixel (x, y) lands on (at.x + ch - 1 - y, at.y + x). Worked in
+    // tiles so that reads and writes both stay in the cache.
+    constexpr int kTile = 64;
+    const int ch = copy.height();
+    const qsizetype srcStride = copy.bytesPerLine() / 4;
+    const QRgb* src = reinterpret_cast<const QRgb*>(copy.constBits());
+    for (int ty = area.top(); ty <= area.bottom(); ty += kTile) {
+        const int yEnd = std::min(ty + kTile, area.bottom() + 1);
+        for (int tx = area.left(); tx <= area.right(); tx += kTile) {
+            const int xEnd = std::min(tx + kTile, area.right() + 1);
+            for (int y = ty; y < yEnd; ++y) {
+                QRgb* out = reinterpret_cast<QRgb*>(page.scanLine(y));
+                const int sx = y - at.y();
+                for (int x = tx; x < xEnd; ++x) out[x] = src[qsizetype(ch - 1 - (x - at.x())) * srcStride + sx];
+            }
+        }
+    }
 }
 
 void bleed(QImage& page, const QRect& target) {
@@ -59,19 +88,16 @@ void bleed(QImage& page, const QRect& target) {
     }
 }
 
+// The page from the copy, unturned and at its printed size.
 QImage composeFromCopy(const QImage& copy, const PagePlan& plan, const PageMetrics& m, const ComposeOptions& o) {
     QImage page(std::max(m.paperWidth, 1), std::max(m.paperHeight, 1), QImage::Format_RGB32);
-    if (page.isNull()) return page;
+    if (page.isNull() || copy.isNull()) return QImage();
     page.fill(Qt::white);
-    {
-        QPainter p(&page);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(plan.offset, copy);
-        if (o.doubleStrip) {
-            const QPoint second = plan.stackVertically ? QPoint(0, plan.target.height() - plan.copy.height())
-                                                       : QPoint(plan.target.width() - plan.copy.width(), 0);
-            p.drawImage(plan.offset + second, copy);
-        }
+    drawCopy(page, copy, plan.offset, plan.rotate);
+    if (o.doubleStrip) {
+        const QPoint second = plan.stackVertically ? QPoint(0, plan.target.height() - plan.copy.height())
+                                                   : QPoint(plan.target.width() - plan.copy.width(), 0);
+        drawCopy(page, copy, plan.offset + second, plan.rotate);
     }
     if (o.autoBleed) bleed(page, QRect(plan.offset, plan.target));
     return page;
@@ -117,7 +143,7 @@ PagePlan planPrintPage(QSize imageSize, const PageMetrics& m, const ComposeOptio
 QImage ComposePrintPage(const QImage& image, const PageMetrics& metrics, const ComposeOptions& options) {
     if (image.isNull()) return QImage();
     const PagePlan plan = planPrintPage(image.size(), metrics, options);
-    return composeFromCopy(pageCopy(image, plan), plan, metrics, options);
+    return composeFromCopy(unturnedCopy(image, plan), plan, metrics, options);
 }
 
 QImage ComposePrintPage(const QString& imagePath, const PageMetrics& metrics, const ComposeOptions& options,
@@ -136,16 +162,27 @@ QImage ComposePrintPage(const QString& imagePath, const PageMetrics& metrics, co
     }
     const PagePlan plan = planPrintPage(size, metrics, options);
     if (image.isNull()) {
+        // A JPEG decoder shrinks by 1/2, 1/4 or 1/8 while it decodes: the smallest such size that
+        // still holds the printed size is decoded, and scaled from there.
         const QSize unturned = plan.rotate ? plan.copy.transposed() : plan.copy;
-        // Decoders scale down while decoding; an enlargement is scaled after it.
-        if (unturned.width() < size.width() && unturned.height() < size.height()) reader.setScaledSize(unturned);
+        if (reader.format() == "jpeg") {
+            for (int d : {8, 4, 2}) {
+                const QSize shrunk((size.width() + d - 1) / d, (size.height() + d - 1) / d);
+                if (shrunk.width() >= unturned.width() && shrunk.height() >= unturned.height()) {
+                    reader.setScaledSize(shrunk);
+                    break;
+                }
+            }
+        } else if (unturned.width() < size.width() && unturned.height() < size.height()) {
+            reader.setScaledSize(unturned);
+        }
         image = reader.read();
         if (image.isNull()) {
             if (error) *error = reader.errorString();
             return QImage();
         }
     }
-    return composeFromCopy(pageCopy(image, plan), plan, metrics, options);
+    return composeFromCopy(unturnedCopy(image, plan), plan, metrics, options);
 }
 
 }  // namespace tamsel::hub
