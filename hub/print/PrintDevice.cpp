@@ -1,6 +1,7 @@
 #include "hub/print/PrintDevice.h"
 
-#include <QDir>
+#include "hub/sharing/AttachmentImages.h"
+
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -58,7 +59,7 @@ bool writePagesPdf(const PrinterTarget& target, const QString& title, const QIma
 
 bool CupsPrintDevice::printDocument(const PrinterTarget& target, const QString& title, const QImage& page, int pages,
                                     int copies, QString* error) {
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/tamsel-print-XXXXXX.pdf"));
+    QTemporaryFile file(PrivateTempFolder() + QStringLiteral("/print-XXXXXX.pdf"));
     if (!file.open()) {
         if (error) *error = QStringLiteral("cannot make a print document: ") + file.errorString();
         return false;

@@ -5,7 +5,7 @@
 #include "common/Tokens.h"
 #include "hub/print/HubPrinters.h"
 #include "hub/print/PrintDevice.h"
-#include "platform/AtomicFile.h"
+#include "hub/sharing/RequestFile.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -13,55 +13,16 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <chrono>
-#include <new>
 #include <pugixml.hpp>
-#include <sstream>
 
 namespace tamsel::hub {
 
 namespace {
 
-constexpr char kRoot[] = "tamsel_systems_photobooth";
-constexpr qint64 kMaxSummaryBytes = 8 * 1024 * 1024;
 constexpr int kMaxScanDepth = 64;
 
 bool loadXml(pugi::xml_document& doc, const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxSummaryBytes) return false;
-    const QByteArray bytes = f.readAll();
-    const unsigned options = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_ws_pcdata;
-    return doc.load_buffer(bytes.constData(), std::size_t(bytes.size()), options) && doc.document_element();
-}
-
-bool saveXml(const pugi::xml_document& doc, const QString& path) {
-    std::ostringstream out;
-    for (pugi::xml_node n : doc.children()) {
-        n.print(out, "", pugi::format_raw, pugi::encoding_utf8);
-        out << '\n';
-    }
-    const std::string s = out.str();
-    return writeFileAtomically(path, QByteArray(s.data(), qsizetype(s.size())));
-}
-
-QString nodeText(pugi::xml_node n) {
-    QString text;
-    for (pugi::xml_node c : n.children())
-        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) text += QString::fromUtf8(c.value());
-    return text;
-}
-
-int leadingNumber(const QString& text) {
-    bool any = false;
-    qint64 v = 0;
-    int i = 0;
-    const QString t = text.trimmed();
-    int sign = 1;
-    if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) sign = t[i++] == u'-' ? -1 : 1;
-    for (; i < t.size() && t[i].isDigit() && t[i].unicode() < 128; ++i) {
-        any = true;
-        v = std::min<qint64>(v * 10 + (t[i].unicode() - '0'), INT_MAX);
-    }
-    return any ? int(sign * v) : 0;
+    return loadRequestFile(doc, path) == RequestLoad::Ok;
 }
 
 pugi::xml_node outputOf(pugi::xml_node root) {
@@ -190,11 +151,11 @@ void PrintThread::scanFile(const QString& path, const QString& cutoff, bool ageL
     const pugi::xml_node root = doc.document_element();
     const pugi::xml_node info = root.child("photo_information");
     const pugi::xml_node date = info.child("date");
-    if (std::string_view(root.name()) != kRoot || !info || !date) {
+    if (std::string_view(root.name()) != kRequestRootTag || !info || !date) {
         scanMemo_[path] = {stamp, Verdict::NotPending, {}};
         return;
     }
-    const QString dateText = nodeText(date);
+    const QString dateText = elementText(date);
     if (ageLimit && dateText < cutoff) {
         scanMemo_[path] = {stamp, Verdict::Dated, dateText};
         return;
@@ -210,7 +171,7 @@ void PrintThread::scanFile(const QString& path, const QString& cutoff, bool ageL
         if (c.type() != pugi::node_element) continue;
         if (std::string_view(c.name()) != "status") continue;
         ++statuses;
-        if (nodeText(c).compare(QLatin1String("printed"), Qt::CaseInsensitive) == 0) printed = true;
+        if (elementText(c).compare(QLatin1String("printed"), Qt::CaseInsensitive) == 0) printed = true;
     }
     if (printed || statuses >= 5) {
         scanMemo_[path] = {stamp, Verdict::NotPending, {}};
@@ -248,32 +209,32 @@ PrintJobResult PrintThread::runJob(const QString& path, const PrintConfig& cfg) 
     pugi::xml_document doc;
     if (!loadXml(doc, path)) return refuse(QStringLiteral("Print thread: invalid XML file: ") + path);
     const pugi::xml_node root = doc.document_element();
-    if (std::string_view(root.name()) != kRoot)
+    if (std::string_view(root.name()) != kRequestRootTag)
         return refuse(QStringLiteral("Print thread: <tamsel_systems_photobooth> tag not found\nRoot tag: ") +
                       QString::fromUtf8(root.name()));
     const pugi::xml_node info = root.child("photo_information");
     if (!info) return refuse(QStringLiteral("Print thread: <photo_information> tag not found, ignoring: ") + path);
     const pugi::xml_node prints = info.child("prints");
     if (!prints) return refuse(QStringLiteral("Print thread: <prints> tag not found, ignoring: ") + path);
-    int copies = leadingNumber(nodeText(prints));
+    int copies = leadingInt(elementText(prints).toUtf8().constData());
     if (copies < 1) return refuse(QStringLiteral("Print thread: number of copies is 0, ignoring: ") + path);
     const int quota = h_.printCounter();
     if (cfg.suppressPrintingWhenQuotaUsed && quota < 1)
         return fail(QStringLiteral("Print thread: print quota used, ignoring: ") + path);
 
     // 8-13: what to print where.
-    const bool doubleStrip = nodeText(info.child("printAsDoubleStrip")).trimmed() == QLatin1String("true");
+    const bool doubleStrip = elementText(info.child("printAsDoubleStrip")).trimmed() == QLatin1String("true");
     if (doubleStrip) copies = (copies + 1) / 2;
     if (cfg.suppressPrintingWhenQuotaUsed && copies > quota) {
         log(QStringLiteral("Print thread: the print quota allows %1 of %2 copies: ").arg(quota).arg(copies) + path);
         copies = quota;
     }
-    const QString printerId = nodeText(info.child("printerId"));
+    const QString printerId = elementText(info.child("printerId"));
     const pugi::xml_node photos = info.child("photos");
     if (!photos) return refuse(QStringLiteral("Print thread: <photos> tag not found, ignoring: ") + path);
     const pugi::xml_node output = photos.child("output");
     if (!output) return refuse(QStringLiteral("Print thread: <output> tag not found, ignoring: ") + path);
-    const QString outputText = nodeText(output);
+    const QString outputText = elementText(output);
     const QString md5 = QString::fromUtf8(output.attribute("md5").value());
     const QString notFound =
         QStringLiteral("Print thread: print output not found (") + outputText + QStringLiteral(") in ") + path;
@@ -358,11 +319,8 @@ PrintJobResult PrintThread::runJob(const QString& path, const PrintConfig& cfg) 
         if (loadXml(current, path)) out = outputOf(current.document_element());
         bool saved = false;
         if (out) {
-            pugi::xml_node status = out.append_child("status");
-            status.append_child(pugi::node_pcdata).set_value("printed");
-            status.append_attribute("date").set_value(t.toString(QStringLiteral("yyyy/MM/dd")).toUtf8().constData());
-            status.append_attribute("time").set_value(t.toString(QStringLiteral("HH:mm:ss")).toUtf8().constData());
-            saved = saveXml(current, path);
+            appendStatusEntry(out, QStringLiteral("printed"), t);
+            saved = saveRequestFile(current, path);
         }
         if (!saved) log(QStringLiteral("Error adding print status to XML summary file ") + path);
     }
