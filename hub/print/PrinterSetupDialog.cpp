@@ -80,7 +80,7 @@ CPrinterSetupDialog::CPrinterSetupDialog(std::shared_ptr<CHubPrinters> printers,
     connect(helpButton, &QPushButton::clicked, this, [] { openInBrowser(kPrintingHelpUrl); });
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(f1, &QShortcut::activated, this, [] { openInBrowser(kPrintingHelpUrl); });
-    setMinimumWidth(60 * fontMetrics().averageCharWidth());
+    setMinimumWidth(72 * fontMetrics().averageCharWidth());
 }
 
 QString CPrinterSetupDialog::DescribePrinter(int n) {

@@ -456,12 +456,12 @@ TEST_F(AppFixture, StatusLogAndPurgeSettingsCommands) {
 
 TEST_F(AppFixture, ReportCommandsHandTheirFoldersBackAndTheyAreSaved) {
     auto dlg = openHub();
-    // Every menu entry works but the printer set-up, which comes with the print service.
+    // Every menu entry works.
     QList<QAction*> disabled;
     for (QAction* menu : dlg->menuBar->actions())
         for (QAction* a : menu->menu()->actions())
             if (!a->isSeparator() && !a->isEnabled()) disabled << a;
-    EXPECT_EQ(disabled, QList<QAction*>{dlg->printerSetupAction});
+    EXPECT_EQ(disabled, QList<QAction*>{});
 
     const QString base = test::testHome() + "/report-folders";
     QDir().mkpath(base + "/sharing");

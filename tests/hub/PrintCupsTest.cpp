@@ -223,6 +223,12 @@ TEST_F(PrinterSetupCups, DescribesStoresAndKeepsTheFilters) {
         << "the printer the labels left current";
     EXPECT_EQ(key.typeOf(QStringLiteral("PrinterDevNames")), RegType::None) << "printer 1 was not set up";
 
+    // How it looks, with printers described (kept with TAMSEL_KEEP_PNG=<folder>).
+    const QString png = tamsel::test::testHome() + "/printer-setup.png";
+    EXPECT_TRUE(dlg.grab().save(png));
+    if (qEnvironmentVariableIsSet("TAMSEL_KEEP_PNG"))
+        QFile::copy(png, qEnvironmentVariable("TAMSEL_KEEP_PNG") + "/printer-setup.png");
+
     dlg.closeButton->click();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(dlg.Printer2Filter, QStringLiteral("cam[0-9]"));
@@ -272,6 +278,25 @@ TEST_F(PrintCups, TheHubPrintsWhatItsFolderScanFinds) {
         tamsel::test::waitUntil([] { return false; }, 1500);
         EXPECT_EQ(cups.jobs().size(), 1);
         EXPECT_EQ(GetEventValues().printedCount, 1);
+
+        // Printer Setup...: Escape drops the filter edits, Close hands them to the print thread.
+        ASSERT_TRUE(hub.printerSetupAction->isEnabled());
+        tamsel::test::onNextModal<CPrinterSetupDialog>([](CPrinterSetupDialog* d) {
+            EXPECT_EQ(d->filter2Edit->text(), QStringLiteral("booth2"));
+            EXPECT_TRUE(d->printerLabels[1]->text().startsWith(QStringLiteral("Printer 2: Margins\n")))
+                << d->printerLabels[1]->text().toStdString();
+            d->filter2Edit->setText(QStringLiteral("dropped"));
+            d->reject();
+        });
+        hub.printerSetupAction->trigger();
+        EXPECT_EQ(hub.settings.Printer2Filter, QStringLiteral("booth2"));
+        tamsel::test::onNextModal<CPrinterSetupDialog>([](CPrinterSetupDialog* d) {
+            d->filter3Edit->setText(QStringLiteral("booth[3-9].*"));
+            d->closeButton->click();
+        });
+        hub.printerSetupAction->trigger();
+        EXPECT_EQ(hub.settings.Printer3Filter, QStringLiteral("booth[3-9].*"));
+        EXPECT_EQ(hub.printThread()->config().Printer3Filter, QStringLiteral("booth[3-9].*"));
         hub.OnExit();
     }
     EXPECT_TRUE(waitForStoppingWorkers(5000));
