@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -26,6 +27,10 @@
 namespace tamsel::hub {
 
 namespace {
+
+// The test email's raw replies, for whoever debugs a mail account (off unless enabled with
+// QT_LOGGING_RULES="tamsel.hub.email.debug=true").
+Q_LOGGING_CATEGORY(emailTestLog, "tamsel.hub.email", QtWarningMsg)
 
 const QString kMakerSite = QStringLiteral("https://www.tamselsystems.com");
 
@@ -88,6 +93,7 @@ void SendTestEmailNow(const TestEmailValues& v, const MailServiceSettings& servi
     }
     if (gmail) {
         const GmailSendResult r = gmailSend(mime, token, service.gmail);
+        qCDebug(emailTestLog).noquote() << "Test email reply:" << r.status << QString::fromUtf8(r.body);
         if (r.noResponse) {
             addLine(QStringLiteral("Error sending email"));
             addLine(r.transportError);

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QTemporaryFile>
 #include <QUuid>
 #include <cerrno>
 #include <csignal>
@@ -292,17 +291,6 @@ qint64 MimeStream::read(char* buffer, qint64 size) {
 QString MimeStream::error() const {
     std::lock_guard lock(state_->mutex);
     return state_->error;
-}
-
-QByteArray MimeEmail::toBytes(QString* error) const {
-    QTemporaryFile tmp;
-    if (!tmp.open()) {
-        if (error) *error = QStringLiteral("unable to write a temporary file");
-        return {};
-    }
-    if (!writeMime(tmp.fileName(), error)) return {};
-    QFile f(tmp.fileName());
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 }  // namespace tamsel::hub

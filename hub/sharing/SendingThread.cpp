@@ -48,6 +48,13 @@ void SendingThread::setConfig(const SendingConfig& config) {
     pushed_ = config;
 }
 
+void SendingThread::setSendingActive(bool on) {
+    if (on && !sendingActive_.exchange(on))
+        retryNow_ = true;
+    else
+        sendingActive_ = on;
+}
+
 void SendingThread::start() {
     if (!thread_.joinable()) thread_ = std::thread([this] { SendEmailsAndTextsThread(); });
 }
@@ -71,6 +78,11 @@ void SendingThread::SendEmailsAndTextsThread() {
 
 void SendingThread::RunRound() {
     config_ = h_.config();
+    if (retryNow_.exchange(false))
+        for (Channel* c : {&emails_, &texts_}) {
+            c->retryAt = 0;
+            c->failures = 0;
+        }
     // Statuses that could not be written before go into their files first.
     if (h_.ledger) h_.ledger->retryWrites();
     if (config_.sendEmails && sendingActive_ && emails_.sender) {

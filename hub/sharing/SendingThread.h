@@ -86,7 +86,9 @@ public:
     void setTextSender(std::shared_ptr<RequestSender> sender);
     // The settings of the next round (any thread).
     void setConfig(const SendingConfig& config);
-    void setSendingActive(bool on) { sendingActive_ = on; }
+    // Turning sending on again (the sending button, the end of Preferences) also ends a wait
+    // after a service failure: the operator has just mended the connection or the account.
+    void setSendingActive(bool on);
     bool sendingActive() const { return sendingActive_; }
 
     void start();
@@ -129,6 +131,7 @@ private:
     Channel emails_;
     Channel texts_;
     std::atomic<bool> sendingActive_{false};
+    std::atomic<bool> retryNow_{false};
     std::thread thread_;
 };
 

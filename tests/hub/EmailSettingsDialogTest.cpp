@@ -182,6 +182,20 @@ TEST_F(EmailSettingsDlg, TestEmailThroughTheRestCall) {
     peers->setControl({{"send_reply", {500, "oops"}}});
     EXPECT_EQ(testEmail("guest@example.com").last(), "Status code=500: oops");
     peers->clear();
+
+    // No answer at all: the notice, then why on a line of its own.
+    MailServiceSettings away = serviceFor(*peers);
+    away.gmail.apiUrl = QString("https://127.0.0.1:%1").arg(MailPeers::closedPort());
+    dlg = std::make_unique<CEmailSettingsDialog>(nullptr, away);
+    dlg->testImageFolder = testHome() + "/no-image-here";
+    fill();
+    dlg->show();
+    dlg->hostEdit->setText("gmail");
+    const QStringList shown = testEmail("guest@example.com");
+    ASSERT_EQ(shown.size(), 4) << shown.join("\n").toStdString();
+    EXPECT_EQ(shown[2], "Error sending email");
+    EXPECT_FALSE(shown[3].isEmpty());
+    EXPECT_TRUE(peers->received().empty());
     storeGmailToken({});
     ResetGmailToken(serviceFor(*peers).gmail);
 }

@@ -164,6 +164,33 @@ TEST_F(SendingRounds, ServiceFailureWaitsWithBackOffAndHoldsTheRest) {
     EXPECT_EQ(logged.last(), "Send email thread: trying again in 30 seconds");
 }
 
+TEST_F(SendingRounds, StartingSendingAgainEndsTheBackOff) {
+    const QString a = file("emails/request_a.xml");
+    emails->script = {SendOutcome::ServiceUnavailable, SendOutcome::ServiceUnavailable};
+    thread->RunRound();
+    clock += 3;
+    thread->RunRound();
+    clock += 3;
+    thread->RunRound();
+    EXPECT_EQ(emails->sends.size(), 1);  // waiting its 30 s
+    // The same state pushed again (a settings sync) changes nothing.
+    thread->setSendingActive(true);
+    thread->RunRound();
+    EXPECT_EQ(emails->sends.size(), 1);
+    // Stop, then start (or Preferences closed): tried at once, and a new failure waits the
+    // first wait again.
+    thread->setSendingActive(false);
+    thread->setSendingActive(true);
+    thread->RunRound();
+    EXPECT_EQ(emails->sends, (QStringList{a, a}));
+    EXPECT_EQ(logged.last(), "Send email thread: trying again in 30 seconds");
+    thread->setSendingActive(false);
+    thread->setSendingActive(true);
+    thread->RunRound();
+    EXPECT_EQ(emails->sends.size(), 3);
+    EXPECT_EQ(sentEmails, 1);
+}
+
 TEST_F(SendingRounds, PausingStopsTheWalkBeforeTheNextRequest) {
     for (const char* n : {"emails/request_1.xml", "emails/request_2.xml", "emails/request_3.xml"}) file(n);
     thread->RunRound();
