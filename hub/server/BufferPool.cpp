@@ -1,20 +1,52 @@
 #include "hub/server/BufferPool.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <utility>
 #include <vector>
 
+#include <sys/mman.h>
+
 namespace tamsel::hub::bufferpool {
 
 namespace {
+
+// Blocks from this size on are pages mapped for them alone: a block that grows (a bare JSON
+// upload tells its size only at its end) is moved by the page tables instead of being copied.
+constexpr std::size_t kMapped = 256 * 1024;
+constexpr std::size_t kPage = 4096;
+
+bool isMapped(std::size_t capacity) { return capacity >= kMapped; }
+
+void* allocate(std::size_t* capacity) {
+    if (isMapped(*capacity)) {
+        const std::size_t cap = (*capacity + kPage - 1) / kPage * kPage;
+        void* p = ::mmap(nullptr, cap, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        *capacity = cap;
+        return p;
+    }
+    void* p = std::malloc(*capacity);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+void release(void* block, std::size_t capacity) {
+    if (isMapped(capacity))
+        ::munmap(block, capacity);
+    else
+        std::free(block);
+}
+
 std::mutex poolLock;
 std::size_t idleBytes = 0;
 std::vector<std::pair<void*, std::size_t>>& idle() {
     static auto* blocks = new std::vector<std::pair<void*, std::size_t>>();  // lives as long as the process
     return *blocks;
 }
+
 }  // namespace
 
 void* take(std::size_t* capacity) {
@@ -33,11 +65,12 @@ void* take(std::size_t* capacity) {
                 *capacity = cap;
                 return p;
             }
-            std::free(p);
+            release(p, cap);
         }
     }
-    void* p = std::malloc(want);
-    if (!p) throw std::bad_alloc();
+    std::size_t cap = want;
+    void* p = allocate(&cap);
+    *capacity = cap;
     return p;
 }
 
@@ -49,6 +82,21 @@ void* grow(void* block, std::size_t* capacity, std::size_t needed) {
         return p;
     }
     if (*capacity >= needed) return block;
+    if (isMapped(*capacity)) {
+        const std::size_t cap = (needed + kPage - 1) / kPage * kPage;
+        void* p = ::mremap(block, *capacity, cap, MREMAP_MAYMOVE);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        *capacity = cap;
+        return p;
+    }
+    if (isMapped(needed)) {
+        std::size_t cap = needed;
+        void* p = allocate(&cap);
+        std::memcpy(p, block, *capacity);
+        std::free(block);
+        *capacity = cap;
+        return p;
+    }
     void* p = std::realloc(block, needed);
     if (!p) throw std::bad_alloc();
     *capacity = needed;
@@ -65,7 +113,7 @@ void give(void* block, std::size_t capacity) {
             return;
         }
     }
-    std::free(block);
+    release(block, capacity);
 }
 
 }  // namespace tamsel::hub::bufferpool

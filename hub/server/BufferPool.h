@@ -1,13 +1,15 @@
 // Large request and file buffers kept for the next connection, so that a busy hub does not map,
 // zero and unmap megabytes of fresh memory for every upload. At most kMaxIdle blocks of at most
-// kMaxBlock bytes, kMaxIdleBytes in all, stay idle; everything else goes back to the system.
+// kMaxBlock bytes, kMaxIdleBytes in all, stay idle (enough for the two blocks each of eight
+// photo uploads at once); everything else goes back to the system. A large block grows
+// without being copied.
 #pragma once
 
 #include <cstddef>
 
 namespace tamsel::hub::bufferpool {
 
-inline constexpr std::size_t kMaxIdle = 8;
+inline constexpr std::size_t kMaxIdle = 16;
 inline constexpr std::size_t kMaxBlock = 32u * 1024 * 1024;
 inline constexpr std::size_t kMaxIdleBytes = 128u * 1024 * 1024;
 

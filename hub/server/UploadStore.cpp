@@ -17,6 +17,10 @@
 #include <functional>
 #include <memory>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace tamsel::hub {
 
 namespace {
@@ -269,35 +273,132 @@ void Base64Stream::reset() {
     md5State_ = new Md5State;
 }
 
+namespace {
+
+// Copies text to out without the backslash of each "\/" (the JSON escape of "/" that the
+// booths' writer puts before every "/" of the data: one character in 65). The decoder skips a
+// backslash and a "/" follows it, so dropping the pair's backslash first changes nothing it
+// decodes; it only keeps the decoder on its fast path. A backslash at the end of the piece is
+// left to the caller (its next character is not known yet). out needs room for n + 16 bytes.
+// Returns the bytes written.
+std::size_t copyWithoutSlashEscapes(const char* text, std::size_t n, char* out);
+
+#if defined(__x86_64__)
+// For each 8-bit mask of bytes to drop: the shuffle that packs the kept bytes of 8 to the front.
+struct PackTable {
+    alignas(16) std::uint8_t shuffle[256][8]{};
+    constexpr PackTable() {
+        for (int m = 0; m < 256; ++m) {
+            int k = 0;
+            for (int i = 0; i < 8; ++i)
+                if (!(m & (1 << i))) shuffle[m][k++] = std::uint8_t(i);
+            for (; k < 8; ++k) shuffle[m][k] = 0x80;
+        }
+    }
+};
+constexpr PackTable kPack;
+
+__attribute__((target("ssse3,popcnt"))) std::size_t copyWithoutSlashEscapesSsse3(const char* text, std::size_t n,
+                                                                                  char* out) {
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i slash = _mm_set1_epi8('/');
+    char* o = out;
+    std::size_t i = 0;
+    // 16 bytes at a time; the byte after the block is looked at too (is it "/"?).
+    while (i + 17 <= n) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const unsigned bs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, backslash)));
+        if (bs == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+            o += 16;
+            i += 16;
+            continue;
+        }
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 1));
+        const unsigned drop = bs & unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(next, slash)));
+        const unsigned lo = drop & 0xFF, hi = drop >> 8;
+        const __m128i packedLo =
+            _mm_shuffle_epi8(v, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPack.shuffle[lo])));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o), packedLo);
+        o += 8 - _mm_popcnt_u32(lo);
+        const __m128i packedHi = _mm_shuffle_epi8(_mm_srli_si128(v, 8),
+                                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPack.shuffle[hi])));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o), packedHi);
+        o += 8 - _mm_popcnt_u32(hi);
+        i += 16;
+    }
+    return std::size_t(o - out) + copyWithoutSlashEscapes(text + i, n - i, o);
+}
+
+const bool kHaveSsse3 = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+#endif
+
+std::size_t copyWithoutSlashEscapes(const char* text, std::size_t n, char* out) {
+#if defined(__x86_64__)
+    if (n >= 17 && kHaveSsse3) return copyWithoutSlashEscapesSsse3(text, n, out);
+#endif
+    char* o = out;
+    std::size_t i = 0;
+    while (i < n) {
+        const void* hit = std::memchr(text + i, '\\', n - i);
+        const std::size_t end = hit ? std::size_t(static_cast<const char*>(hit) - text) : n;
+        std::memcpy(o, text + i, end - i);
+        o += end - i;
+        i = end;
+        if (i >= n) break;
+        if (i + 1 < n && text[i + 1] != '/') *o++ = '\\';  // not an escaped "/": the decoder sees it
+        ++i;
+    }
+    // A backslash ending the piece was dropped above; it is the caller's.
+    return std::size_t(o - out);
+}
+
+}  // namespace
+
 void Base64Stream::feed(const char* text, std::size_t n) {
     if (!md5State_) reset();
     if (decoder_.stopped() || n == 0) return;
+    // A backslash that ended the previous piece: dropped before "/", else the decoder sees it.
+    if (backslash_) {
+        backslash_ = false;
+        if (text[0] == '/') {
+            decodePiece("/", 1);
+            ++text;
+            --n;
+        } else {
+            decodePiece("\\", 1);
+        }
+    }
+    if (n == 0) return;
+    if (text[n - 1] == '\\') {
+        // Held back until the next character is known (a "\\" pair ending here is no escape of
+        // "/", and the decoder skips both backslashes either way).
+        backslash_ = true;
+        --n;
+    }
+    constexpr std::size_t kSlice = 16 * 1024;
+    if (!scratch_) scratch_ = std::make_unique<char[]>(kSlice + 16);
+    for (std::size_t at = 0; at < n && !decoder_.stopped(); at += kSlice) {
+        const std::size_t len = std::min(kSlice, n - at);
+        std::size_t kept = copyWithoutSlashEscapes(text + at, len, scratch_.get());
+        // A backslash ending a slice is judged by the byte after it: the next slice's first, or
+        // the backslash held back above.
+        if (text[at + len - 1] == '\\' && !(at + len < n && text[at + len] == '/')) scratch_[kept++] = '\\';
+        decodePiece(scratch_.get(), kept);
+    }
+}
+
+void Base64Stream::decodePiece(const char* text, std::size_t n) {
+    if (decoder_.stopped() || n == 0) return;
     const std::size_t need = used_ + n / 4 * 3 + 8;
     if (cap_ < need) out_ = static_cast<char*>(bufferpool::grow(out_, &cap_, std::max(need, cap_ * 2)));
-    // A backslash of the previous piece must be followed by "/".
-    if (backslash_ && text[0] != '/') clean_ = false;
-    backslash_ = false;
-    struct Piece {
-        Base64Stream* self;
-        const char* text;
-        std::size_t n;
-    } piece{this, text, n};
-    // Only the alphabet, "=" and the JSON escape "\/" keep the text clean.
-    auto odd = [](void* context, unsigned char c, std::size_t i) {
-        auto& p = *static_cast<Piece*>(context);
-        if (c == '=') return;
-        if (c == '\\') {
-            if (i + 1 < p.n) {
-                if (p.text[i + 1] != '/') p.self->clean_ = false;
-            } else {
-                p.self->backslash_ = true;
-            }
-            return;
-        }
-        p.self->clean_ = false;
+    // Only the alphabet, "=" and the JSON escape "\/" (whose backslash is gone by now) keep the
+    // text clean.
+    auto odd = [](void* context, unsigned char c, std::size_t) {
+        if (c != '=') *static_cast<bool*>(context) = false;
     };
     char* start = out_ + used_;
-    const std::size_t got = decoder_.feed(text, n, start, odd, &piece);
+    const std::size_t got = decoder_.feed(text, n, start, odd, &clean_);
     // A NUL that ended the text is outside the alphabet too.
     if (decoder_.stopped()) clean_ = false;
     md5State_->update(start, got);
@@ -306,7 +407,10 @@ void Base64Stream::feed(const char* text, std::size_t n) {
 
 void Base64Stream::finish() {
     if (!md5State_) reset();
-    if (backslash_) clean_ = false;
+    if (backslash_) {
+        backslash_ = false;
+        decodePiece("\\", 1);  // the text's last character: no escape
+    }
     if (cap_ < used_ + 4) out_ = static_cast<char*>(bufferpool::grow(out_, &cap_, used_ + 4));
     char* start = out_ + used_;
     const std::size_t got = decoder_.finish(start);

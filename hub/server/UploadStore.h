@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 namespace tamsel::hub {
@@ -47,7 +48,9 @@ public:
     const QString& md5() const { return md5_; }
 
 private:
+    void decodePiece(const char* text, std::size_t n);
     struct Md5State;
+    std::unique_ptr<char[]> scratch_;  // a slice of the text without its "\/" escapes
     char* out_ = nullptr;
     std::size_t cap_ = 0;
     std::size_t used_ = 0;

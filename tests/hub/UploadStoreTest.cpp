@@ -1,6 +1,7 @@
 // The upload store's pieces: the iPad's download folder and the Base64 decoder with its MD5.
 #include "common/Cipher.h"
 #include "common/Helpers.h"
+#include "hub/server/BufferPool.h"
 #include "hub/server/UploadStore.h"
 #include "platform/Paths.h"
 #include "tests/support/TestSupport.h"
@@ -130,6 +131,78 @@ TEST(UploadBase64, NulSkippedInsideAGroupEndsTextAtAGroupStart) {
             EXPECT_FALSE(stream.clean()) << c.what;  // a NUL is no JSON text
         }
     }
+}
+
+// The stream over the "data" of a bare JSON upload: the "\/" escapes of the booths' writer keep
+// the text clean wherever the pieces split it (also between the backslash and its "/"); any
+// other backslash marks it unclean. The bytes and digest always match the shared decoder's.
+TEST(UploadBase64, StreamDropsSlashEscapesAcrossPieces) {
+    QRandomGenerator g(11);
+    QByteArray photo(70001, Qt::Uninitialized);
+    for (char& c : photo) c = char(g.generate());
+    QByteArray escaped;
+    for (char c : Base64Encode(photo).toLatin1()) {
+        if (c == '/') escaped += '\\';
+        escaped += c;
+    }
+    ASSERT_TRUE(escaped.contains("\\/"));
+    struct Case {
+        const char* what;
+        QByteArray text;
+        bool clean;
+    };
+    const Case cases[] = {
+        {"escaped photo", escaped, true},
+        {"escapes only", "\\/\\/\\/\\/", true},
+        {"backslash before another letter", "YW\\Jj", false},
+        {"escaped backslash before a slash", "YW\\\\/Jj", false},
+        {"backslash last", "YWJj\\", false},
+        {"backslash first", "\\YWJj", false},
+        {"padding", "YWI=", true},
+        {"line break", "YWJj\nYWJj", false},
+    };
+    for (const Case& c : cases) {
+        std::size_t n = std::size_t(c.text.size()) + 3;
+        QByteArray expected(qsizetype(n), 0);
+        ASSERT_TRUE(Base64Decode(c.text.constData(), std::size_t(c.text.size()), expected.data(), &n)) << c.what;
+        expected.truncate(qsizetype(n));
+        for (int piece : {1, 2, 3, 16, 17, 33, 4097, 100000}) {
+            Base64Stream stream;
+            stream.reset();
+            for (qsizetype i = 0; i < c.text.size(); i += piece)
+                stream.feed(c.text.constData() + i, std::size_t(std::min<qsizetype>(piece, c.text.size() - i)));
+            stream.finish();
+            EXPECT_EQ(stream.bytes(), expected) << c.what << ", pieces of " << piece;
+            EXPECT_EQ(stream.md5(), Md5HexOfBuffer(expected)) << c.what << ", pieces of " << piece;
+            EXPECT_EQ(stream.clean(), c.clean) << c.what << ", pieces of " << piece;
+        }
+    }
+}
+
+// Request and file buffers keep their bytes as they grow, from a small block to pages of their
+// own and on; a block given back serves the next request.
+TEST(UploadBuffers, GrowingKeepsTheBytesAndBlocksAreReused) {
+    std::size_t cap = 1000;
+    char* block = static_cast<char*>(bufferpool::take(&cap));
+    ASSERT_GE(cap, 1000u);
+    std::size_t filled = 0;
+    for (std::size_t size : {std::size_t(4000), std::size_t(300000), std::size_t(5000000), std::size_t(40000000)}) {
+        block = static_cast<char*>(bufferpool::grow(block, &cap, size));
+        ASSERT_GE(cap, size);
+        for (std::size_t i = 0; i < filled; i += 4093) ASSERT_EQ(block[i], char(i % 251)) << size << " at " << i;
+        for (std::size_t i = filled; i < size; ++i) block[i] = char(i % 251);
+        filled = size;
+    }
+    bufferpool::give(block, cap);  // larger than a kept block: goes back to the system
+    std::size_t first = bufferpool::kMaxBlock;  // the largest a kept block can be
+    char* a = static_cast<char*>(bufferpool::take(&first));
+    a[first - 1] = 1;
+    bufferpool::give(a, first);
+    std::size_t again = 10;
+    char* b = static_cast<char*>(bufferpool::take(&again));
+    EXPECT_EQ(b, a);  // the largest idle block, whatever was asked
+    EXPECT_EQ(again, first);
+    bufferpool::give(b, again);
 }
 
 // The operator's command runs through /bin/sh with the iPad's name and id in it. Whatever quoting
