@@ -247,20 +247,28 @@ TEST_F(ServerFixture, FortyIpadsAtOnce) {
 // Large uploads beyond the memory budget wait for room instead of failing.
 TEST_F(ServerFixture, LargeUploadsWaitForTheMemoryBudget) {
     cfg.memoryBudgetBytes = 1;
+    cfg.idleReadMs = 1000;  // the first upload pauses below until the others wait
     reconfigure();
-    std::vector<std::thread> threads;
     std::atomic<int> ok{0};
-    for (int i = 0; i < 4; ++i)
+    auto stored = [&](const QByteArray& photo, const QString& path) { return readFile(root + "/Booth 1/" + path) == photo; };
+    // The first upload stops halfway (large already), so the budget is taken while the others come.
+    const QByteArray first = randomBytes(2 * 1024 * 1024, 300);
+    const QByteArray firstRequest = ipad::bareFile(first, {.path = "big0.jpg"});
+    ipad::Conn held(address, port);
+    ASSERT_TRUE(held.send(firstRequest.left(firstRequest.size() / 2)));
+    std::vector<std::thread> threads;
+    for (int i = 1; i < 4; ++i)
         threads.emplace_back([&, i] {
             const QByteArray photo = randomBytes(2 * 1024 * 1024, quint32(300 + i));
             const QString path = QString("big%1.jpg").arg(i);
-            if (send(ipad::bareFile(photo, {.path = path})) == bare("OK") &&
-                readFile(root + "/Booth 1/" + path) == photo)
-                ++ok;
+            if (send(ipad::bareFile(photo, {.path = path})) == bare("OK") && stored(photo, path)) ++ok;
         });
+    EXPECT_TRUE(waitUntil([&] { return logLines().filter("waited for memory").size() >= 1; }, 30000))
+        << logLines().join("\n").toStdString();
+    ASSERT_TRUE(held.send(firstRequest.mid(firstRequest.size() / 2)));
+    if (held.reply() == bare("OK") && stored(first, "big0.jpg")) ++ok;
     for (auto& t : threads) t.join();
     EXPECT_EQ(ok.load(), 4);
-    EXPECT_TRUE(logLines().filter("waited for memory").size() >= 1) << logLines().join("\n").toStdString();
 }
 
 TEST_F(ServerFixture, ErrorsAreAnsweredAndLogged) {
