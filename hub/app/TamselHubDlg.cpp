@@ -22,7 +22,6 @@
 #include "hub/server/PurgeWorker.h"
 #include "hub/server/UploadServer.h"
 #include "platform/InstanceLock.h"
-#include "platform/Paths.h"
 #include "platform/RegStore.h"
 
 #include <QApplication>
@@ -286,7 +285,6 @@ void CTamselHubDlg::startWorkers() {
     ph.log = [st](const QString& t) { st->LogMessage(t); };
     ph.takePrintFile = [st] { return st->TakePrintFile(); };
     ph.queuePrintFile = [st](const QString& p) { st->QueuePrintFile(p); };
-    ph.expandFolder = [](const QString& folder) { return toLocalPath(expandHubTokens(folder)); };
     print_ = std::make_unique<PrintThread>(ph, printers_, printDevice_);
     print_->setConfig(printConfig());
     print_->start();

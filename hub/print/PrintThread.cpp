@@ -2,7 +2,7 @@
 
 #include "common/Cipher.h"
 #include "common/EventInfo.h"
-#include "common/Tokens.h"
+#include "hub/app/HubLogic.h"
 #include "hub/print/HubPrinters.h"
 #include "hub/print/PrintDevice.h"
 #include "hub/sharing/RequestFile.h"
@@ -36,14 +36,7 @@ PrintThread::PrintThread(Hooks hooks, std::shared_ptr<CHubPrinters> printers, st
     if (!h_.runWorkers) h_.runWorkers = [] { return true; };
     if (!h_.now) h_.now = [] { return QDateTime::currentDateTime(); };
     if (!h_.pause) h_.pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-    if (!h_.expandFolder)
-        h_.expandFolder = [](const QString& folder) {
-            TokenMap map;
-            AddStandardTokens(map);
-            QString out = folder;
-            ExpandTextTokens(map, out);
-            return toLocalPath(out);
-        };
+    if (!h_.expandFolder) h_.expandFolder = [](const QString& folder) { return toLocalPath(expandHubTokens(folder)); };
     if (!h_.printCounter) h_.printCounter = [] { return int(GetEventValues().printCounter); };
     if (!h_.updatePrintCounter) h_.updatePrintCounter = [](int n) { UpdatePrintCounter(n); };
 }
