@@ -1,5 +1,6 @@
 #include "editor/touchscreen/KeyboardScreenFile.h"
 
+#include "editor/layout/LayoutCommon.h"
 #include "editor/model/ProgramVersion.h"
 #include "editor/model/XmlHelpers.h"
 #include "editor/touchscreen/KeyboardActions.h"
@@ -25,12 +26,6 @@ std::optional<CGRect> rectOf(const pugi::xml_node& e) {
         *values[i] = ParseAtof(t);
     }
     return r;
-}
-
-quint32 colourByte(double component) {
-    const double v = std::floor(component * 255.0 + 0.5);
-    if (!(v >= 0)) return 0;  // also NaN
-    return quint32(std::min(v, 255.0));
 }
 
 void appendRect(pugi::xml_node e, const CGRect& r) {
@@ -134,7 +129,8 @@ std::optional<KeyboardScreenFileContents> ReadKeyboardScreenFile(const QString& 
             const pugi::xml_node c = e.child("color");
             auto component = [&](const char* name) { return c ? ParseAtof(AttrTextOr(c, name)) : 0.0; };
             const quint32 colour =
-                colourByte(component("red")) | colourByte(component("green")) << 8 | colourByte(component("blue")) << 16;
+                quint32(ColorByte(component("red"))) | quint32(ColorByte(component("green"))) << 8 |
+                                   quint32(ColorByte(component("blue"))) << 16;
             const QString align = AttrTextOr(e, "alignment");
             const int alignment = align == QLatin1String("center") ? 1 : align == QLatin1String("right") ? 2 : 0;
             out.areas.append({*rect, MakeTextInputAction(path, ParseAtof(height), colour, AttrTextOr(e, "id"),
