@@ -1,11 +1,11 @@
 // The dialogs that the settings pages open on a copy of the working settings, all connected
 // here in one place.
 //
-// A page button that opens such a dialog is enabled only while its dialog exists. To connect a
-// dialog, replace its `return {};` in SettingsDialogs.cpp by an opener, for example
+// A page button that opens such a dialog is enabled only while its dialog exists (a kind whose
+// factory is empty). A new kind gets its opener in SettingsDialogs.cpp, for example
 //     case SettingsDialogKind::PowerSaving: return opener<CPowerSavingDialog>();
 // for a dialog constructed as D(QWidget* parent, CPhotoboothSettings* settings) that edits
-// *settings, or by a lambda for any other constructor.
+// *settings, or a lambda for any other constructor.
 #pragma once
 
 #include <QString>

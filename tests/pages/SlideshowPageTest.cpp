@@ -125,18 +125,11 @@ TEST(SlideshowPage, AnUnknownOutputFolderIsShownUnselectedAndKept) {
     EXPECT_EQ(working.slideshowGifOutputFolder, "MP4");
 }
 
-// Their editors belong to the layout editors; until they are connected the buttons stay
-// disabled, and once a dialog exists they open it on a copy.
+// The layout editors run on a copy that OK assigns back; only "Edit layout..." shows the values
+// again.
 TEST(SlideshowPage, LayoutButtonsOpenTheirEditorsOnACopy) {
     CPhotoboothSettings working;
     working.slideshowCreateMp4 = true;
-    {
-        CSlideshowGifSettingsDialog page(&working);
-        page.activate();
-        if (!SettingsDialogFor(SettingsDialogKind::SlideshowGifLayout)) {
-            EXPECT_FALSE(page.table().control("editLayoutButton")->isEnabled());
-        }
-    }
     struct Case {
         SettingsDialogKind kind;
         const char* button;
