@@ -92,13 +92,22 @@ QString ShellQuote(const QString& value) {
     return out;
 }
 
-int RunCommand(const QString& commandLine, bool wait, QString* output) {
+int RunCommand(const QString& commandLine, bool wait, QString* output, const QStringList& parameters) {
     if (output) output->clear();
     const QString line = arrangeCommandLine(commandLine);
     if (line.size() > kMaxCommandLine) return E2BIG;
     if (line.contains(QChar(0))) return EINVAL;
     const QByteArray lineBytes = line.toUtf8();
-    const char* argv[] = {"/bin/sh", "-c", lineBytes.constData(), nullptr};
+    // /bin/sh -c LINE NAME PARAMETERS...: NAME becomes "$0", the parameters "$1" onwards.
+    std::vector<QByteArray> parameterBytes;
+    for (const QString& p : parameters) {
+        if (p.contains(QChar(0))) return EINVAL;
+        parameterBytes.push_back(p.toUtf8());
+    }
+    std::vector<const char*> argv = {"/bin/sh", "-c", lineBytes.constData()};
+    if (!parameterBytes.empty()) argv.push_back("sh");
+    for (const QByteArray& p : parameterBytes) argv.push_back(p.constData());
+    argv.push_back(nullptr);
 
     const bool capture = wait && output;
     int pipeFds[2] = {-1, -1};
@@ -112,7 +121,7 @@ int RunCommand(const QString& commandLine, bool wait, QString* output) {
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
     }
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char* const*>(argv), environ);
+    const int rc = posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char* const*>(argv.data()), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (capture) ::close(pipeFds[1]);
     if (rc != 0) {

@@ -1,8 +1,11 @@
 // Command runner, folder and path helpers, small tests and formatters.
 //
 // Public API (free functions, global namespace; none of them throws):
-//   int     RunCommand(const QString& commandLine, bool wait, QString* output = nullptr)
-//             runs the operator's command line through /bin/sh -c; returns the exit code when
+//   int     RunCommand(const QString& commandLine, bool wait, QString* output = nullptr,
+//                      const QStringList& parameters = {})
+//             runs the operator's command line through /bin/sh -c (parameters, when given, are
+//             the shell's "$1", "$2", ...: a line that names them as "$1" gets each value exactly,
+//             whatever it holds, without the value ever being read as shell text); returns the exit code when
 //             waiting (128 + signal number when it was killed), 0 when not waiting, or an errno
 //             value when it could not start (E2BIG for a command line over 4,095 characters).
 //             With wait and output, output receives what the command wrote to stdout and stderr.
@@ -45,7 +48,7 @@
 #include <QtGlobal>
 #include <optional>
 
-int RunCommand(const QString& commandLine, bool wait, QString* output = nullptr);
+int RunCommand(const QString& commandLine, bool wait, QString* output = nullptr, const QStringList& parameters = {});
 QString ShellQuote(const QString& value);
 
 bool CreateFolderPath(const QString& path);

@@ -39,7 +39,7 @@ struct UploadServerConfig {
     QString downloadDir = QStringLiteral("{documents}/Tamsel Didav for iPad/downloads/{iPadName}");
     bool print = false;              // queue stored session summaries for printing
     bool runCommandOnDownloadedFiles = false;
-    QString cmdline;                 // operator's command; the stored file's path is appended
+    QString cmdline;                 // operator's command; the stored file's path follows as "$1"
     qint64 maxMessageBytes = 512LL * 1024 * 1024;  // longest request accepted
     qint64 memoryBudgetBytes = 1024LL * 1024 * 1024;  // large requests held at once; more wait
     int minBytesPerSecond = 256;     // a sender below this over a whole window is cut off (0: off)
@@ -54,8 +54,9 @@ struct HubSink {
     // A STATUS from POST /status.php, sender's IPv4 address in host order. The receiver runs
     // ProcessStatusMessage on its devices under stateLock and sets the device-list flag.
     std::function<void(std::uint32_t address, const StatusMessage& m)> statusReceived;
-    // Runs the operator's command without waiting; result 0 or 1 is success. Empty: RunCommand.
-    std::function<int(const QString& command)> runCommand;
+    // Runs the operator's command without waiting, the stored file's path as its "$1"; result
+    // 0 or 1 is success. Empty: RunCommand.
+    std::function<int(const QString& command, const QString& file)> runCommand;
 };
 
 class UploadServer {

@@ -6,11 +6,11 @@
 #include "common/Helpers.h"
 #include "common/Md5.h"
 #include "common/Tokens.h"
+#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <pugixml.hpp>
 #include <algorithm>
 #include <cstring>
@@ -49,13 +49,6 @@ QString safeComponent(QString v) {
     return v;
 }
 
-// Braces of a peer's text made harmless for token expansion.
-QString neutralBraces(QString v) {
-    v.replace(QLatin1Char('{'), QLatin1Char('('));
-    v.replace(QLatin1Char('}'), QLatin1Char(')'));
-    return v;
-}
-
 // A peer's relative path with every part made harmless and "." / ".." / drive parts dropped.
 QString safeRelativePath(const QString& path) {
     QStringList kept;
@@ -79,156 +72,19 @@ struct Md5 {
     }
 };
 
-// Peer text inside the operator's shell command. The peer's value goes into the token map in a
-// marked form: between two marks, with every ASCII character the shell treats specially moved
-// to a private code point (so a peer's "%" never forms a time code either). After token
-// expansion (function tokens may cut or change the value) the command is read with the shell's
-// quoting rules and each peer character is written back in the form that keeps it literal where
-// it stands: a whole marked value outside quotes as one single-quoted word, single characters
-// outside quotes with a backslash, inside "..." with a backslash where the shell would act on
-// them, inside '...' with the quote closed around "'". Where the operator's own text uses forms
-// this reading cannot follow (`...`, $(...), ${...}, here-documents, $'...') or the value sits in
-// a comment, the special characters become "_"; only the stored file's path, which follows the
-// operator's text, is then still quoted whole.
-constexpr char16_t kPeerBegin = 0xF8F0;
-constexpr char16_t kPeerEnd = 0xF8F1;
-constexpr char16_t kPathBegin = 0xF8F2;  // begins the stored file's path
-constexpr char16_t kPeerChar = 0xF780;  // + the ASCII code of a special character
-
-bool shellPlain(char16_t u) {
-    return u >= 0x80 || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
-           u == '_' || u == '.' || u == ',' || u == '/' || u == ':' || u == '@' || u == '+' || u == '-';
-}
-bool isPeerChar(char16_t u) { return u >= kPeerChar && u < kPeerChar + 0x80; }
-bool isBegin(char16_t u) { return u == kPeerBegin || u == kPathBegin; }
-bool isPeerMark(char16_t u) { return isBegin(u) || u == kPeerEnd || isPeerChar(u); }
-
-QString markPeerText(const QString& value, char16_t begin = kPeerBegin) {
-    QString out(1, QChar(begin));
-    for (QChar ch : neutralBraces(value)) {
-        const char16_t u = ch.unicode();
-        if (isPeerMark(u))
-            out += QLatin1Char('_');
-        else if (shellPlain(u))
-            out += ch;
-        else
-            out += QChar(char16_t(kPeerChar + u));
-    }
-    out += QChar(kPeerEnd);
-    return out;
-}
-
-QString placePeerText(const QString& text) {
-    const qsizetype n = text.size();
-    // The operator's text, to see which shell forms it uses (a peer's plain characters may stay
-    // in: none of them can form one of those forms).
-    QString own;
-    for (QChar ch : text)
-        if (!isPeerMark(ch.unicode())) own += ch;
-    const bool followable = !own.contains(QLatin1Char('`')) && !own.contains(QLatin1String("$(")) &&
-                            !own.contains(QLatin1String("${")) && !own.contains(QLatin1String("<<")) &&
-                            !own.contains(QLatin1String("$'"));
-    enum class Q { None, Single, Double, Comment } q = Q::None;
-    bool wordStart = true;
-    QString out;
-    auto peerNext = [&](qsizetype i) { return i < n && isPeerMark(text[i].unicode()); };
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = text[i].unicode();
-        if (isBegin(u) && (followable || u == kPathBegin) && q == Q::None) {
-            // A whole value outside quotes: one single-quoted word.
-            // (A function token may have cut a mark off: the word ends at the first character
-            // that can only be the operator's.)
-            qsizetype j = i + 1;
-            while (j < n && text[j].unicode() != kPeerEnd && !isBegin(text[j].unicode()) &&
-                   (isPeerChar(text[j].unicode()) || shellPlain(text[j].unicode())))
-                ++j;
-            if (j < n && text[j].unicode() == kPeerEnd) {
-                QString value;
-                for (qsizetype k = i + 1; k < j; ++k) {
-                    const char16_t c = text[k].unicode();
-                    value += isPeerChar(c) ? QChar(char16_t(c - kPeerChar)) : text[k];
-                }
-                out += ShellQuote(value);
-                wordStart = false;
-                i = j;
-                continue;
-            }
-        }
-        if (isBegin(u) || u == kPeerEnd) continue;
-        if (isPeerChar(u)) {
-            const QChar c(char16_t(u - kPeerChar));
-            if (!followable || q == Q::Comment)
-                out += QLatin1Char('_');
-            else if (q == Q::None)
-                out += c == QLatin1Char('\n') ? QStringLiteral("'\n'") : QStringLiteral("\\") + c;
-            else if (q == Q::Single)
-                out += c == QLatin1Char('\'') ? QStringLiteral("'\\''") : QString(c);
-            else
-                out += QStringLiteral("$`\"\\").contains(c) ? QStringLiteral("\\") + c : QString(c);
-            wordStart = false;
-            continue;
-        }
-        const QChar ch = text[i];
-        switch (q) {
-        case Q::None:
-            if ((u == '\\' || u == '$') && peerNext(i + 1)) {
-                // The operator's escape or "$" would act on the peer's text: a "\" is dropped (the
-                // shell would drop it before a plain character), a "$" stays a "$".
-                if (u == '$') out += QStringLiteral("\\$");
-                wordStart = false;
-                continue;
-            }
-            if (u == '\\') {
-                out += ch;
-                if (i + 1 < n) out += text[++i];
-                wordStart = false;
-                continue;
-            }
-            if (u == '\'') q = Q::Single;
-            else if (u == '"') q = Q::Double;
-            else if (u == '#' && wordStart) q = Q::Comment;
-            out += ch;
-            wordStart = u == ' ' || u == '\t' || u == '\n' || u == ';' || u == '&' || u == '|' || u == '(' ||
-                        u == ')' || u == '<' || u == '>';
-            continue;
-        case Q::Single:
-            if (u == '\'') q = Q::None;
-            break;
-        case Q::Double:
-            if ((u == '\\' || u == '$') && peerNext(i + 1)) {
-                out += QStringLiteral("\\") + ch;  // a literal "\" or "$" before the peer's text
-                continue;
-            }
-            if (u == '\\') {
-                out += ch;
-                if (i + 1 < n) out += text[++i];
-                continue;
-            }
-            if (u == '"') q = Q::None;
-            break;
-        case Q::Comment:
-            if (u == '\n') {
-                q = Q::None;
-                wordStart = true;
-            }
-            break;
-        }
-        out += ch;
-        wordStart = false;
-    }
-    return out;
-}
-
-QString expandWithPeerValues(const QString& text, const TokenMap& extra) {
-    TokenMap map;
-    AddStandardTokens(map);
-    for (auto it = extra.begin(); it != extra.end(); ++it) map.insert(it.key(), it.value());
-    QString out = text;
-    ExpandTextTokens(map, out);
-    return out;
-}
-
 }  // namespace
+
+QString commandSafePeerText(const QString& value) {
+    QString out;
+    const QList<uint> codes = value.normalized(QString::NormalizationForm_C).toUcs4();
+    for (uint c : codes) {
+        if (QChar::isLetter(c) || QChar::isDigit(c) || c == ' ' || c == '.' || c == '-' || c == '_')
+            out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+        else
+            out += QLatin1Char('_');
+    }
+    return out;
+}
 
 std::size_t decodeBase64WithMd5(std::string_view in, char* out, QString* md5Hex) {
     std::unique_ptr<Md5> md5;
@@ -420,29 +276,42 @@ void Base64Stream::finish() {
 }
 
 QString GetDownloadFolder(const QString& downloadDir, const QString& name, const QString& id, const QString& path) {
-    // A peer's "%" is held apart while the template's tokens are expanded, so that it never forms
-    // a time code (some hold "/", which would add folders).
+    // The clean-up of blanks and "__" is for the text the operator's template and the iPad's
+    // values make up; what the standard tokens give (the documents folder, which may well be
+    // /home/a__b) is held apart from it, or the files would go to another folder than the one
+    // named. A peer's "%" is held apart as well, so that it never forms a time code (some hold
+    // "/", which would add folders); so is a "%" of a standard token's value.
     constexpr char16_t kHeldPercent = 0xF7A5;
-    auto held = [&](QString v) {
-        v.replace(QChar(kHeldPercent), QLatin1Char('_'));
-        v.replace(QLatin1Char('%'), QChar(kHeldPercent));
+    constexpr char16_t kHeldUnderscore = 0xF7A6;
+    constexpr char16_t kHeldBlank = 0xF7A7;
+    auto strip = [&](QString v) {
+        for (char16_t h : {kHeldPercent, kHeldUnderscore, kHeldBlank}) v.replace(QChar(h), QLatin1Char('_'));
         return v;
     };
-    TokenMap extra;
-    const QString safeName = held(safeComponent(name));
-    const QString safeId = held(safeComponent(id));
-    extra.insert(QStringLiteral("{iPadName}"), safeName);
-    extra.insert(QStringLiteral("{ipadName}"), safeName);
-    extra.insert(QStringLiteral("{iPadId}"), safeId);
-    extra.insert(QStringLiteral("{ipadId}"), safeId);
-    extra.insert(QStringLiteral("{path}"), held(safeRelativePath(path)));
-    QString folder = expandWithPeerValues(toLocalPath(downloadDir), extra);
-    folder = folder.replace(QChar(kHeldPercent), QLatin1Char('%')).trimmed();
-    folder = toLocalPath(folder);
+    auto heldPeer = [&](const QString& v) { return strip(v).replace(QLatin1Char('%'), QChar(kHeldPercent)); };
+    auto heldStandard = [&](const QString& v) {
+        return heldPeer(v).replace(QLatin1Char('_'), QChar(kHeldUnderscore)).replace(QLatin1Char(' '), QChar(kHeldBlank));
+    };
+    TokenMap map;
+    AddStandardTokens(map);
+    for (auto it = map.begin(); it != map.end(); ++it) it.value() = heldStandard(it.value());
+    const QString safeName = heldPeer(safeComponent(name));
+    const QString safeId = heldPeer(safeComponent(id));
+    map.insert(QStringLiteral("{iPadName}"), safeName);
+    map.insert(QStringLiteral("{ipadName}"), safeName);
+    map.insert(QStringLiteral("{iPadId}"), safeId);
+    map.insert(QStringLiteral("{ipadId}"), safeId);
+    map.insert(QStringLiteral("{path}"), heldPeer(safeRelativePath(path)));
+    QString folder = strip(toLocalPath(downloadDir));
+    ExpandTextTokens(map, folder);
+    folder = toLocalPath(folder.trimmed());
     while (folder.contains(QLatin1String("  "))) folder.replace(QLatin1String("  "), QLatin1String(" "));
     while (folder.contains(QLatin1String("__"))) folder.replace(QLatin1String("__"), QLatin1String("_"));
     folder.replace(QLatin1String("/ "), QLatin1String("/"));
     folder.replace(QLatin1String(" /"), QLatin1String("/"));
+    folder.replace(QChar(kHeldPercent), QLatin1Char('%'));
+    folder.replace(QChar(kHeldUnderscore), QLatin1Char('_'));
+    folder.replace(QChar(kHeldBlank), QLatin1Char(' '));
     // The clean-up above may have joined a peer's text into "." or ".."; such parts never
     // lead out of the folder.
     QStringList parts = folder.split(QLatin1Char('/'));
@@ -512,15 +381,9 @@ QString storeUploadedFile(const FileMessage& f, const UploadServerConfig& cfg, c
     const QString file = folder + QLatin1Char('/') + sanitizeChars(base + ext);
     if (!isInsideRealPath(root, folder) || !isInsideRealPath(root, file))
         return QStringLiteral("ERROR: path leads outside the download folder: ") + path;
-    {
-        QSaveFile out(file);
-        if (!out.open(QIODevice::WriteOnly))
-            return QStringLiteral("Error saving ") + path + QStringLiteral(" from ") + name + QStringLiteral(" to ") + file;
-        if (out.write(bytes) != bytes.size() || !out.commit()) {
-            out.cancelWriting();
-            return QStringLiteral("Error writing ") + path + QStringLiteral(" from ") + name + QStringLiteral(" to ") + file;
-        }
-    }
+    // An existing file without write permission is kept (and the upload refused).
+    if (!writeFileAtomically(file, bytes))
+        return QStringLiteral("Error saving ") + path + QStringLiteral(" from ") + name + QStringLiteral(" to ") + file;
     bytes = QByteArray();
 
     // 9.
@@ -537,19 +400,24 @@ QString storeUploadedFile(const FileMessage& f, const UploadServerConfig& cfg, c
             sink.queuePrintFile(file);
     }
 
-    // 11. The operator's command; peer values (name, id, the file's path) are quoted for the
-    // place they stand in and their braces neutralised.
+    // 11. The operator's command: its tokens expanded with the iPad's name and id reduced to
+    // characters no shell acts on; the stored file's path follows as "$1", a parameter of the
+    // shell that runs the line, so it arrives exactly as stored whatever it holds. The log shows
+    // the path in place of "$1".
     if (cfg.runCommandOnDownloadedFiles) {
-        TokenMap extra;
-        extra.insert(QStringLiteral("{ipadName}"), markPeerText(name));
-        extra.insert(QStringLiteral("{ipadId}"), markPeerText(f.id));
-        const QString command =
-            placePeerText(expandWithPeerValues(cfg.cmdline, extra) + QLatin1Char(' ') + markPeerText(file, kPathBegin));
-        const int rc = sink.runCommand ? sink.runCommand(command) : RunCommand(command, false);
+        TokenMap map;
+        AddStandardTokens(map);
+        map.insert(QStringLiteral("{ipadName}"), commandSafePeerText(name));
+        map.insert(QStringLiteral("{ipadId}"), commandSafePeerText(f.id));
+        QString line = cfg.cmdline;
+        ExpandTextTokens(map, line);
+        const QString command = line + QStringLiteral(" \"$1\"");
+        const QString shown = line + QStringLiteral(" \"") + file + QLatin1Char('"');
+        const int rc = sink.runCommand ? sink.runCommand(command, file) : RunCommand(command, false, nullptr, {file});
         if (rc == 0 || rc == 1)
-            log(QStringLiteral("Running command: ") + command);
+            log(QStringLiteral("Running command: ") + shown);
         else
-            log(QStringLiteral("Error %1 running editor command:\n").arg(rc) + command);
+            log(QStringLiteral("Error %1 running editor command:\n").arg(rc) + shown);
     }
     return {};
 }

@@ -63,9 +63,17 @@ private:
 
 // The folder files of this iPad go to, with "/" at the end: downloadDir with its tokens
 // expanded ({iPadName}/{ipadName} = name, {iPadId}/{ipadId} = id, {path} = path, each made
-// safe first: no separators, no "..", no braces), trimmed, "  " -> " ", "__" -> "_".
+// safe first: no separators, no "..", no braces), trimmed, "  " -> " ", "__" -> "_" in the
+// template's and the iPad's text (what the standard tokens give, such as the documents
+// folder, stays as it is).
 QString GetDownloadFolder(const QString& downloadDir, const QString& name, const QString& id,
                           const QString& path);
+
+// An iPad's name or id as it enters the operator's command: letters of any script, digits,
+// blanks, ".", "-" and "_" stay (composed first), anything else becomes "_". None of these means
+// anything to a shell, however many shells (sh -c, eval, ssh, ...) the command hands its text
+// on to, and none forms a token or a time code.
+QString commandSafePeerText(const QString& value);
 
 // Stores the file; returns the error text to reply, empty for success ("OK"). Logs as the hub
 // does ("Downloaded ..."), queues session summaries and runs the command through sink.

@@ -58,9 +58,10 @@ protected:
             std::lock_guard<std::mutex> g(m);
             statuses.push_back({a, s});
         };
-        sink.runCommand = [this](const QString& c) {
+        sink.runCommand = [this](const QString& c, const QString& file) {
             std::lock_guard<std::mutex> g(m);
             commands << c;
+            commandFiles << file;
             return 0;
         };
         server = std::make_unique<UploadServer>(sink);
@@ -90,7 +91,7 @@ protected:
     QString address = ipad::hubAddress();
     int port = 0;
     std::mutex m;
-    QStringList logs, printQueue, commands;
+    QStringList logs, printQueue, commands, commandFiles;
     std::vector<std::pair<std::uint32_t, StatusMessage>> statuses;
 };
 
@@ -326,6 +327,13 @@ TEST_F(ServerFixture, FolderAndFileThatCannotBeMade) {
     EXPECT_EQ(send(ipad::bareFile(photo, {.path = "taken.jpg"})),
               bare(("Error saving taken.jpg from Booth 1 to " + root + "/Booth 1/taken.jpg").toUtf8().constData()));
     EXPECT_EQ(readFile(root + "/Booth 1/blocked"), "a file where a folder should be");
+    // A read-only file of the same name stays as it is (the superuser's writes included).
+    const QString kept = root + "/Booth 1/kept.jpg";
+    ASSERT_TRUE(tamsel::test::writeFile(kept, "the operator's own copy"));
+    ASSERT_TRUE(QFile::setPermissions(kept, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    EXPECT_EQ(send(ipad::bareFile(photo, {.path = "kept.jpg"})),
+              bare(("Error saving kept.jpg from Booth 1 to " + kept).toUtf8().constData()));
+    EXPECT_EQ(readFile(kept), "the operator's own copy");
 }
 
 TEST_F(ServerFixture, PasswordKeys) {
@@ -423,20 +431,22 @@ TEST_F(ServerFixture, SessionSummariesGoToThePrintQueue) {
     EXPECT_EQ(printQueue, (QStringList{root + "/Booth 1/s/summary.xml", root + "/Booth 1/s/summary.xml"}));
 }
 
-TEST_F(ServerFixture, OperatorCommandGetsQuotedPeerValues) {
+TEST_F(ServerFixture, OperatorCommandGetsReducedPeerValuesAndTheStoredPath) {
     cfg.runCommandOnDownloadedFiles = true;
     cfg.cmdline = QStringLiteral("/usr/bin/handle --who {ipadName} --id {ipadId}");
     reconfigure();
     const QByteArray photo = randomBytes(100, 7);
     EXPECT_EQ(send(ipad::bareFile(photo, {.name = "x'; rm -rf ~; echo '$(id){documents}", .id = "`id`",
-                                          .path = "it's $(x).jpg"})),
+                                          .path = "S1/it's {x} $(x).jpg"})),
               bare("OK"));
     std::lock_guard<std::mutex> g(m);
     ASSERT_EQ(commands.size(), 1);
-    const QString folder = root + "/x'; rm -rf ~; echo '$(id)(documents)";
-    EXPECT_EQ(commands[0], "/usr/bin/handle --who 'x'\\''; rm -rf ~; echo '\\''$(id)(documents)' --id '`id`' '" +
-                               QString(folder).replace("'", "'\\''") + "/it'\\''s $(x).jpg'");
-    EXPECT_TRUE(logs.contains("Running command: " + commands[0]));
+    const QString file = root + "/x'; rm -rf ~; echo '$(id)(documents)/S1/it's {x} $(x).jpg";
+    EXPECT_EQ(readFile(file), photo);
+    EXPECT_EQ(commands[0], "/usr/bin/handle --who x__ rm -rf __ echo ___id__documents_ --id _id_ \"$1\"");
+    EXPECT_EQ(commandFiles, QStringList{file});
+    EXPECT_TRUE(logs.contains("Running command: /usr/bin/handle --who x__ rm -rf __ echo ___id__documents_ --id _id_ \"" +
+                              file + "\""));
 }
 
 TEST_F(ServerFixture, SeveralIpadsAtOnce) {

@@ -44,6 +44,27 @@ TEST(UploadFolder, TemplateAndCleanUp) {
         EXPECT_EQ(GetDownloadFolder(c.templ, c.name, c.id, "../s/./p.jpg"), c.expected) << c.templ << " " << c.name;
 }
 
+// The clean-up of "__" and double blanks is for the template's and the iPad's text: a home
+// folder that holds them (or a "%") stays the folder it is, so files never land outside it.
+TEST(UploadFolder, FoldersOfTheStandardTokensStayAsTheyAre) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QByteArray oldHome = qgetenv("HOME");
+    const QString home = tmp.path() + "/a__b  c %d_";
+    ASSERT_TRUE(QDir().mkpath(home + "/Documents"));
+    qputenv("HOME", QFile::encodeName(home));
+    const QString docs = tamsel::documentsFolder();
+    qputenv("HOME", oldHome);
+    ASSERT_EQ(docs, home + "/Documents");
+
+    qputenv("HOME", QFile::encodeName(home));
+    const QString folder = GetDownloadFolder("{documents}/d__l  x/{iPadName}", "A__B", "", "p.jpg");
+    const QString upper = GetDownloadFolder("{upper,{documents}}/{iPadName}", "n", "", "p.jpg");
+    qputenv("HOME", oldHome);
+    EXPECT_EQ(folder, home + "/Documents/d_l x/A_B/");
+    EXPECT_EQ(upper, home.toUpper() + "/DOCUMENTS/n/");
+}
+
 TEST(UploadBase64, DecodesLikeTheSharedDecoderAndDigests) {
     QRandomGenerator g(7);
     for (int len : {0, 1, 2, 3, 4, 5, 47, 48, 49, 100000, 200003}) {
@@ -205,96 +226,119 @@ TEST(UploadBuffers, GrowingKeepsTheBytesAndBlocksAreReused) {
     bufferpool::give(b, again);
 }
 
-// The operator's command runs through /bin/sh with the iPad's name and id in it. Whatever quoting
-// the operator put around the tokens, a hostile name or id arrives as the text it is and runs
-// nothing.
-TEST(UploadCommand, PeerTextRunsNothingInAnyQuoting) {
+// The operator's command runs through /bin/sh with the iPad's name and id in it, and the command
+// may hand its text on to further shells (sh -c "...", eval, ...). The name and id reach it
+// reduced to letters, digits, blanks, ".", "-" and "_", so no hostile name runs anything at any
+// depth; the stored file's path arrives as it was stored, whatever it holds.
+TEST(UploadCommand, PeerTextRunsNothingAtAnyShellDepthAndThePathArrivesExactly) {
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     const QString dir = tmp.path();
     const QString script = dir + "/args.sh";
     writeFile(script, "printf '%s|' \"$@\" > " + ShellQuote(dir + "/args").toUtf8() + "\n");
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QString pwn = dir + "/pwned";
-    const QString name = "100%% x'\"; touch " + pwn + "1; echo \"$(touch " + pwn + "2)`touch " + pwn + "3`\\\n touch " +
-                         pwn + "4\n#";
-    const QString id = "'; touch " + pwn + "5 #\\";
-    const QByteArray photo = "\xff\xd8 photo";
+    // A peer's command would make "M" in the folder the command runs in.
+    const QString oldCwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir));
 
-    const auto plain = [](QString v) {
-        for (QChar& c : v)
-            if (c.unicode() < 0x80 && !c.isLetterOrNumber() && !QStringLiteral("_.,/:@+-").contains(c)) c = '_';
-        return v;
+    struct Name {
+        QString sent, reduced;
     };
-    struct Case {
+    const Name names[] = {
+        {"$(touch M)", "__touch M_"},
+        {"; touch M", "_ touch M"},
+        {"`touch M`", "_touch M_"},
+        {"x\ntouch M", "x_touch M"},
+        {"a' ; touch M; '", "a_ _ touch M_ _"},
+        {"\" ; touch M; \"", "_ _ touch M_ _"},
+        {"{ipadId}%d\\", "_ipadId__d_"},
+        {QString::fromUtf8("Caf\u00e9 \u5317\u4eac \u0663.x-y_z"), QString::fromUtf8("Caf\u00e9 \u5317\u4eac \u0663.x-y_z")},
+        {QString::fromUtf8("e\u0301"), QString::fromUtf8("\u00e9")},  // composed first
+    };
+    const QString id = "$(touch M)`touch M`";
+    const QString idReduced = "__touch M__touch M_";
+    struct Form {
         QString cmdline;
-        QStringList args;
-        bool fileLast = true;  // the stored file's path comes last
+        bool pathPassed;  // the path reaches the script (not only the first shell)
     };
-    const Case cases[] = {
-        {script + " {ipadName} {ipadId}", {name, id}},
-        {script + " \"{ipadName}\" \"{ipadId}\"", {name, id}},
-        {script + " '{ipadName}' '{ipadId}'", {name, id}},
-        {script + " \"who: {ipadName}\"x 'id={ipadId}'", {"who: " + name + "x", "id=" + id}},
-        {script + " \\{ipadName} \"\\{ipadId}\"", {name, "\\" + id}},
-        // A function token sees the value with its marks, and may cut them off.
-        {script + " {left,4,{ipadName}} \"{right,3,{ipadId}}\"", {name.left(3), id.right(2)}},
-        {script + " {left,4,{ipadName}}x{right,3,{ipadId}}", {name.left(3) + "x" + id.right(2)}},
-        {script + " {ipadId} # {ipadName}", {id}, false},
-        // Forms the quoting cannot follow: the shell's special characters become "_".
-        {script + " \"$(printf %s {ipadName})\"", {plain(name)}},
-        {script + " {left,3,{ipadName}} \"$(printf %s {ipadId})\"", {plain(name.left(2)), plain(id)}},
+    const Form forms[] = {
+        {script + " {ipadName} {ipadId}", true},
+        {script + " \"{ipadName}\" '{ipadId}'", true},
+        {"sh -c \"" + script + " {ipadName} {ipadId}\"", false},
+        {"sh -c '" + script + " {ipadName} {ipadId}'", false},
+        {"bash -c \"" + script + " '{ipadName}' {ipadId}\"", false},
+        // (eval would read the path given after it as shell text as well: the operator ends it.)
+        {"eval " + script + " {ipadName} {ipadId}; true", false},
+        {"eval \"" + script + " \\\"{ipadName}\\\" {ipadId}\"; true", false},
     };
-    for (const Case& c : cases) {
-        UploadServerConfig cfg;
-        cfg.downloadDir = dir + "/dl/{iPadName}";
-        cfg.runCommandOnDownloadedFiles = true;
-        cfg.cmdline = c.cmdline;
-        QStringList commands;
-        HubSink sink;
-        sink.runCommand = [&](const QString& command) {
-            commands << command;
-            return RunCommand(command, true);
-        };
-        FileMessage f;
-        f.msg = "FILE";
-        f.name = name;
-        f.id = id;
-        f.path = "p.jpg";
-        f.md5 = Md5HexOfBuffer(photo);
-        const QByteArray text = Base64Encode(photo).toLatin1();
-        f.data = std::string_view(text.constData(), size_t(text.size()));
-        QFile::remove(dir + "/args");
-        EXPECT_EQ(storeUploadedFile(f, cfg, sink), "") << c.cmdline.toStdString();
-        ASSERT_EQ(commands.size(), 1);
-        const QString file = GetDownloadFolder(cfg.downloadDir, name, id, f.path) + "p.jpg";
-        const QStringList args = c.args + (c.fileLast ? QStringList{file} : QStringList{});
-        EXPECT_EQ(readFile(dir + "/args").toStdString(), (args.join('|') + '|').toStdString())
-            << commands[0].toStdString();
-        for (int i = 1; i <= 5; ++i)
-            EXPECT_FALSE(QFileInfo::exists(pwn + QString::number(i))) << i << " " << commands[0].toStdString();
+    const QString storedPath = "S1/{x} $(touch M) 'q' `id`.jpg";
+    for (const Name& n : names) {
+        for (const Form& form : forms) {
+            UploadServerConfig cfg;
+            cfg.downloadDir = dir + "/dl/{iPadName}";
+            cfg.runCommandOnDownloadedFiles = true;
+            cfg.cmdline = form.cmdline;
+            QStringList shown;
+            HubSink sink;
+            sink.logMessage = [&](const QString& t) { shown << t; };
+            sink.runCommand = [&](const QString& command, const QString& file) {
+                return RunCommand(command, true, nullptr, {file});
+            };
+            FileMessage f;
+            f.msg = "FILE";
+            f.name = n.sent;
+            f.id = id;
+            f.path = storedPath;
+            const QByteArray photo = "\xff\xd8 photo";
+            f.md5 = Md5HexOfBuffer(photo);
+            const QByteArray text = Base64Encode(photo).toLatin1();
+            f.data = std::string_view(text.constData(), size_t(text.size()));
+            QFile::remove(dir + "/args");
+            const std::string what = (n.sent + " / " + form.cmdline).toStdString();
+            ASSERT_EQ(storeUploadedFile(f, cfg, sink), "") << what;
+            const QString file = GetDownloadFolder(cfg.downloadDir, n.sent, id, f.path) + "S1/{x} $(touch M) 'q' `id`.jpg";
+            EXPECT_EQ(readFile(file), photo) << what;
+            // Each form splits the reduced name at its blanks or keeps it whole: only the
+            // reduced characters ever arrive.
+            QString args = QString::fromUtf8(readFile(dir + "/args"));
+            if (form.pathPassed) {
+                EXPECT_TRUE(args.endsWith(file + '|')) << what << "\n" << args.toStdString();
+                args.chop(file.size() + 1);
+            }
+            QString expected = n.reduced + ' ' + idReduced;
+            args.replace('|', ' ');
+            EXPECT_EQ(args.simplified().toStdString(), expected.simplified().toStdString()) << what;
+            EXPECT_FALSE(QFileInfo::exists(dir + "/M")) << what;
+            ASSERT_EQ(shown.size(), 2);
+            EXPECT_TRUE(shown[1].startsWith("Running command: ")) << shown[1].toStdString();
+            EXPECT_TRUE(shown[1].endsWith(" \"" + file + "\"")) << shown[1].toStdString();
+        }
     }
+    QDir::setCurrent(oldCwd);
 }
 
-// Random operator commands (the token bare, in "...", in '...', after "\" or "$", in function
-// tokens, in substitutions, in a comment) with hostile names and ids: the peer's "touch" never runs.
+// Random operator commands (the token bare, quoted, after "\" or "$", in function tokens, in
+// substitutions, in a comment, handed to a second shell) with hostile names and ids: the peer's
+// "touch" never runs.
 TEST(UploadCommand, RandomCommandsNeverRunPeerText) {
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     const QString dir = tmp.path();
-    const QString pwn = dir + "/P";
+    const QString oldCwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir));
     QRandomGenerator g(11);
     const QStringList words = {"T", "\"T\"", "'T'", "\"x T y\"", "'x T y'", "\\T", "\"\\T\"", "$T", "\"$T\"", "xT",
                                "\"$(printf %s T)\"", "`printf %s T`", "{left,3,T}", "\"{right,4,T}\"",
                                "'{upper,T}'", "\"a\"T'b'", "x=T", "|| T", "&& true T", "$'T'", "{left,5,T}x",
                                "{right,3,T}", "\"{left,4,T}\"", "\"`printf %s T`\"", "${x:-T}", "{upper,{left,6,T}}",
-                               "T#T", "\"x\\\"T\"", "'\\'T"};
+                               "T#T", "\"x\\\"T\"", "'\\'T", "; sh -c \"echo T\"", "; sh -c 'echo T'",
+                               "; eval echo T", "; bash -c \"echo 'T'\"", "; eval \"echo \\\"T\\\"\""};
     const QStringList peer = {"'", "\"", "\\", "$", "`", "(", ")", ";", "\n", " ", "#", "&", "|", "%", "*", "~",
                               "$(", "; ", "';", "\";", "'$(", "\"$(", "`;", ");", ")'", ")\"", "\\'", "\\\""};
     auto hostile = [&] {
         QString v;
         for (int i = 0, n = int(g.bounded(0, 4)); i < n; ++i) v += peer[int(g.bounded(peer.size()))];
-        v += "touch " + pwn;
+        v += "touch P";
         for (int i = 0, n = int(g.bounded(0, 4)); i < n; ++i) v += peer[int(g.bounded(peer.size()))];
         return v;
     };
@@ -314,10 +358,10 @@ TEST(UploadCommand, RandomCommandsNeverRunPeerText) {
         cfg.cmdline = cmd;
         QString ran;
         HubSink sink;
-        sink.runCommand = [&](const QString& command) {
+        sink.runCommand = [&](const QString& command, const QString& file) {
             ran = command;
             ++runs;
-            return RunCommand(command, true);
+            return RunCommand(command, true, nullptr, {file});
         };
         FileMessage f;
         f.name = hostile();
@@ -328,7 +372,8 @@ TEST(UploadCommand, RandomCommandsNeverRunPeerText) {
         const QByteArray text = Base64Encode(photo).toLatin1();
         f.data = std::string_view(text.constData(), size_t(text.size()));
         storeUploadedFile(f, cfg, sink);
-        ASSERT_FALSE(QFileInfo::exists(pwn)) << cmd.toStdString() << "\n" << ran.toStdString();
+        ASSERT_FALSE(QFileInfo::exists(dir + "/P")) << cmd.toStdString() << "\n" << ran.toStdString();
     }
     EXPECT_EQ(runs, rounds);
+    QDir::setCurrent(oldCwd);
 }
