@@ -2,6 +2,7 @@
 
 #include "hub/server/BufferPool.h"
 
+#include <QUtf8StringView>
 #include <QtGlobal>
 #include <algorithm>
 #include <cstdlib>
@@ -38,6 +39,14 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
 
 QString qs(std::string_view v) {
     return QString::fromUtf8(v.data(), qsizetype(v.size()));
+}
+
+// A JSON string token (with its quotes) as the request's text decoded from UTF-8 holds it: a
+// byte that is no part of a valid sequence reads as U+FFFD, as it does in a POST's fields.
+std::string asDecodedText(std::string_view quoted) {
+    if (QUtf8StringView(quoted.data(), qsizetype(quoted.size())).isValidUtf8()) return std::string(quoted);
+    const QByteArray decoded = qs(quoted).toUtf8();
+    return std::string(decoded.constData(), std::size_t(decoded.size()));
 }
 
 // A JSON string token starting at b[i] == '"'. On success: i after the closing quote, the
@@ -321,7 +330,7 @@ bool RequestReader::extractJson() {
             if (!scanString(b, n, i, keyInfo)) return false;
             std::string key;
             if (keyInfo.otherEscape || keyInfo.high || keyInfo.slashEscape) {
-                auto k = nlohmann::json::parse(keyInfo.quoted, nullptr, false);
+                auto k = nlohmann::json::parse(asDecodedText(keyInfo.quoted), nullptr, false);
                 if (k.is_discarded() || !k.is_string()) return false;
                 key = k.get<std::string>();
             } else {
@@ -344,7 +353,7 @@ bool RequestReader::extractJson() {
                 StrInfo v;
                 if (!scanString(b, n, i, v)) return false;
                 if (v.otherEscape || v.high) {
-                    auto s = nlohmann::json::parse(v.quoted, nullptr, false);
+                    auto s = nlohmann::json::parse(asDecodedText(v.quoted), nullptr, false);
                     if (s.is_discarded() || !s.is_string()) return false;
                     owned_.push_back(s.get<std::string>());
                     value = owned_.back();

@@ -188,6 +188,43 @@ TEST(ProtocolReader, RecognisesRequestsAsTheyComplete) {
     for (const auto& c : cases) check(c);
 }
 
+// Bytes that are no valid UTF-8 read as U+FFFD in either form of a FILE (the request is decoded
+// as UTF-8 first), in names, paths and in the Base64 text, where they are skipped.
+TEST(ProtocolReader, InvalidUtf8ReadsAlikeInBothForms) {
+    using S = RequestReader::State;
+    const QByteArray photo("\xFF\xD8 photo", 8);
+    const QString replaced = QString("a") + QChar(0xFFFD) + "b" + QChar(0xFFFD);
+    for (bool post : {false, true}) {
+        // (Same lengths: the POST's Content-Length stays right.)
+        QByteArray request = post ? ipad::uploadPost(photo, {.name = "aQbQ", .path = "s/pQ.jpg"})
+                                  : ipad::bareFile(photo, {.name = "aQbQ", .path = "s/pQ.jpg"});
+        request.replace("Q", "\xFF");
+        // A stray byte inside the Base64 text as well, in place of its padding.
+        const qsizetype pad = request.lastIndexOf("=");
+        ASSERT_GT(pad, 0);
+        request[pad] = '\xC3';
+        for (bool piecewise : {false, true}) {
+            RequestReader r(1 << 20);
+            if (piecewise)
+                for (char ch : request) r.feed(std::string_view(&ch, 1));
+            else
+                r.feed(std::string_view(request.constData(), size_t(request.size())));
+            if (post) r.onIdle();
+            ASSERT_EQ(r.state(), S::Complete) << "post=" << post << " piecewise=" << piecewise;
+            EXPECT_EQ(r.file().name, replaced);
+            EXPECT_EQ(r.file().path, QString("s/p") + QChar(0xFFFD) + ".jpg");
+            ASSERT_TRUE(r.file().predecoded || !r.file().data.empty());
+            if (r.file().predecoded) {
+                EXPECT_EQ(r.file().decoded, photo) << "post=" << post;
+            } else {
+                QByteArray out(int(r.file().data.size()) + 3, 0);
+                out.truncate(int(decodeBase64WithMd5(r.file().data, out.data(), nullptr)));
+                EXPECT_EQ(out, photo) << "post=" << post;
+            }
+        }
+    }
+}
+
 TEST(ProtocolReader, ExtractsFieldsWithoutCopyingData) {
     const QByteArray photo(3000, 'x');
     ipad::FileFields f;
