@@ -71,12 +71,25 @@ CPreferencesDialog::CPreferencesDialog(QWidget* parent) : QDialog(parent) {
     cmdlineEdit = new QLineEdit(this);
     layout->addWidget(runCommandCheck);
     layout->addWidget(cmdlineEdit);
+    cmdlineEdit->setToolTip(QStringLiteral(
+        "{ipadName} and {ipadId} give the iPad's name and id with letters, digits, blanks, \".\", \"-\" and \"_\" "
+        "only (anything else becomes \"_\"); the stored file's path follows the command as \"$1\"."));
 
     auto* note = new QLabel(QStringLiteral("Please update your firewall settings to allow UDP out on the broadcast port, "
                                            "UDP in on the status port and TCP in on the sync port."),
                             this);
     note->setWordWrap(true);
     layout->addWidget(note);
+    // What the settings store does with values that were edited outside this dialog.
+    auto* ranges = new QLabel(QStringLiteral("Ports are %1 to %2, all three different. A port outside 1 to 65535 in "
+                                             "the stored settings is replaced by its default, and the hub announces "
+                                             "itself at most once a second.")
+                                  .arg(kMinPort)
+                                  .arg(kMaxPort),
+                              this);
+    ranges->setObjectName(QStringLiteral("rangeNote"));
+    ranges->setWordWrap(true);
+    layout->addWidget(ranges);
 
     const DialogButtons buttons = addDialogButtons(this, layout, kHubHelpUrl);
     helpButton = buttons.help;

@@ -4,11 +4,13 @@
 #include "hub/app/HubLogic.h"
 #include "hub/app/PreferencesDialog.h"
 #include "hub/app/StatusLogSettingsDialog.h"
+#include "hub/server/PurgeSettingsDialog.h"
 
 #include "platform/MessageBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -83,6 +85,20 @@ TEST_F(DialogPreferences, PortOutOfRangeGetsRangeMessageAlsoOnCheckBoxClick) {
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(dlg.txPort, 1024);
     EXPECT_EQ(dlg.rxPort, 65535);
+}
+
+// The dialogs that edit the ports and the purge age say which values they take and what the
+// settings store does with stored values out of range (ports, PING interval, purge age).
+TEST_F(DialogPreferences, RangesOfPortsAndStoredValuesAreSaid) {
+    auto* note = dlg.findChild<QLabel*>("rangeNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    for (const char* said : {"1024 to 65535", "all three different", "outside 1 to 65535", "at most once a second"})
+        EXPECT_TRUE(note->text().contains(said)) << said;
+    CPurgeSettingsDialog purge;
+    auto* range = purge.findChild<QLabel*>("rangeNote");
+    ASSERT_NE(range, nullptr);
+    for (const char* said : {"1 to 1000 hours", "below 1 hour"}) EXPECT_TRUE(range->text().contains(said)) << said;
 }
 
 TEST_F(DialogPreferences, EnablingRuleKeepsValues) {
