@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <map>
+#include <mutex>
 #include <sstream>
 
 #include <pugixml.hpp>
@@ -29,7 +30,20 @@ QString manifestPathIn(const QString& folder) {
 
 QString fileName(const QString& path) { return path.mid(path.lastIndexOf('/') + 1); }
 
+std::mutex rootMutex;
+QString servedRoot;
+
 }  // namespace
+
+void SetManifestEventsRoot(const QString& root) {
+    std::lock_guard lock(rootMutex);
+    servedRoot = root;
+}
+
+QString ManifestEventsRoot() {
+    std::lock_guard lock(rootMutex);
+    return servedRoot;
+}
 
 QString FileMd5Hex(const QString& path) { return Md5HexOfFile(path); }
 
@@ -44,10 +58,20 @@ QString ManifestFolderOf(const QString& pathInFolder) {
 
 QStringList ManifestFolderFiles(const QString& folder) {
     QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+    // The sync server serves a file only when its real path lies inside the events root.
+    QString root = ManifestEventsRoot();
+    if (root.isEmpty()) root = dir.absolutePath();
+    const QString realRoot = QFileInfo(root).canonicalFilePath();
     CSortStringArray paths;
     const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort);
     for (const QFileInfo& fi : entries) {
         if (!fi.isFile()) continue;
+        if (fi.isSymLink()) {
+            const QString real = fi.canonicalFilePath();
+            if (realRoot.isEmpty() || real.isEmpty() ||
+                !(realRoot == QLatin1String("/") || real.startsWith(realRoot + QLatin1Char('/'))))
+                continue;
+        }
         const QString name = fi.fileName();
         if (name.compare(QLatin1String("manifest.xml"), Qt::CaseInsensitive) == 0) continue;
         const qsizetype dot = name.lastIndexOf('.');

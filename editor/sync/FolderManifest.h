@@ -19,10 +19,17 @@ QString FileMd5Hex(const QString& path);
 QString ManifestFolderOf(const QString& pathInFolder);
 
 // The full paths of the files a manifest lists, in manifest order (names compared without
-// regard to case): entries directly in the folder that are files, not manifest.xml (any
-// case), whose name less its last extension does not begin with ".", and whose extension is
-// one of the seven served types (any case).
+// regard to case): entries directly in the folder that are regular files, not manifest.xml
+// (any case), whose name less its last extension does not begin with ".", and whose extension
+// is one of the seven served types (any case). Only what the sync server serves is listed: a
+// link whose file lies outside the events root is left out (see SetManifestEventsRoot).
 QStringList ManifestFolderFiles(const QString& folder);
+
+// The events root the sync server serves from (SyncServer::setEventsRoot sets it). Manifests
+// leave out links to files outside it; while none is set, links to files outside the
+// manifest's own folder.
+void SetManifestEventsRoot(const QString& root);
+QString ManifestEventsRoot();
 
 // Writes manifest.xml into the folder (atomically: an old manifest stays until the new one is
 // complete). False when it could not be saved. `now` is the local time of the date and time

@@ -2,6 +2,7 @@
 
 #include "common/net/NetCore.h"
 #include "editor/sync/EditorInstances.h"
+#include "editor/sync/FolderManifest.h"
 #include "platform/Paths.h"
 
 #include <QDebug>
@@ -307,7 +308,10 @@ QString SyncServer::lanAddress() const {
     return state_->lanAddress;
 }
 void SyncServer::setProgramVersion(const QString& version) { SYNC_LOCKED(state_->programVersion = version); }
-void SyncServer::setEventsRoot(const QString& root) { SYNC_LOCKED(state_->eventsRoot = root); }
+void SyncServer::setEventsRoot(const QString& root) {
+    SYNC_LOCKED(state_->eventsRoot = root);
+    SetManifestEventsRoot(root);  // manifests list only what is served from it
+}
 QString SyncServer::eventsRoot() const {
     std::lock_guard<std::mutex> g(state_->lock);
     return state_->eventsRoot;

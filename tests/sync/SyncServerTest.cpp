@@ -1,6 +1,7 @@
 // The local sync server against real HTTP clients (curl and raw sockets) on loopback.
 #include "common/Cipher.h"
 #include "editor/sync/EditorInstances.h"
+#include "editor/sync/FolderManifest.h"
 #include "editor/sync/SyncServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <chrono>
 #include <mutex>
@@ -322,6 +324,42 @@ TEST_F(SyncServerTest, PipesAndDevicesAreRefusedWithoutBeingOpened) {
     for (const QByteArray& fifo : {inPipe, outPipe}) readers.push_back(::open(fifo.constData(), O_RDONLY | O_NONBLOCK));
     for (auto& w : writers) w.join();
     for (int fd : readers) ::close(fd);
+}
+
+// A manifest lists only what the server serves: a booth that syncs the folder gets every listed
+// file with the listed digest, and nothing it is refused was listed (links out of the events
+// root, pipes, devices).
+TEST_F(SyncServerTest, ManifestListsWhatIsServedAndNothingElse) {
+    const QString profile = root + QStringLiteral("MyEvent/portrait/");
+    writeFile(profile + QStringLiteral("own.jpg"), "own");
+    writeFile(outside.path() + QStringLiteral("/secret.jpg"), "secret");
+    ASSERT_TRUE(QFile::link(outside.path() + QStringLiteral("/secret.jpg"), profile + QStringLiteral("out.jpg")));
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("a b/c+d.jpg"), profile + QStringLiteral("in.jpg")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), profile + QStringLiteral("zero.mp4")));
+    ASSERT_EQ(::mkfifo((profile + QStringLiteral("fifo.xml")).toUtf8().constData(), 0600), 0);
+    QStringList listed;
+    for (const QString& p : ManifestFolderFiles(profile)) listed << p.mid(p.lastIndexOf('/') + 1);
+    // (A pipe listed would block the digest: checked before the manifest is written.)
+    ASSERT_EQ(listed, (QStringList{"in.jpg", "own.jpg", "settings.xml", "video.mp4"}));
+    ASSERT_TRUE(WriteFolderManifest(profile + QStringLiteral("settings.xml")));
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file((profile + QStringLiteral("manifest.xml")).toUtf8().constData()));
+    const int port = startServer();
+    int served = 0;
+    for (pugi::xml_node f : doc.document_element().child("manifest").children("file")) {
+        const QString name = QString::fromUtf8(f.attribute("src").value());
+        const CurlResult r = curlGet(port, QStringLiteral("/MyEvent/portrait/") + name);
+        EXPECT_EQ(r.status, 200) << name.toStdString();
+        EXPECT_EQ(QString::fromLatin1(QCryptographicHash::hash(r.body, QCryptographicHash::Md5).toHex()),
+                  QString::fromUtf8(f.attribute("md5").value()))
+            << name.toStdString();
+        ++served;
+    }
+    EXPECT_EQ(served, 4);
+    for (const char* refused : {"out.jpg", "zero.mp4", "fifo.xml"})
+        EXPECT_EQ(rawRequest(port, "GET /MyEvent/portrait/" + QByteArray(refused) + " HTTP/1.1\r\n\r\n"),
+                  SyncNotFoundReply())
+            << refused;
 }
 
 // Seventy peers that read a large file a little now and then hold no one up: others are
