@@ -1,5 +1,5 @@
 # Every outside library the suite links, found once here.
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network PrintSupport Test)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network PrintSupport Svg Test)
 find_package(PkgConfig REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(CURL REQUIRED)

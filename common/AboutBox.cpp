@@ -1,4 +1,5 @@
 #include "common/AboutBox.h"
+#include "common/ProgramIcon.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -27,7 +28,8 @@ CAboutBox::CAboutBox(const QString& title, const QString& versionText, const QSt
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     auto* icon = new QLabel(this);
-    icon->setPixmap(QApplication::windowIcon().pixmap(32, 32));
+    icon->setObjectName(QStringLiteral("programIcon"));
+    icon->setPixmap(tamsel::programIcon().pixmap(32, 32));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     versionLabel = new QLabel(AboutBoxVersionText(title, versionText, buildDate), this);

@@ -1,6 +1,7 @@
 // TamselHub: the sync hub for the booth iPads. Records the broadcast address of every LAN
 // adapter, runs the main window, and ends once the window and its workers have stopped.
 #include "common/MoviePreview.h"
+#include "common/ProgramIcon.h"
 #include "hub/app/TamselHubDlg.h"
 #include "hub/server/StatusReceiver.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TamselHub"));
     QApplication::setOrganizationName(QStringLiteral("TamselSystems"));
+    QApplication::setWindowIcon(tamsel::programIcon());
 
     const QList<QHostAddress> broadcastAddresses = tamsel::hub::localBroadcastAddresses();
     {

@@ -4,13 +4,12 @@
 #include "cam/app/RelayServer.h"
 #include "cam/app/TamselCamDlg.h"
 #include "common/NetAdapters.h"
+#include "common/ProgramIcon.h"
 #include "platform/InstanceLock.h"
 #include "platform/MessageBox.h"
 
 #include <QApplication>
 #include <QIcon>
-#include <QPainter>
-#include <QPixmap>
 #include <QLockFile>
 #include <cstdio>
 
@@ -47,25 +46,7 @@ QString camUsageText() {
 }
 
 QIcon camWindowIcon() {
-    QIcon icon;
-    for (int size : {16, 32, 48, 64}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal u = size / 16.0;
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(40, 44, 52));
-        p.drawRoundedRect(QRectF(1 * u, 4 * u, 14 * u, 10 * u), 2 * u, 2 * u);
-        p.drawRect(QRectF(5 * u, 2 * u, 6 * u, 3 * u));
-        p.setBrush(QColor(90, 160, 230));
-        p.drawEllipse(QPointF(8 * u, 9 * u), 3.2 * u, 3.2 * u);
-        p.setBrush(QColor(230, 60, 50));
-        p.drawEllipse(QPointF(12.5 * u, 6 * u), 0.9 * u, 0.9 * u);
-        p.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    return programIcon();
 }
 
 std::unique_ptr<QLockFile> acquireCamInstanceLock() {

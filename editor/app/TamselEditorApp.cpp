@@ -1,5 +1,6 @@
 #include "editor/app/TamselEditorApp.h"
 
+#include "common/ProgramIcon.h"
 #include "editor/shared/EditorGlobals.h"
 #include "editor/app/TamselEditorDlg.h"
 #include "editor/pages/SettingsPage.h"
@@ -30,6 +31,7 @@ QString FindLanAddress() {
 int RunEditorWindow(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TamselEditor"));
+    QApplication::setWindowIcon(programIcon());
     lanAddress = FindLanAddress();
     RegisterSettingsPages();
     CTamselEditorDlg main;

@@ -4,6 +4,7 @@
 
 #include "common/Cipher.h"
 #include "common/Helpers.h"
+#include "common/ProgramIcon.h"
 #include "editor/shared/EditorGlobals.h"
 #include "editor/shared/EditorUi.h"
 #include "editor/model/EmailTemplate.h"
@@ -150,8 +151,16 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    layout->addWidget(version_);
-    layout->addWidget(year_);
+    auto* row = new QHBoxLayout;
+    auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("programIcon"));
+    icon->setPixmap(programIcon().pixmap(32, 32));
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(version_);
+    texts->addWidget(year_);
+    row->addLayout(texts);
+    layout->addLayout(row);
     layout->addWidget(ok, 0, Qt::AlignRight);
 }
 
@@ -217,6 +226,7 @@ CTamselEditorDlg::~CTamselEditorDlg() { OnDestroy(); }
 
 void CTamselEditorDlg::BuildControls() {
     setWindowTitle(QStringLiteral("Tamsel Didav for iPad Event Setup"));
+    setWindowIcon(programIcon());
     setSizeGripEnabled(true);
     saveButton = new QPushButton(QStringLiteral("Save"), this);
     importButton = new QPushButton(QStringLiteral("Import event..."), this);

@@ -2,6 +2,7 @@
 
 #include "common/Cipher.h"
 #include "common/EventInfo.h"
+#include "common/ProgramIcon.h"
 #include "common/Tokens.h"
 #include "hub/app/AboutDlg.h"
 #include "hub/app/EventInfoDialog.h"
@@ -98,7 +99,7 @@ CTamselHubDlg::~CTamselHubDlg() {
 }
 
 void CTamselHubDlg::buildWidgets() {
-    setWindowIcon(QApplication::windowIcon());
+    setWindowIcon(programIcon());
     setSizeGripEnabled(true);
     auto* layout = new QVBoxLayout(this);
     menuBar = new QMenuBar(this);

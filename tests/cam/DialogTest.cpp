@@ -1,6 +1,7 @@
 // The login, sync, screenshot and About dialogs, offscreen, with their message boxes scripted;
 // each is also rendered to a PNG under the test home for a look.
 #include "cam/app/AboutDlg.h"
+#include "common/ProgramIcon.h"
 #include "cam/app/CamApp.h"
 #include "cam/app/CamLog.h"
 #include "cam/app/ColorBar.h"
@@ -150,6 +151,11 @@ TEST(AboutDialogTest, TitleVersionAndBuild) {
     CAboutDlg dlg;
     savePicture(&dlg, "cam-about");
     EXPECT_EQ(dlg.windowTitle(), "About TamselCam");
+    // The suite's program icon, on the window and in the About box.
+    const QImage icon = tamsel::programIcon().pixmap(32, 32).toImage();
+    EXPECT_EQ(camWindowIcon().pixmap(32, 32).toImage(), icon);
+    ASSERT_NE(dlg.findChild<QLabel*>("programIcon"), nullptr);
+    EXPECT_EQ(dlg.findChild<QLabel*>("programIcon")->pixmap().toImage(), icon);
     EXPECT_EQ(dlg.versionLabel->text(), "TamselCam, Version 1.2\nBuild date: " + GetBuildDate());
     EXPECT_TRUE(dlg.noticeLabel->text().contains(GetBuildYear()));
 }

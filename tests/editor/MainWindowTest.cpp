@@ -1,6 +1,7 @@
 // TamselEditor's main window offscreen: start-up from the settings store, titles, button and
 // layout rules, closing, File > New, dropped files, Escape, help and the record that tells
 // other editors that this one has an events file loaded.
+#include "common/ProgramIcon.h"
 #include "editor/shared/EditorGlobals.h"
 #include "editor/app/EditorSettings.h"
 #include "editor/shared/EditorUi.h"
@@ -246,6 +247,11 @@ TEST_F(MainWindow, EscapeNeverClosesAndF1OpensHelp) {
     EXPECT_EQ(modalTitles, QStringList{QStringLiteral("About Tamsel Didav Event Editor")});
     CAboutDlg about;
     EXPECT_TRUE(about.versionText().startsWith(QStringLiteral("Tamsel Didav Event Editor v")));
+    // The program icon on the window and in the About box.
+    const QImage icon = tamsel::programIcon().pixmap(32, 32).toImage();
+    EXPECT_EQ(w.windowIcon().pixmap(32, 32).toImage(), icon);
+    ASSERT_NE(about.findChild<QLabel*>(QStringLiteral("programIcon")), nullptr);
+    EXPECT_EQ(about.findChild<QLabel*>(QStringLiteral("programIcon"))->pixmap().toImage(), icon);
     EXPECT_FALSE(about.versionText().contains(QLatin1Char('{')));
     EXPECT_TRUE(about.yearText().contains(QStringLiteral(__DATE__).right(4)));
     w.OnCancel();

@@ -1,6 +1,7 @@
 // The hub's main window offscreen: start-up with its servers on the private namespace, the
 // menu commands on the settings, the sending state, the single-instance warning, STATUS by
 // UDP and by POST ending up as device rows, PING on the LAN, and a clean, bounded shutdown.
+#include "common/ProgramIcon.h"
 #include "hub/app/AboutDlg.h"
 #include "hub/app/EventInfoDialog.h"
 #include "hub/app/HubLogic.h"
@@ -527,6 +528,11 @@ TEST_F(AppFixture, HelpAndAbout) {
 
     CAboutDlg about("1.2.3", dlg.get());
     EXPECT_EQ(about.windowTitle(), "About Tamsel Hub");
+    // The program icon on the window and in the About box.
+    const QImage icon = tamsel::programIcon().pixmap(32, 32).toImage();
+    EXPECT_EQ(dlg->windowIcon().pixmap(32, 32).toImage(), icon);
+    ASSERT_NE(about.findChild<QLabel*>("programIcon"), nullptr);
+    EXPECT_EQ(about.findChild<QLabel*>("programIcon")->pixmap().toImage(), icon);
     EXPECT_TRUE(about.versionLabel->text().startsWith("Tamsel Hub, Version 1.2.3\nBuild date: "));
     EXPECT_FALSE(about.versionLabel->text().contains('{'));
     EXPECT_FALSE(about.noticeLabel->text().contains("{year}"));
