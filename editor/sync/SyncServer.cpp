@@ -462,11 +462,13 @@ std::optional<QString> ParseSyncRequestPath(const QByteArray& requestBytes, QStr
         if (error) *error = QStringLiteral("Not found #3: NUL in path");
         return std::nullopt;
     }
-    if (decoded.isEmpty()) {
+    // (The text may also come out empty: a path of nothing but a byte-order mark.)
+    const QString text = QString::fromUtf8(decoded);
+    if (text.isEmpty()) {
         if (error) *error = QStringLiteral("Not found #2");
         return std::nullopt;
     }
-    return QString::fromUtf8(decoded);
+    return text;
 }
 
 QString SyncContentType(const QString& fileName) {

@@ -609,6 +609,7 @@ TEST(SyncRequestPath, Parsing) {
         {"GET  HTTP/1.1\r\n", " HTTP/1.1\r", ""},
         {"GET \r\n", "\r", ""},
         {"GET \n", nullptr, "Not found #2"},
+        {"GET \xEF\xBB\xBF\n", nullptr, "Not found #2"},                   // a path of a byte-order mark only
     };
     for (const Case& c : cases) {
         QString error;
