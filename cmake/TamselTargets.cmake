@@ -38,3 +38,23 @@ function(tamsel_gtest name dir)
                RESOURCE_LOCK ${name} TIMEOUT 300
     TEST_PREFIX "${name}.")
 endfunction()
+
+# tamsel_fuzz(NAME TEST SOURCE CORPUS_DIR [LIBS ...]): a fuzz entry point (LLVMFuzzerTestOneInput
+# in SOURCE). With clang and TAMSEL_FUZZ it is a libFuzzer program; otherwise a main replays the
+# corpus. Either way ctest replays the corpus as TEST, and scripts/fuzz finds it in
+# <build>/fuzz_targets.txt.
+function(tamsel_fuzz name test source corpus)
+  file(GLOB _corpus CONFIGURE_DEPENDS ${corpus}/*)
+  if(TAMSEL_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_executable(${name} ${source})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    add_test(NAME ${test} COMMAND ${name} -runs=1 ${_corpus})
+  else()
+    add_executable(${name} ${source} ${PROJECT_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
+    add_test(NAME ${test} COMMAND ${name} ${corpus})
+  endif()
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY TAMSEL_FUZZ_TARGETS "${name} ${corpus}")
+endfunction()

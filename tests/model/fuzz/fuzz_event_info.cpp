@@ -16,7 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const CProfile& p : e.profiles) {
         if (p.id < 1 || p.id > 30 || (p.portrait.isEmpty() && p.landscape.isEmpty())) std::abort();
         const QString full = e.GetFullPath(p.portrait);
-        if (!full.isEmpty() && !full.startsWith(QStringLiteral("/events/Event/"))) std::abort();
+        // Inside the event's folder (a path "." names the folder itself).
+        if (!full.isEmpty() && full != QStringLiteral("/events/Event") &&
+            !full.startsWith(QStringLiteral("/events/Event/")))
+            std::abort();
         (void)CEventInfo::GetManifestPath(p.landscape);
     }
     if (e.prizes.isEmpty()) std::abort();

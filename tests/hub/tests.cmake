@@ -1,0 +1,6 @@
+# Fuzz targets of the upload port: the request recogniser in any pieces, and an iPad's values
+# in the download folder and the operator's command.
+foreach(entry request peer_values)
+  tamsel_fuzz(fuzz_hub_${entry} hub_fuzz_replay.${entry} ${CMAKE_CURRENT_LIST_DIR}/fuzz/fuzz_${entry}.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/fuzz_corpus/${entry} tamsel_hub)
+endforeach()
