@@ -69,14 +69,9 @@ void EmailSender::log(const QString& text) const {
 bool EmailSender::CheckRequest(const QString& path) {
     try {
         pugi::xml_document doc;
-        switch (loadRequestFile(doc, path, service_.maxRequestFileBytes)) {
-        case RequestLoad::Ok:
-            break;
-        case RequestLoad::TooLarge:
-            log(QStringLiteral("Send email thread: request file too large: ") + path);
-            return false;
-        default:
-            log(QStringLiteral("Send email thread: invalid XML file: ") + path);
+        if (const QString error = loadRequestForSending(doc, path, service_.maxRequestFileBytes, QStringLiteral("email"));
+            !error.isEmpty()) {
+            log(error);
             return false;
         }
         const pugi::xml_node root = doc.document_element();
@@ -115,14 +110,9 @@ SendOutcome EmailSender::send(const QString& path, qint64 firstSight, qint64 now
 
     // 1-8. The request.
     pugi::xml_document doc;
-    switch (loadRequestFile(doc, path, service_.maxRequestFileBytes)) {
-    case RequestLoad::Ok:
-        break;
-    case RequestLoad::TooLarge:
-        throw Failure{QStringLiteral("Send email thread: request file too large: ") + path, SendOutcome::Failed};
-    default:
-        throw Failure{QStringLiteral("Send email thread: invalid XML file: ") + path, SendOutcome::Failed};
-    }
+    if (const QString error = loadRequestForSending(doc, path, service_.maxRequestFileBytes, QStringLiteral("email"));
+        !error.isEmpty())
+        throw Failure{error, SendOutcome::Failed};
     EmailInfo info;
     if (QString error = readEmailInfo(doc, path, info); !error.isEmpty()) throw Failure{error, SendOutcome::Failed};
     pugi::xml_node emailInfo = doc.document_element().child("email_info");

@@ -37,6 +37,17 @@ RequestLoad parseRequestBuffer(pugi::xml_document& doc, char* data, size_t size)
     return RequestLoad::Ok;
 }
 
+QString loadRequestForSending(pugi::xml_document& doc, const QString& path, qint64 maxBytes, const QString& kind) {
+    switch (loadRequestFile(doc, path, maxBytes)) {
+    case RequestLoad::Ok:
+        return {};
+    case RequestLoad::TooLarge:
+        return QStringLiteral("Send ") + kind + QStringLiteral(" thread: request file too large: ") + path;
+    default:
+        return QStringLiteral("Send ") + kind + QStringLiteral(" thread: invalid XML file: ") + path;
+    }
+}
+
 bool saveRequestFile(const pugi::xml_document& doc, const QString& path, QString* error) {
     // The file is written as UTF-8, whatever the booth's declaration said; the nodes around
     // the root (declaration, comments) stand on lines of their own, as a booth writes them.

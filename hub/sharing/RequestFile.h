@@ -34,6 +34,9 @@ RequestLoad loadRequestFile(pugi::xml_document& doc, const QString& path, qint64
 // Parses bytes already read as loadRequestFile parses a file (Ok or Invalid). The buffer is
 // parsed in place and must outlive the document.
 RequestLoad parseRequestBuffer(pugi::xml_document& doc, char* data, size_t size);
+// loadRequestFile for a sender's thread: "" when the file is loaded, else the text that says
+// why ("Send <kind> thread: invalid XML file: " + path, or "... request file too large: ").
+QString loadRequestForSending(pugi::xml_document& doc, const QString& path, qint64 maxBytes, const QString& kind);
 // Writes the whole document to path under a temporary name and renames it into place.
 bool saveRequestFile(const pugi::xml_document& doc, const QString& path, QString* error = nullptr);
 

@@ -39,14 +39,9 @@ void TextSender::log(const QString& text) const {
 bool TextSender::CheckRequest(const QString& path) {
     try {
         pugi::xml_document doc;
-        switch (loadRequestFile(doc, path, service_.maxRequestFileBytes)) {
-        case RequestLoad::Ok:
-            break;
-        case RequestLoad::TooLarge:
-            log(QStringLiteral("Send text thread: request file too large: ") + path);
-            return false;
-        default:
-            log(QStringLiteral("Send text thread: invalid XML file: ") + path);
+        if (const QString error = loadRequestForSending(doc, path, service_.maxRequestFileBytes, QStringLiteral("text"));
+            !error.isEmpty()) {
+            log(error);
             return false;
         }
         const pugi::xml_node root = doc.document_element();
@@ -87,14 +82,9 @@ SendOutcome TextSender::send(const QString& path, qint64 firstSight, qint64 now,
 
     // A. The request.
     pugi::xml_document doc;
-    switch (loadRequestFile(doc, path, service_.maxRequestFileBytes)) {
-    case RequestLoad::Ok:
-        break;
-    case RequestLoad::TooLarge:
-        throw Failure{QStringLiteral("Send text thread: request file too large: ") + path, SendOutcome::Failed};
-    default:
-        throw Failure{QStringLiteral("Send text thread: invalid XML file: ") + path, SendOutcome::Failed};
-    }
+    if (const QString error = loadRequestForSending(doc, path, service_.maxRequestFileBytes, QStringLiteral("text"));
+        !error.isEmpty())
+        throw Failure{error, SendOutcome::Failed};
     if (QString error = readTextInfo(doc, path, cfg.MmsCountryPrefix, r); !error.isEmpty())
         throw Failure{error, SendOutcome::Failed};
     pugi::xml_node textInfo = doc.document_element().child("text_info");

@@ -45,12 +45,7 @@ protected:
         peers = MailPeers::get();
         ASSERT_NE(peers, nullptr) << "the mail peers did not start";
         peers->clear();
-        folder = testHome() + "/email/" +
-                 QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
-        QDir temp(PrivateTempFolder());
-        for (const QString& f : temp.entryList(QDir::Files)) temp.remove(f);
+        folder = freshSenderTestFolder("email");
         service = serviceFor(*peers);
         config.emailServer = "127.0.0.1";
         config.emailPort = peers->smtpPort;

@@ -1,17 +1,32 @@
 // Photos, clips and request files for the hub's email tests.
 #pragma once
 
+#include "hub/sharing/AttachmentImages.h"
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
 #include <QColor>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QString>
 #include <QStringList>
+#include <gtest/gtest.h>
 
 namespace tamsel::test {
+
+// An empty folder for the running test, testHome()/area/<test name>, with the hub's private
+// temporary folder emptied (so a test can see what a sender leaves there).
+inline QString freshSenderTestFolder(const QString& area) {
+    const QString folder = testHome() + "/" + area + "/" +
+                           QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    QDir temp(hub::PrivateTempFolder());
+    for (const QString& f : temp.entryList(QDir::Files)) temp.remove(f);
+    return folder;
+}
 
 // A photo in four quadrants: red top left, green top right, blue bottom left, white bottom
 // right, so every turn and flip shows in its corners.

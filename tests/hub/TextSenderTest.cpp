@@ -58,12 +58,7 @@ protected:
         ASSERT_NE(peers, nullptr) << "the peers did not start";
         peers->clear();
         QDir(peers->folder() + "/texts").removeRecursively();
-        folder = testHome() + "/texts/" +
-                 QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
-        QDir temp(PrivateTempFolder());
-        for (const QString& f : temp.entryList(QDir::Files)) temp.remove(f);
+        folder = freshSenderTestFolder("texts");
         const QString host = QStringLiteral("127.0.0.1:%1").arg(peers->httpsPort);
         service.mediaHost = host;
         service.messagingHost = host;
@@ -209,6 +204,7 @@ TEST_F(TextSend, PhotoUploadWithChallengeAndShortLink) {
     // The short link of the photo's address ends the message.
     EXPECT_EQ(got[2].path.section('?', 0, 0), "/api-create.php");
     EXPECT_EQ(got[2].value("url"), mediaBase() + name);
+    EXPECT_EQ(got[2].userAgent, kAgent);
     EXPECT_EQ(got[3].path, messagesPath());
     EXPECT_EQ(got[3].names(), (QStringList{"account", "To", "From", "Body"}));
     EXPECT_TRUE(QRegularExpression("^Your photo from the party \nhttps://short\\.test/s\\d+$")
