@@ -21,6 +21,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/resource.h>
+
 using namespace tamsel::hub;
 
 namespace {
@@ -110,10 +112,18 @@ qint64 makeTree(const QString& root) {
     return bytes;
 }
 
+// Processor time of the whole process (all threads, user and system), in ms.
+double cpuMs() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
 struct Figure {
     double ms;
     double mb;
     int length;
+    double cpu;  // processor time, ms
 };
 
 Figure measure(const QString& root, int threads, const std::function<std::unique_ptr<ReportJob>()>& make) {
@@ -124,10 +134,11 @@ Figure measure(const QString& root, int threads, const std::function<std::unique
     std::atomic<bool> stop{false};
     std::unique_ptr<ReportJob> job = make();
     resetPeak();
+    const double cpu = cpuMs();
     QElapsedTimer t;
     t.start();
     const QString text = job->run(o, counters, stop);
-    return {t.nsecsElapsed() / 1e6, peakMb(), int(text.size())};
+    return {t.nsecsElapsed() / 1e6, peakMb(), int(text.size()), cpuMs() - cpu};
 }
 
 Figure median(std::vector<Figure> v) {
@@ -167,6 +178,22 @@ int main(int argc, char** argv) {
          }},
     };
     measure(root, 0, reports[0].make);  // the tree in the page cache
+    {
+        // The parts of a scan: the walk alone (one thread), then the walk and every file read
+        // and parsed without a report.
+        ScanOptions o;
+        o.folder = root;
+        ScanCounters counters;
+        std::atomic<bool> stop{false};
+        QElapsedTimer t;
+        t.start();
+        double walked = 0;
+        const double cpu = cpuMs();
+        scanReportFolder(o, counters, stop, [&](size_t) { walked = t.nsecsElapsed() / 1e6; },
+                         [](size_t, const ReportFile&, const ReportFileKind&) {});
+        std::printf("scan without a report: walk %.0f ms, walk and read %.0f ms (%.0f ms of processor time)\n", walked,
+                    t.nsecsElapsed() / 1e6, cpuMs() - cpu);
+    }
     for (const Report& r : reports) {
         std::vector<Figure> parallel, serial;
         for (int i = 0; i < runs; ++i) {
@@ -174,9 +201,10 @@ int main(int argc, char** argv) {
             serial.push_back(measure(root, 1, r.make));
         }
         const Figure p = median(parallel), s = median(serial);
-        std::printf("%-15s %d processors: %6.0f ms, peak %4.0f MB, %5.1f MB of text  | anchor, one thread: %6.0f ms, "
-                    "peak %4.0f MB  | goal: under 2000 ms on 8, under 5000 ms on 2\n",
-                    r.name, cores, p.ms, p.mb, p.length * 2 / 1048576.0, s.ms, s.mb);
+        std::printf("%-15s %d processors: %6.0f ms (%6.0f ms of processor time), peak %4.0f MB, %5.1f MB of text  | "
+                    "anchor, one thread: %6.0f ms (%6.0f ms of processor time), peak %4.0f MB  | goal: under 2000 ms "
+                    "on 8, under 5000 ms on 2\n",
+                    r.name, cores, p.ms, p.cpu, p.mb, p.length * 2 / 1048576.0, s.ms, s.cpu, s.mb);
     }
 
     // What the operator waits for on top: the sharing logs put into the results box.

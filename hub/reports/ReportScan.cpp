@@ -13,7 +13,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sched.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -177,17 +179,38 @@ const char* failureText(ReadFailure f) {
     }
 }
 
-// Reads one file below root without following a link at its end, and only when the opened
-// file really lies below root (a folder on the way could have been swapped for a link).
-ReadFailure readInside(const QByteArray& root, const QByteArray& relative, qint64 maxBytes, std::vector<char>& out) {
-    const QByteArray full = root + '/' + relative;
-    Fd f(::open(full.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (f.fd < 0) return errno == ELOOP ? ReadFailure::Link : ReadFailure::Unreadable;
-    struct stat st;
-    if (::fstat(f.fd, &st) != 0) return ReadFailure::Unreadable;
-    if (!S_ISREG(st.st_mode)) return ReadFailure::NotRegular;
-    if (st.st_size > maxBytes) return ReadFailure::TooLarge;
+// Whether the kernel offers openat2 (Linux 5.6 and later); cleared at the first ENOSYS.
+std::atomic<bool> haveOpenat2{true};
 
+// Opens a file below root without following a link anywhere on the way. With openat2 the
+// kernel keeps the lookup beneath the folder itself (one call); without it the file is opened
+// by its path, never through a link at its end, and taken only when the opened file really
+// lies below root (a folder on the way could have been swapped for a link).
+ReadFailure openInside(int rootFd, const QByteArray& root, const QByteArray& relative, Fd& f) {
+    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    if (rootFd >= 0 && haveOpenat2.load(std::memory_order_relaxed)) {
+        open_how how{};
+        how.flags = kFlags;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        const long fd = ::syscall(SYS_openat2, rootFd, relative.constData(), &how, sizeof how);
+        if (fd >= 0) {
+            f.fd = int(fd);
+            return ReadFailure::None;
+        }
+        switch (errno) {
+        case ELOOP: return ReadFailure::Link;
+        case EXDEV: return ReadFailure::Outside;
+        case ENOSYS: haveOpenat2 = false; break;
+        case EPERM:  // a sandbox that refuses calls it does not know
+        case EINVAL:
+        case E2BIG: break;
+        default: return ReadFailure::Unreadable;
+        }
+    }
+
+    const QByteArray full = root + '/' + relative;
+    f.fd = ::open(full.constData(), kFlags);
+    if (f.fd < 0) return errno == ELOOP ? ReadFailure::Link : ReadFailure::Unreadable;
     char link[64];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", f.fd);
     char real[PATH_MAX + 1];
@@ -199,6 +222,18 @@ ReadFailure readInside(const QByteArray& root, const QByteArray& relative, qint6
                             (prefix == "/" || r[prefix.size()] == '/');
         if (!inside) return ReadFailure::Outside;
     }
+    return ReadFailure::None;
+}
+
+// Reads one regular file below root (see openInside) into out.
+ReadFailure readInside(int rootFd, const QByteArray& root, const QByteArray& relative, qint64 maxBytes,
+                       std::vector<char>& out) {
+    Fd f(-1);
+    if (const ReadFailure opened = openInside(rootFd, root, relative, f); opened != ReadFailure::None) return opened;
+    struct stat st;
+    if (::fstat(f.fd, &st) != 0) return ReadFailure::Unreadable;
+    if (!S_ISREG(st.st_mode)) return ReadFailure::NotRegular;
+    if (st.st_size > maxBytes) return ReadFailure::TooLarge;
 
     out.resize(size_t(st.st_size) + 1);
     size_t got = 0;
@@ -214,6 +249,7 @@ ReadFailure readInside(const QByteArray& root, const QByteArray& relative, qint6
         }
         if (r == 0) break;
         got += size_t(r);
+        if (got < out.size()) break;  // a regular file reads short only at its end
     }
     if (qint64(got) > maxBytes) return ReadFailure::TooLarge;
     out.resize(got);
@@ -284,6 +320,7 @@ ScanResult scanReportFolder(const ScanOptions& options, ScanCounters& counters, 
     if (n == 0) return result;
 
     const qint64 maxBytes = options.maxFileBytes > 0 ? options.maxFileBytes : kDefaultMaxRequestFileBytes;
+    const Fd rootFd(options.confinedOpen ? ::open(root.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1);
     std::vector<ReadFailure> failures(n, ReadFailure::None);
     std::vector<bool> invalid(n, false);
     std::atomic<size_t> next{0};
@@ -306,7 +343,7 @@ ScanResult scanReportFolder(const ScanOptions& options, ScanCounters& counters, 
                 return;
             }
             ++counters.xmlFiles;
-            failures[i] = readInside(root, walker.localPaths[i], maxBytes, buffer);
+            failures[i] = readInside(rootFd.fd, root, walker.localPaths[i], maxBytes, buffer);
             if (failures[i] != ReadFailure::None) continue;
             if (parseRequestBuffer(doc, buffer.data(), buffer.size()) != RequestLoad::Ok) {
                 invalid[i] = true;
@@ -341,13 +378,21 @@ ScanResult scanReportFolder(const ScanOptions& options, ScanCounters& counters, 
 }
 
 QString finishReportText(QString text, std::vector<ScanNote> notes) {
-    text = text.trimmed();
+    text = std::move(text).trimmed();
     if (!notes.empty()) {
         if (!text.isEmpty()) text += QLatin1String("\n\n");
         text += skippedFilesSection(std::move(notes));
     }
-    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    return text;
+    // "\r\n" line ends, in one pass (a report can be some million characters).
+    const qsizetype lines = text.count(QLatin1Char('\n'));
+    if (lines == 0) return text;
+    QString out(text.size() + lines, Qt::Uninitialized);
+    QChar* to = out.data();
+    for (const QChar c : std::as_const(text)) {
+        if (c == u'\n') *to++ = u'\r';
+        *to++ = c;
+    }
+    return out;
 }
 
 QString reportCell(QString value) {

@@ -78,6 +78,9 @@ struct ScanOptions {
     qint64 maxFileBytes = 0;  // 0: the request files' limit
     // Called on a reading thread before each file is read (tests hold a scan with it).
     std::function<void(const QString& path)> beforeFile;
+    // Files are opened with the kernel keeping the lookup below the folder (openat2); false:
+    // the way taken where the kernel lacks it, by path and a check of the opened file (tests).
+    bool confinedOpen = true;
 };
 
 struct ScanResult {

@@ -61,9 +61,16 @@ std::optional<CSharingInfo> ReadShare(ShareTable table, const QString& path, pug
 }
 
 void CSharingList::SortByDateTime() {
-    std::stable_sort(begin(), end(), [](const CSharingInfo& a, const CSharingInfo& b) {
-        return CompareNoCaseAscii(a.date + a.time, b.date + b.time) < 0;
-    });
+    // Each share's text made once, not at every comparison.
+    std::vector<std::pair<QString, qsizetype>> order;
+    order.reserve(size_t(size()));
+    for (qsizetype i = 0; i < size(); ++i) order.emplace_back(at(i).date + at(i).time, i);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return CompareNoCaseAscii(a.first, b.first) < 0; });
+    CSharingList sorted;
+    sorted.reserve(size());
+    for (const auto& o : order) sorted.append(std::move((*this)[o.second]));
+    swap(sorted);
 }
 
 CSortStringArray CollectUserDataKeys(const CSharingList& list) {
@@ -87,21 +94,58 @@ QString BuildShareHeader(ShareTable table, const CSortStringArray& keys) {
     return h;
 }
 
-QString CSharingInfo::FormatRow(ShareTable table, const CSortStringArray& keys) const {
-    QStringList cells{date, time, to};
-    if (table == ShareTable::Email) cells << cc;
-    cells << requestFile << photoboothSummary;
-    for (QString& c : cells) c = reportCell(c);
-    cells << QString::fromLatin1(sent ? "1" : "0");
-    for (const QString& key : keys) {
-        QString value = userData.value(key);
-        if (key.startsWith(QLatin1String("chkbox"))) {
-            if (value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) value = QStringLiteral("1");
-            else if (value.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) value = QStringLiteral("0");
-        }
-        cells << reportCell(value);
+namespace {
+
+// Appends value as one cell (see reportCell) without a copy of its own.
+void appendCell(QString& out, const QString& value) {
+    const qsizetype at = out.size();
+    out += value;
+    for (qsizetype i = at; i < out.size(); ++i) {
+        const char16_t c = out.at(i).unicode();
+        if (c == u'\t' || c == u'\n' || c == u'\r') out[i] = u' ';
     }
-    return cells.join(QLatin1Char('\t'));
+}
+
+void appendRow(QString& out, const CSharingInfo& s, ShareTable table, const CSortStringArray& keys) {
+    appendCell(out, s.date);
+    out += QLatin1Char('\t');
+    appendCell(out, s.time);
+    out += QLatin1Char('\t');
+    appendCell(out, s.to);
+    out += QLatin1Char('\t');
+    if (table == ShareTable::Email) {
+        appendCell(out, s.cc);
+        out += QLatin1Char('\t');
+    }
+    appendCell(out, s.requestFile);
+    out += QLatin1Char('\t');
+    appendCell(out, s.photoboothSummary);
+    out += QLatin1Char('\t');
+    out += QLatin1Char(s.sent ? '1' : '0');
+    for (const QString& key : keys) {
+        out += QLatin1Char('\t');
+        const auto it = s.userData.constFind(key);
+        if (it == s.userData.cend()) continue;
+        if (key.startsWith(QLatin1String("chkbox"))) {
+            if (it->compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+                out += QLatin1Char('1');
+                continue;
+            }
+            if (it->compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
+                out += QLatin1Char('0');
+                continue;
+            }
+        }
+        appendCell(out, *it);
+    }
+}
+
+}  // namespace
+
+QString CSharingInfo::FormatRow(ShareTable table, const CSortStringArray& keys) const {
+    QString row;
+    appendRow(row, *this, table, keys);
+    return row;
 }
 
 QString BuildSharingLogsText(bool aborted, const SharingLogsTotals& t, CSharingList emails, CSharingList texts) {
@@ -121,11 +165,21 @@ QString BuildSharingLogsText(bool aborted, const SharingLogsTotals& t, CSharingL
                     .arg(t.texts)
                     .arg(t.unsentTexts);
     }
+    // About the length of the rows, so that the text grows once or twice, not at every row.
+    qsizetype length = 0;
+    for (const CSharingList* list : {&emails, &texts})
+        for (const CSharingInfo& s : *list)
+            length += 16 + s.date.size() + s.time.size() + s.to.size() + s.cc.size() + s.requestFile.size() +
+                      s.photoboothSummary.size() + 2 * s.userData.size();
+    text.reserve(text.size() + length + length / 4 + 1024);
     const auto table = [&text](ShareTable kind, CSharingList& list) {
         list.SortByDateTime();
         const CSortStringArray keys = CollectUserDataKeys(list);
         text += QLatin1Char('\n') + BuildShareHeader(kind, keys) + QLatin1Char('\n');
-        for (const CSharingInfo& s : list) text += s.FormatRow(kind, keys) + QLatin1Char('\n');
+        for (const CSharingInfo& s : list) {
+            appendRow(text, s, kind, keys);
+            text += QLatin1Char('\n');
+        }
     };
     table(ShareTable::Email, emails);
     table(ShareTable::Text, texts);

@@ -31,45 +31,89 @@ QString hourCell(int h) {
 
 }  // namespace
 
-qint64 ReadSessionTime(pugi::xml_node element) {
+std::optional<SessionTimeParts> ReadSessionTimeParts(pugi::xml_node element) {
     const pugi::xml_node dateNode = element.child("date");
     const pugi::xml_node timeNode = element.child("time");
-    if (!dateNode || !timeNode) return 0;
+    if (!dateNode || !timeNode) return std::nullopt;
     const QByteArray date = elementText(dateNode).toUtf8();
     const QByteArray time = elementText(timeNode).toUtf8();
 
     // Four characters before the first "/", two before each further separator.
-    const int year = leadingInt(date.constData());
+    SessionTimeParts p{};
+    p.year = leadingInt(date.constData());
     const int slash1 = find(date, '/');
-    if (slash1 < 4) return 0;
+    if (slash1 < 4) return std::nullopt;
     const QByteArray afterYear = date.mid(slash1 + 1);
-    const int month = leadingInt(afterYear.constData());
+    p.month = leadingInt(afterYear.constData());
     const int slash2 = find(afterYear, '/');
-    if (slash2 < 2) return 0;
-    const int day = leadingInt(afterYear.constData() + slash2 + 1);
-    if (month < 1 || month > 12 || day < 1 || day > 31) return 0;
+    if (slash2 < 2) return std::nullopt;
+    p.day = leadingInt(afterYear.constData() + slash2 + 1);
+    if (p.month < 1 || p.month > 12 || p.day < 1 || p.day > 31) return std::nullopt;
 
-    const int hour = leadingInt(time.constData());
+    p.hour = leadingInt(time.constData());
     const int colon1 = find(time, ':');
-    if (colon1 < 2) return 0;
+    if (colon1 < 2) return std::nullopt;
     const QByteArray afterHour = time.mid(colon1 + 1);
-    const int minute = leadingInt(afterHour.constData());
+    p.minute = leadingInt(afterHour.constData());
     const int colon2 = find(afterHour, ':');
-    if (colon2 < 2) return 0;
-    const int second = leadingInt(afterHour.constData() + colon2 + 1);
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || year < 1900) return 0;
+    if (colon2 < 2) return std::nullopt;
+    p.second = leadingInt(afterHour.constData() + colon2 + 1);
+    if (p.hour < 0 || p.hour > 23 || p.minute < 0 || p.minute > 59 || p.second < 0 || p.second > 59 ||
+        p.year < 1900)
+        return std::nullopt;
+    return p;
+}
 
+qint64 LocalSessionTime(const SessionTimeParts& p) {
     std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
+    tm.tm_year = p.year - 1900;
+    tm.tm_mon = p.month - 1;
+    tm.tm_mday = p.day;
+    tm.tm_hour = p.hour;
+    tm.tm_min = p.minute;
+    tm.tm_sec = p.second;
     tm.tm_isdst = -1;  // the system decides whether daylight saving time applies
     const std::time_t t = std::mktime(&tm);
     if (t == std::time_t(-1)) return 0;
     return qint64(t);
+}
+
+qint64 ReadSessionTime(pugi::xml_node element) {
+    const std::optional<SessionTimeParts> p = ReadSessionTimeParts(element);
+    return p ? LocalSessionTime(*p) : 0;
+}
+
+bool SessionHourKeys::keys(const SessionTimeParts& p, QString& day, QString& hour) {
+    const quint64 id = ((quint64(quint32(p.year)) * 16 + quint64(p.month)) * 32 + quint64(p.day)) * 32 + quint64(p.hour);
+    auto it = hours_.find(id);
+    if (it == hours_.end()) {
+        Hour h;
+        const qint64 start = LocalSessionTime({p.year, p.month, p.day, p.hour, 0, 0});
+        std::tm first, last;
+        const auto is = [&p](const std::tm& tm, int minute, int second) {
+            return tm.tm_year + 1900 == p.year && tm.tm_mon + 1 == p.month && tm.tm_mday == p.day &&
+                   tm.tm_hour == p.hour && tm.tm_min == minute && tm.tm_sec == second;
+        };
+        if (start != 0 && localParts(start, first) && localParts(start + 3599, last) && is(first, 0, 0) &&
+            is(last, 59, 59)) {
+            h.even = true;
+            h.start = start;
+            h.day = ReportDayKey(start);
+            h.hour = ReportHourKey(start);
+        }
+        it = hours_.insert(id, h);
+    }
+    if (it->even) {
+        if (it->start + p.minute * 60 + p.second == 0) return false;
+        day = it->day;
+        hour = it->hour;
+        return true;
+    }
+    const qint64 t = LocalSessionTime(p);
+    if (t == 0) return false;
+    day = ReportDayKey(t);
+    hour = ReportHourKey(t);
+    return true;
 }
 
 QString ReportDayKey(qint64 time) {
@@ -159,8 +203,7 @@ namespace {
 enum What { kPhoto, kGif, kVideo, kEmail, kText };
 }
 
-void StatsCounts::count(qint64 time, const QString& day, const QString& hour, const QString& ipadId, int what) {
-    if (time == 0) return;
+void StatsCounts::count(const QString& day, const QString& hour, const QString& ipadId, int what) {
     if (what >= kEmail) {
         sharesByDay.add(day);
         sharesByHour.add(hour);
@@ -182,12 +225,12 @@ void StatsCounts::count(qint64 time, const QString& day, const QString& hour, co
 
 void StatsCounts::CountSession(qint64 time, const QString& ipadId, SessionType type) {
     if (time == 0) return;
-    count(time, ReportDayKey(time), ReportHourKey(time), ipadId, int(type));
+    count(ReportDayKey(time), ReportHourKey(time), ipadId, int(type));
 }
 
 void StatsCounts::CountShare(qint64 time, ShareType type) {
     if (time == 0) return;
-    count(time, ReportDayKey(time), ReportHourKey(time), QString(), type == ShareType::Email ? kEmail : kText);
+    count(ReportDayKey(time), ReportHourKey(time), QString(), type == ShareType::Email ? kEmail : kText);
 }
 
 QString StatsCounts::DeviceLabel(const QString& ipadId) const {
@@ -263,8 +306,8 @@ QString StatsReport::run(const ScanOptions& options, ScanCounters& counters, con
 
     struct Slot {
         int what = -1;  // What; -1: nothing to count
-        qint64 time = 0;
-        QString day, hour, name, id;
+        std::optional<SessionTimeParts> time;
+        QString name, id;
     };
     ScanOptions o = options;
     o.skipFolders << QStringLiteral("prints");  // copies of summaries made for printing
@@ -284,17 +327,18 @@ QString StatsReport::run(const ScanOptions& options, ScanCounters& counters, con
             }
             if (s.what < 0) return;
             // Sessions are dated by their own element, requests by the root.
-            s.time = ReadSessionTime(s.what >= kEmail ? k.root : k.element);
-            if (s.time == 0) return;
-            s.day = ReportDayKey(s.time);
-            s.hour = ReportHourKey(s.time);
+            s.time = ReadSessionTimeParts(s.what >= kEmail ? k.root : k.element);
         });
 
     // Counted in the order the files were found, so that the busiest figures of two scans of
     // one tree always agree.
+    // The local times are worked out here, an hour of the calendar at a time: the C library
+    // converts under one lock, so the reading threads would only wait for each other.
+    SessionHourKeys hours;
+    QString day, hour;
     for (const Slot& s : records) {
         if (!s.name.isEmpty() && !s.id.isEmpty()) counts.deviceNames.insert(s.id, s.name);
-        if (s.what >= 0) counts.count(s.time, s.day, s.hour, s.id, s.what);
+        if (s.what >= 0 && s.time && hours.keys(*s.time, day, hour)) counts.count(day, hour, s.id, s.what);
     }
     if (stop || scan.stopped) return QStringLiteral("Aborted");
     return finishReportText(counts.BuildText(now()), std::move(scan.notes));

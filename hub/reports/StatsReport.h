@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <pugixml.hpp>
 
 namespace tamsel::hub {
@@ -20,6 +21,31 @@ namespace tamsel::hub {
 // children give; 0 when either is missing or not valid. A day beyond the month's end rolls over
 // (2024/04/31 is 2024/05/01).
 qint64 ReadSessionTime(pugi::xml_node element);
+
+// The date and time as written, when they pass ReadSessionTime's checks.
+struct SessionTimeParts {
+    int year, month, day, hour, minute, second;
+};
+std::optional<SessionTimeParts> ReadSessionTimeParts(pugi::xml_node element);
+// Seconds since 1970 of those parts as a local time (0 when they do not convert).
+qint64 LocalSessionTime(const SessionTimeParts& parts);
+
+// The day and hour keys of written times, each hour of the calendar converted once: where the
+// clock runs evenly through an hour (checked at both its ends) every time in it has that hour's
+// keys; any other hour (a clock change, a day past the month's end) is converted time by time.
+class SessionHourKeys {
+public:
+    // False when the time does not convert (or is the time 0).
+    bool keys(const SessionTimeParts& parts, QString& day, QString& hour);
+
+private:
+    struct Hour {
+        bool even = false;
+        qint64 start = 0;
+        QString day, hour;
+    };
+    QHash<quint64, Hour> hours_;
+};
 // "%Y/%m/%d" and "%Y/%m/%d\t%H" of a time, local.
 QString ReportDayKey(qint64 time);
 QString ReportHourKey(qint64 time);
@@ -77,7 +103,7 @@ public:
     CountMap deviceSessionsByHour, deviceSessionsByDay;
 
 private:
-    void count(qint64 time, const QString& day, const QString& hour, const QString& ipadId, int what);
+    void count(const QString& day, const QString& hour, const QString& ipadId, int what);
     friend class StatsReport;
 };
 

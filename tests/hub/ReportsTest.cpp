@@ -463,6 +463,53 @@ TEST(ReportStats, ThirtyDaysAreThirtyCalendarDaysAcrossTheClockChange) {
     EXPECT_TRUE(text.contains("\n2024/03/10\t1\t1\t0\t0\t0\t0\t0\n"));
 }
 
+TEST(ReportStats, HourKeysAgreeWithTimeByTimeConversionAroundClockChanges) {
+    // The keys worked out once per hour equal the keys of each time converted on its own: in
+    // the hours the clocks skip or repeat, at a half-hour change, past a month's end.
+    struct Case {
+        const char* zone;
+        SessionTimeParts parts;
+    } cases[] = {
+        {"America/New_York", {2024, 5, 1, 14, 3, 7}},
+        {"America/New_York", {2024, 3, 10, 2, 30, 0}},   // skipped
+        {"America/New_York", {2024, 3, 10, 1, 59, 59}},
+        {"America/New_York", {2024, 3, 10, 3, 0, 0}},
+        {"America/New_York", {2024, 11, 3, 1, 30, 0}},   // twice
+        {"America/New_York", {2024, 11, 3, 0, 59, 59}},
+        {"America/New_York", {2024, 2, 30, 10, 0, 0}},   // 2024/03/01
+        {"America/New_York", {2024, 4, 31, 23, 59, 59}},  // 2024/05/01
+        {"Australia/Lord_Howe", {2024, 10, 6, 2, 15, 0}},  // half an hour skipped
+        {"Australia/Lord_Howe", {2024, 10, 6, 2, 45, 0}},
+        {"Australia/Lord_Howe", {2024, 4, 7, 1, 45, 0}},
+        {"UTC", {1970, 1, 1, 0, 0, 0}},  // the time 0 counts nowhere
+        {"UTC", {1970, 1, 1, 0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        TimeZone tz(c.zone);
+        SessionHourKeys hours;
+        // Another time of the same hour first, so that the hour is worked out before this one.
+        SessionTimeParts other = c.parts;
+        other.minute = 59 - c.parts.minute;
+        QString day, hour;
+        hours.keys(other, day, hour);
+
+        const qint64 t = LocalSessionTime(c.parts);
+        const bool converts = hours.keys(c.parts, day, hour);
+        const QString what = QStringLiteral("%1 %2/%3/%4 %5:%6:%7")
+                                 .arg(c.zone)
+                                 .arg(c.parts.year)
+                                 .arg(c.parts.month)
+                                 .arg(c.parts.day)
+                                 .arg(c.parts.hour)
+                                 .arg(c.parts.minute)
+                                 .arg(c.parts.second);
+        ASSERT_EQ(converts, t != 0) << what.toStdString();
+        if (!converts) continue;
+        EXPECT_EQ(day, ReportDayKey(t)) << what.toStdString();
+        EXPECT_EQ(hour, ReportHourKey(t)) << what.toStdString();
+    }
+}
+
 // Survey.
 
 TEST(ReportSurvey, CollectRules) {
@@ -537,6 +584,41 @@ TEST(ReportScanWalk, ReadsEachFileOnceInNameOrderAndNeverThroughALink) {
     const ScanResult s = scanReportFolder(o, counters, stop, nullptr, [](size_t, const ReportFile&, const ReportFileKind&) {});
     EXPECT_TRUE(s.stopped);
     EXPECT_EQ(counters.xmlFiles, 0);
+}
+
+TEST(ReportScanWalk, AFolderSwappedForALinkWhileTheScanRunsIsNotReadThrough) {
+    // Between the walk and the reading, the iPad's folder is replaced by a link to a folder
+    // outside: the file of the same name there is never read, with the kernel's confined open
+    // and without it.
+    struct Case {
+        bool confined;
+        QString reason;
+    } cases[] = {{true, "symbolic link, not followed"}, {false, "outside the folder, not read"}};
+    for (const Case& c : cases) {
+        const QString dir = testHome() + QStringLiteral("/swap-%1").arg(c.confined);
+        QDir(dir).removeRecursively();
+        put(dir + "/in/pad/s.xml", root("<photo_information/>"));
+        put(dir + "/elsewhere/s.xml", root("<video_information/>"));
+        ScanOptions o;
+        o.folder = dir + "/in";
+        o.threads = 1;
+        o.confinedOpen = c.confined;
+        o.beforeFile = [&](const QString&) {
+            ASSERT_TRUE(QDir().rename(dir + "/in/pad", dir + "/pad-moved"));
+            ASSERT_EQ(::symlink(QFile::encodeName(dir + "/elsewhere").constData(),
+                                QFile::encodeName(dir + "/in/pad").constData()), 0);
+        };
+        ScanCounters counters;
+        std::atomic<bool> stop{false};
+        int handled = 0;
+        const ScanResult r =
+            scanReportFolder(o, counters, stop, nullptr, [&](size_t, const ReportFile&, const ReportFileKind&) { ++handled; });
+        EXPECT_EQ(handled, 0) << c.confined;
+        EXPECT_EQ(counters.videoSessions, 0) << c.confined;
+        ASSERT_EQ(r.notes.size(), 1u) << c.confined;
+        EXPECT_EQ(r.notes[0].reason, c.reason);
+        EXPECT_EQ(r.notes[0].path, dir + "/in/pad/s.xml");
+    }
 }
 
 TEST(ReportScanWalk, KindsAndTidyText) {
