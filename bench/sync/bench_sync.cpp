@@ -2,6 +2,7 @@
 // (started here as a child on a loopback port) to 8 concurrent clients, and prints the
 // throughput and requests per second of both and their ratios.
 //
+//   100 KB files: 200 files of 100 KB (requests per second count)
 //   small files: 200 files of 100 KB to 5 MB (sizes spread evenly on a log scale)
 //   large files: two videos of 200 MB
 //
@@ -227,7 +228,12 @@ int main() {
     std::mt19937 rng(42);
     for (char& c : block) c = char(rng());
 
-    std::vector<File> small, large;
+    std::vector<File> tiny, small, large;
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = "/ev/thumb" + std::to_string(i) + ".jpg";
+        if (!writeFileOfSize(root + name, 100 * 1024, block)) return 1;
+        tiny.push_back({name, 100 * 1024});
+    }
     for (int i = 0; i < 200; ++i) {
         const double f = double(i) / 199.0;
         const auto size = std::uint64_t(100.0 * 1024 * std::pow(50.0, f));  // 100 KB .. 5 MB
@@ -269,12 +275,17 @@ int main() {
 
     // Warm-up (page cache, both servers), then five rounds each, taking the best round.
     runLoad(ourPort, small, 25, 25);
+    runLoad(ourPort, tiny, 25, 25);
     if (haveNginx) runLoad(nginxPort, small, 25, 25);
+    if (haveNginx) runLoad(nginxPort, tiny, 25, 25);
 
-    Result ourSmall, ngxSmall, ourLarge, ngxLarge;
+    Result ourTiny, ngxTiny, ourSmall, ngxSmall, ourLarge, ngxLarge;
     // The two servers take turns going first, so neither always meets a busier machine.
     for (int round = 0; round < 5; ++round) {
         const bool oursFirst = round % 2 == 0;
+        if (oursFirst) ourTiny = best(ourTiny, runLoad(ourPort, tiny, 400, 25));
+        if (haveNginx) ngxTiny = best(ngxTiny, runLoad(nginxPort, tiny, 400, 25));
+        if (!oursFirst) ourTiny = best(ourTiny, runLoad(ourPort, tiny, 400, 25));
         if (oursFirst) ourSmall = best(ourSmall, runLoad(ourPort, small, 200, 25));
         if (haveNginx) ngxSmall = best(ngxSmall, runLoad(nginxPort, small, 200, 25));
         if (!oursFirst) ourSmall = best(ourSmall, runLoad(ourPort, small, 200, 25));
@@ -283,13 +294,15 @@ int main() {
         if (!oursFirst) ourLarge = best(ourLarge, runLoad(ourPort, large, 4, 1));
     }
 
-    std::printf("%d clients, 200 files of 100 KB .. 5 MB and two 200 MB videos, one connection per request\n", kClients);
+    std::printf("%d clients, 200 files of 100 KB, 200 files of 100 KB .. 5 MB and two 200 MB videos, one connection per "
+                "request\n", kClients);
+    print("100 KB files", ourTiny, haveNginx ? &ngxTiny : nullptr);
     print("small files", ourSmall, haveNginx ? &ngxSmall : nullptr);
     print("large files", ourLarge, haveNginx ? &ngxLarge : nullptr);
 
     stopChild(nginx);
     server.shutdown();
     std::system(("rm -rf '" + dir + "'").c_str());
-    const bool failed = ourSmall.failures || ourLarge.failures;
+    const bool failed = ourTiny.failures || ourSmall.failures || ourLarge.failures;
     return failed ? 1 : 0;
 }
