@@ -32,12 +32,7 @@ struct EmailConfig {
 
 class EmailSender : public RequestSender {
 public:
-    struct Hooks {
-        std::function<void(const QString&)> log;  // LogMessage
-        std::function<QDateTime()> now;           // local time of the status entries
-        RequestSaver save;                        // default: saveRequestFile
-        std::shared_ptr<UnsavedStatusLedger> ledger;
-    };
+    using Hooks = SenderHooks;
     EmailSender(Hooks hooks, MailServiceSettings service);
 
     void setConfig(const EmailConfig& config);

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <pugixml.hpp>
 
@@ -42,6 +43,15 @@ private:
 using RequestSaver = std::function<bool(const pugi::xml_document&, const QString& path)>;
 // The default saver: saveRequestFile.
 RequestSaver defaultRequestSaver();
+
+// What a sender (email, text) is given by the window: its log, its clock for the status
+// entries, how it saves a request file and where it keeps statuses it could not write.
+struct SenderHooks {
+    std::function<void(const QString&)> log;  // LogMessage
+    std::function<QDateTime()> now;           // local time of the status entries
+    RequestSaver save;                        // default: saveRequestFile
+    std::shared_ptr<UnsavedStatusLedger> ledger;
+};
 
 // Appends the status entry (text, date and time of localTime) to sendStatus and writes the
 // document to path. When the write fails it logs "Error adding sent status to <kind> XML

@@ -32,12 +32,7 @@ struct TextConfig {
 
 class TextSender : public RequestSender {
 public:
-    struct Hooks {
-        std::function<void(const QString&)> log;  // LogMessage
-        std::function<QDateTime()> now;           // local time of the status entries
-        RequestSaver save;                        // default: saveRequestFile
-        std::shared_ptr<UnsavedStatusLedger> ledger;
-    };
+    using Hooks = SenderHooks;
     TextSender(Hooks hooks, TextServiceSettings service);
 
     void setConfig(const TextConfig& config);
