@@ -144,7 +144,7 @@ char* RequestReader::writeSpace(std::size_t want, std::size_t* got) {
 }
 
 RequestReader::State RequestReader::feed(std::string_view bytes) {
-    while (!bytes.empty() && state_ == State::NeedMore) {
+    while (!bytes.empty() && (state_ == State::NeedMore || awaitingQuiet())) {
         std::size_t got = 0;
         char* p = writeSpace(bytes.size(), &got);
         const std::size_t n = std::min(got, bytes.size());
@@ -167,6 +167,15 @@ QString RequestReader::incompleteError() const {
 }
 
 RequestReader::State RequestReader::commit(std::size_t n) {
+    if (awaitingQuiet() && n > 0) {
+        // Bytes after the object: the text received is no longer one JSON object, whatever
+        // read brought them. It can never complete now.
+        state_ = State::NeedMore;
+        dead_ = true;
+        kind_ = Kind::None;
+        kindText_.clear();
+        file_ = FileMessage();
+    }
     if (state_ != State::NeedMore) return state_;
     size_ += n;
     if (qint64(size_) > maxBytes_) return fail(QString::fromLatin1(msgtext::kTooLarge).arg(maxBytes_));

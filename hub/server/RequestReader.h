@@ -37,6 +37,10 @@ public:
     State feed(std::string_view bytes);
 
     State state() const { return state_; }
+    // A bare JSON object has closed at the end of the data. It has no framing, so it is the
+    // whole request only if nothing follows before the peer goes quiet (or closes): bytes
+    // committed meanwhile make it incomplete.
+    bool awaitingQuiet() const { return state_ == State::Complete && mode_ == Mode::Json; }
     bool isHttp() const { return mode_ == Mode::Http; }
     Kind kind() const { return kind_; }
     QString kindText() const { return kindText_; }   // "msg" of a bare JSON request

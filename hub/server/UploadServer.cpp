@@ -109,7 +109,9 @@ public:
             idleReads_ = 0;
             c.setLimits(limitsOf(cfg_));
         }
-        if (reader_->state() != RequestReader::State::NeedMore) return finish(c);
+        // A bare JSON object that has closed is judged at the next quiet read (or when the peer
+        // closes), so that its answer does not depend on how its bytes were split.
+        if (reader_->state() != RequestReader::State::NeedMore && !reader_->awaitingQuiet()) return finish(c);
         holdMemory(c);
     }
 

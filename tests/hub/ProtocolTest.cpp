@@ -130,12 +130,11 @@ struct ReaderCase {
     RequestReader::State afterData;
     RequestReader::State afterIdle;
     QString error;  // Failed: the error
-    bool wholeOnly = false;  // fed in pieces the object may complete before what follows it
 };
 
-// Feeds whole, then one byte at a time; both must agree.
+// Feeds whole, then one byte at a time; both must agree, however the bytes were split.
 void check(const ReaderCase& c) {
-    for (int piecewise = 0; piecewise < (c.wholeOnly ? 1 : 2); ++piecewise) {
+    for (int piecewise = 0; piecewise < 2; ++piecewise) {
         RequestReader r(1 << 20);
         if (piecewise) {
             for (char ch : c.bytes) r.feed(std::string_view(&ch, 1));
@@ -162,7 +161,8 @@ TEST(ProtocolReader, RecognisesRequestsAsTheyComplete) {
         {"bare FILE", bare, S::Complete, S::Complete, {}},
         {"bare FILE after a byte-order mark", "\xEF\xBB\xBF" + bare, S::Complete, S::Complete, {}},
         {"bare FILE with a blank before", " " + bare, S::NeedMore, S::NeedMore, {}},
-        {"bare FILE with a line break after", bare + "\n", S::NeedMore, S::NeedMore, {}, true},
+        {"bare FILE with a line break after", bare + "\n", S::NeedMore, S::NeedMore, {}},
+        {"bare FILE twice", bare + bare, S::NeedMore, S::NeedMore, {}},
         {"braces and quotes inside strings",
          ipad::bareFile(photo, {.name = QStringLiteral("a}{\"b\\"), .path = QStringLiteral("x/{y}.jpg")}),
          S::Complete, S::Complete, {}},
@@ -381,6 +381,15 @@ TEST(ProtocolReader, IncompleteTexts) {
     EXPECT_EQ(r.incompleteError(), "Empty message received");
     r.feed("{\"msg\":");
     EXPECT_EQ(r.incompleteError(), "Incomplete message received, 7 bytes");
+    // A complete object and a byte after it in a later read: every byte counts.
+    const QByteArray bare = ipad::bareFile(QByteArray(50, 'p'), {});
+    RequestReader late(1 << 20);
+    late.feed(std::string_view(bare.constData(), size_t(bare.size())));
+    ASSERT_TRUE(late.awaitingQuiet());
+    late.feed("\n");
+    late.onIdle();
+    EXPECT_EQ(late.state(), RequestReader::State::NeedMore);
+    EXPECT_EQ(late.incompleteError(), QString("Incomplete message received, %1 bytes").arg(bare.size() + 1));
 }
 
 // ---- device records ----------------------------------------------------------------------------

@@ -185,6 +185,27 @@ TEST_F(ServerFixture, SteadyArrivalNeverTimesOutSilenceDoes) {
     EXPECT_EQ(quiet.reply(), bare("Incomplete message received, 500 bytes"));
 }
 
+// A bare object has no framing: bytes that follow it before the peer goes quiet make it
+// incomplete whichever read brings them; a peer that closes its side right after it is answered.
+TEST_F(ServerFixture, BytesAfterABareObjectMakeItIncompleteHoweverSplit) {
+    cfg.idleReadMs = 300;
+    cfg.maxIdleReads = 2;
+    reconfigure();
+    const QByteArray photo = randomBytes(4000, 41);
+    const QByteArray req = ipad::bareFile(photo, {.path = "late.jpg"});
+    const QByteArray incomplete =
+        bare(("Incomplete message received, " + QByteArray::number(req.size() + 1) + " bytes").constData());
+    EXPECT_EQ(send(req + "\n"), incomplete);
+    ipad::Conn later(address, port);
+    ASSERT_TRUE(later.send(req));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(later.send("\n"));
+    EXPECT_EQ(later.reply(), incomplete);
+    EXPECT_FALSE(QFileInfo::exists(root + "/Booth 1/late.jpg"));
+    EXPECT_EQ(send(req, true), bare("OK"));
+    EXPECT_EQ(readFile(root + "/Booth 1/late.jpg"), photo);
+}
+
 // Peers that hold connections and trickle bytes cost no thread: every iPad uploading meanwhile
 // is answered at once, and each held connection is answered once its peer goes quiet.
 TEST_F(ServerFixture, TricklingPeersHoldNoOneUp) {
