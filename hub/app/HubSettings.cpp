@@ -55,6 +55,7 @@ const NumberEntry kNumbers[] = {
     {"maxMessageMB", &CHubSettings::maxMessageMB},
     {"memoryBudgetMB", &CHubSettings::memoryBudgetMB},
     {"minUploadBytesPerSecond", &CHubSettings::minUploadBytesPerSecond},
+    {"uploadRateWindowSeconds", &CHubSettings::uploadRateWindowSeconds},
 };
 
 const TextEntry kTexts[] = {
@@ -138,6 +139,7 @@ void CHubSettings::loadFrom(const RegKey& key) {
     if (maxMessageMB < 1) maxMessageMB = defaults.maxMessageMB;
     if (memoryBudgetMB < 1) memoryBudgetMB = defaults.memoryBudgetMB;
     if (minUploadBytesPerSecond < 0) minUploadBytesPerSecond = defaults.minUploadBytesPerSecond;
+    if (uploadRateWindowSeconds < 1) uploadRateWindowSeconds = defaults.uploadRateWindowSeconds;
     for (const TextEntry& e : kTexts)
         if (std::optional<QString> v = readText(key, e.name)) this->*e.member = *v;
 

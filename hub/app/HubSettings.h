@@ -83,10 +83,11 @@ struct CHubSettings {
 
     // Upload limits: the largest message an iPad may send (MB), the memory large uploads may
     // hold at once (MB; more wait) and the rate below which a sender is cut off (bytes a second
-    // over a minute; 0: never).
+    // over the window, in seconds; 0: never).
     int maxMessageMB = 512;
     int memoryBudgetMB = 1024;
     int minUploadBytesPerSecond = 256;
+    int uploadRateWindowSeconds = 60;
     QString purgeBaseDir;  // tokens
 
     // Reports.

@@ -224,6 +224,7 @@ UploadServerConfig CTamselHubDlg::uploadConfig() const {
     cfg.maxMessageBytes = qint64(settings.maxMessageMB) * 1024 * 1024;
     cfg.memoryBudgetBytes = qint64(settings.memoryBudgetMB) * 1024 * 1024;
     cfg.minBytesPerSecond = settings.minUploadBytesPerSecond;
+    cfg.rateWindowSeconds = settings.uploadRateWindowSeconds;
     return cfg;
 }
 

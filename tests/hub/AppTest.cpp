@@ -130,6 +130,25 @@ TEST_F(AppFixture, OpensWithServersAndClosesCleanly) {
     EXPECT_TRUE(probe.listen(QHostAddress::AnyIPv4, kSyncPort));
 }
 
+TEST_F(AppFixture, StoredUploadLimitsReachTheServer) {
+    {
+        RegKey key = RegKey::open(kHubSettingsKey);
+        key.setDword("maxMessageMB", 7);
+        key.setDword("memoryBudgetMB", 70);
+        key.setDword("minUploadBytesPerSecond", 700);
+        key.setDword("uploadRateWindowSeconds", 17);
+    }
+    auto dlg = openHub();
+    ASSERT_NE(dlg->uploadServer(), nullptr);
+    const UploadServerConfig cfg = dlg->uploadServer()->config();
+    EXPECT_EQ(cfg.maxMessageBytes, 7 * 1024 * 1024);
+    EXPECT_EQ(cfg.memoryBudgetBytes, 70 * 1024 * 1024);
+    EXPECT_EQ(cfg.minBytesPerSecond, 700);
+    EXPECT_EQ(cfg.rateWindowSeconds, 17);
+    dlg->closeButton->click();
+    EXPECT_TRUE(dlg->shutDown());
+}
+
 TEST_F(AppFixture, ClosingWhileAnIpadIsStillSendingIsBounded) {
     auto dlg = openHub();
     ASSERT_TRUE(dlg->uploadServer()->waitBound());

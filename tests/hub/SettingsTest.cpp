@@ -74,7 +74,7 @@ TEST_F(SettingsTest, FirstSaveWritesEveryValueWithItsType) {
                              "MmsTwilioAccountSID", "MmsTwilioAuthToken", "MmsCountryPrefix", "textFolder",
                              "statsDir", "surveyDir", "surveyIncludeQRStrings", "logStatusMsgs", "statusLogPath",
                              "purgeFiles", "purgeAgeInHours", "purgeBaseDir", "Printer2Filter", "Printer3Filter",
-                             "maxMessageMB", "memoryBudgetMB", "minUploadBytesPerSecond",
+                             "maxMessageMB", "memoryBudgetMB", "minUploadBytesPerSecond", "uploadRateWindowSeconds",
                              "Col0Width", "Col5Width"})
         EXPECT_NE(key.typeOf(name), RegType::None) << name;
 }
@@ -176,12 +176,13 @@ TEST_F(SettingsTest, WindowRectNeedsAllFourAndColumnWidthsTakeLow16Bits) {
 
 TEST_F(SettingsTest, UploadLimitsAreSettingsWithSaneFloors) {
     struct Case {
-        std::uint32_t storedMB, storedBudget, storedRate;
-        int wantMB, wantBudget, wantRate;
+        std::uint32_t storedMB, storedBudget, storedRate, storedWindow;
+        int wantMB, wantBudget, wantRate, wantWindow;
     } cases[] = {
-        {8, 64, 100, 8, 64, 100},
-        {0, 0, 0, 512, 1024, 0},  // no limit of zero (the hub would refuse every photo); rate 0: off
-        {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 512, 1024, 256},  // negative
+        {8, 64, 100, 30, 8, 64, 100, 30},
+        // no limit of zero (the hub would refuse every photo); rate 0: off; a window of 0 s is none
+        {0, 0, 0, 0, 512, 1024, 0, 60},
+        {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 512, 1024, 256, 60},  // negative
     };
     for (const Case& c : cases) {
         {
@@ -189,11 +190,13 @@ TEST_F(SettingsTest, UploadLimitsAreSettingsWithSaneFloors) {
             key.setDword("maxMessageMB", c.storedMB);
             key.setDword("memoryBudgetMB", c.storedBudget);
             key.setDword("minUploadBytesPerSecond", c.storedRate);
+            key.setDword("uploadRateWindowSeconds", c.storedWindow);
         }
         CHubSettings s;
         ASSERT_TRUE(s.load());
         EXPECT_EQ(s.maxMessageMB, c.wantMB) << c.storedMB;
         EXPECT_EQ(s.memoryBudgetMB, c.wantBudget) << c.storedBudget;
         EXPECT_EQ(s.minUploadBytesPerSecond, c.wantRate) << c.storedRate;
+        EXPECT_EQ(s.uploadRateWindowSeconds, c.wantWindow) << c.storedWindow;
     }
 }
