@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <openssl/evp.h>
 
 using namespace tamsel::hub;
 using Clock = std::chrono::steady_clock;
@@ -71,11 +72,40 @@ bool sendMessage(ipad::Conn& c, const QByteArray& prefix, const QByteArray& data
     return c.send(prefix) && c.send(data) && c.send(suffix, strlen(suffix));
 }
 
-// The anchor: one thread per connection reads the message until it ends ("}), writes it
-// to a temporary file, syncs it, renames it into place and answers "OK".
+// The photo of a bench message, decoded and checked against its MD5 as a plain server would
+// do it once the message is in: the data's "\/" escapes dropped, Base64 decoded, MD5 compared.
+// Empty when the message is not one of the bench's or the digest differs.
+QByteArray checkedPhoto(const std::vector<char>& msg) {
+    const std::string_view text(msg.data(), msg.size());
+    const std::size_t m = text.find("\"md5\":\"");
+    const std::size_t d = text.find("\"data\":\"");
+    if (m == std::string_view::npos || d == std::string_view::npos || text.size() < d + 10) return {};
+    const std::string_view md5 = text.substr(m + 7, 32);
+    const std::string_view data = text.substr(d + 8, text.size() - (d + 8) - 2);
+    std::string base64;
+    base64.reserve(data.size());
+    for (char c : data)
+        if (c != '\\') base64.push_back(c);
+    QByteArray photo(qsizetype(base64.size() / 4 * 3), Qt::Uninitialized);
+    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(photo.data()),
+                                  reinterpret_cast<const unsigned char*>(base64.data()), int(base64.size()));
+    if (n < 0) return {};
+    photo.truncate(n - int(std::count(base64.end() - std::min<std::size_t>(2, base64.size()), base64.end(), '=')));
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    EVP_Digest(photo.constData(), std::size_t(photo.size()), digest, &len, EVP_md5(), nullptr);
+    if (QByteArray(reinterpret_cast<const char*>(digest), int(len)).toHex() != QByteArray(md5.data(), qsizetype(md5.size())))
+        return {};
+    return photo;
+}
+
+// The anchors: one thread per connection reads the message until it ends ("}), writes it
+// to a temporary file, syncs it, renames it into place and answers "OK". The checking one
+// first decodes the photo and compares its MD5, as the protocol asks of the hub, and stores
+// the photo.
 class DurableSink {
 public:
-    DurableSink(const QString& address, const QString& dir) : dir_(dir) {
+    DurableSink(const QString& address, const QString& dir, bool check = false) : dir_(dir), check_(check) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const int one = 1;
         ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -104,6 +134,15 @@ public:
                     }
                     const QByteArray tmp = QFile::encodeName(dir_ + QString("/msg%1.tmp").arg(n));
                     const QByteArray dst = QFile::encodeName(dir_ + QString("/msg%1.json").arg(n));
+                    QByteArray photo;
+                    if (check_) {
+                        photo = checkedPhoto(msg);
+                        if (photo.isEmpty()) {
+                            ::close(c);
+                            return;
+                        }
+                        msg.assign(photo.constData(), photo.constData() + photo.size());
+                    }
                     const int f = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
                     const bool ok = f >= 0 && ::write(f, msg.data(), msg.size()) == ssize_t(msg.size()) &&
                                     ::fsync(f) == 0 && ::close(f) == 0 &&
@@ -125,6 +164,7 @@ public:
 
 private:
     QString dir_;
+    bool check_ = false;
     int fd_ = -1;
     int port_ = 0;
     std::thread acceptor_;
@@ -235,11 +275,16 @@ int main(int argc, char** argv) {
     }
     const double totalMb = double(kIpads) * kPhotos * kPhotoBytes / (1024.0 * 1024.0);
 
-    Result floor;
+    Result floor, checking;
     {
         QDir().mkpath(tmp.path() + "/sink");
         DurableSink sink(address, tmp.path() + "/sink");
         floor = run(ipads, address, sink.port(), false, true);
+    }
+    {
+        QDir().mkpath(tmp.path() + "/checking");
+        DurableSink sink(address, tmp.path() + "/checking", true);
+        checking = run(ipads, address, sink.port(), false, true);
     }
 
     UploadServerConfig cfg;
@@ -281,19 +326,25 @@ int main(int argc, char** argv) {
                 qPrintable(address), qPrintable(where));
     std::printf("anchor (durable sink):     %8.1f MB/s, median last byte -> reply %6.2f ms\n", totalMb / floor.seconds,
                 median(floor.replyMs));
+    std::printf("anchor (sink checking MD5): %7.1f MB/s, median last byte -> reply %6.2f ms\n",
+                totalMb / checking.seconds, median(checking.replyMs));
     std::printf("upload server (stored):    %8.1f MB/s, median last byte -> reply %6.2f ms\n", totalMb / hub.seconds,
                 median(hub.replyMs));
     std::printf("upload server, POST form:  %8.1f MB/s, median last byte -> reply %6.2f ms\n",
                 totalMb / hubPost.seconds, median(hubPost.replyMs));
     std::printf("upload server, 1,000 held: %8.1f MB/s, median last byte -> reply %6.2f ms (%d of 1000 still held)\n",
                 totalMb / hubHeld.seconds, median(hubHeld.replyMs), stillHeld);
-    std::printf("stored %d of %d, failures %d (anchor %d), stored files identical: %s\n", stored.load(),
-                3 * kIpads * kPhotos, hub.failures + hubPost.failures + hubHeld.failures, floor.failures,
+    std::printf("stored %d of %d, failures %d (anchors %d, %d), stored files identical: %s\n", stored.load(),
+                3 * kIpads * kPhotos, hub.failures + hubPost.failures + hubHeld.failures, floor.failures, checking.failures,
                 identical ? "yes" : "NO");
     const double m = median(floor.replyMs);
     std::printf("throughput ratio to the durable sink %.2f (JSON), %.2f (POST form), %.2f (1,000 held) (goal >= 0.80)\n",
                 floor.seconds / hub.seconds, floor.seconds / hubPost.seconds, floor.seconds / hubHeld.seconds);
     std::printf("median reply ratio to the durable sink %.2f, %.2f, %.2f (goal <= 1.5)\n", median(hub.replyMs) / m,
                 median(hubPost.replyMs) / m, median(hubHeld.replyMs) / m);
+    const double mc = median(checking.replyMs);
+    std::printf("beside the sink checking MD5: throughput %.2f, %.2f, %.2f; median reply %.2f, %.2f, %.2f\n",
+                checking.seconds / hub.seconds, checking.seconds / hubPost.seconds, checking.seconds / hubHeld.seconds,
+                median(hub.replyMs) / mc, median(hubPost.replyMs) / mc, median(hubHeld.replyMs) / mc);
     return hub.failures == 0 && hubPost.failures == 0 && hubHeld.failures == 0 && identical ? 0 : 1;
 }
