@@ -2,6 +2,7 @@
 
 #include "common/Helpers.h"
 #include "hub/app/DialogButtons.h"
+#include "hub/app/FieldChecks.h"
 #include "hub/app/HubLogic.h"
 #include "hub/app/PreferencesDialog.h"
 #include "hub/email/GmailAccessToken.h"
@@ -223,25 +224,17 @@ void CEmailSettingsDialog::UpdateControls() {
 void CEmailSettingsDialog::OnSendTestEmail() {
     if (testRunning_ || !readControls()) return;
     const bool gmail = IsGmailHost(host);
-    const struct {
-        bool failed;
-        const char* text;
-        QLineEdit* focus;
-    } checks[] = {
-        {host.isEmpty(), "Please enter the name of the email host", hostEdit},
-        {!gmail && username.isEmpty(), "Please enter the username", usernameEdit},
-        {!gmail && password.isEmpty(), "Please enter the password", passwordEdit},
-        {fromAddress.isEmpty(), "Please enter the email address", fromEdit},
-        {!IsValidEmailAddress(fromAddress), "Please enter a valid email address", fromEdit},
-        {testAddress.isEmpty(), "Please enter the email address to send the test email to", testAddressEdit},
-        {!IsValidEmailAddress(testAddress), "Please enter a valid email address to send the email to", testAddressEdit},
-    };
-    for (const auto& c : checks) {
-        if (!c.failed) continue;
-        showMessage(this, kHubTitle, QString::fromLatin1(c.text), MbIcon::Error);
-        c.focus->setFocus();
+    if (!passFieldChecks(this, {
+            {host.isEmpty(), "Please enter the name of the email host", hostEdit},
+            {!gmail && username.isEmpty(), "Please enter the username", usernameEdit},
+            {!gmail && password.isEmpty(), "Please enter the password", passwordEdit},
+            {fromAddress.isEmpty(), "Please enter the email address", fromEdit},
+            {!IsValidEmailAddress(fromAddress), "Please enter a valid email address", fromEdit},
+            {testAddress.isEmpty(), "Please enter the email address to send the test email to", testAddressEdit},
+            {!IsValidEmailAddress(testAddress), "Please enter a valid email address to send the email to",
+             testAddressEdit},
+        }))
         return;
-    }
     progressList->clear();
     finishTestEmail();  // a finished thread is joined
     const TestEmailValues values{host, port, username, password, fromAddress, testAddress};

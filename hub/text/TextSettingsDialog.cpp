@@ -2,9 +2,9 @@
 
 #include "common/Helpers.h"
 #include "hub/app/DialogButtons.h"
+#include "hub/app/FieldChecks.h"
 #include "hub/app/HubLogic.h"
 #include "hub/app/PreferencesDialog.h"
-#include "platform/MessageBox.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -87,24 +87,16 @@ void CTextSettingsDialog::accept() {
     readControls();
     const QString phone = phoneNumber.trimmed();
     const QString prefix = countryPrefix.trimmed();
-    const struct {
-        bool failed;
-        const char* text;
-        QLineEdit* focus;
-    } checks[] = {
-        {phone.isEmpty(), "Please enter the Twilio messaging phone number", phoneEdit},
-        {!IsInternationalPhoneNumber(phone), "The Twilio messaging phone number must be in the form +12345678", phoneEdit},
-        {accountSid.trimmed().isEmpty(), "Please enter the Twilio AccountSID", sidEdit},
-        {authToken.trimmed().isEmpty(), "Please enter the Twilio AuthToken", tokenEdit},
-        {prefix.isEmpty(), "Please enter the country prefix", prefixEdit},
-        {!IsInternationalPhoneNumber(prefix), "The country must be in the form +1 or +12", prefixEdit},
-    };
-    for (const auto& c : checks) {
-        if (!c.failed) continue;
-        showMessage(this, kHubTitle, QString::fromLatin1(c.text), MbIcon::Error);
-        c.focus->setFocus();
+    if (!passFieldChecks(this, {
+            {phone.isEmpty(), "Please enter the Twilio messaging phone number", phoneEdit},
+            {!IsInternationalPhoneNumber(phone), "The Twilio messaging phone number must be in the form +12345678",
+             phoneEdit},
+            {accountSid.trimmed().isEmpty(), "Please enter the Twilio AccountSID", sidEdit},
+            {authToken.trimmed().isEmpty(), "Please enter the Twilio AuthToken", tokenEdit},
+            {prefix.isEmpty(), "Please enter the country prefix", prefixEdit},
+            {!IsInternationalPhoneNumber(prefix), "The country must be in the form +1 or +12", prefixEdit},
+        }))
         return;
-    }
     // The values go back as typed.
     QDialog::accept();
 }
