@@ -15,6 +15,7 @@
 #include "platform/RegStore.h"
 #include "tests/hub/EmailTestSupport.h"
 #include "tests/hub/MailPeers.h"
+#include "tests/hub/SenderTestSupport.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QDir>
@@ -39,37 +40,19 @@ QString field(const json& j, const char* key) {
     return j.is_object() && j.contains(key) ? qs(j.at(key)) : QString();
 }
 
-class EmailSend : public ::testing::Test {
+class EmailSend : public SenderFixture<EmailSender, MailServiceSettings, EmailConfig> {
 protected:
+    EmailSend() : SenderFixture("email", "email_info") {}
     void SetUp() override {
-        peers = MailPeers::get();
-        ASSERT_NE(peers, nullptr) << "the mail peers did not start";
-        peers->clear();
-        folder = freshSenderTestFolder("email");
+        SenderFixture::SetUp();
+        if (HasFatalFailure()) return;
         service = serviceFor(*peers);
         config.emailServer = "127.0.0.1";
         config.emailPort = peers->smtpPort;
         config.emailUsername = "hub";
         config.emailPassword = EncryptString("s3cret");
         config.emailFromAddr = "booth@example.com";
-        ledger = std::make_shared<UnsavedStatusLedger>(folder + "/ledger.json");
         makeSender();
-    }
-    void makeSender() {
-        EmailSender::Hooks h;
-        h.log = [this](const QString& t) { logged << t; };
-        h.now = [] { return QDateTime(QDate(2024, 5, 31), QTime(13, 14, 15)); };
-        h.ledger = ledger;
-        h.save = save;
-        sender = std::make_unique<EmailSender>(h, service);
-        sender->setConfig(config);
-    }
-    QString request(const QString& name, const QString& inner) {
-        const QString path = folder + "/" + name;
-        writeFile(path, ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tamsel_systems_photobooth><email_info>" + inner +
-                         "</email_info></tamsel_systems_photobooth>\n")
-                            .toUtf8());
-        return path;
     }
     // A request to one address with one small photo.
     QString simpleRequest(const QString& name, const QString& to = "guest@example.com") {
@@ -77,29 +60,9 @@ protected:
         return request(name, "<subject>Your photo</subject><html_text>&lt;img src=\"[image]\"&gt;</html_text><to>" + to +
                                  "</to><attachments><file index=\"1\">small.jpg</file></attachments>");
     }
-    SendOutcome send(const QString& path, qint64 firstSight = 1000, qint64 now = 1003) {
-        return sender->SendRequest(path, firstSight, now);
-    }
-    static QStringList statuses(const QString& path) {
-        pugi::xml_document doc;
-        QStringList out;
-        if (loadRequestFile(doc, path) != RequestLoad::Ok) return {"<unreadable>"};
-        for (pugi::xml_node s : doc.document_element().child("email_info").child("send_status").children("status"))
-            out << elementText(s);
-        return out;
-    }
     QStringList leftInTemp() const {
         return QDir(PrivateTempFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot);
     }
-
-    MailPeers* peers = nullptr;
-    QString folder;
-    MailServiceSettings service;
-    EmailConfig config;
-    std::shared_ptr<UnsavedStatusLedger> ledger;
-    RequestSaver save;
-    std::unique_ptr<EmailSender> sender;
-    QStringList logged;
 };
 
 TEST_F(EmailSend, SmtpMessageWithInlinePhotosAndAttachments) {
@@ -353,9 +316,7 @@ TEST_F(EmailSend, FirstSightChecks) {
 
 TEST_F(EmailSend, AStatusThatCannotBeSavedNeverLeadsToASecondSend) {
     // The file cannot be written at all: nothing is sent.
-    int saves = 0;
-    save = [&](const pugi::xml_document& d, const QString& p) { return ++saves > 1 && saveRequestFile(d, p); };
-    makeSender();
+    makeSenderWithSaves([](int n) { return n > 1; });
     const QString first = simpleRequest("first.xml");
     EXPECT_EQ(send(first), SendOutcome::Failed);
     EXPECT_EQ(logged, QStringList{"Send email thread error: Unable to write to the request file: " + first});
@@ -363,9 +324,7 @@ TEST_F(EmailSend, AStatusThatCannotBeSavedNeverLeadsToASecondSend) {
 
     // It fails only after the send: the email counts as sent, the ledger keeps it, and the
     // next round writes it into the file.
-    saves = 0;
-    save = [&](const pugi::xml_document& d, const QString& p) { return ++saves != 2 && saveRequestFile(d, p); };
-    makeSender();
+    makeSenderWithSaves([](int n) { return n != 2; });
     logged.clear();
     const QString second = simpleRequest("second.xml");
     EXPECT_EQ(send(second), SendOutcome::Sent);

@@ -13,6 +13,7 @@
 #include "hub/text/TextMessage.h"
 #include "tests/hub/EmailTestSupport.h"
 #include "tests/hub/MailPeers.h"
+#include "tests/hub/SenderTestSupport.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QDir>
@@ -51,14 +52,13 @@ struct PeerRequest {
     }
 };
 
-class TextSend : public ::testing::Test {
+class TextSend : public SenderFixture<TextSender, TextServiceSettings, TextConfig> {
 protected:
+    TextSend() : SenderFixture("texts", "text_info") {}
     void SetUp() override {
-        peers = MailPeers::get();
-        ASSERT_NE(peers, nullptr) << "the peers did not start";
-        peers->clear();
+        SenderFixture::SetUp();
+        if (HasFatalFailure()) return;
         QDir(peers->folder() + "/texts").removeRecursively();
-        folder = freshSenderTestFolder("texts");
         const QString host = QStringLiteral("127.0.0.1:%1").arg(peers->httpsPort);
         service.mediaHost = host;
         service.messagingHost = host;
@@ -75,26 +75,9 @@ protected:
         config.MmsTwilioAccountSID = "AC0123";
         config.MmsTwilioAuthToken = EncryptString("tok-secret");
         config.MmsCountryPrefix = "+1";
-        ledger = std::make_shared<UnsavedStatusLedger>(folder + "/ledger.json");
         makeSender();
     }
     void TearDown() override { SetShortenerSettings(ShortenerSettings{}); }
-    void makeSender() {
-        TextSender::Hooks h;
-        h.log = [this](const QString& t) { logged << t; };
-        h.now = [] { return QDateTime(QDate(2024, 5, 31), QTime(13, 14, 15)); };
-        h.ledger = ledger;
-        h.save = save;
-        sender = std::make_unique<TextSender>(h, service);
-        sender->setConfig(config);
-    }
-    QString request(const QString& name, const QString& inner) {
-        const QString path = folder + "/" + name;
-        writeFile(path, ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tamsel_systems_photobooth><text_info>" + inner +
-                         "</text_info></tamsel_systems_photobooth>\n")
-                            .toUtf8());
-        return path;
-    }
     // A photo request: a 1200 x 800 photo whose orientation tag turns it upright (6).
     QString photoRequest(const QString& name, const QString& type, const QString& message,
                          const QString& extra = QString()) {
@@ -102,9 +85,6 @@ protected:
         return request(name, "<to>5550100</to><message>" + message + "</message><type>" + type +
                                  "</type><attachments><file md5=\"" + Md5HexOfFile(folder + "/IMG_7.jpg").toUpper() +
                                  "\"" + extra + ">IMG_7.jpg</file></attachments>");
-    }
-    SendOutcome send(const QString& path, qint64 firstSight = 1000, qint64 now = 1003) {
-        return sender->SendRequest(path, firstSight, now);
     }
     std::vector<PeerRequest> received() const {
         std::vector<PeerRequest> out;
@@ -122,25 +102,8 @@ protected:
         }
         return out;
     }
-    static QStringList statuses(const QString& path) {
-        pugi::xml_document doc;
-        QStringList out;
-        if (loadRequestFile(doc, path) != RequestLoad::Ok) return {"<unreadable>"};
-        for (pugi::xml_node s : doc.document_element().child("text_info").child("send_status").children("status"))
-            out << elementText(s);
-        return out;
-    }
     QString messagesPath() const { return "/2010-04-01/Accounts/AC0123/Messages"; }
     QString mediaBase() const { return QStringLiteral("https://127.0.0.1:%1/").arg(peers->httpsPort); }
-
-    MailPeers* peers = nullptr;
-    QString folder;
-    TextServiceSettings service;
-    TextConfig config;
-    std::shared_ptr<UnsavedStatusLedger> ledger;
-    RequestSaver save;
-    std::unique_ptr<TextSender> sender;
-    QStringList logged;
 };
 
 TEST_F(TextSend, SmsWithTheAccountsAuthAndAgent) {
@@ -471,17 +434,13 @@ TEST_F(TextSend, FirstLook) {
 }
 
 TEST_F(TextSend, AStatusThatCannotBeSavedNeverLeadsToASecondText) {
-    int saves = 0;
-    save = [&](const pugi::xml_document& d, const QString& p) { return ++saves > 1 && saveRequestFile(d, p); };
-    makeSender();
+    makeSenderWithSaves([](int n) { return n > 1; });
     const QString first = request("first.xml", "<to>5550100</to><message>m</message>");
     EXPECT_EQ(send(first), SendOutcome::Failed);
     EXPECT_EQ(logged, QStringList{"Error sending text to +*****100: Unable to write to the request file: " + first});
     EXPECT_TRUE(received().empty());
 
-    saves = 0;
-    save = [&](const pugi::xml_document& d, const QString& p) { return ++saves != 2 && saveRequestFile(d, p); };
-    makeSender();
+    makeSenderWithSaves([](int n) { return n != 2; });
     logged.clear();
     const QString second = request("second.xml", "<to>5550100</to><message>m</message>");
     EXPECT_EQ(send(second), SendOutcome::Sent);
