@@ -1,12 +1,12 @@
 // Create event: a complete event from the suite's own theme ("Photos or boomerang GIFs",
 // iPad Pro 12.9" portrait, the wizard's first-run answers), wall time and peak memory.
 // Goal: under 2 s on 8 cores. Anchor: the same event with its images encoded on one thread.
+#include "bench/common/PeakMemory.h"
 #include "editor/app/create/EventCreator.h"
 #include "editor/app/create/ThemeArt.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QThread>
@@ -18,20 +18,6 @@
 using namespace tamsel;
 
 namespace {
-
-// The peak resident memory since the last reset, in MB.
-double peakMb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
-}
-
-void resetPeak() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-}
 
 struct Figure {
     double ms;
@@ -47,14 +33,14 @@ Figure createOnce(const QString& themes, const QString& root, int threads, int n
     a.ui.themesFolder = themes;
     a.ui.theme = QString::fromLatin1(kBasicThemeName);
     a.ui.mode = ModePhotosOrGifs;
-    resetPeak();
+    bench::resetPeakMemory();
     QElapsedTimer t;
     t.start();
     CEventCreator c(a);
     c.setThreads(threads);
     c.Create();
     const double ms = t.nsecsElapsed() / 1e6;
-    return {ms, peakMb()};
+    return {ms, bench::peakMemoryMb()};
 }
 
 Figure median(std::vector<Figure> v) {

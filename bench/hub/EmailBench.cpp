@@ -4,6 +4,7 @@
 // the first 100 requests and after all, beside the anchor measured in the same run: the same
 // message, composed once beforehand, sent 1,000 times by `curl --mail-rcpt --upload-file`.
 // Usage: bench_hub_email [requests]
+#include "bench/common/PeakMemory.h"
 #include "common/Cipher.h"
 #include "hub/email/EmailSender.h"
 #include "hub/email/MimeEmail.h"
@@ -21,7 +22,6 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 
 using namespace tamsel::hub;
 using Clock = std::chrono::steady_clock;
@@ -29,24 +29,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr qint64 kPhotoBytes = 5 * 1024 * 1024;
-
-// Starts the peak count afresh (the photos made for the run stay out of it).
-void resetPeakRss() {
-    QFile f("/proc/self/clear_refs");
-    if (f.open(QIODevice::WriteOnly)) f.write("5");
-}
-
-// A memory figure of this process (VmHWM: the peak, VmRSS: now), in MB.
-double memoryMb(const char* field = "VmHWM:") {
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field)) return line.mid(int(strlen(field))).trimmed().split(' ')[0].toDouble() / 1024.0;
-    return 0;
-}
-double peakRssMb() {
-    return memoryMb();
-}
 
 // A photo of about 5 MB: noise compresses badly, as a camera's detail does.
 QByteArray photoOfFiveMegabytes(quint32 seed) {
@@ -130,7 +112,7 @@ int main(int argc, char** argv) {
     sh.now = [&] { return now; };
     sh.expandFolder = [](const QString& f) { return f; };
     sh.sent = [&](RequestKind) {
-        if (++sent == std::min(100, count)) rssAt100 = peakRssMb();
+        if (++sent == std::min(100, count)) rssAt100 = tamsel::bench::peakMemoryMb();
     };
     SendingThread thread(sh, sender);
     SendingConfig config;
@@ -140,12 +122,12 @@ int main(int argc, char** argv) {
     thread.setSendingActive(true);
     thread.RunRound();  // first sight
     now += 3;
-    resetPeakRss();
-    const double atRest = memoryMb("VmRSS:");
+    tamsel::bench::resetPeakMemory();  // the photos made for the run stay out of it
+    const double atRest = tamsel::bench::residentMemoryMb();
     const auto t0 = Clock::now();
     thread.RunRound();
     const double hubSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    const double rssAtEnd = peakRssMb();
+    const double rssAtEnd = tamsel::bench::peakMemoryMb();
 
     // The anchor: the same message composed once, sent by curl, one process per message.
     MimeEmail mail;

@@ -6,6 +6,7 @@
 // lets its decoder scale too). Each side runs in a child process of its own, so that its peak
 // memory is its own (a child's peak counts the parent's at the start, so the parent stays small:
 // even the photos are made by a child).
+#include "bench/common/PeakMemory.h"
 #include "hub/print/PageComposer.h"
 
 #include <QCoreApplication>
@@ -115,8 +116,7 @@ int main(int argc, char** argv) {
         if (!runChild({self, "--photo", dir.path().toStdString(), std::to_string(n)}).ok) return 1;
         photos << dir.path() + QStringLiteral("/photo%1.jpg").arg(n);
     }
-    rusage self{};
-    getrusage(RUSAGE_SELF, &self);
+    const double selfPeakMb = tamsel::bench::peakMemoryMb();
     std::printf("photos: %d JPEGs of 4000x3000, %.1f MB on average; page 1200x1800 (printable 1050x1650)\n", kPhotos,
                 QFileInfo(photos[0]).size() / 1e6);
 
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
                 plain.peakKb / 1024.0, convertCount);
     std::printf("anchor convert, size hint: %7.1f pages/s  peak %6.1f MB  (%d pages)\n", hintedRate,
                 hinted.peakKb / 1024.0, convertCount);
-    std::printf("(the measuring process itself peaks at %.1f MB)\n", self.ru_maxrss / 1024.0);
+    std::printf("(the measuring process itself peaks at %.1f MB)\n", selfPeakMb);
     std::printf("hub / convert: %.1fx (goal: at least 2x); hub / convert with size hint: %.1fx\n", ourRate / plainRate,
                 ourRate / hintedRate);
     return 0;

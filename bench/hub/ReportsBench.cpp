@@ -4,6 +4,7 @@
 // process may use, beside the anchor measured in the same run: the same report read on one
 // thread. Also the time the sharing logs take to appear in the dialog's results box.
 // Goal: each report under 2 s on 8 cores and under 5 s on 2 (taskset -c 0,1).
+#include "bench/common/PeakMemory.h"
 #include "hub/reports/ReportDialogs.h"
 #include "hub/reports/SharingLogsReport.h"
 #include "hub/reports/StatsReport.h"
@@ -30,19 +31,6 @@ namespace {
 constexpr int kFiles = 100000;
 constexpr int kIpads = 20;
 constexpr int kDays = 30;
-
-double peakMb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
-}
-
-void resetPeak() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-}
 
 QByteArray two(int v) {
     return QByteArray::number(v).rightJustified(2, '0');
@@ -133,12 +121,12 @@ Figure measure(const QString& root, int threads, const std::function<std::unique
     ScanCounters counters;
     std::atomic<bool> stop{false};
     std::unique_ptr<ReportJob> job = make();
-    resetPeak();
+    tamsel::bench::resetPeakMemory();
     const double cpu = cpuMs();
     QElapsedTimer t;
     t.start();
     const QString text = job->run(o, counters, stop);
-    return {t.nsecsElapsed() / 1e6, peakMb(), int(text.size()), cpuMs() - cpu};
+    return {t.nsecsElapsed() / 1e6, tamsel::bench::peakMemoryMb(), int(text.size()), cpuMs() - cpu};
 }
 
 Figure median(std::vector<Figure> v) {

@@ -3,12 +3,12 @@
 // the background and overlay copied; and the GIF layout editor's peak memory while playing a
 // slideshow GIF of 10 photos with boomerang and 200 overlays, beside the memory before it and
 // what holding every frame would take.
+#include "bench/common/PeakMemory.h"
 #include "editor/layout/GifLayoutEditor.h"
 #include "editor/layout/PrintLayoutEditor.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <chrono>
@@ -18,14 +18,6 @@
 using namespace tamsel;
 
 namespace {
-
-long statusKb(const char* field) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field)) return line.mid(qstrlen(field)).trimmed().split(' ').front().toLong();
-    return -1;
-}
 
 template <class F>
 double perSecond(F&& f, double seconds = 3) {
@@ -129,18 +121,18 @@ void benchGifMemory(const QString& folder) {
     c.text = QStringLiteral("Playing");
     s.slideshowCaptions = {c};
 
-    const long before = statusKb("VmRSS:");
+    const double before = bench::residentMemoryMb();
     GifLayoutEditor editor(s, GifLayoutMode::Slideshow);
     editor.Open();
     const int frames = editor.Frames().Count();
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < frames; ++i) editor.Step();  // one pass of playback: every frame drawn
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const long peak = statusKb("VmHWM:");
+    const double peak = bench::peakMemoryMb();
     const double allFrames = double(frames) * 820 * 620 * 4 / (1024.0 * 1024.0);
     std::printf("GIF layout editor, 10 photos, boomerang, 200 overlays (%d frames, played once in %.1f s): peak "
                 "memory %.0f MB (goal < 300 MB); before opening %.0f MB; every frame held would take %.0f MB\n",
-                frames, seconds, peak / 1024.0, before / 1024.0, allFrames);
+                frames, seconds, peak, before, allFrames);
 }
 
 }  // namespace
