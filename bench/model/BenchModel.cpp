@@ -59,6 +59,13 @@ struct Folder {
     QString path(const QString& name) const { return dir.path() + QLatin1Char('/') + name; }
 };
 
+// A full settings.xml, saved in a folder of its own.
+struct SettingsFile {
+    Folder folder;
+    const QString path = folder.path(QStringLiteral("settings.xml"));
+    SettingsFile() { fullSettings().SaveFile(path); }
+};
+
 void BM_SettingsLoadSaveInMemory(benchmark::State& state) {
     CPhotoboothSettings src = fullSettings();
     pugi::xml_document doc;
@@ -79,14 +86,11 @@ void BM_SettingsLoadSaveInMemory(benchmark::State& state) {
 BENCHMARK(BM_SettingsLoadSaveInMemory)->Unit(benchmark::kMicrosecond);
 
 void BM_SettingsLoadSaveFile(benchmark::State& state) {
-    Folder f;
-    const QString path = f.path(QStringLiteral("settings.xml"));
-    CPhotoboothSettings src = fullSettings();
-    src.SaveFile(path);
+    const SettingsFile file;
     for (auto _ : state) {
         CPhotoboothSettings s;
-        s.LoadFile(path);
-        if (!s.SaveFile(path)) state.SkipWithError("save failed");
+        s.LoadFile(file.path);
+        if (!s.SaveFile(file.path)) state.SkipWithError("save failed");
     }
 }
 BENCHMARK(BM_SettingsLoadSaveFile)->Unit(benchmark::kMicrosecond);
@@ -94,13 +98,10 @@ BENCHMARK(BM_SettingsLoadSaveFile)->Unit(benchmark::kMicrosecond);
 // The two halves of the file round trip: the save includes the temporary file, its flush to
 // disk and the rename.
 void BM_SettingsLoadFileOnly(benchmark::State& state) {
-    Folder f;
-    const QString path = f.path(QStringLiteral("settings.xml"));
-    CPhotoboothSettings src = fullSettings();
-    src.SaveFile(path);
+    const SettingsFile file;
     for (auto _ : state) {
         CPhotoboothSettings s;
-        s.LoadFile(path);
+        s.LoadFile(file.path);
         benchmark::DoNotOptimize(s.numberOfPhotos);
     }
 }
