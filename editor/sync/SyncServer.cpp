@@ -6,9 +6,10 @@
 #include "platform/Paths.h"
 
 #include <QDebug>
-#include <QFileInfo>
+#include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -20,7 +21,9 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -39,6 +42,8 @@ constexpr std::chrono::milliseconds kAfterLineWait{1};
 
 }  // namespace
 
+struct SyncRoot;
+
 // Everything the listener's connections share. Held by reference count, so a connection that
 // outlives the server's owner still works on valid state.
 struct SyncServerState {
@@ -54,6 +59,7 @@ struct SyncServerState {
     bool running = false;
     int filesServed = 0;
     QString eventsRoot;
+    std::shared_ptr<const SyncRoot> heldRoot;  // the events root held open (see heldRoot())
     QString lanAddress;
     QString programVersion = QStringLiteral("1.0");
 
@@ -62,6 +68,7 @@ struct SyncServerState {
     int retryDelayMs = 5000;
     int maxRequestBytes = 16384;
     int minBytesPerSecond = 256;
+    bool confinedOpen = true;
     std::function<void(const QString&)> debugOutput;
     std::function<int()> windowCounter;
 
@@ -102,11 +109,8 @@ struct NotFound {
 
 bool headerComplete(const QByteArray& buf) { return buf.contains("\r\n\r\n") || buf.contains("\n\n"); }
 
-// The canonical form of the events root, "" when it does not exist.
-std::string realRoot(const QString& root) {
-    const QString canon = QFileInfo(root).canonicalFilePath();
-    return canon.toStdString();
-}
+// Whether the kernel offers openat2 (Linux 5.6 and later); cleared at the first ENOSYS.
+std::atomic<bool> haveOpenat2{true};
 
 std::string fdPath(int fd) {
     char link[64];
@@ -116,36 +120,118 @@ std::string fdPath(int fd) {
 
 bool fdInsideRoot(int fd, const std::string& root) {
     if (root.empty()) return false;
-    std::vector<char> target(PATH_MAX + 1);
-    const ssize_t n = ::readlink(fdPath(fd).c_str(), target.data(), PATH_MAX);
+    char target[PATH_MAX + 1];
+    const ssize_t n = ::readlink(fdPath(fd).c_str(), target, PATH_MAX);
     if (n <= 0) return false;
-    const std::string real(target.data(), size_t(n));
+    const std::string_view real(target, size_t(n));
     if (root == "/") return true;
     return real.size() > root.size() && real.compare(0, root.size(), root) == 0 && real[root.size()] == '/';
 }
 
-// The entry below root whose parts equal those of rel without regard to case.
+struct FdCloser {
+    int fd;
+    ~FdCloser() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// The entry below root whose parts equal those of rel without regard to case, as a path
+// relative to root.
 std::optional<QString> findInsideNoCase(const QString& root, const QString& rel) {
     QString dir = root;
     while (dir.size() > 1 && dir.endsWith('/')) dir.chop(1);
     const QStringList parts = rel.split('/', Qt::SkipEmptyParts);
     if (parts.isEmpty()) return std::nullopt;
+    QStringList found;
     for (const QString& part : parts) {
-        const QString found = tamsel::findNoCase(dir, part);
-        if (found.isEmpty()) return std::nullopt;
-        dir += QLatin1Char('/') + found;
+        const QString name = tamsel::findNoCase(dir, part);
+        if (name.isEmpty()) return std::nullopt;
+        dir += QLatin1Char('/') + name;
+        found << name;
     }
-    return dir;
+    return found.join(QLatin1Char('/'));
 }
 
-// A descriptor that only names the file (O_PATH): it opens no device or pipe and reads
-// nothing, so the file can be checked before anything is opened for reading.
-int openPathOnly(const QByteArray& local) { return ::open(local.constData(), O_PATH | O_CLOEXEC); }
+}  // namespace
 
-// The file of a request, checked and opened for reading: its real path lies inside the events
-// root and it is a regular file; only then is it opened (through the checked descriptor, so a
-// name swapped meanwhile changes nothing). Throws the 404 reasons.
-int openRequestedFile(const QString& root, const QString& path, off_t* size, QString* type) {
+// The events root held open, so that a request is looked up beneath it without working out
+// the root's real path each time. Made again when the root setting changes or the folder at
+// the root's path is another one (moved, replaced, a link re-pointed).
+struct SyncRoot {
+    QString root;      // as set
+    int fd = -1;       // O_PATH | O_DIRECTORY
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::string real;  // its real path, for the check where openat2 is missing
+    ~SyncRoot() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+namespace {
+
+// The held root for `root`, checked against what its path names now; null when the path names
+// no folder.
+std::shared_ptr<const SyncRoot> heldRoot(SyncServerState& st, const QString& root) {
+    std::shared_ptr<const SyncRoot> held;
+    {
+        std::lock_guard<std::mutex> g(st.lock);
+        held = st.heldRoot;
+    }
+    const QByteArray local = QFile::encodeName(root);
+    struct stat sb{};
+    if (::stat(local.constData(), &sb) != 0 || !S_ISDIR(sb.st_mode)) return nullptr;
+    if (held && held->root == root && held->dev == sb.st_dev && held->ino == sb.st_ino) return held;
+
+    auto made = std::make_shared<SyncRoot>();
+    made->root = root;
+    made->fd = ::open(local.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (made->fd < 0 || ::fstat(made->fd, &sb) != 0) return nullptr;
+    made->dev = sb.st_dev;
+    made->ino = sb.st_ino;
+    char real[PATH_MAX + 1];
+    const ssize_t n = ::readlink(fdPath(made->fd).c_str(), real, PATH_MAX);
+    if (n <= 0) return nullptr;
+    made->real.assign(real, size_t(n));
+    std::lock_guard<std::mutex> g(st.lock);
+    if (st.eventsRoot == root) st.heldRoot = made;
+    return made;
+}
+
+enum class Named { Checked, Unchecked, Missing };
+
+// A descriptor that only names the file (O_PATH) below the held root: it opens no device or
+// pipe and reads nothing, so the file can be checked before anything is opened for reading.
+// With openat2 the kernel keeps the lookup beneath the root (Checked). A link on the way that
+// is absolute, and a kernel without openat2, take the plain way (Unchecked): the caller then
+// checks the file's real path against the root's.
+Named openNamed(const SyncRoot& root, bool confined, const QByteArray& rel, int* fd) {
+    if (confined && haveOpenat2.load(std::memory_order_relaxed)) {
+        open_how how{};
+        how.flags = O_PATH | O_CLOEXEC;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+        const long r = ::syscall(SYS_openat2, root.fd, rel.constData(), &how, sizeof how);
+        if (r >= 0) {
+            *fd = int(r);
+            return Named::Checked;
+        }
+        switch (errno) {
+        case ENOENT:
+        case ENOTDIR:
+        case EACCES:
+        case ENAMETOOLONG: return Named::Missing;
+        case ENOSYS: haveOpenat2 = false; break;
+        default: break;  // EXDEV (an absolute link, or one leading out), EAGAIN, ELOOP, EPERM, ...
+        }
+    }
+    *fd = ::openat(root.fd, rel.constData(), O_PATH | O_CLOEXEC);
+    return *fd < 0 ? Named::Missing : Named::Unchecked;
+}
+
+// The file of a request, checked and opened for reading: it lies beneath the events root and
+// it is a regular file; only then is it opened (through the checked descriptor, so a name
+// swapped meanwhile changes nothing). Throws the 404 reasons.
+int openRequestedFile(SyncServerState& st, const QString& root, const QString& path, off_t* size, QString* type) {
     if (path.isEmpty() || root.isEmpty()) throw NotFound{QStringLiteral("Not found #2")};
     // The file below the root; either separator; nothing that leaves the root.
     QString rel = path;
@@ -154,21 +240,32 @@ int openRequestedFile(const QString& root, const QString& path, off_t* size, QSt
     const std::optional<QString> joined = tamsel::joinInside(root, rel);
     if (!joined) throw NotFound{QStringLiteral("Not found #3: ") + path};
     const QString filePath = *joined;
-
-    int named = openPathOnly(filePath.toUtf8());
-    if (named < 0) {
-        // Names in settings were written on a system that ignores case: try that too.
-        const std::optional<QString> other = findInsideNoCase(root, rel);
-        if (other) named = openPathOnly(other->toUtf8());
-        if (named < 0) throw NotFound{QStringLiteral("Not found: ") + filePath};
+    bool confined;
+    {
+        std::lock_guard<std::mutex> g(st.lock);
+        confined = st.confinedOpen;
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closeNamed{named};
+
+    const std::shared_ptr<const SyncRoot> held = heldRoot(st, root);
+    if (!held) throw NotFound{QStringLiteral("Not found: ") + filePath};
+    // joinInside dropped "." parts and empty ones; what follows the root is the lookup.
+    QString base = root;
+    while (base.size() > 1 && (base.endsWith('/') || base.endsWith('\\'))) base.chop(1);
+    QString below = filePath.mid(base.size());
+    while (below.startsWith('/')) below.remove(0, 1);
+    if (below.isEmpty()) below = QStringLiteral(".");
+    int named = -1;
+    Named how = openNamed(*held, confined, QFile::encodeName(below), &named);
+    if (how == Named::Missing) {
+        // Names in settings were written on a system that ignores case: try that too.
+        if (const std::optional<QString> other = findInsideNoCase(root, below))
+            how = openNamed(*held, confined, QFile::encodeName(*other), &named);
+        if (how == Named::Missing) throw NotFound{QStringLiteral("Not found: ") + filePath};
+    }
+    FdCloser closeNamed{named};
     *type = SyncContentType(filePath.mid(filePath.lastIndexOf('/') + 1));
     if (type->isEmpty()) throw NotFound{QStringLiteral("Not found #4")};
-    if (!fdInsideRoot(named, realRoot(root))) throw NotFound{QStringLiteral("Not found #3: ") + path};
+    if (how == Named::Unchecked && !fdInsideRoot(named, held->real)) throw NotFound{QStringLiteral("Not found #3: ") + path};
     struct stat sb{};
     if (::fstat(named, &sb) != 0 || !S_ISREG(sb.st_mode)) throw NotFound{QStringLiteral("Not found #5")};
     const int file = ::open(fdPath(named).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -219,7 +316,7 @@ private:
             if (!path) throw NotFound{error};
             off_t size = 0;
             QString type;
-            const int file = openRequestedFile(root, *path, &size, &type);
+            const int file = openRequestedFile(*st_, root, *path, &size, &type);
             std::string header;
             header.reserve(200);
             header += "HTTP/1.1 200 OK\r\nContent-Type: ";
@@ -309,7 +406,7 @@ QString SyncServer::lanAddress() const {
 }
 void SyncServer::setProgramVersion(const QString& version) { SYNC_LOCKED(state_->programVersion = version); }
 void SyncServer::setEventsRoot(const QString& root) {
-    SYNC_LOCKED(state_->eventsRoot = root);
+    SYNC_LOCKED(state_->eventsRoot = root; state_->heldRoot.reset());
     SetManifestEventsRoot(root);  // manifests list only what is served from it
 }
 QString SyncServer::eventsRoot() const {
@@ -340,6 +437,7 @@ void SyncServer::setMinBytesPerSecond(int n) {
     std::lock_guard<std::mutex> g(state_->lock);
     listener_->tcp.setLimits(connectionLimits(*state_));
 }
+void SyncServer::setConfinedOpen(bool confined) { SYNC_LOCKED(state_->confinedOpen = confined); }
 void SyncServer::setDebugOutput(std::function<void(const QString&)> sink) {
     SYNC_LOCKED(state_->debugOutput = std::move(sink));
 }

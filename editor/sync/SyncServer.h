@@ -87,6 +87,9 @@ public:
     // A peer sending its request or reading its reply slower than this over a minute is
     // dropped (default 256; 0: off).
     void setMinBytesPerSecond(int n);
+    // Files are looked up with the kernel keeping the lookup beneath the events root (openat2);
+    // false: the way taken where the kernel lacks it, by a check of the opened file's real path.
+    void setConfinedOpen(bool confined);
     // Receives the text of each failed request (the debugger output of the original).
     void setDebugOutput(std::function<void(const QString&)> sink);
     // Counts editor windows with a loaded events file (default: CountEditorWindows()).

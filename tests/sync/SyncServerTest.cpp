@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -324,6 +325,104 @@ TEST_F(SyncServerTest, PipesAndDevicesAreRefusedWithoutBeingOpened) {
     for (const QByteArray& fifo : {inPipe, outPipe}) readers.push_back(::open(fifo.constData(), O_RDONLY | O_NONBLOCK));
     for (auto& w : writers) w.join();
     for (int fd : readers) ::close(fd);
+}
+
+// The file is looked up beneath the events root both with the kernel keeping the lookup there
+// and the way taken where the kernel lacks that (the opened file's real path checked): the
+// same files are served and refused either way, with the same reasons.
+TEST_F(SyncServerTest, LookupBeneathTheRootWithAndWithoutTheKernelsHelp) {
+    const QByteArray r = root.toUtf8();
+    ASSERT_EQ(::symlink("events.xml", r + "relative-link.xml"), 0);
+    ASSERT_EQ(::symlink("../" + QFileInfo(outside.path()).fileName().toUtf8() + "/secret.xml", r + "up-link.xml"), 0);
+    ASSERT_EQ(::symlink((outside.path() + QStringLiteral("/missing.xml")).toUtf8(), r + "dangling-out.xml"), 0);
+    ASSERT_EQ(::symlink(r + "MyEvent", r + "abs-folder"), 0);
+    ASSERT_EQ(::mkfifo(r + "fifo.xml", 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", r + "zero.mp4"), 0);
+    struct Case {
+        const char* path;
+        QByteArray body;    // served with this body, or
+        QString reason;     // refused with this debug line
+    };
+    const std::vector<Case> cases = {
+        {"/events.xml", "<events/>", {}},
+        {"/inside-link.xml", "<events/>", {}},              // an absolute link that stays inside
+        {"/relative-link.xml", "<events/>", {}},
+        {"/abs-folder/portrait/settings.xml", "<tamsel_didav/>", {}},
+        {"/CASE/background.png", "png", {}},
+        {"/out/secret.xml", {}, QStringLiteral("Not found #3: /out/secret.xml")},
+        {"/link.xml", {}, QStringLiteral("Not found #3: /link.xml")},
+        {"/up-link.xml", {}, QStringLiteral("Not found #3: /up-link.xml")},
+        {"/zero.mp4", {}, QStringLiteral("Not found #3: /zero.mp4")},
+        {"/fifo.xml", {}, QStringLiteral("Not found #5")},
+        {"/folder.xml", {}, QStringLiteral("Not found #5")},
+        {"/missing/x.xml", {}, QStringLiteral("Not found: ") + root + QStringLiteral("missing/x.xml")},
+    };
+    const int port = startServer();
+    for (const bool confined : {true, false}) {
+        server.setConfinedOpen(confined);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.path) + (confined ? " (confined)" : " (checked after)"));
+            {
+                std::lock_guard<std::mutex> g(debugLock);
+                debugLines.clear();
+            }
+            const QByteArray reply = rawRequest(port, "GET " + QByteArray(c.path) + " HTTP/1.1\r\n\r\n");
+            if (c.reason.isEmpty()) {
+                EXPECT_TRUE(reply.startsWith("HTTP/1.1 200 OK\r\n")) << reply.left(40).toStdString();
+                EXPECT_TRUE(reply.endsWith("\r\n\r\n" + c.body));
+                EXPECT_TRUE(debug().isEmpty());
+            } else {
+                EXPECT_EQ(reply, SyncNotFoundReply());
+                EXPECT_EQ(debug(), QStringList{c.reason + QLatin1Char('\n')});
+            }
+        }
+    }
+    // A link that leads out but names nothing there is refused either way (a 404 all the same).
+    EXPECT_EQ(rawRequest(port, "GET /dangling-out.xml HTTP/1.1\r\n\r\n"), SyncNotFoundReply());
+}
+
+// The events root is held open between requests; when the folder at its path is moved away,
+// replaced by another one, or reached through a link that is pointed elsewhere, the next request
+// is served from what the path names now and never from the old folder.
+TEST_F(SyncServerTest, RootMovedOrReplacedWhileRunning) {
+    QTemporaryDir base;
+    const QString a = base.path() + QStringLiteral("/a");
+    const QString b = base.path() + QStringLiteral("/b");
+    writeFile(a + QStringLiteral("/events.xml"), "<a/>");
+    writeFile(a + QStringLiteral("/only-a.xml"), "<a/>");
+    writeFile(b + QStringLiteral("/events.xml"), "<b/>");
+    const QString link = base.path() + QStringLiteral("/current");
+    ASSERT_TRUE(QFile::link(a, link));
+    const QString live = base.path() + QStringLiteral("/live");
+    ASSERT_TRUE(QDir().rename(a, live));
+    ASSERT_TRUE(QFile::remove(link));
+    ASSERT_TRUE(QFile::link(live, link));
+
+    auto body = [&](int port, const char* path) {
+        const QByteArray reply = rawRequest(port, "GET " + QByteArray(path) + " HTTP/1.1\r\n\r\n");
+        return reply == SyncNotFoundReply() ? QByteArray("404") : reply.mid(reply.indexOf("\r\n\r\n") + 4);
+    };
+    server.setEventsRoot(live + QStringLiteral("/"));
+    const int port = startServer();
+    EXPECT_EQ(body(port, "/events.xml"), "<a/>");
+
+    // The folder is moved away and another takes its place.
+    ASSERT_TRUE(QDir().rename(live, base.path() + QStringLiteral("/old")));
+    EXPECT_EQ(body(port, "/events.xml"), "404");  // nothing at the path now
+    ASSERT_TRUE(QDir().rename(b, live));
+    EXPECT_EQ(body(port, "/events.xml"), "<b/>");
+    EXPECT_EQ(body(port, "/only-a.xml"), "404");
+
+    // The root is a link that is pointed at another folder.
+    server.setEventsRoot(link);
+    ASSERT_TRUE(QFile::remove(link));
+    ASSERT_TRUE(QFile::link(base.path() + QStringLiteral("/old"), link));
+    EXPECT_EQ(body(port, "/only-a.xml"), "<a/>");
+    const QString next = base.path() + QStringLiteral("/next");
+    ASSERT_TRUE(QFile::link(live, next));
+    ASSERT_EQ(::rename(next.toUtf8().constData(), link.toUtf8().constData()), 0);  // re-pointed in one step
+    EXPECT_EQ(body(port, "/events.xml"), "<b/>");
+    EXPECT_EQ(body(port, "/only-a.xml"), "404");
 }
 
 // A manifest lists only what the server serves: a booth that syncs the folder gets every listed
