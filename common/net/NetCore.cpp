@@ -90,6 +90,23 @@ bool readyNow(int fd, short events) {
     return ::poll(&p, 1, 0) > 0;
 }
 
+// An accepted socket as the loop keeps it. accept4 made it non-blocking and no other descriptor
+// shares it; telling the event library so spares a call per connection each way: it would set
+// non-blocking mode again before the first wait, and take the socket out of the loop before
+// closing it in case a duplicate kept it open.
+class AcceptedSocket : public asio::ip::tcp::socket {
+public:
+    using asio::ip::tcp::socket::basic_stream_socket;
+    void adopt(int fd) {
+        asio::error_code ec;
+        assign(asio::ip::tcp::v4(), fd, ec);
+        if (ec) return;
+        auto& state = impl_.get_implementation().state_;
+        state |= asio::detail::socket_ops::internal_non_blocking;
+        state &= ~asio::detail::socket_ops::possible_dup;
+    }
+};
+
 }  // namespace
 
 // ---- Core --------------------------------------------------------------------------------------
@@ -206,7 +223,9 @@ struct TcpListener::Impl : std::enable_shared_from_this<TcpListener::Impl> {
 
     // On the strand only.
     std::unique_ptr<asio::ip::tcp::acceptor> acceptor;
-    bool waitingForRoom = false;
+    // Set on the strand; read by connections that end, so that only a listener that waits for
+    // room hears of them.
+    std::atomic<bool> waitingForRoom{false};
     bool acceptWaiting = false;
     RefusalLog refusals;
     std::string refusalReason;
@@ -234,17 +253,14 @@ struct TcpListener::Impl : std::enable_shared_from_this<TcpListener::Impl> {
 };
 
 struct Connection::Impl {
-    Impl(Core::Impl& c, int fd, const sockaddr_in& peer, std::shared_ptr<TcpListener::Impl> own,
+    // fd comes from accept4 with SOCK_NONBLOCK; an accepted socket has its listener's port.
+    Impl(Core::Impl& c, int fd, const sockaddr_in& peer, int listenerPort, std::shared_ptr<TcpListener::Impl> own,
          const ConnectionLimits& lim)
         : core(c), strand(asio::make_strand(c.io)), sock(strand), timer(strand), owner(std::move(own)), limits(lim) {
-        asio::error_code ec;
-        sock.assign(asio::ip::tcp::v4(), fd, ec);
-        sock.native_non_blocking(true, ec);
+        sock.adopt(fd);
         peer4 = peer.sin_family == AF_INET ? ntohl(peer.sin_addr.s_addr) : 0;
         peerPort = ntohs(peer.sin_port);
-        sockaddr_in local{};
-        socklen_t len = sizeof local;
-        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) == 0) localPort = ntohs(local.sin_port);
+        localPort = listenerPort;
         readRate.configure(limits.minBytesPerSecond, limits.rateWindow);
         writeRate.configure(limits.minBytesPerSecond, limits.rateWindow);
     }
@@ -262,7 +278,7 @@ struct Connection::Impl {
 
     Core::Impl& core;
     Strand strand;
-    asio::ip::tcp::socket sock;
+    AcceptedSocket sock;
     asio::steady_timer timer;
     std::shared_ptr<TcpListener::Impl> owner;
     std::weak_ptr<Connection> self;
@@ -336,6 +352,9 @@ void Connection::Impl::readNow(const ConnectionPtr& c) {
         drain(c);
         return;
     }
+    // The wait is queued before the socket is read, so that bytes coming after a read that finds
+    // nothing wake it (see waitRead).
+    if (wantRead()) waitRead(c);
     for (int rounds = 0; wantRead(); ++rounds) {
         if (rounds == 16) {
             // Others get their turn; this peer goes on after them.
@@ -358,16 +377,16 @@ void Connection::Impl::readNow(const ConnectionPtr& c) {
             break;
         }
         if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            waitRead(c);
-            break;
-        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) break;  // the wait is queued
         finish(c);  // reset by the peer, or another failure
         break;
     }
     refresh(c);
 }
 
+// Queued before each round of reads (readNow, drain): the loop watches edges, so bytes that
+// arrive after the wait is queued wake it, and those that came before are found by the reads
+// that follow. A wait that wakes to nothing costs one read that finds nothing.
 void Connection::Impl::waitRead(const ConnectionPtr& c) {
     if (readWaiting || state == State::Closed) return;
     readWaiting = true;
@@ -377,14 +396,12 @@ void Connection::Impl::waitRead(const ConnectionPtr& c) {
         if (ec || d.state == State::Closed) return;
         d.readNow(c);
     });
-    if (readyNow(fd(), POLLIN)) asio::post(strand, [c] {
-            if (c->d_->state != State::Closed) c->d_->readNow(c);
-        });
 }
 
 // After our side is shut: what the peer still sends is dropped until it closes too.
 void Connection::Impl::drain(const ConnectionPtr& c) {
     std::span<char> buf = spareBuffer();
+    waitRead(c);
     for (int rounds = 0; state == State::Lingering; ++rounds) {
         if (rounds == 16) {
             asio::post(strand, [c] { c->d_->readNow(c); });
@@ -393,10 +410,7 @@ void Connection::Impl::drain(const ConnectionPtr& c) {
         const ssize_t n = ::recv(fd(), buf.data(), buf.size(), 0);
         if (n > 0) continue;
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            waitRead(c);
-            return;
-        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;  // the wait is queued
         finish(c);
         return;
     }
@@ -507,7 +521,7 @@ void Connection::Impl::beginLinger(const ConnectionPtr& c) {
         return;
     }
     lingerEnd = Clock::now() + linger;
-    if (!readWaiting) drain(c);
+    drain(c);
 }
 
 void Connection::Impl::finish(const ConnectionPtr& c) {
@@ -651,7 +665,7 @@ void Connection::resumeReading() {
         if (!d.paused) return;
         d.paused = false;
         d.lastRead = Clock::now();  // the idle clock stood still while paused
-        if (!d.readWaiting) d.readNow(c);
+        d.readNow(c);  // bytes may wait already: a queued wait would not see them
         d.refresh(c);
     });
 }
@@ -714,8 +728,6 @@ void TcpListener::Impl::startWait(std::uint64_t gen) {
                              if (ec) return;
                              self->acceptSome(gen);
                          });
-    if (readyNow(acceptor->native_handle(), POLLIN))
-        asio::post(strand, [self = shared_from_this(), gen] { self->acceptSome(gen); });
 }
 
 void TcpListener::Impl::refuse(const std::string& reason) {
@@ -748,11 +760,21 @@ void TcpListener::Impl::acceptSome(std::uint64_t gen) {
         if (gen != generation || !acceptor) return;
         o = options;
     }
-    for (int i = 0; i < 64; ++i) {
-        if (o.maxConnections > 0 && !o.refuseWhenFull && full()) {
-            waitingForRoom = true;  // the next connection to end starts accepting again
+    for (int i = 0;; ++i) {
+        if (i == 64) {
+            // Others get their turn; accepting goes on after them.
+            asio::post(strand, [self = shared_from_this(), gen] { self->acceptSome(gen); });
             return;
         }
+        if (o.maxConnections > 0 && !o.refuseWhenFull && full()) {
+            // The next connection to end starts accepting again (set before looking again, so
+            // that one ending meanwhile sees it).
+            waitingForRoom = true;
+            if (full()) return;
+            waitingForRoom = false;
+        }
+        // Queued before accept4 finds nothing, as a connection's read wait is.
+        startWait(gen);
         sockaddr_in peer{};
         socklen_t len = sizeof peer;
         const int fd = ::accept4(acceptor->native_handle(), reinterpret_cast<sockaddr*>(&peer), &len,
@@ -765,21 +787,19 @@ void TcpListener::Impl::acceptSome(std::uint64_t gen) {
                 refuse("out of file descriptors");
                 backoff.expires_after(Millis(100));
                 backoff.async_wait([self = shared_from_this(), gen](const asio::error_code& ec) {
-                    if (!ec) self->startWait(gen);
+                    if (!ec) self->acceptSome(gen);
                 });
                 return;
             }
-            break;
+            return;  // nothing waits (the wait is queued), or the listener was closed
         }
         if (o.maxConnections > 0 && full()) {
             ::close(fd);
             refuse("too many connections");
             continue;
         }
-        const int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         auto conn = std::make_shared<Connection>(
-            std::make_unique<Connection::Impl>(core, fd, peer, shared_from_this(), o.limits));
+            std::make_unique<Connection::Impl>(core, fd, peer, port.load(), shared_from_this(), o.limits));
         conn->impl().self = conn;
         {
             std::lock_guard<std::mutex> g(m);
@@ -787,7 +807,6 @@ void TcpListener::Impl::acceptSome(std::uint64_t gen) {
         }
         asio::post(conn->impl().strand, [conn] { conn->impl().start(conn); });
     }
-    startWait(gen);
 }
 
 void TcpListener::Impl::connectionEnded(Connection* c) {
@@ -801,6 +820,7 @@ void TcpListener::Impl::connectionEnded(Connection* c) {
         }
     }
     cv.notify_all();
+    if (!waitingForRoom) return;
     asio::post(strand, [self = shared_from_this()] {
         if (!self->waitingForRoom || self->full()) return;
         self->waitingForRoom = false;
@@ -809,7 +829,7 @@ void TcpListener::Impl::connectionEnded(Connection* c) {
             std::lock_guard<std::mutex> g(self->m);
             gen = self->generation;
         }
-        self->startWait(gen);
+        self->acceptSome(gen);  // peers may wait in the backlog already
     });
 }
 
@@ -827,6 +847,8 @@ std::error_code TcpListener::listen(const ListenOptions& options) {
     const int one = 1;
     // Only lets a port in TIME_WAIT be bound again; Linux never shares a listening port by it.
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    // Replies go out at once; accepted sockets inherit this, so it costs no call per connection.
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr = addr;
