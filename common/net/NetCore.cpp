@@ -1070,6 +1070,7 @@ struct UdpSocket::Impl : std::enable_shared_from_this<UdpSocket::Impl> {
     std::atomic<int> port{0};
     Receive onReceive;  // on the strand
     std::vector<char> buf = std::vector<char>(65536);
+    std::atomic<Step> failed{Step::None};
     bool closed = false;  // on the strand
     bool waiting = false;
 
@@ -1103,19 +1104,47 @@ UdpSocket::UdpSocket(Core& core) : d_(std::make_shared<Impl>(core)) {}
 
 UdpSocket::~UdpSocket() { close(); }
 
+namespace {
+
+std::atomic<int> injectedLevel{-1}, injectedName{-1}, injectedError{0};
+
+int setOption(int fd, int level, int name, int value) {
+    if (injectedError != 0 && injectedLevel == level && injectedName == name) {
+        errno = injectedError.exchange(0);
+        return -1;
+    }
+    return ::setsockopt(fd, level, name, &value, sizeof value);
+}
+
+}  // namespace
+
+void InjectSocketOptionFailure(int level, int name, int error) {
+    injectedLevel = level;
+    injectedName = name;
+    injectedError = error;
+}
+
+UdpSocket::Step UdpSocket::failedStep() const { return d_->failed; }
+
 std::error_code UdpSocket::open(const UdpOptions& options, Receive onReceive) {
     close();
+    d_->failed = Step::Bind;  // a bad address or port is the binding's failure
     in_addr addr{};
     if (!parseIPv4(options.address, &addr)) return std::error_code(EINVAL, std::generic_category());
     if (options.port > 65535) return std::error_code(EINVAL, std::generic_category());
+    d_->failed = Step::Create;
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return lastError();
-    const int one = 1;
-    if (options.broadcast) ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
-    if (options.reuseAddress) {
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+    d_->failed = Step::Options;
+    const bool optionsSet = (!options.broadcast || setOption(fd, SOL_SOCKET, SO_BROADCAST, 1) == 0) &&
+                            (!options.reuseAddress || (setOption(fd, SOL_SOCKET, SO_REUSEADDR, 1) == 0 &&
+                                                       setOption(fd, SOL_SOCKET, SO_REUSEPORT, 1) == 0));
+    if (!optionsSet) {
+        const std::error_code e = lastError();
+        ::close(fd);
+        return e;
     }
+    d_->failed = Step::Bind;
     if (options.port >= 0) {
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -1130,6 +1159,7 @@ std::error_code UdpSocket::open(const UdpOptions& options, Receive onReceive) {
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
         d_->port = ntohs(a.sin_port);
     }
+    d_->failed = Step::None;
     d_->fd = fd;
     std::promise<void> ready;
     asio::post(d_->strand, [self = d_, fd, receive = std::move(onReceive), &ready]() mutable {

@@ -340,6 +340,8 @@ struct UdpOptions {
 class UdpSocket {
 public:
     using Receive = std::function<void(const Datagram& d)>;
+    // The step of open() that failed.
+    enum class Step { None, Create, Options, Bind };
 
     explicit UdpSocket(Core& core = Core::shared());
     ~UdpSocket();  // close()
@@ -347,8 +349,11 @@ public:
     UdpSocket& operator=(const UdpSocket&) = delete;
 
     // Opens (and binds) the socket; onReceive, when given, gets every datagram on a loop
-    // thread, one at a time. Without it the owner takes datagrams with receive().
+    // thread, one at a time. Without it the owner takes datagrams with receive(). A failure
+    // leaves the socket closed; failedStep() tells which step failed (Options: broadcast
+    // could not be allowed, or the address not shared).
     std::error_code open(const UdpOptions& options, Receive onReceive = {});
+    Step failedStep() const;
     // Sends one datagram now (never blocks); the bytes sent, or -errno.
     long sendTo(const void* data, std::size_t n, const std::string& address, int port);
     // Takes the next waiting datagram now (never blocks; only on a socket opened without a
@@ -365,6 +370,9 @@ public:
 private:
     std::shared_ptr<Impl> d_;
 };
+
+// Tests: the next setsockopt(level, name) made by UdpSocket::open fails with `error` (0: none).
+void InjectSocketOptionFailure(int level, int name, int error);
 
 // ---- timers ------------------------------------------------------------------------------------
 

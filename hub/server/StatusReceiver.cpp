@@ -80,8 +80,12 @@ void PingSender::recreate(const LogFn& log) {
     net::UdpOptions o;
     o.broadcast = true;
     if (const std::error_code e = socket_->open(o)) {
+        const bool created = socket_->failedStep() != net::UdpSocket::Step::Create;
         socket_.reset();
-        if (log)
+        if (!log) return;
+        if (created)
+            log(QStringLiteral("Error setting broadcast socket options: %1").arg(e.value()));
+        else
             log(QStringLiteral("Error creating broadcast socket: %1. Exit Tamsel Hub and try again").arg(e.value()));
     }
 }

@@ -3,6 +3,7 @@
 // escapes, the operator's command, shutdown; PING captured off the wire and UDP STATUS.
 #include "common/Cipher.h"
 #include "common/Helpers.h"
+#include "common/net/NetCore.h"
 #include "hub/server/DeviceList.h"
 #include "hub/server/HubProtocol.h"
 #include "hub/server/StatusReceiver.h"
@@ -22,6 +23,9 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <sys/socket.h>
 
 using namespace tamsel::hub;
 namespace ipad = tamsel::hub::ipad;
@@ -660,4 +664,18 @@ TEST(ServerUdp, SocketFailuresAreLoggedWithTheSystemErrorNumber) {
     EXPECT_EQ(logs, QStringList{"Error: broadcast sendTo() returned=22"});  // EINVAL: no IPv4 address
     ASSERT_TRUE(waitUntil([&] { return rx.hasPendingDatagrams(); }, 3000));
     EXPECT_EQ(rx.receiveDatagram().data(), datagram);
+
+    // A socket on which broadcasts cannot be allowed is reported with the error number and not
+    // used (it could reach no broadcast address).
+    logs.clear();
+    tamsel::net::InjectSocketOptionFailure(SOL_SOCKET, SO_BROADCAST, EPERM);
+    PingSender refused(log);
+    EXPECT_EQ(logs, QStringList{QString("Error setting broadcast socket options: %1").arg(EPERM)});
+    EXPECT_EQ(refused.send(datagram, {QHostAddress::LocalHost}, rx.localPort(), log), 0);
+    EXPECT_EQ(logs.size(), 1);
+    // The failure was the next call's only: a new sender works.
+    logs.clear();
+    PingSender again(log);
+    EXPECT_EQ(again.send(datagram, {QHostAddress::LocalHost}, rx.localPort(), log), 1);
+    EXPECT_TRUE(logs.isEmpty());
 }
