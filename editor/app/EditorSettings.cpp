@@ -101,6 +101,10 @@ void EditorSettings::Load(const RegKey& key) {
     readTime(key, "SecureQRcodeExpiryTime", SecureQRcodeExpiryTime);
     readDword(key, "SyncPort", SyncPort);
     readFlag(key, "RunLocalSyncServer", RunLocalSyncServer);
+    readDword(key, "syncMinBytesPerSecond", syncMinBytesPerSecond);
+    if (syncMinBytesPerSecond < 0) syncMinBytesPerSecond = EditorSettings{}.syncMinBytesPerSecond;
+    readDword(key, "syncRateWindowSeconds", syncRateWindowSeconds);
+    if (syncRateWindowSeconds < 1) syncRateWindowSeconds = EditorSettings{}.syncRateWindowSeconds;
     readFlag(key, "PrintLayoutShowEffects", PrintLayoutShowEffects);
     readFlag(key, "PrintLayoutShowSharingCrop", PrintLayoutShowSharingCrop);
     readDword(key, "PrintLayoutUndoSteps", PrintLayoutUndoSteps);
@@ -144,6 +148,8 @@ bool EditorSettings::Save(RegKey& key) const {
     qw("SecureQRcodeExpiryTime", SecureQRcodeExpiryTime);
     dw("SyncPort", SyncPort);
     flag("RunLocalSyncServer", RunLocalSyncServer);
+    dw("syncMinBytesPerSecond", syncMinBytesPerSecond);
+    dw("syncRateWindowSeconds", syncRateWindowSeconds);
     flag("PrintLayoutShowEffects", PrintLayoutShowEffects);
     flag("PrintLayoutShowSharingCrop", PrintLayoutShowSharingCrop);
     dw("PrintLayoutUndoSteps", PrintLayoutUndoSteps);

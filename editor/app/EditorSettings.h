@@ -56,6 +56,11 @@ struct EditorSettings {
     // Local sync server.
     int SyncPort = 8080;
     bool RunLocalSyncServer = false;
+    // A peer that sends its request or reads its reply slower than syncMinBytesPerSecond over
+    // syncRateWindowSeconds is dropped (0: never). A negative rate or a window below one second
+    // read from the store is taken as the default.
+    int syncMinBytesPerSecond = 256;
+    int syncRateWindowSeconds = 60;
 
     // The defaults as the main window sets them when it opens: times = now, the secure
     // password = the encrypted placeholder, the image editor found on this computer, the

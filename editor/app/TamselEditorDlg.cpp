@@ -320,6 +320,8 @@ void CTamselEditorDlg::OnInitDialog() {
 
     sync.setPort(settings.SyncPort);
     sync.setRunLocalSyncServer(settings.RunLocalSyncServer);
+    sync.setMinBytesPerSecond(settings.syncMinBytesPerSecond);
+    sync.setRateWindowSeconds(settings.syncRateWindowSeconds);
     sync.setLanAddress(lanAddress);
     sync.setProgramVersion(programVersion);
 

@@ -68,6 +68,7 @@ struct SyncServerState {
     int retryDelayMs = 5000;
     int maxRequestBytes = 16384;
     int minBytesPerSecond = 256;
+    int rateWindowSeconds = 60;
     bool confinedOpen = true;
     std::function<void(const QString&)> debugOutput;
     std::function<int()> windowCounter;
@@ -356,6 +357,7 @@ tamsel::net::ConnectionLimits connectionLimits(const SyncServerState& st) {
     l.idle = kFirstBytesWait;
     l.sendIdle = kFileSendIdle;
     l.minBytesPerSecond = st.minBytesPerSecond;
+    l.rateWindow = std::chrono::seconds(st.rateWindowSeconds);
     return l;
 }
 
@@ -433,9 +435,22 @@ int SyncServer::activeConnections() const { return listener_->tcp.liveConnection
 void SyncServer::setRetryDelayMs(int ms) { SYNC_LOCKED(state_->retryDelayMs = ms); }
 void SyncServer::setMaxRequestBytes(int n) { SYNC_LOCKED(state_->maxRequestBytes = std::max(64, n)); }
 void SyncServer::setMinBytesPerSecond(int n) {
-    SYNC_LOCKED(state_->minBytesPerSecond = std::max(0, n));
     std::lock_guard<std::mutex> g(state_->lock);
+    state_->minBytesPerSecond = std::max(0, n);
     listener_->tcp.setLimits(connectionLimits(*state_));
+}
+void SyncServer::setRateWindowSeconds(int seconds) {
+    std::lock_guard<std::mutex> g(state_->lock);
+    state_->rateWindowSeconds = std::max(1, seconds);
+    listener_->tcp.setLimits(connectionLimits(*state_));
+}
+int SyncServer::minBytesPerSecond() const {
+    std::lock_guard<std::mutex> g(state_->lock);
+    return state_->minBytesPerSecond;
+}
+int SyncServer::rateWindowSeconds() const {
+    std::lock_guard<std::mutex> g(state_->lock);
+    return state_->rateWindowSeconds;
 }
 void SyncServer::setConfinedOpen(bool confined) { SYNC_LOCKED(state_->confinedOpen = confined); }
 void SyncServer::setDebugOutput(std::function<void(const QString&)> sink) {

@@ -84,9 +84,12 @@ public:
     // Tuning and hooks (tests, tools).
     void setRetryDelayMs(int ms);       // default 5000
     void setMaxRequestBytes(int n);     // default 16384
-    // A peer sending its request or reading its reply slower than this over a minute is
-    // dropped (default 256; 0: off).
+    // A peer sending its request or reading its reply slower than this over the rate window is
+    // dropped (default 256; 0: off). Both apply to connections accepted from then on.
     void setMinBytesPerSecond(int n);
+    void setRateWindowSeconds(int seconds);  // default 60
+    int minBytesPerSecond() const;
+    int rateWindowSeconds() const;
     // Files are looked up with the kernel keeping the lookup beneath the events root (openat2);
     // false: the way taken where the kernel lacks it, by a check of the opened file's real path.
     void setConfinedOpen(bool confined);

@@ -35,6 +35,8 @@ TEST(EditorSettings, DefaultsAtOpening) {
     EXPECT_TRUE(s.TopLeftPhotoPos);
     EXPECT_EQ(s.SyncPort, 8080);
     EXPECT_FALSE(s.RunLocalSyncServer);
+    EXPECT_EQ(s.syncMinBytesPerSecond, 256);
+    EXPECT_EQ(s.syncRateWindowSeconds, 60);
     EXPECT_TRUE(s.QRcodeBaseUrl.startsWith(QStringLiteral("https://")));
     EXPECT_EQ(s.SecureQRcodeBaseUrl, s.QRcodeBaseUrl);
     EXPECT_EQ(s.qrCaption, DefaultMakerWebAppUrl());
@@ -70,6 +72,8 @@ TEST(EditorSettings, EveryValueComesBackAsWritten) {
     s.SecureQRcodeExpiryTime = 7;
     s.SyncPort = 9090;
     s.RunLocalSyncServer = true;
+    s.syncMinBytesPerSecond = 0;
+    s.syncRateWindowSeconds = 5;
     s.PrintLayoutShowEffects = true;
     s.PrintLayoutShowSharingCrop = true;
     s.PrintLayoutUndoSteps = 50;
@@ -78,7 +82,7 @@ TEST(EditorSettings, EveryValueComesBackAsWritten) {
     RegKey key = freshKey();
     ASSERT_TRUE(s.Save(key));
     key.reload();
-    EXPECT_EQ(key.values().size(), 30u);
+    EXPECT_EQ(key.values().size(), 32u);
     EXPECT_EQ(key.typeOf(QStringLiteral("QRcodeExpiryTime")), RegType::Qword);
     EXPECT_EQ(key.typeOf(QStringLiteral("QRcodeAutoRun")), RegType::Dword);
     EXPECT_EQ(key.typeOf(QStringLiteral("qrCaption")), RegType::String);
@@ -99,10 +103,33 @@ TEST(EditorSettings, EveryValueComesBackAsWritten) {
     EXPECT_EQ(r.SecureQRcodeExpiryTime, 7);
     EXPECT_EQ(r.SyncPort, 9090);
     EXPECT_TRUE(r.RunLocalSyncServer);
+    EXPECT_EQ(r.syncMinBytesPerSecond, 0);
+    EXPECT_EQ(r.syncRateWindowSeconds, 5);
     EXPECT_EQ(r.PrintLayoutUndoSteps, 50);
     EXPECT_TRUE(r.PrintLayoutShowEffects);
     EXPECT_TRUE(r.PrintLayoutShowSharingCrop);
     EXPECT_TRUE(r.imageEditorCommandLine.isEmpty());
+}
+
+TEST(EditorSettings, SyncRateLimitsOutOfRangeTakeTheDefaults) {
+    struct Case {
+        std::uint32_t storedRate, storedWindow;
+        int wantRate, wantWindow;
+    };
+    const Case cases[] = {
+        {1000, 10, 1000, 10},
+        {0, 0, 0, 60},                       // rate 0: off; a window of 0 s is none
+        {0xFFFFFFFFu, 0xFFFFFFFFu, 256, 60},  // negative
+    };
+    for (const Case& c : cases) {
+        RegKey key = freshKey();
+        key.setDword(QStringLiteral("syncMinBytesPerSecond"), c.storedRate);
+        key.setDword(QStringLiteral("syncRateWindowSeconds"), c.storedWindow);
+        EditorSettings s;
+        s.Load(key);
+        EXPECT_EQ(s.syncMinBytesPerSecond, c.wantRate) << c.storedRate;
+        EXPECT_EQ(s.syncRateWindowSeconds, c.wantWindow) << c.storedWindow;
+    }
 }
 
 TEST(EditorSettings, WrongTypesLongTextsAndVanishedPathsKeepTheDefaults) {

@@ -107,7 +107,7 @@ TEST_F(MainWindow, StartsWithoutKeyFromTheDefaultRootAndWritesEveryValueOnClose)
     EXPECT_EQ(texts(), QStringList{path + QStringLiteral(" has changed, do you wish to save it first?")});
     EXPECT_EQ(boxes.shown().back().buttons, MbButtons::YesNoCancel);
     const RegKey key = RegKey::open(EditorSettingsKeyPath());
-    EXPECT_EQ(key.values().size(), 30u);
+    EXPECT_EQ(key.values().size(), 32u);
     EXPECT_FALSE(key.value(QStringLiteral("imageEditorCommandLine")).has_value());
     EXPECT_EQ(key.string(QStringLiteral("eventsPathname")), path);
     EXPECT_EQ(key.string(QStringLiteral("eventsRootFolder")), defaultRoot + QStringLiteral("/"));
@@ -145,6 +145,21 @@ TEST_F(MainWindow, StoredValuesAreTakenOnlyInTheirOwnType) {
     EXPECT_EQ(key.dword(QStringLiteral("QRcodeQuality")), 1u);
     TopLeftPhotoPos = true;
     qrCaption = DefaultMakerWebAppUrl();
+}
+
+TEST_F(MainWindow, StoredSyncRateLimitsReachTheServer) {
+    {
+        RegKey key = RegKey::open(EditorSettingsKeyPath());
+        key.setDword(QStringLiteral("syncMinBytesPerSecond"), 700);
+        key.setDword(QStringLiteral("syncRateWindowSeconds"), 17);
+    }
+    CTamselEditorDlg w;
+    EXPECT_EQ(w.sync.minBytesPerSecond(), 700);
+    EXPECT_EQ(w.sync.rateWindowSeconds(), 17);
+    EXPECT_TRUE(w.OnCancel());
+    const RegKey key = RegKey::open(EditorSettingsKeyPath());
+    EXPECT_EQ(key.dword(QStringLiteral("syncMinBytesPerSecond")), 700u);
+    EXPECT_EQ(key.dword(QStringLiteral("syncRateWindowSeconds")), 17u);
 }
 
 TEST_F(MainWindow, TitlesAndButtonRules) {

@@ -506,6 +506,35 @@ TEST_F(SyncServerTest, SlowReadersDoNotHoldUpOthers) {
     EXPECT_TRUE(waitUntil([&] { return server.activeConnections() == 0; }));
 }
 
+// The minimum rate is judged over the rate window: a peer that trickles its request below the
+// rate is dropped, unanswered, once one window has passed.
+TEST_F(SyncServerTest, TricklingPeerIsDroppedAfterTheRateWindow) {
+    server.setMinBytesPerSecond(100);
+    server.setRateWindowSeconds(1);
+    const int port = startServer();
+    const int fd = connectLoopback(port);
+    ASSERT_GE(fd, 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    bool dropped = false;
+    QByteArray reply;
+    // A byte every 100 ms keeps the first-bytes wait from running out, but is ten bytes a second.
+    for (int i = 0; i < 40 && !dropped; ++i) {
+        ::send(fd, "G", 1, MSG_NOSIGNAL);
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) == 1) {
+            char buf[64];
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n > 0) reply.append(buf, n);
+            dropped = n <= 0;
+        }
+    }
+    ::close(fd);
+    EXPECT_TRUE(dropped);
+    EXPECT_TRUE(reply.isEmpty());
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(900));
+    EXPECT_TRUE(waitUntil([&] { return server.activeConnections() == 0; }));
+}
+
 TEST_F(SyncServerTest, PeerThatGoesAwayDuringAFile) {
     // Far larger than the socket buffers can hold, so the peer leaves before the end.
     QFile huge(root + QStringLiteral("huge.mp4"));
