@@ -2,6 +2,7 @@
 // second and the median time from GETEVF to the last byte of the frame, beside the floor
 // measured in the same run: a plain socket that answers each GETEVF with the same JPEG bytes and
 // then waits the same 20 ms pause before it reads the next request.
+#include "bench/common/Median.h"
 #include "cam/app/CamLog.h"
 #include "cam/camera/CameraHost.h"
 #include "cam/camera/SimulatedCamera.h"
@@ -11,7 +12,6 @@
 
 #include <QGuiApplication>
 #include <QElapsedTimer>
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -35,12 +35,6 @@ struct Run {
     double bytesPerFrame = 0;
     int failures = 0;
 };
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 Run drive(int port, int frames, const ScriptedIpad::Json* handshake) {
     Run r;
@@ -73,7 +67,7 @@ Run drive(int port, int frames, const ScriptedIpad::Json* handshake) {
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     r.fps = frames / seconds;
-    r.medianMs = median(latency);
+    r.medianMs = tamsel::bench::median(latency);
     r.bytesPerFrame = latency.empty() ? 0 : double(bytes) / double(latency.size());
     return r;
 }

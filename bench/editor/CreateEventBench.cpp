@@ -1,6 +1,7 @@
 // Create event: a complete event from the suite's own theme ("Photos or boomerang GIFs",
 // iPad Pro 12.9" portrait, the wizard's first-run answers), wall time and peak memory.
 // Goal: under 2 s on 8 cores. Anchor: the same event with its images encoded on one thread.
+#include "bench/common/Median.h"
 #include "bench/common/PeakMemory.h"
 #include "editor/app/create/EventCreator.h"
 #include "editor/app/create/ThemeArt.h"
@@ -43,11 +44,6 @@ Figure createOnce(const QString& themes, const QString& root, int threads, int n
     return {ms, bench::peakMemoryMb()};
 }
 
-Figure median(std::vector<Figure> v) {
-    std::sort(v.begin(), v.end(), [](const Figure& a, const Figure& b) { return a.ms < b.ms; });
-    return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,7 +67,7 @@ int main(int argc, char** argv) {
             parallel.push_back(createOnce(themes, root, 0, i));
             serial.push_back(createOnce(themes, root, 1, i));
         }
-        const Figure p = median(parallel), s = median(serial);
+        const Figure p = bench::median(parallel, &Figure::ms), s = bench::median(serial, &Figure::ms);
         std::printf("create event (photos or GIFs, iPad Pro 12.9\" portrait, %d cores): %.0f ms, peak %.0f MB"
                     "  | anchor, images on one thread: %.0f ms, peak %.0f MB  | goal: under 2000 ms on 8 cores\n",
                     cores, p.ms, p.mb, s.ms, s.mb);

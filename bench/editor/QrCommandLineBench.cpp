@@ -1,5 +1,6 @@
 // Whole-process time of TamselEditor's command-line QR mode against `qrencode -o` for the
 // same text: N runs each, alternating, and the ratio of the medians (goal: at most 2).
+#include "bench/common/Median.h"
 #include "editor/app/QrCommandLine.h"
 
 #include <algorithm>
@@ -38,11 +39,6 @@ double runOnce(const std::vector<std::string>& args) {
     posix_spawn_file_actions_destroy(&actions);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
     return std::chrono::duration<double, std::milli>(end - start).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 bool fileOk(const std::string& path) {
@@ -88,7 +84,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_editor_qr: a run failed\n");
         return 1;
     }
-    const double e = median(editor), q = median(qrencode);
+    const double e = tamsel::bench::median(editor), q = tamsel::bench::median(qrencode);
     std::printf("QR text: %zu characters, %d runs each (median whole-process time)\n", text.size(), runs);
     std::printf("TamselEditor -qr_path: %.2f ms\n", e);
     std::printf("qrencode -o:           %.2f ms\n", q);

@@ -4,6 +4,7 @@
 // process may use, beside the anchor measured in the same run: the same report read on one
 // thread. Also the time the sharing logs take to appear in the dialog's results box.
 // Goal: each report under 2 s on 8 cores and under 5 s on 2 (taskset -c 0,1).
+#include "bench/common/Median.h"
 #include "bench/common/PeakMemory.h"
 #include "hub/reports/ReportDialogs.h"
 #include "hub/reports/SharingLogsReport.h"
@@ -129,11 +130,6 @@ Figure measure(const QString& root, int threads, const std::function<std::unique
     return {t.nsecsElapsed() / 1e6, tamsel::bench::peakMemoryMb(), int(text.size()), cpuMs() - cpu};
 }
 
-Figure median(std::vector<Figure> v) {
-    std::sort(v.begin(), v.end(), [](const Figure& a, const Figure& b) { return a.ms < b.ms; });
-    return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -188,7 +184,8 @@ int main(int argc, char** argv) {
             parallel.push_back(measure(root, 0, r.make));
             serial.push_back(measure(root, 1, r.make));
         }
-        const Figure p = median(parallel), s = median(serial);
+        const Figure p = tamsel::bench::median(parallel, &Figure::ms),
+                     s = tamsel::bench::median(serial, &Figure::ms);
         std::printf("%-15s %d processors: %6.0f ms (%6.0f ms of processor time), peak %4.0f MB, %5.1f MB of text  | "
                     "anchor, one thread: %6.0f ms (%6.0f ms of processor time), peak %4.0f MB  | goal: under 2000 ms "
                     "on 8, under 5000 ms on 2\n",
