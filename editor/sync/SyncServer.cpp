@@ -110,6 +110,10 @@ struct NotFound {
 
 bool headerComplete(const QByteArray& buf) { return buf.contains("\r\n\r\n") || buf.contains("\n\n"); }
 
+// The request ends with its header block: a GET sends nothing more, so nothing unread can turn
+// the close into a reset and the reply needs no lingering close.
+bool endsWithHeader(const QByteArray& buf) { return buf.endsWith("\r\n\r\n") || buf.endsWith("\n\n"); }
+
 // Whether the kernel offers openat2 (Linux 5.6 and later); cleared at the first ENOSYS.
 std::atomic<bool> haveOpenat2{true};
 
@@ -333,6 +337,11 @@ private:
                 std::lock_guard<std::mutex> g(st->lock);
                 ++st->filesServed;
             });
+            if (endsWithHeader(request_)) {
+                tamsel::net::ConnectionLimits l = c.limits();
+                l.linger = std::chrono::milliseconds(0);
+                c.setLimits(l);
+            }
             c.close();
             return;
         } catch (const NotFound& e) {

@@ -535,6 +535,34 @@ TEST_F(SyncServerTest, TricklingPeerIsDroppedAfterTheRateWindow) {
     EXPECT_TRUE(waitUntil([&] { return server.activeConnections() == 0; }));
 }
 
+// A request that ends with its header block is closed without lingering once the reply has been
+// handed to the system, one with bytes after it with the lingering close: either way the whole
+// reply reaches a peer that reads it slowly.
+TEST_F(SyncServerTest, ReplyArrivesWholeWhateverThePeerSendsAfterItsRequest) {
+    const int port = startServer();
+    for (const bool extra : {false, true}) {
+        SCOPED_TRACE(extra ? "bytes after the request" : "request alone");
+        const int fd = connectLoopback(port);
+        ASSERT_GE(fd, 0);
+        const QByteArray request = QByteArray("GET /MyEvent/portrait/video.mp4 HTTP/1.1\r\n\r\n") + (extra ? "body" : "");
+        ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+        QByteArray reply;
+        char buf[65536];
+        for (int round = 0;; ++round) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 5000) <= 0) break;
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            reply.append(buf, n);
+            if (round == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the reply waits for us
+        }
+        ::close(fd);
+        EXPECT_TRUE(reply.startsWith("HTTP/1.1 200 OK\r\n"));
+        EXPECT_TRUE(reply.endsWith(big)) << reply.size();
+    }
+    EXPECT_TRUE(waitUntil([&] { return server.filesServed() == 2 && server.activeConnections() == 0; }));
+}
+
 TEST_F(SyncServerTest, PeerThatGoesAwayDuringAFile) {
     // Far larger than the socket buffers can hold, so the peer leaves before the end.
     QFile huge(root + QStringLiteral("huge.mp4"));
