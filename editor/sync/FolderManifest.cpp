@@ -3,6 +3,7 @@
 #include "common/Cipher.h"
 #include "common/Helpers.h"
 #include "platform/AtomicFile.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -61,17 +62,11 @@ QStringList ManifestFolderFiles(const QString& folder) {
     // The sync server serves a file only when its real path lies inside the events root.
     QString root = ManifestEventsRoot();
     if (root.isEmpty()) root = dir.absolutePath();
-    const QString realRoot = QFileInfo(root).canonicalFilePath();
     CSortStringArray paths;
     const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort);
     for (const QFileInfo& fi : entries) {
         if (!fi.isFile()) continue;
-        if (fi.isSymLink()) {
-            const QString real = fi.canonicalFilePath();
-            if (realRoot.isEmpty() || real.isEmpty() ||
-                !(realRoot == QLatin1String("/") || real.startsWith(realRoot + QLatin1Char('/'))))
-                continue;
-        }
+        if (fi.isSymLink() && !tamsel::isInsideRealPath(root, fi.filePath())) continue;
         const QString name = fi.fileName();
         if (name.compare(QLatin1String("manifest.xml"), Qt::CaseInsensitive) == 0) continue;
         const qsizetype dot = name.lastIndexOf('.');

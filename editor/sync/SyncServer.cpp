@@ -123,12 +123,17 @@ std::string fdPath(int fd) {
     return link;
 }
 
-bool fdInsideRoot(int fd, const std::string& root) {
-    if (root.empty()) return false;
+// The real path of what fd names, from the kernel's own record; empty when it cannot be read.
+std::string fdRealPath(int fd) {
     char target[PATH_MAX + 1];
     const ssize_t n = ::readlink(fdPath(fd).c_str(), target, PATH_MAX);
-    if (n <= 0) return false;
-    const std::string_view real(target, size_t(n));
+    return n > 0 ? std::string(target, size_t(n)) : std::string();
+}
+
+bool fdInsideRoot(int fd, const std::string& root) {
+    if (root.empty()) return false;
+    const std::string real = fdRealPath(fd);
+    if (real.empty()) return false;
     if (root == "/") return true;
     return real.size() > root.size() && real.compare(0, root.size(), root) == 0 && real[root.size()] == '/';
 }
@@ -194,10 +199,8 @@ std::shared_ptr<const SyncRoot> heldRoot(SyncServerState& st, const QString& roo
     if (made->fd < 0 || ::fstat(made->fd, &sb) != 0) return nullptr;
     made->dev = sb.st_dev;
     made->ino = sb.st_ino;
-    char real[PATH_MAX + 1];
-    const ssize_t n = ::readlink(fdPath(made->fd).c_str(), real, PATH_MAX);
-    if (n <= 0) return nullptr;
-    made->real.assign(real, size_t(n));
+    made->real = fdRealPath(made->fd);
+    if (made->real.empty()) return nullptr;
     std::lock_guard<std::mutex> g(st.lock);
     if (st.eventsRoot == root) st.heldRoot = made;
     return made;
@@ -236,7 +239,8 @@ Named openNamed(const SyncRoot& root, bool confined, const QByteArray& rel, int*
 // The file of a request, checked and opened for reading: it lies beneath the events root and
 // it is a regular file; only then is it opened (through the checked descriptor, so a name
 // swapped meanwhile changes nothing). Throws the 404 reasons.
-int openRequestedFile(SyncServerState& st, const QString& root, const QString& path, off_t* size, QString* type) {
+int openRequestedFile(SyncServerState& st, const QString& root, bool confined, const QString& path, off_t* size,
+                      QString* type) {
     if (path.isEmpty() || root.isEmpty()) throw NotFound{QStringLiteral("Not found #2")};
     // The file below the root; either separator; nothing that leaves the root.
     QString rel = path;
@@ -245,11 +249,6 @@ int openRequestedFile(SyncServerState& st, const QString& root, const QString& p
     const std::optional<QString> joined = tamsel::joinInside(root, rel);
     if (!joined) throw NotFound{QStringLiteral("Not found #3: ") + path};
     const QString filePath = *joined;
-    bool confined;
-    {
-        std::lock_guard<std::mutex> g(st.lock);
-        confined = st.confinedOpen;
-    }
 
     const std::shared_ptr<const SyncRoot> held = heldRoot(st, root);
     if (!held) throw NotFound{QStringLiteral("Not found: ") + filePath};
@@ -309,10 +308,12 @@ private:
         served_ = true;
         c.pauseReading();
         QString root, version;
+        bool confined;
         {
             std::lock_guard<std::mutex> g(st_->lock);
             root = st_->eventsRoot;
             version = st_->programVersion;
+            confined = st_->confinedOpen;
         }
         try {
             if (tooLarge) throw NotFound{QStringLiteral("Not found #1: request too large")};
@@ -321,7 +322,7 @@ private:
             if (!path) throw NotFound{error};
             off_t size = 0;
             QString type;
-            const int file = openRequestedFile(*st_, root, *path, &size, &type);
+            const int file = openRequestedFile(*st_, root, confined, *path, &size, &type);
             std::string header;
             header.reserve(200);
             header += "HTTP/1.1 200 OK\r\nContent-Type: ";
