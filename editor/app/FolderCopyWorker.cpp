@@ -1,5 +1,6 @@
 #include "editor/app/FolderCopyWorker.h"
 
+#include "platform/Descriptors.h"
 #include "platform/MessageBox.h"
 
 #include <QDir>
@@ -42,15 +43,7 @@ bool isHiddenEntry(const QFileInfo& fi) {
 // True when the opened file lies inside the folder sourceTop (resolved): a folder on the way
 // that was swapped for a link after the listing leads elsewhere.
 bool openedInside(int fd, const QByteArray& sourceTop) {
-    if (sourceTop.isEmpty()) return false;
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    QByteArray real(PATH_MAX + 1, '\0');
-    const ssize_t n = ::readlink(link, real.data(), PATH_MAX);
-    if (n <= 0) return false;
-    real.truncate(n);
-    if (sourceTop == "/") return true;
-    return real.size() > sourceTop.size() && real.startsWith(sourceTop) && real[sourceTop.size()] == '/';
+    return tamsel::descriptorBelow(fd, std::string_view(sourceTop.constData(), std::size_t(sourceTop.size())));
 }
 
 // Copies one regular file without following a link at either end (an entry swapped for a link

@@ -3,6 +3,7 @@
 #include "common/net/NetCore.h"
 #include "editor/sync/EditorInstances.h"
 #include "editor/sync/FolderManifest.h"
+#include "platform/Descriptors.h"
 #include "platform/Paths.h"
 
 #include <QDebug>
@@ -23,7 +24,6 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -114,30 +114,6 @@ bool headerComplete(const QByteArray& buf) { return buf.contains("\r\n\r\n") || 
 // the close into a reset and the reply needs no lingering close.
 bool endsWithHeader(const QByteArray& buf) { return buf.endsWith("\r\n\r\n") || buf.endsWith("\n\n"); }
 
-// Whether the kernel offers openat2 (Linux 5.6 and later); cleared at the first ENOSYS.
-std::atomic<bool> haveOpenat2{true};
-
-std::string fdPath(int fd) {
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    return link;
-}
-
-// The real path of what fd names, from the kernel's own record; empty when it cannot be read.
-std::string fdRealPath(int fd) {
-    char target[PATH_MAX + 1];
-    const ssize_t n = ::readlink(fdPath(fd).c_str(), target, PATH_MAX);
-    return n > 0 ? std::string(target, size_t(n)) : std::string();
-}
-
-bool fdInsideRoot(int fd, const std::string& root) {
-    if (root.empty()) return false;
-    const std::string real = fdRealPath(fd);
-    if (real.empty()) return false;
-    if (root == "/") return true;
-    return real.size() > root.size() && real.compare(0, root.size(), root) == 0 && real[root.size()] == '/';
-}
-
 struct FdCloser {
     int fd;
     ~FdCloser() {
@@ -199,7 +175,7 @@ std::shared_ptr<const SyncRoot> heldRoot(SyncServerState& st, const QString& roo
     if (made->fd < 0 || ::fstat(made->fd, &sb) != 0) return nullptr;
     made->dev = sb.st_dev;
     made->ino = sb.st_ino;
-    made->real = fdRealPath(made->fd);
+    made->real = tamsel::descriptorRealPath(made->fd);
     if (made->real.empty()) return nullptr;
     std::lock_guard<std::mutex> g(st.lock);
     if (st.eventsRoot == root) st.heldRoot = made;
@@ -214,22 +190,15 @@ enum class Named { Checked, Unchecked, Missing };
 // is absolute, and a kernel without openat2, take the plain way (Unchecked): the caller then
 // checks the file's real path against the root's.
 Named openNamed(const SyncRoot& root, bool confined, const QByteArray& rel, int* fd) {
-    if (confined && haveOpenat2.load(std::memory_order_relaxed)) {
-        open_how how{};
-        how.flags = O_PATH | O_CLOEXEC;
-        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-        const long r = ::syscall(SYS_openat2, root.fd, rel.constData(), &how, sizeof how);
-        if (r >= 0) {
-            *fd = int(r);
-            return Named::Checked;
-        }
+    if (confined) {
+        *fd = tamsel::openBeneath(root.fd, rel.constData(), O_PATH | O_CLOEXEC, RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS);
+        if (*fd >= 0) return Named::Checked;
         switch (errno) {
         case ENOENT:
         case ENOTDIR:
         case EACCES:
         case ENAMETOOLONG: return Named::Missing;
-        case ENOSYS: haveOpenat2 = false; break;
-        default: break;  // EXDEV (an absolute link, or one leading out), EAGAIN, ELOOP, EPERM, ...
+        default: break;  // ENOSYS, EXDEV (an absolute link, or one leading out), EAGAIN, ELOOP, EPERM, ...
         }
     }
     *fd = ::openat(root.fd, rel.constData(), O_PATH | O_CLOEXEC);
@@ -269,10 +238,10 @@ int openRequestedFile(SyncServerState& st, const QString& root, bool confined, c
     FdCloser closeNamed{named};
     *type = SyncContentType(filePath.mid(filePath.lastIndexOf('/') + 1));
     if (type->isEmpty()) throw NotFound{QStringLiteral("Not found #4")};
-    if (how == Named::Unchecked && !fdInsideRoot(named, held->real)) throw NotFound{QStringLiteral("Not found #3: ") + path};
+    if (how == Named::Unchecked && !tamsel::descriptorBelow(named, held->real)) throw NotFound{QStringLiteral("Not found #3: ") + path};
     struct stat sb{};
     if (::fstat(named, &sb) != 0 || !S_ISREG(sb.st_mode)) throw NotFound{QStringLiteral("Not found #5")};
-    const int file = ::open(fdPath(named).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int file = ::open(tamsel::descriptorLink(named).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (file < 0) throw NotFound{QStringLiteral("Not found #5")};
     *size = sb.st_size;
     return file;

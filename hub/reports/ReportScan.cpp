@@ -1,6 +1,7 @@
 #include "hub/reports/ReportScan.h"
 
 #include "hub/sharing/RequestFile.h"
+#include "platform/Descriptors.h"
 
 #include <QFile>
 #include <algorithm>
@@ -15,7 +16,6 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sched.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -179,28 +179,20 @@ const char* failureText(ReadFailure f) {
     }
 }
 
-// Whether the kernel offers openat2 (Linux 5.6 and later); cleared at the first ENOSYS.
-std::atomic<bool> haveOpenat2{true};
-
 // Opens a file below root without following a link anywhere on the way. With openat2 the
 // kernel keeps the lookup beneath the folder itself (one call); without it the file is opened
 // by its path, never through a link at its end, and taken only when the opened file really
 // lies below root (a folder on the way could have been swapped for a link).
 ReadFailure openInside(int rootFd, const QByteArray& root, const QByteArray& relative, Fd& f) {
     constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    if (rootFd >= 0 && haveOpenat2.load(std::memory_order_relaxed)) {
-        open_how how{};
-        how.flags = kFlags;
-        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-        const long fd = ::syscall(SYS_openat2, rootFd, relative.constData(), &how, sizeof how);
-        if (fd >= 0) {
-            f.fd = int(fd);
-            return ReadFailure::None;
-        }
+    if (rootFd >= 0) {
+        f.fd = tamsel::openBeneath(rootFd, relative.constData(), kFlags,
+                                   RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS);
+        if (f.fd >= 0) return ReadFailure::None;
         switch (errno) {
         case ELOOP: return ReadFailure::Link;
         case EXDEV: return ReadFailure::Outside;
-        case ENOSYS: haveOpenat2 = false; break;
+        case ENOSYS:
         case EPERM:  // a sandbox that refuses calls it does not know
         case EINVAL:
         case E2BIG: break;
@@ -211,17 +203,10 @@ ReadFailure openInside(int rootFd, const QByteArray& root, const QByteArray& rel
     const QByteArray full = root + '/' + relative;
     f.fd = ::open(full.constData(), kFlags);
     if (f.fd < 0) return errno == ELOOP ? ReadFailure::Link : ReadFailure::Unreadable;
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", f.fd);
-    char real[PATH_MAX + 1];
-    const ssize_t n = ::readlink(link, real, PATH_MAX);
-    if (n >= 0) {
-        const std::string_view r(real, size_t(n));
-        const std::string_view prefix(root.constData(), size_t(root.size()));
-        const bool inside = r.size() > prefix.size() && r.substr(0, prefix.size()) == prefix &&
-                            (prefix == "/" || r[prefix.size()] == '/');
-        if (!inside) return ReadFailure::Outside;
-    }
+    // (A path the kernel cannot tell is let pass, as before.)
+    const std::string real = tamsel::descriptorRealPath(f.fd);
+    if (!real.empty() && !tamsel::realPathBelow(real, std::string_view(root.constData(), std::size_t(root.size()))))
+        return ReadFailure::Outside;
     return ReadFailure::None;
 }
 

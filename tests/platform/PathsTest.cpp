@@ -1,4 +1,5 @@
 #include "platform/Codepage.h"
+#include "platform/Descriptors.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 
@@ -7,6 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <unistd.h>
 
 using namespace tamsel;
 
@@ -47,6 +53,43 @@ TEST(Paths, RealPathCheckSeesThroughSymbolicLinks) {
     EXPECT_TRUE(isInsideRealPath(root, root + "/not/yet/made.jpg"));
     EXPECT_FALSE(isInsideRealPath(root, root + "/escape/file.jpg"));
     EXPECT_FALSE(isInsideRealPath(root, test::testHome() + "/linkroot2/x"));
+}
+
+// The real-path test the servers and the folder copy share: a sibling that only starts with the
+// root's name is not below it.
+TEST(Paths, DescriptorsAndRealPathsBelowAFolder) {
+    struct Case {
+        const char* real;
+        const char* root;
+        bool below;
+    } cases[] = {
+        {"/a/b/c", "/a/b", true},   {"/a/bc", "/a/b", false}, {"/a/b", "/a/b", false},
+        {"/a", "/a/b", false},      {"/x", "/", true},        {"/", "/", false},
+        {"/a/b/c", "", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(realPathBelow(c.real, c.root), c.below) << c.real << " in " << c.root;
+
+    const QString root = test::testHome() + "/fdroot";
+    test::writeFile(root + "/in/file.txt", "x");
+    test::writeFile(test::testHome() + "/fdroot-out.txt", "y");
+    QFile::link(test::testHome() + "/fdroot-out.txt", root + "/in/out.txt");
+    const std::string realRoot = QDir(root).canonicalPath().toStdString();
+    const int dir = ::open(QFile::encodeName(root).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dir, 0);
+    const int in = openBeneath(dir, "in/file.txt", O_RDONLY | O_CLOEXEC, RESOLVE_BENEATH);
+    if (in < 0 && errno == ENOSYS) GTEST_SKIP() << "no openat2 on this kernel";
+    ASSERT_GE(in, 0);
+    EXPECT_TRUE(descriptorBelow(in, realRoot));
+    EXPECT_EQ(descriptorRealPath(in), realRoot + "/in/file.txt");
+    EXPECT_LT(openBeneath(dir, "in/out.txt", O_RDONLY | O_CLOEXEC, RESOLVE_BENEATH), 0);  // leads out
+    EXPECT_EQ(errno, EXDEV);
+    EXPECT_LT(openBeneath(dir, "../fdroot-out.txt", O_RDONLY | O_CLOEXEC, RESOLVE_BENEATH), 0);
+    const int out = ::open(QFile::encodeName(root + "/in/out.txt").constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(out, 0);
+    EXPECT_FALSE(descriptorBelow(out, realRoot));
+    ::close(out);
+    ::close(in);
+    ::close(dir);
 }
 
 TEST(Paths, FindNoCaseAndUserFolders) {
