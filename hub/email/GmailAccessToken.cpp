@@ -122,6 +122,11 @@ void CGMailAccessToken::store(const QString& json) {
     if (key.isValid()) key.setString(QString::fromLatin1(kGmailTokenValue), QStringLiteral(":") + EncryptString(json));
 }
 
+void CGMailAccessToken::forgetStored() {
+    RegKey key = RegKey::open(QString::fromLatin1(kGmailTokenKey));
+    if (key.isValid()) key.deleteValue(QString::fromLatin1(kGmailTokenValue));
+}
+
 bool CGMailAccessToken::HasAuthorization() const {
     std::lock_guard lock(lock_);
     return !tokenJson_.isEmpty();
@@ -198,7 +203,10 @@ QString CGMailAccessToken::StartAuthorization() {
     // A flow still waiting is thrown away with the old authorisation.
     Cancel();
     std::lock_guard lock(lock_);
+    // The old authorisation goes for good, also when the new one then fails: a denied or
+    // unfinished sign-in must not bring the old account back at the next start.
     tokenJson_.clear();
+    forgetStored();
     statusMessage_.clear();
     cancel_ = false;
     {
@@ -212,12 +220,14 @@ QString CGMailAccessToken::StartAuthorization() {
     flowState_ = WaitingForRedirect;
     auto listener = std::make_unique<OAuthRedirectListener>();
     QString error;
+    OAuthRedirectListener::Options listening;
+    listening.requestTime = std::chrono::milliseconds(qMax(1, s_.redirectRequestMs));
     if (!listener->start(quint16(s_.redirectPort),
                          [this](const QString& target) {
                              const auto [status, html] = onRedirect(target);
                              return OAuthRedirectListener::Page{status, html};
                          },
-                         &error)) {
+                         &error, listening)) {
         flowState_ = Idle;
         return error;
     }

@@ -70,6 +70,7 @@ public:
 private:
     void loadStored();
     void store(const QString& json);
+    void forgetStored();
     quint64 tick() const;
     // The listener's handler.
     std::pair<int, QByteArray> onRedirect(const QString& target);

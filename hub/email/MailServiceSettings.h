@@ -33,6 +33,8 @@ struct GmailSettings {
     QString scope = QStringLiteral("https://www.googleapis.com/auth/gmail.send");
     int redirectPort = 55568;
     int browserWaitMs = 60000;  // how long the browser has for the user's decision
+    // How long a peer of the redirect listener has for its whole request line and header.
+    int redirectRequestMs = 5000;
     HttpSettings transport;
 
     QString sendUrl() const;  // apiUrl + send path + "?key=" + apiKey

@@ -41,7 +41,15 @@ std::string response(int status, const QByteArray& html) {
 
 class RedirectConnection : public net::ConnectionHandler {
 public:
-    explicit RedirectConnection(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+    RedirectConnection(std::shared_ptr<Shared> shared, std::chrono::milliseconds requestTime)
+        : shared_(std::move(shared)), requestTime_(requestTime) {}
+
+    void onOpen(net::Connection& c) override {
+        // The idle rule alone would keep a peer that sends a byte now and then for ever.
+        deadline_.start(requestTime_, [weak = std::weak_ptr<net::Connection>(c.shared())] {
+            if (const net::ConnectionPtr conn = weak.lock()) conn->abort();
+        });
+    }
 
     void onData(net::Connection& c, std::string_view bytes) override {
         if (answered_) return;
@@ -52,6 +60,7 @@ public:
             return;
         }
         answered_ = true;
+        deadline_.cancel();  // the reply has all the time a send may take
         c.pauseReading();
         c.send(answer());
         c.close();
@@ -74,6 +83,8 @@ private:
     }
 
     std::shared_ptr<Shared> shared_;
+    std::chrono::milliseconds requestTime_;
+    net::Timer deadline_;
     std::string request_;
     bool answered_ = false;
 };
@@ -91,20 +102,21 @@ OAuthRedirectListener::~OAuthRedirectListener() {
     stop();
 }
 
-bool OAuthRedirectListener::start(quint16 port, Handler handler, QString* error) {
+bool OAuthRedirectListener::start(quint16 port, Handler handler, QString* error, const Options& options) {
     stop();
     {
         std::lock_guard lock(d_->shared->mutex);
         d_->shared->handler = std::move(handler);
     }
     const std::shared_ptr<Shared> shared = d_->shared;
+    const std::chrono::milliseconds requestTime = options.requestTime;
     d_->listener = std::make_unique<net::TcpListener>(
-        [shared](net::Connection&) { return std::make_unique<RedirectConnection>(shared); });
+        [shared, requestTime](net::Connection&) { return std::make_unique<RedirectConnection>(shared, requestTime); });
     net::ListenOptions o;
     o.address = "127.0.0.1";  // only this computer's browser
     o.port = port;
-    o.maxConnections = 16;
-    o.limits.idle = std::chrono::seconds(10);
+    o.maxConnections = options.maxConnections;
+    o.limits.idle = requestTime;
     if (const std::error_code e = d_->listener->listen(o)) {
         if (error)
             *error = QStringLiteral("Unable to listen on port %1: ").arg(port) + QString::fromStdString(e.message());
@@ -114,6 +126,14 @@ bool OAuthRedirectListener::start(quint16 port, Handler handler, QString* error)
         return false;
     }
     return true;
+}
+
+bool OAuthRedirectListener::start(quint16 port, Handler handler, QString* error) {
+    return start(port, std::move(handler), error, Options());
+}
+
+int OAuthRedirectListener::port() const {
+    return d_->listener ? d_->listener->port() : 0;
 }
 
 void OAuthRedirectListener::stop() {

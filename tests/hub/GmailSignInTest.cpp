@@ -16,9 +16,14 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QUrlQuery>
+#include <arpa/inet.h>
+#include <cerrno>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace tamsel;
 using namespace tamsel::hub;
@@ -49,6 +54,37 @@ std::pair<long, std::string> browse(const QString& url, const QString& caFile) {
     curl_easy_cleanup(c);
     return {status, body};
 }
+
+// A local peer of the redirect listener that writes what it likes, when it likes.
+class RawPeer {
+public:
+    explicit RawPeer(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(quint16(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~RawPeer() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    RawPeer(const RawPeer&) = delete;
+    RawPeer& operator=(const RawPeer&) = delete;
+    bool connected() const { return fd_ >= 0; }
+    void write(const char* bytes) { ::send(fd_, bytes, strlen(bytes), MSG_NOSIGNAL); }
+    // The listener has closed or reset the connection.
+    bool dropped() const {
+        char b;
+        const ssize_t n = ::recv(fd_, &b, 1, MSG_DONTWAIT);
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+
+private:
+    int fd_;
+};
 
 class GmailSignIn : public ::testing::Test {
 protected:
@@ -146,11 +182,17 @@ TEST_F(GmailSignIn, DeniedAndFailedAndTooShort) {
         {{{"expires_in", 30}}, settings, "Error parsing response from server"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        // Signed in before: the new sign-in throws that away, also in the store, so the old
+        // account does not come back at the next start.
+        storeGmailToken(R"({"access_token":"a","expires_in":3600,"refresh_token":"rt-test"})");
         peers->setControl(c.control);
         CGMailAccessToken token(c.change);
+        ASSERT_TRUE(token.HasAuthorization());
         ASSERT_EQ(token.StartAuthorization(), "");
         EXPECT_EQ(outcome(token), c.message);
         EXPECT_FALSE(token.HasAuthorization());
+        EXPECT_FALSE(CGMailAccessToken(c.change).HasAuthorization());
         browserPages();
     }
 }
@@ -166,6 +208,7 @@ TEST_F(GmailSignIn, NoAnswerFromTheBrowserEndsTheOldAuthorisation) {
     EXPECT_EQ(outcome(token), "No response from the browser!");
     EXPECT_FALSE(token.HasAuthorization());
     EXPECT_EQ(token.GetAccessToken(false), "");
+    EXPECT_FALSE(CGMailAccessToken(settings).HasAuthorization());  // the next start
 }
 
 TEST_F(GmailSignIn, OnlyTheFlowsOwnBrowserIsHeard) {
@@ -181,6 +224,45 @@ TEST_F(GmailSignIn, OnlyTheFlowsOwnBrowserIsHeard) {
     const auto page = browse(opened[0], peers->caFile());
     EXPECT_EQ(page.first, 200);
     EXPECT_EQ(outcome(token), "Access granted");
+}
+
+TEST_F(GmailSignIn, TricklingLocalPeersNeitherCrowdOutNorOutstayTheBrowser) {
+    browserOn = false;
+    settings.redirectRequestMs = 1500;
+    CGMailAccessToken token(settings);
+    ASSERT_EQ(token.StartAuthorization(), "");
+    // Forty local peers begin a request on the redirect port and never finish it.
+    std::vector<std::unique_ptr<RawPeer>> tricklers;
+    for (int i = 0; i < 40; ++i) {
+        tricklers.push_back(std::make_unique<RawPeer>(settings.redirectPort));
+        ASSERT_TRUE(tricklers.back()->connected());
+        tricklers.back()->write("GET /?code=");
+    }
+    // The browser's request still gets through.
+    const auto page = browse(opened[0], peers->caFile());
+    EXPECT_EQ(page.first, 200);
+    EXPECT_EQ(QByteArray::fromStdString(page.second), CGMailAccessToken::kAllowHtml);
+    EXPECT_EQ(outcome(token), "Access granted");
+
+    // A peer that trickles a byte at a time is dropped all the same once its time is up.
+    ASSERT_EQ(token.StartAuthorization(), "");
+    std::vector<std::unique_ptr<RawPeer>> slow;
+    for (int i = 0; i < 40; ++i) slow.push_back(std::make_unique<RawPeer>(settings.redirectPort));
+    const bool allDropped = waitUntil(
+        [&] {
+            bool all = true;
+            for (auto& p : slow) {
+                if (p->dropped()) continue;
+                all = false;
+                p->write("a");
+            }
+            QThread::msleep(50);
+            return all;
+        },
+        30000);
+    EXPECT_TRUE(allDropped);
+    EXPECT_TRUE(token.Waiting());
+    token.Cancel();
 }
 
 TEST_F(GmailSignIn, ASecondStartThrowsTheFirstAway) {
