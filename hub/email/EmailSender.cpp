@@ -121,7 +121,7 @@ SendOutcome EmailSender::send(const QString& path, qint64 firstSight, qint64 now
     // A request the hub will not send as written gets its reason as its status.
     auto refuse = [&](const QString& text) {
         writeStatusBack(doc, ensureSendStatus(emailInfo), path, QStringLiteral("error: ") + text, h_.now(),
-                        QStringLiteral("email"), nullptr, logFn, h_.save);
+                        QStringLiteral("email"), nullptr, logFn, h_.save, &runEntries_);
         return Failure{text, SendOutcome::Failed};
     };
 
@@ -235,10 +235,19 @@ SendOutcome EmailSender::send(const QString& path, qint64 firstSight, qint64 now
         if (shown != name) mail.setAttachmentFilename(i, shown);
     }
     // 19-20. Off it goes: by SMTP the message is written while it is sent; the REST call takes
-    // it from a file.
+    // it from a file. "sent" is written as soon as the server has the message: by SMTP before
+    // the session's QUIT, which a slow server may take long to answer (a hub killed in that
+    // time must not send the email again when it starts).
     QString error;
     bool transient = false;
     QDateTime t;
+    bool recorded = false;
+    auto recordSent = [&] {
+        recorded = true;
+        log(QStringLiteral("Sent email to ") + info.to.join(QStringLiteral(", ")) + QStringLiteral(", path: ") + path);
+        writeStatusBack(doc, sendStatus, path, QStringLiteral("sent"), t, QStringLiteral("email"), h_.ledger.get(), logFn,
+                        h_.save, &runEntries_);
+    };
     if (gmail) {
         mimeFile = PrivateTempFolder() + QStringLiteral("/mail-") + QUuid::createUuid().toString(QUuid::Id128) +
                    QStringLiteral(".eml");
@@ -262,11 +271,14 @@ SendOutcome EmailSender::send(const QString& path, qint64 firstSight, qint64 now
         account.password = DecryptString(cfg.emailPassword);
         account.transport = service_.transport;
         t = h_.now();
-        const SmtpResult r = sendSmtp(account, sender, recipients, [&message](char* buffer, qint64 size, QString* why) {
-            const qint64 n = message.read(buffer, size);
-            if (n < 0) *why = message.error();
-            return n;
-        });
+        const SmtpResult r = sendSmtp(
+            account, sender, recipients,
+            [&message](char* buffer, qint64 size, QString* why) {
+                const qint64 n = message.read(buffer, size);
+                if (n < 0) *why = message.error();
+                return n;
+            },
+            recordSent);
         // A message that could not be written whole was not sent: nothing to write back.
         if (r.failure == SmtpResult::Failure::Message)
             throw Failure{QStringLiteral("Error composing email: ") + r.detail + QStringLiteral(", XML file: ") + path,
@@ -279,13 +291,11 @@ SendOutcome EmailSender::send(const QString& path, qint64 firstSight, qint64 now
 
     // 21-22. The outcome, in the request file.
     if (error.isEmpty()) {
-        log(QStringLiteral("Sent email to ") + info.to.join(QStringLiteral(", ")) + QStringLiteral(", path: ") + path);
-        writeStatusBack(doc, sendStatus, path, QStringLiteral("sent"), t, QStringLiteral("email"), h_.ledger.get(), logFn,
-                        h_.save);
+        if (!recorded) recordSent();
         return SendOutcome::Sent;
     }
     writeStatusBack(doc, sendStatus, path, QStringLiteral("error: ") + error, t, QStringLiteral("email"), h_.ledger.get(),
-                    logFn, h_.save);
+                    logFn, h_.save, &runEntries_);
     throw Failure{error, transient ? SendOutcome::ServiceUnavailable : SendOutcome::Failed};
 }
 

@@ -52,6 +52,7 @@ private:
     MailServiceSettings service_;
     mutable std::mutex configMutex_;
     EmailConfig config_;
+    RunStatusEntries runEntries_;  // one status entry per request and run
 };
 
 // "{{name{" renaming of attachment names: "IMG_7{{name{Ann Lee}}}_3.jpg" is shown as

@@ -114,7 +114,7 @@ SmtpResult sendSmtp(const SmtpAccount& account, const QString& envelopeFrom, con
 }
 
 SmtpResult sendSmtp(const SmtpAccount& account, const QString& envelopeFrom, const QStringList& recipients,
-                    const MessageReader& message) {
+                    const MessageReader& message, const std::function<void()>& accepted) {
     SmtpResult out;
     auto connectFailure = [&](const QString& detail) {
         out.failure = SmtpResult::Failure::Connect;
@@ -159,8 +159,13 @@ SmtpResult sendSmtp(const SmtpAccount& account, const QString& envelopeFrom, con
     char errorText[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
 
+    // The transfer ends with the server's answer to the message; the connection stays in the
+    // handle's cache, and QUIT goes out when the handle is cleaned up, after accepted() ran.
     const CURLcode rc = curl_easy_perform(c);
-    if (rc == CURLE_OK) return out;
+    if (rc == CURLE_OK) {
+        if (accepted) accepted();
+        return out;
+    }
     if (source.failed) {
         out.failure = SmtpResult::Failure::Message;
         out.detail = source.why;

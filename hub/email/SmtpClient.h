@@ -36,8 +36,10 @@ struct SmtpResult {
 // The message, piece by piece: up to size bytes into buffer; 0 at its end, -1 when it cannot
 // be had whole (the session then ends without the message: Failure::Message, detail = why).
 using MessageReader = std::function<qint64(char* buffer, qint64 size, QString* why)>;
+// accepted, when given, runs once the server has taken the message (its 250 after the data),
+// before the session ends with QUIT; the result is then a success whatever QUIT brings.
 SmtpResult sendSmtp(const SmtpAccount& account, const QString& envelopeFrom, const QStringList& recipients,
-                    const MessageReader& message);
+                    const MessageReader& message, const std::function<void()>& accepted = {});
 // The message from a file.
 SmtpResult sendSmtp(const SmtpAccount& account, const QString& envelopeFrom, const QStringList& recipients,
                     const QString& mimeFile);

@@ -106,10 +106,20 @@ QString statusTime(const QDateTime& localTime) {
     return localTime.toString(QStringLiteral("HH:mm:ss"));
 }
 
-void appendStatusEntry(pugi::xml_node sendStatus, const QString& text, const QDateTime& localTime) {
+pugi::xml_node appendStatusEntry(pugi::xml_node sendStatus, const QString& text, const QDateTime& localTime) {
     pugi::xml_node entry = sendStatus.append_child("status");
-    entry.append_attribute("date").set_value(statusDate(localTime).toUtf8().constData());
-    entry.append_attribute("time").set_value(statusTime(localTime).toUtf8().constData());
+    setStatusEntry(entry, text, localTime);
+    return entry;
+}
+
+void setStatusEntry(pugi::xml_node entry, const QString& text, const QDateTime& localTime) {
+    auto attribute = [&entry](const char* name) {
+        pugi::xml_attribute a = entry.attribute(name);
+        return a ? a : entry.append_attribute(name);
+    };
+    attribute("date").set_value(statusDate(localTime).toUtf8().constData());
+    attribute("time").set_value(statusTime(localTime).toUtf8().constData());
+    while (pugi::xml_node child = entry.first_child()) entry.remove_child(child);
     entry.append_child(pugi::node_pcdata).set_value(text.toUtf8().constData());
 }
 

@@ -47,8 +47,10 @@ QString elementText(pugi::xml_node element);
 int leadingInt(const char* text);
 // send_status under owner, added empty as owner's last child when there is none.
 pugi::xml_node ensureSendStatus(pugi::xml_node owner);
-// Appends <status date="%Y/%m/%d" time="%H:%M:%S">text</status> (local time).
-void appendStatusEntry(pugi::xml_node sendStatus, const QString& text, const QDateTime& localTime);
+// Appends <status date="%Y/%m/%d" time="%H:%M:%S">text</status> (local time); returns it.
+pugi::xml_node appendStatusEntry(pugi::xml_node sendStatus, const QString& text, const QDateTime& localTime);
+// Gives a status entry that text, date and time in place of its own.
+void setStatusEntry(pugi::xml_node entry, const QString& text, const QDateTime& localTime);
 // True when an element child of sendStatus has the text (compared without regard to case).
 bool hasStatusEntry(pugi::xml_node sendStatus, const QString& text);
 int statusEntryCount(pugi::xml_node sendStatus);

@@ -109,11 +109,61 @@ RequestSaver defaultRequestSaver() {
     return [](const pugi::xml_document& doc, const QString& path) { return saveRequestFile(doc, path); };
 }
 
+namespace {
+
+int elementIndex(pugi::xml_node parent, pugi::xml_node child) {
+    int i = 0;
+    for (pugi::xml_node n : parent.children()) {
+        if (n.type() != pugi::node_element) continue;
+        if (n == child) return i;
+        ++i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+pugi::xml_node RunStatusEntries::find(const QString& path, pugi::xml_node sendStatus) const {
+    std::lock_guard lock(mutex_);
+    const auto it = written_.find(path);
+    if (it == written_.end()) return {};
+    const Written& w = it->second;
+    int i = 0;
+    for (pugi::xml_node n : sendStatus.children()) {
+        if (n.type() != pugi::node_element) continue;
+        if (i++ != w.index) continue;
+        // Only the entry exactly as this run left it: anything else belongs to someone else.
+        const bool same = std::string_view(n.name()) == "status" && elementText(n) == w.text &&
+                          QString::fromUtf8(n.attribute("date").value()) == w.date &&
+                          QString::fromUtf8(n.attribute("time").value()) == w.time;
+        return same ? n : pugi::xml_node();
+    }
+    return {};
+}
+
+void RunStatusEntries::remember(const QString& path, pugi::xml_node sendStatus, pugi::xml_node entry) {
+    Written w;
+    w.index = elementIndex(sendStatus, entry);
+    w.text = elementText(entry);
+    w.date = QString::fromUtf8(entry.attribute("date").value());
+    w.time = QString::fromUtf8(entry.attribute("time").value());
+    std::lock_guard lock(mutex_);
+    written_[path] = w;
+}
+
 bool writeStatusBack(pugi::xml_document& doc, pugi::xml_node sendStatus, const QString& path, const QString& text,
                      const QDateTime& localTime, const QString& kindWord, UnsavedStatusLedger* ledger,
-                     const std::function<void(const QString&)>& log, const RequestSaver& save) {
-    appendStatusEntry(sendStatus, text, localTime);
-    if ((save ? save : defaultRequestSaver())(doc, path)) return true;
+                     const std::function<void(const QString&)>& log, const RequestSaver& save, RunStatusEntries* run) {
+    pugi::xml_node entry = run ? run->find(path, sendStatus) : pugi::xml_node();
+    if (entry)
+        setStatusEntry(entry, text, localTime);
+    else
+        entry = appendStatusEntry(sendStatus, text, localTime);
+    if ((save ? save : defaultRequestSaver())(doc, path)) {
+        // Remembered only once it stands in the file: a failed write leaves the run's entry as it was.
+        if (run) run->remember(path, sendStatus, entry);
+        return true;
+    }
     const bool sent = text == QLatin1String("sent");
     if (log)
         log(QStringLiteral("Error adding ") + (sent ? QStringLiteral("sent") : QStringLiteral("error")) +

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <pugixml.hpp>
@@ -40,6 +41,25 @@ private:
     QList<Entry> entries_;
 };
 
+// The status entry each request got in this run of the hub. A request tried again in the same
+// run (a server out of reach for a while) has that entry brought up to date rather than a new
+// one added, so the entries of a request count the runs that tried it, not the retries.
+class RunStatusEntries {
+public:
+    // The entry written for path in this run, when it still stands in sendStatus as written.
+    pugi::xml_node find(const QString& path, pugi::xml_node sendStatus) const;
+    // entry (a child of sendStatus) now holds this run's outcome for path.
+    void remember(const QString& path, pugi::xml_node sendStatus, pugi::xml_node entry);
+
+private:
+    struct Written {
+        int index = -1;  // among the element children of send_status
+        QString text, date, time;
+    };
+    mutable std::mutex mutex_;
+    std::map<QString, Written> written_;
+};
+
 using RequestSaver = std::function<bool(const pugi::xml_document&, const QString& path)>;
 // The default saver: saveRequestFile.
 RequestSaver defaultRequestSaver();
@@ -53,12 +73,13 @@ struct SenderHooks {
     std::shared_ptr<UnsavedStatusLedger> ledger;
 };
 
-// Appends the status entry (text, date and time of localTime) to sendStatus and writes the
-// document to path. When the write fails it logs "Error adding sent status to <kind> XML
-// file " (or "error status") + path and, for "sent", keeps the entry in the ledger. Returns
-// whether the file was written.
+// Appends the status entry (text, date and time of localTime) to sendStatus, or with run
+// brings the entry of this run up to date, and writes the document to path. When the write
+// fails it logs "Error adding sent status to <kind> XML file " (or "error status") + path
+// and, for "sent", keeps the entry in the ledger. Returns whether the file was written.
 bool writeStatusBack(pugi::xml_document& doc, pugi::xml_node sendStatus, const QString& path, const QString& text,
                      const QDateTime& localTime, const QString& kindWord, UnsavedStatusLedger* ledger,
-                     const std::function<void(const QString&)>& log, const RequestSaver& save);
+                     const std::function<void(const QString&)>& log, const RequestSaver& save,
+                     RunStatusEntries* run = nullptr);
 
 }  // namespace tamsel::hub

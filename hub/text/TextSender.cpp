@@ -96,7 +96,7 @@ SendOutcome TextSender::send(const QString& path, qint64 firstSight, qint64 now,
         // A photo request that names no file can never be sent: it is finished, not read again and again.
         const QString error = QStringLiteral("<file> tag not found in <attachments>: ") + path;
         writeStatusBack(doc, ensureSendStatus(textInfo), path, QStringLiteral("error: ") + error, h_.now(),
-                        QStringLiteral("text"), nullptr, logFn, h_.save);
+                        QStringLiteral("text"), nullptr, logFn, h_.save, &runEntries_);
         throw Failure{error, SendOutcome::Failed};
     }
     if (r.attachment == TextRequest::Attachment::File) {
@@ -154,13 +154,13 @@ SendOutcome TextSender::send(const QString& path, qint64 firstSight, qint64 now,
     const QString error = messagingReplyError(reply);
     if (!error.isEmpty()) {
         writeStatusBack(doc, sendStatus, path, QStringLiteral("error: ") + error, t, QStringLiteral("text"),
-                        h_.ledger.get(), logFn, h_.save);
+                        h_.ledger.get(), logFn, h_.save, &runEntries_);
         // A service that could not be reached got nothing: the text waits and is tried again.
         throw Failure{error, reply.notConnected ? SendOutcome::ServiceUnavailable : SendOutcome::Failed};
     }
     log(QStringLiteral("Sent text to ") + maskPhoneNumber(r.number) + QStringLiteral(", ") + path);
     writeStatusBack(doc, sendStatus, path, QStringLiteral("sent"), t, QStringLiteral("text"), h_.ledger.get(), logFn,
-                    h_.save);
+                    h_.save, &runEntries_);
     return SendOutcome::Sent;
 }
 

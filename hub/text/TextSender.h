@@ -52,6 +52,7 @@ private:
     TextServiceSettings service_;
     mutable std::mutex configMutex_;
     TextConfig config_;
+    RunStatusEntries runEntries_;  // one status entry per request and run
 };
 
 }  // namespace tamsel::hub

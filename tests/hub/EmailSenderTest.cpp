@@ -23,7 +23,9 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <set>
+#include <thread>
 
 using namespace tamsel;
 using namespace tamsel::hub;
@@ -336,6 +338,50 @@ TEST_F(EmailSend, AStatusThatCannotBeSavedNeverLeadsToASecondSend) {
     EXPECT_EQ(ledger->retryWrites(), 0);
     EXPECT_EQ(statuses(second), QStringList{"sent"});
     EXPECT_FALSE(sender->CheckRequest(second));
+}
+
+TEST_F(EmailSend, RetriesWithinARunKeepOneStatusEntry) {
+    // The server is out of reach for a while: the sending thread tries the request again and
+    // again in one run, and the request keeps one entry for the run, brought up to date.
+    const int goodPort = config.emailPort;
+    config.emailPort = MailPeers::closedPort();
+    makeSender();
+    const QString path = simpleRequest("outage.xml");
+    for (int attempt = 0; attempt < 4; ++attempt) EXPECT_EQ(send(path), SendOutcome::ServiceUnavailable);
+    EXPECT_EQ(statuses(path), QStringList{"error: Unable to connect to server"});
+
+    // The next run has an entry of its own; the server comes back during it.
+    makeSender();
+    EXPECT_EQ(send(path), SendOutcome::ServiceUnavailable);
+    EXPECT_EQ(send(path), SendOutcome::ServiceUnavailable);
+    config.emailPort = goodPort;
+    sender->setConfig(config);
+    EXPECT_EQ(send(path), SendOutcome::Sent);
+    EXPECT_EQ(statuses(path), (QStringList{"error: Unable to connect to server", "sent"}));
+    EXPECT_EQ(peers->received().size(), 1u);
+}
+
+TEST_F(EmailSend, SentIsWrittenOnceTheServerHasTheMessageBeforeQuit) {
+    // The server takes the message (250) and then is slow to answer QUIT: the hub may be
+    // killed in that time, and its next run must find the request sent.
+    peers->setControl({{"hold_quit", true}});
+    const QString path = simpleRequest("quit.xml");
+    std::atomic<bool> done{false};
+    SendOutcome outcome = SendOutcome::Failed;
+    std::thread sending([&] {
+        outcome = send(path);
+        done = true;
+    });
+    const bool quitCame = waitUntil([&] { return peers->quitWaiting() || done; }, 30000);
+    EXPECT_TRUE(quitCame && !done);
+    EXPECT_EQ(peers->received().size(), 1u);
+    EXPECT_EQ(statuses(path), QStringList{"sent"});
+    EXPECT_FALSE(sender->CheckRequest(path));
+    peers->releaseQuit();
+    sending.join();
+    EXPECT_EQ(outcome, SendOutcome::Sent);
+    EXPECT_EQ(statuses(path), QStringList{"sent"});
+    EXPECT_EQ(logged, QStringList{"Sent email to guest@example.com, path: " + path});
 }
 
 TEST(GmailReply, ErrorTexts) {

@@ -67,7 +67,12 @@ public:
         QDir mail(folder() + "/mail");
         for (const QString& f : mail.entryList(QDir::Files)) mail.remove(f);
         QFile::remove(folder() + "/control.json");
+        QFile::remove(folder() + "/quit_waiting");
+        QFile::remove(folder() + "/quit_release");
     }
+    // With {"hold_quit": true}: a QUIT has come and waits for releaseQuit() to be answered.
+    bool quitWaiting() const { return QFile::exists(folder() + "/quit_waiting"); }
+    void releaseQuit() { writeFile(folder() + "/quit_release", {}); }
     // The messages received so far, in order (their summaries).
     std::vector<nlohmann::json> received() const {
         std::vector<nlohmann::json> out;

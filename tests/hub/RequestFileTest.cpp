@@ -8,6 +8,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tamsel;
@@ -168,6 +169,71 @@ TEST(RequestFile, WriteBackFailureKeepsSentInTheLedger) {
                                    "Error adding error status to email XML file " + dir + "/w.xml"}));
     EXPECT_EQ(ledger.size(), 1);  // only the "sent" must survive
     EXPECT_TRUE(ledger.contains("email_info", dir + "/w.xml"));
+}
+
+TEST(RequestFile, OneStatusEntryPerRequestAndRun) {
+    const QString path = testHome() + "/requests/run.xml";
+    const QDateTime t1(QDate(2024, 1, 2), QTime(3, 4, 5));
+    const QDateTime t2(QDate(2024, 1, 2), QTime(3, 5, 6));
+    // Each attempt reads the file afresh and writes its outcome back, as a sender does.
+    auto attempt = [&](RunStatusEntries& run, const QString& text, const QDateTime& t, bool writes = true) {
+        pugi::xml_document doc;
+        EXPECT_EQ(loadRequestFile(doc, path), RequestLoad::Ok);
+        pugi::xml_node status = ensureSendStatus(doc.document_element().child("email_info"));
+        writeStatusBack(doc, status, path, text, t, "email", nullptr, {},
+                        [writes](const pugi::xml_document& d, const QString& p) { return writes && saveRequestFile(d, p); },
+                        &run);
+    };
+    auto entries = [&] {
+        pugi::xml_document doc;
+        loadRequestFile(doc, path);
+        QStringList out;
+        for (pugi::xml_node s : doc.document_element().child("email_info").child("send_status").children())
+            out << QString::fromUtf8(s.attribute("time").value()) + " " + elementText(s);
+        return out;
+    };
+    const QString earlier = "<send_status><status date=\"2024/01/01\" time=\"09:00:00\">error: x</status></send_status>";
+    const struct {
+        const char* what;
+        std::function<void(RunStatusEntries& run)> steps;
+        QStringList entries;
+    } cases[] = {
+        {"retries of one run update its entry",
+         [&](RunStatusEntries& run) {
+             attempt(run, "error: a", t1);
+             attempt(run, "error: b", t1);
+             attempt(run, "sent", t2);
+         },
+         {"09:00:00 error: x", "03:05:06 sent"}},
+        {"each run has its own entry",
+         [&](RunStatusEntries& run) {
+             attempt(run, "error: a", t1);
+             RunStatusEntries next;
+             attempt(next, "error: b", t2);
+         },
+         {"09:00:00 error: x", "03:04:05 error: a", "03:05:06 error: b"}},
+        {"an entry changed since is left alone",
+         [&](RunStatusEntries& run) {
+             attempt(run, "error: a", t1);
+             writeFile(path, readFile(path).replace("error: a", "queued"));
+             attempt(run, "error: b", t2);
+         },
+         {"09:00:00 error: x", "03:04:05 queued", "03:05:06 error: b"}},
+        {"a write that failed leaves the run's entry to the next attempt",
+         [&](RunStatusEntries& run) {
+             attempt(run, "error: a", t1);
+             attempt(run, "sent", t2, false);
+             attempt(run, "error: b", t2);
+         },
+         {"09:00:00 error: x", "03:05:06 error: b"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeFile(path, QByteArray::fromStdString(request(earlier.toStdString()))));
+        RunStatusEntries run;
+        c.steps(run);
+        EXPECT_EQ(entries(), c.entries);
+    }
 }
 
 }  // namespace

@@ -315,6 +315,39 @@ TEST_F(TextSend, MessagingServiceReplies) {
     EXPECT_EQ(statuses(path), QStringList{"error: Exception uploading file, error code=111"});
 }
 
+TEST_F(TextSend, RetriesWithinARunKeepOneStatusEntrySoOnlyRunsCount) {
+    // Minutes without internet at the venue: the sending thread tries the text again and again
+    // in each run of the hub. Every run keeps one entry, so the text outlives four restarts in
+    // that state, and only five runs that all failed end it.
+    const TextServiceSettings good = service;
+    service.messagingHost = QStringLiteral("127.0.0.1:%1").arg(MailPeers::closedPort());
+    const QString path = request("outage.xml", "<to>+15550100</to><message>m</message>");
+    for (int run = 1; run <= 5; ++run) {
+        SCOPED_TRACE(run);
+        makeSender();
+        ASSERT_TRUE(sender->CheckRequest(path));
+        for (int attempt = 0; attempt < 5; ++attempt) EXPECT_EQ(send(path), SendOutcome::ServiceUnavailable);
+        EXPECT_EQ(statuses(path), QStringList(run, "error: Exception uploading file, error code=111"));
+    }
+    makeSender();
+    EXPECT_FALSE(sender->CheckRequest(path));
+
+    // A run in which a failed attempt is followed by a good one ends with one entry, "sent";
+    // the entries of earlier runs stay as they are.
+    service = good;
+    makeSender();
+    const QString back = request("back.xml", "<to>+15550100</to><message>m</message><send_status>"
+                                             "<status date=\"2024/05/30\" time=\"09:00:00\">error: earlier</status>"
+                                             "</send_status>");
+    peers->setControl({{"messaging", {503, "Service Unavailable", "<TwilioResponse/>"}}});
+    EXPECT_EQ(send(back), SendOutcome::Failed);
+    EXPECT_EQ(statuses(back), (QStringList{"error: earlier", "error: Error, server returned 503 Service Unavailable"}));
+    peers->setControl(json::object());
+    EXPECT_EQ(send(back), SendOutcome::Sent);
+    EXPECT_EQ(statuses(back), (QStringList{"error: earlier", "sent"}));
+    EXPECT_EQ(received().size(), 2u);  // the refused message and the sent one
+}
+
 TEST_F(TextSend, EncryptedNumberGoesWholeAndIsLoggedMasked) {
     const QString path =
         request("enc.xml", "<to>:" + EncryptString("+447700900123") + "</to><message>Hello</message>");

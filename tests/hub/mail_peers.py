@@ -16,6 +16,8 @@ read by the tests. <dir>/control.json, read on every request, changes the behavi
   {"expires_in": 3600}            lifetime of the tokens issued
   {"send_reply": [status, body]}  the REST send call answers with this
   {"invalid_tokens": ["..."]}     access tokens that are refused from now on
+  {"hold_quit": true}             QUIT is answered only once <dir>/quit_release exists (at most
+                                  60 s); <dir>/quit_waiting says that a QUIT waits
 Prints "READY smtp=<port> https=<port> stall=<port>" when listening.
 """
 import asyncio
@@ -129,6 +131,22 @@ class Handler:
         save(envelope.original_content, {"via": "smtp", "mail_from": envelope.mail_from,
                                          "rcpt_tos": envelope.rcpt_tos, "login": login})
         return "250 Message accepted"
+
+    async def handle_QUIT(self, server, session, envelope):
+        if control().get("hold_quit"):
+            waiting = os.path.join(OUT, "quit_waiting")
+            release = os.path.join(OUT, "quit_release")
+            open(waiting, "w").close()
+            for _ in range(600):
+                if os.path.exists(release):
+                    break
+                await asyncio.sleep(0.1)
+            for f in (waiting, release):
+                try:
+                    os.remove(f)
+                except OSError:
+                    pass
+        return "221 Bye"
 
 
 def authenticator(server, session, envelope, mechanism, auth_data):
