@@ -50,7 +50,8 @@ bool TextSender::CheckRequest(const QString& path) {
         pugi::xml_node status = info.child("send_status");
         if (!status) status = root.child("send_status");
         if (!status) return true;
-        // Five attempts are enough; a sent (or queued) text is never sent again.
+        // Five runs of the hub that tried it are enough (the retries of one run share one
+        // entry); a sent (or queued) text is never sent again.
         return statusEntryCount(status) < 5 && !hasStatusEntry(status, QStringLiteral("sent")) &&
                !hasStatusEntry(status, QStringLiteral("queued"));
     } catch (...) {
