@@ -61,8 +61,10 @@ int runTamselCam(const QStringList& arguments) {
         return cl.help ? 0 : 2;
     }
     if (cl.sendTouch) {
-        if (sendRelayCommand(relaySocketPath(), cl.touchText)) return 0;
-        std::fputs("TamselCam is not running\n", stderr);
+        const RelayResult r = sendRelayCommand(relaySocketPath(), cl.touchText);
+        if (r.forwarded) return 0;
+        const QByteArray text = (r.reason + QLatin1Char('\n')).toLocal8Bit();
+        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
         return 1;
     }
 
