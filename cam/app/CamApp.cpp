@@ -7,6 +7,7 @@
 #include "common/ProgramIcon.h"
 #include "platform/InstanceLock.h"
 #include "platform/MessageBox.h"
+#include "platform/TerminationSignals.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -74,12 +75,16 @@ int runTamselCam(const QStringList& arguments) {
         showMessage(nullptr, kCamTitle, QStringLiteral("ERROR: Another instance is already running."), MbIcon::Error);
         return 1;
     }
+    installTerminationSignals();
     QApplication::setWindowIcon(camWindowIcon());
     CamWindowOptions options;
     options.simulateCamera = cl.simulateCamera;
     options.broadcastList = broadcasts;
     CTamselCamDlg dlg(std::move(options));
+    // SIGTERM and SIGINT close the window as its Close button does, within its time limit.
+    onTerminationSignal(closeWindowAction(&dlg, [&dlg] { dlg.OnCloseClicked(); }));
     dlg.exec();
+    onTerminationSignal({});
     return 0;
 }
 
