@@ -140,6 +140,11 @@ TEST(CamLogTest, OneCallIsOneLine) {
     ASSERT_EQ(debugLines.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(debugLines[int(i)].mid(17), QString::fromLatin1(cases[i].written) + "\n");
+    // Traffic details too.
+    debug.clear();
+    TraceDebug(cases[0].text);
+    ASSERT_EQ(debug.lines().size(), 1);
+    EXPECT_EQ(debug.lines()[0].mid(14), QString::fromLatin1(cases[0].written) + "\n");
     SetLogFilePath(QString());
 }
 
