@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QMenu>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cerrno>
