@@ -4,6 +4,7 @@
 #include "common/ProgramIcon.h"
 #include "hub/app/TamselHubDlg.h"
 #include "hub/server/StatusReceiver.h"
+#include "platform/TerminationSignals.h"
 
 #include <QApplication>
 #include <cstdlib>
@@ -13,11 +14,15 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("TamselHub"));
     QApplication::setOrganizationName(QStringLiteral("TamselSystems"));
     QApplication::setWindowIcon(tamsel::programIcon());
+    tamsel::installTerminationSignals();
 
     const QList<QHostAddress> broadcastAddresses = tamsel::hub::localBroadcastAddresses();
     {
         tamsel::hub::CTamselHubDlg dlg(broadcastAddresses);
+        // SIGTERM and SIGINT close the window as its Close button does.
+        tamsel::onTerminationSignal(tamsel::closeWindowAction(&dlg, [&dlg] { dlg.reject(); }));
         dlg.exec();
+        tamsel::onTerminationSignal({});
     }
     // The movie-frame reader goes before the libraries do.
     OpenVideoFile(QString());

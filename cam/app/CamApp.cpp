@@ -7,6 +7,7 @@
 #include "common/ProgramIcon.h"
 #include "platform/InstanceLock.h"
 #include "platform/MessageBox.h"
+#include "platform/TerminationSignals.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -61,8 +62,10 @@ int runTamselCam(const QStringList& arguments) {
         return cl.help ? 0 : 2;
     }
     if (cl.sendTouch) {
-        if (sendRelayCommand(relaySocketPath(), cl.touchText)) return 0;
-        std::fputs("TamselCam is not running\n", stderr);
+        const RelayResult r = sendRelayCommand(relaySocketPath(), cl.touchText);
+        if (r.forwarded) return 0;
+        const QByteArray text = (r.reason + QLatin1Char('\n')).toLocal8Bit();
+        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
         return 1;
     }
 
@@ -72,12 +75,16 @@ int runTamselCam(const QStringList& arguments) {
         showMessage(nullptr, kCamTitle, QStringLiteral("ERROR: Another instance is already running."), MbIcon::Error);
         return 1;
     }
+    installTerminationSignals();
     QApplication::setWindowIcon(camWindowIcon());
     CamWindowOptions options;
     options.simulateCamera = cl.simulateCamera;
     options.broadcastList = broadcasts;
     CTamselCamDlg dlg(std::move(options));
+    // SIGTERM and SIGINT close the window as its Close button does, within its time limit.
+    onTerminationSignal(closeWindowAction(&dlg, [&dlg] { dlg.OnCloseClicked(); }));
     dlg.exec();
+    onTerminationSignal({});
     return 0;
 }
 

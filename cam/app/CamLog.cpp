@@ -66,13 +66,21 @@ QString FormatDebugTime() {
     return QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz: "));
 }
 
+// One call is one line: a line end the text closes with is the line's own; any other CR or LF
+// (a peer's text may carry them) is written as \r or \n.
+static QString oneLine(const QString& text) {
+    QString body = text;
+    if (body.endsWith(QLatin1Char('\n'))) body.chop(body.endsWith(QLatin1String("\r\n")) ? 2 : 1);
+    body.replace(QLatin1Char('\r'), QLatin1String("\\r")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    return body + QLatin1Char('\n');
+}
+
 void TraceDebug(const QString& text) {
-    debugOut(FormatDebugTime() + text + QLatin1Char('\n'), true);
+    debugOut(FormatDebugTime() + oneLine(text), true);
 }
 
 void WriteLog(const QString& text) {
-    QString line = FormatLogTime() + text;
-    if (!line.endsWith(QLatin1Char('\n'))) line += QLatin1Char('\n');
+    const QString line = FormatLogTime() + oneLine(text);
     debugOut(line, false);
     if (!logToFile) return;
     std::lock_guard lock(logMutex);

@@ -1,6 +1,7 @@
 // TamselCam's program-wide texts and its two logs: WriteLog for what the operator may want to
 // read later (also appended to TamselCam.log in the documents folder when that is switched on)
-// and TraceDebug for traffic details (debug output only). Both may be called from any thread.
+// and TraceDebug for traffic details (debug output only). Both may be called from any thread;
+// each call writes one line, whatever line breaks the text holds.
 #pragma once
 
 #include <QString>

@@ -1,6 +1,7 @@
 #include "cam/app/RelayServer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -34,19 +35,27 @@ QByteArray relayMessage(quint32 identifier, const QString& text) {
     return out + data;
 }
 
-bool parseRelayMessage(const QByteArray& bytes, QString* command, bool* complete) {
+bool parseRelayMessage(const QByteArray& bytes, QString* command, bool* complete, QString* refusal) {
     command->clear();
     *complete = false;
+    auto refuse = [refusal](const char* reason) {
+        if (refusal) *refusal = QString::fromLatin1(reason);
+    };
+    refuse("");
     if (bytes.size() < kHeaderBytes) return true;
     const quint32 identifier = qFromLittleEndian<quint32>(bytes.constData());
     const quint32 count = qFromLittleEndian<quint32>(bytes.constData() + 4);
     if (count >= kMaxRelayBytes) {
         *complete = true;  // not handled
+        refuse("the command is too long (at most 2047 characters)");
         return false;
     }
     if (quint32(bytes.size()) < kHeaderBytes + count) return true;
     *complete = true;
-    if (identifier != COPYDATA_TOUCH_COMMAND) return false;
+    if (identifier != COPYDATA_TOUCH_COMMAND) {
+        refuse("not a touchscreen command");
+        return false;
+    }
     // Into a zeroed buffer, then up to the first 0.
     QByteArray buffer(8192, '\0');
     std::memcpy(buffer.data(), bytes.constData() + kHeaderBytes, count);
@@ -56,6 +65,7 @@ bool parseRelayMessage(const QByteArray& bytes, QString* command, bool* complete
     QString text(n, Qt::Uninitialized);
     for (qsizetype i = 0; i < n; ++i) text[i] = QChar(qFromLittleEndian<quint16>(&units[i]));
     *command = text;
+    if (text.isEmpty()) refuse("the command is empty");
     return true;
 }
 
@@ -97,25 +107,58 @@ void RelayServer::onNewConnection() {
         connect(socket, &QObject::destroyed, [buffer] { delete buffer; });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
             buffer->append(socket->read(kHeaderBytes + kMaxRelayBytes - buffer->size()));
-            QString command;
+            QString command, refusal;
             bool complete = false;
-            const bool ok = parseRelayMessage(*buffer, &command, &complete);
+            parseRelayMessage(*buffer, &command, &complete, &refusal);
             if (!complete && buffer->size() < kHeaderBytes + qsizetype(kMaxRelayBytes)) return;
+            if (!complete)
+                refusal = QStringLiteral("the message is incomplete");
+            else if (refusal.isEmpty())
+                refusal = handler_ ? handler_(command) : QStringLiteral("no one takes commands");
+            // The answer is sent before the connection closes.
+            socket->write(refusal.isEmpty() ? QByteArray(kRelayForwarded) + '\n' : refusal.toUtf8() + '\n');
             socket->disconnectFromServer();
-            if (ok && complete && !command.isEmpty() && handler_) handler_(command);
         });
     }
 }
 
-bool sendRelayCommand(const QString& path, const QString& text, int timeoutMs) {
+RelayResult sendRelayCommand(const QString& path, const QString& text, int timeoutMs) {
+    RelayResult result;
+    const QByteArray message = relayMessage(COPYDATA_TOUCH_COMMAND, text);
+    QString command;
+    bool complete = false;
+    const QString notForwarded = QStringLiteral("The command was not forwarded: ");
+    parseRelayMessage(message, &command, &complete, &result.reason);
+    if (!result.reason.isEmpty()) {
+        result.reason.prepend(notForwarded);
+        return result;
+    }
+
     QLocalSocket socket;
     socket.connectToServer(path);
-    if (!socket.waitForConnected(timeoutMs)) return false;
-    socket.write(relayMessage(COPYDATA_TOUCH_COMMAND, text));
-    if (!socket.waitForBytesWritten(timeoutMs)) return false;
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
-    return true;
+    if (!socket.waitForConnected(timeoutMs)) {
+        result.reason = QStringLiteral("TamselCam is not running");
+        return result;
+    }
+    socket.write(message);
+    QByteArray answer;
+    QElapsedTimer clock;
+    clock.start();
+    // The answer is one line; the connection closes after it.
+    while (!answer.contains('\n') && clock.elapsed() < timeoutMs) {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(timeoutMs - clock.elapsed()))) break;
+        answer += socket.readAll();
+    }
+    socket.abort();
+    const qsizetype end = answer.indexOf('\n');
+    if (end < 0) {
+        result.reason = QStringLiteral("TamselCam did not answer");
+        return result;
+    }
+    answer.truncate(end);
+    result.forwarded = answer == kRelayForwarded;
+    if (!result.forwarded) result.reason = notForwarded + QString::fromUtf8(answer);
+    return result;
 }
 
 }  // namespace tamsel::cam

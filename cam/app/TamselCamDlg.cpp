@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
@@ -118,6 +119,15 @@ CTamselCamDlg::~CTamselCamDlg() {
 void CTamselCamDlg::buildWidgets() {
     setWindowIcon(QApplication::windowIcon());
     auto* layout = new QVBoxLayout(this);
+    // About is where a desktop user looks for it: the Help menu (F1), and the window's
+    // context menu.
+    menuBar = new QMenuBar(this);
+    layout->setMenuBar(menuBar);
+    QMenu* help = menuBar->addMenu(QStringLiteral("&Help"));
+    aboutAction = help->addAction(QStringLiteral("&About ") + kCamTitle + QStringLiteral("..."), this,
+                                  &CTamselCamDlg::OnAbout);
+    aboutAction->setShortcut(QKeySequence(Qt::Key_F1));
+    addAction(aboutAction);
 
     auto* top = new QHBoxLayout;
     screenshotButton = new QPushButton(QStringLiteral("Screenshot"), this);
@@ -185,6 +195,11 @@ void CTamselCamDlg::buildWidgets() {
     bottom->addWidget(closeButton);
     layout->addLayout(bottom);
 
+    // What the iPad and the camera report is shown as it is: never read as markup, line
+    // breaks kept.
+    for (QLabel* l : {linkStatusLabel, infoLabel, batteryLabel, storageLabel, cameraStatusLabel})
+        l->setTextFormat(Qt::PlainText);
+
     for (QPushButton* b : {screenshotButton, loginButton, syncButton, sendButton}) b->setEnabled(false);
     commandCombo->setEnabled(false);
     for (QPushButton* b : {screenshotButton, loginButton, syncButton, sendButton, testButton, closeButton})
@@ -248,7 +263,11 @@ void CTamselCamDlg::OnInitDialog() {
 
     // The relay for other programs.
     if (options_.relayPath != QLatin1String("-")) {
-        relay_ = new RelayServer([this](const QString& command) { QueueCommand(command, false); }, this);
+        relay_ = new RelayServer(
+            [this](const QString& command) {
+                return QueueCommand(command, false) ? QString() : QStringLiteral("no iPad is connected");
+            },
+            this);
         QString error;
         const QString path = options_.relayPath.isEmpty() ? relaySocketPath() : options_.relayPath;
         if (!relay_->listen(path, &error)) TraceDebug(QStringLiteral("Relay not available: ") + error);
@@ -310,9 +329,9 @@ void CTamselCamDlg::refreshLinkDisplay() {
     storageBar->SetColor(QColor::fromRgb(s.storageColor));
 }
 
-void CTamselCamDlg::QueueCommand(const QString& text, bool mustBeDefined) {
+bool CTamselCamDlg::QueueCommand(const QString& text, bool mustBeDefined) {
     TraceDebug(QStringLiteral("QueueCommand: ") + MaskSecrets(text));
-    shared_.QueueCommand(text, mustBeDefined);
+    return shared_.QueueCommand(text, mustBeDefined);
 }
 
 void CTamselCamDlg::addTouchscreenActions(const QStringList& actions) {
@@ -415,7 +434,7 @@ void CTamselCamDlg::closeEvent(QCloseEvent* event) {
 
 void CTamselCamDlg::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
-    menu.addAction(QStringLiteral("&About TamselCam..."), this, &CTamselCamDlg::OnAbout);
+    menu.addAction(aboutAction);
     menu.exec(event->globalPos());
 }
 

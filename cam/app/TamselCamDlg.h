@@ -16,10 +16,12 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QMenuBar;
 class QPushButton;
 
 namespace tamsel::cam {
@@ -75,8 +77,8 @@ public:
     RelayServer* relay() { return relay_; }
     const LinkContext& linkContext() const { return *linkContext_; }
 
-    // Queues a command for the iPad (dropped without an iPad).
-    void QueueCommand(const QString& text, bool mustBeDefined);
+    // Queues a command for the iPad (dropped without an iPad); true when queued.
+    bool QueueCommand(const QString& text, bool mustBeDefined);
 
     // Handlers.
     void OnTimer();
@@ -97,6 +99,8 @@ public:
     bool closed() const { return finished_; }
 
     // Controls (public for tests).
+    QMenuBar* menuBar;
+    QAction* aboutAction;  // Help > About TamselCam... (F1), also in the context menu
     QPushButton* screenshotButton;  // 1011
     QComboBox* refreshCombo;        // 1027
     QPushButton* loginButton;       // 1013

@@ -56,15 +56,16 @@ QString CamShared::deviceId() const {
     return deviceId_;
 }
 
-void CamShared::QueueCommand(const QString& text, bool mustBeDefined) {
+bool CamShared::QueueCommand(const QString& text, bool mustBeDefined) {
     std::function<void()> hook;
     {
         std::lock_guard lock(mutex_);
-        if (!client_) return;
+        if (!client_) return false;
         queued_ = {text, mustBeDefined};
         hook = queuedHook_;
     }
     if (hook) hook();
+    return true;
 }
 
 QueuedCommand CamShared::TakeQueuedCommand() {

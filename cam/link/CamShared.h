@@ -36,8 +36,9 @@ public:
     QString deviceId() const;
 
     // The window queues a command for the iPad: it replaces one not yet sent; without an
-    // iPad it is dropped. The link is told through the hook (set by the link).
-    void QueueCommand(const QString& text, bool mustBeDefined);
+    // iPad it is dropped. The link is told through the hook (set by the link). True when
+    // queued.
+    bool QueueCommand(const QString& text, bool mustBeDefined);
     QueuedCommand TakeQueuedCommand();
     bool hasQueuedCommand() const;
     void setCommandQueuedHook(std::function<void()> hook);

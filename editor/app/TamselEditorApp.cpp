@@ -4,6 +4,7 @@
 #include "editor/shared/EditorGlobals.h"
 #include "editor/app/TamselEditorDlg.h"
 #include "editor/pages/SettingsPage.h"
+#include "platform/TerminationSignals.h"
 
 #include <QApplication>
 #include <QNetworkInterface>
@@ -32,10 +33,14 @@ int RunEditorWindow(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TamselEditor"));
     QApplication::setWindowIcon(programIcon());
+    installTerminationSignals();
     lanAddress = FindLanAddress();
     RegisterSettingsPages();
     CTamselEditorDlg main;
+    // SIGTERM and SIGINT close the window as its Close does (asking about an unsaved list).
+    onTerminationSignal(closeWindowAction(&main, [&main] { main.OnCancel(); }));
     main.exec();
+    onTerminationSignal({});
     return 0;
 }
 

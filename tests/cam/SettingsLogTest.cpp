@@ -105,6 +105,49 @@ TEST(CamLogTest, FileOnlyWhenSwitchedOn) {
     SetLogFilePath(QString());
 }
 
+// One log call is one line, whatever line breaks the text (an iPad's status among them)
+// carries: a closing line end is the line's own, other CR and LF are written as \r and \n.
+TEST(CamLogTest, OneCallIsOneLine) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("TamselCam.log");
+    SetLogFilePath(path);
+    DebugCapture debug;
+    struct Case {
+        QString text;
+        QByteArray written;
+    };
+    const Case cases[] = {
+        {"Status: ready\r\n20250101_000000: Shutdown", "Status: ready\\r\\n20250101_000000: Shutdown"},
+        {"Status: two\nlines", "Status: two\\nlines"},
+        {"Status: \rback", "Status: \\rback"},
+        {"Status: closing line end\n", "Status: closing line end"},
+        {"Status: closing CR LF\r\n", "Status: closing CR LF"},
+        {"Status: \n\n", "Status: \\n"},
+    };
+    SetLogToFile(true);
+    for (const Case& c : cases) WriteLog(c.text);
+    SetLogToFile(false);
+    const QByteArray text = tamsel::test::readFile(path);
+    ASSERT_TRUE(text.endsWith("\r\n"));
+    const QList<QByteArray> lines = text.chopped(2).split('\n');
+    ASSERT_EQ(lines.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(lines[i].mid(17), cases[i].written + (i + 1 < std::size(cases) ? "\r" : ""));
+    }
+    // The debug output gets the same lines.
+    const QStringList debugLines = debug.lines();
+    ASSERT_EQ(debugLines.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(debugLines[int(i)].mid(17), QString::fromLatin1(cases[i].written) + "\n");
+    // Traffic details too.
+    debug.clear();
+    TraceDebug(cases[0].text);
+    ASSERT_EQ(debug.lines().size(), 1);
+    EXPECT_EQ(debug.lines()[0].mid(14), QString::fromLatin1(cases[0].written) + "\n");
+    SetLogFilePath(QString());
+}
+
 TEST(CamLogTest, DefaultFileIsInTheDocumentsFolder) {
     SetLogFilePath(QString());
     SetLogToFile(true);

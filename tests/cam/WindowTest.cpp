@@ -27,10 +27,16 @@
 #include <QLineEdit>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QTest>
+#include <QContextMenuEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtEndian>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -294,7 +300,11 @@ TEST_F(WindowTest, RelayFromOtherPrograms) {
         tamsel::test::waitUntil([&] { return s.state() == QLocalSocket::UnconnectedState; }, 2000);
         QApplication::processEvents();
     };
-    ASSERT_TRUE(sendRelayCommand(relayPath, "paymentCancelled"));
+    // The sender waits for the window's answer, so it runs beside the window's event loop.
+    auto sent = std::async(std::launch::async, [&] { return sendRelayCommand(relayPath, "paymentCancelled"); });
+    ASSERT_TRUE(tamsel::test::waitUntil(
+        [&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    ASSERT_TRUE(sent.get().forwarded);
     tamsel::test::waitUntil([&] { return w->shared().hasQueuedCommand(); }, 2000);
     QueuedCommand c = w->shared().TakeQueuedCommand();
     EXPECT_EQ(c.text, "paymentCancelled");
@@ -312,6 +322,141 @@ TEST_F(WindowTest, RelayFromOtherPrograms) {
     // The text ends at its first 0.
     deliver(relayMessage(COPYDATA_TOUCH_COMMAND, QString("abc") + QChar(0) + "def"));
     EXPECT_EQ(w->shared().TakeQueuedCommand().text, "abc");
+}
+
+// `TamselCam --touch TEXT` ends with 0 only when the running TamselCam forwarded the command;
+// otherwise it ends with 1 and says why on standard error.
+TEST_F(WindowTest, TouchFromTheCommandLineSaysWhetherItWasForwarded) {
+    QTemporaryDir runtime;  // the user's runtime folder of the sending program
+    relayPath = runtime.filePath("TamselCam.relay");
+    auto w = open();
+    auto touch = [&](const QString& text, QString* error) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(env);
+        p.start(TAMSEL_CAM_PROGRAM, {"--touch", text});
+        EXPECT_TRUE(p.waitForStarted());
+        EXPECT_TRUE(tamsel::test::waitUntil([&] { return p.state() == QProcess::NotRunning; }, 20000));
+        *error = QString::fromLocal8Bit(p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    struct Case {
+        const char* name;
+        bool ipad;
+        QString text;
+        int exitCode;
+        QString error;
+    };
+    const Case cases[] = {
+        {"an iPad takes it", true, "paymentCancelled", 0, ""},
+        {"the longest command", true, QString(2047, 'a'), 0, ""},
+        {"no iPad", false, "paymentCancelled", 1, "The command was not forwarded: no iPad is connected\n"},
+        {"empty", true, "", 1, "The command was not forwarded: the command is empty\n"},
+        {"too long", true, QString(2048, 'a'), 1,
+         "The command was not forwarded: the command is too long (at most 2047 characters)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w->shared().setClient(c.ipad);
+        QString error;
+        EXPECT_EQ(touch(c.text, &error), c.exitCode);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(w->shared().TakeQueuedCommand().text, c.exitCode == 0 ? c.text : QString());
+    }
+    w.reset();
+    QString error;
+    EXPECT_EQ(touch("paymentCancelled", &error), 1);
+    EXPECT_EQ(error, "TamselCam is not running\n");
+}
+
+// What the iPad reports (link status, booth status, battery and storage lines) is shown as it
+// is: markup in it is not read (a name with a styled span shows no large red text) and its
+// line breaks stay.
+TEST_F(WindowTest, PeerTextsAreShownAsPlainText) {
+    auto w = open();
+    w->show();
+    const QString markup = "<span style=\"font-size:60px;color:#ff0000\">Booth</span>";
+    const QString fiveLines = "<b>Signed in</b>\nline 2\nline 3\nline 4\nline 5";
+    struct Case {
+        const char* name;
+        std::function<void(LinkDisplay&, const QString&)> set;
+        QLabel* CTamselCamDlg::*label;
+    };
+    const Case cases[] = {
+        {"link status", [](LinkDisplay& d, const QString& t) { d.setLinkStatus(t); }, &CTamselCamDlg::linkStatusLabel},
+        {"info", [](LinkDisplay& d, const QString& t) { d.setInfo(t); }, &CTamselCamDlg::infoLabel},
+        {"battery", [](LinkDisplay& d, const QString& t) { d.setBatteryText(t); }, &CTamselCamDlg::batteryLabel},
+        {"storage", [](LinkDisplay& d, const QString& t) { d.setStorageText(t); }, &CTamselCamDlg::storageLabel},
+    };
+    auto redPixels = [](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 80 && c.blue() < 80) ++n;
+            }
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLabel* label = w.get()->*c.label;
+        const int lineHeight = label->fontMetrics().height();
+        c.set(w->display(), markup);
+        w->refreshLinkDisplay();
+        QApplication::processEvents();
+        EXPECT_EQ(label->text(), markup);
+        EXPECT_EQ(redPixels(label->grab().toImage()), 0);
+        EXPECT_LT(label->sizeHint().height(), 60);  // the span's 60 px font is not used
+        c.set(w->display(), fiveLines);
+        w->refreshLinkDisplay();
+        EXPECT_GE(label->sizeHint().height(), 5 * lineHeight);
+    }
+}
+
+// About TamselCam... is in the Help menu of the window's menu bar, opens with F1, and stays in
+// the window's context menu.
+TEST_F(WindowTest, AboutIsInTheHelpMenuWithAShortcut) {
+    auto w = open();
+    w->show();
+    ASSERT_TRUE(w->menuBar);
+    QMenu* help = nullptr;
+    for (QAction* a : w->menuBar->actions())
+        if (a->text() == "&Help") help = a->menu();
+    ASSERT_TRUE(help);
+    ASSERT_TRUE(help->actions().contains(w->aboutAction));
+    EXPECT_EQ(w->aboutAction->text(), "&About TamselCam...");
+    EXPECT_TRUE(w->aboutAction->isVisible());
+    EXPECT_EQ(w->aboutAction->shortcut(), QKeySequence(Qt::Key_F1));
+    savePicture(w.get(), "cam-main-menu");
+
+    QStringList opened;
+    auto expectAbout = [&] {
+        tamsel::test::onNextModal<QDialog>([&](QDialog* d) {
+            opened << d->windowTitle();
+            d->reject();
+        });
+    };
+    expectAbout();
+    w->aboutAction->trigger();
+    expectAbout();
+    w->activateWindow();
+    QApplication::setActiveWindow(w.get());
+    QTest::keyClick(w.get(), Qt::Key_F1);
+    EXPECT_EQ(opened, QStringList({"About TamselCam", "About TamselCam"}));
+
+    // The context menu still offers it.
+    bool sawMenu = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            sawMenu = m->actions().contains(w->aboutAction);
+            m->close();
+        }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), w->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(w.get(), &event);
+    EXPECT_TRUE(sawMenu);
 }
 
 TEST_F(WindowTest, SecondInstanceIsRefused) {
