@@ -1,3 +1,6 @@
 # Fuzz target of the camera link (the frame assembler and a session on peer bytes).
 tamsel_fuzz(fuzz_cam_link cam_fuzz_replay.link ${CMAKE_CURRENT_LIST_DIR}/fuzz/fuzz_link.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fuzz_corpus/link tamsel_cam)
+
+# The camera link against scripted iPads once more under small and large socket buffers.
+tamsel_gtest_socket_buffers(cam_tests "LinkServiceTest.*:WindowTest.WholeProgramWithAScriptedIpad")
