@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace tamsel;
 using namespace tamsel::cam;
@@ -75,6 +76,45 @@ TEST_F(CamSettingsTest, StoredValuesOfTheWrongKindKeepTheirDefaults) {
     EXPECT_TRUE(s.simulateCamera);
     EXPECT_EQ(s.handshakeWord, "qwerty");
     EXPECT_EQ(s.handshakePiece, kDefaultHandshakePiece);
+}
+
+// Every value TamselCam writes, with the exact spelling and type of its name, and nothing else.
+TEST_F(CamSettingsTest, StoredNamesAndTypesAreExact) {
+    const RegType D = RegType::Dword, S = RegType::String;
+    const std::map<QString, RegType> expected = {
+        {"enableCameraConnection", D}, {"logErrorsAndWarningsToFile", D}, {"screenshotRefreshInterval", S},
+        {"method", S}, {"getUrl", S}, {"postUrl", S}, {"postPassword", S}, {"dropboxPrefix", S},
+    };
+    ASSERT_TRUE(CamSettings().save());
+    std::map<QString, RegType> stored;
+    const RegKey key = RegKey::open(kCamSettingsKey);
+    for (const auto& [name, value] : key.values()) stored[name] = value.type;
+    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(key.string("postPassword"), QString());  // no password: empty
+}
+
+// The values an operator sets by hand are read by their names, as strings only.
+TEST_F(CamSettingsTest, ReadOnlyTextsAreReadByName) {
+    const struct {
+        const char* name;
+        QString CamSettings::*member;
+    } texts[] = {{"cameraPort", &CamSettings::cameraPort},       {"cameraModel", &CamSettings::cameraModel},
+                 {"handshakeWord", &CamSettings::handshakeWord}, {"handshakePiece", &CamSettings::handshakePiece},
+                 {"announceWord", &CamSettings::announceWord},   {"announceSuffix", &CamSettings::announceSuffix}};
+    for (const auto& t : texts) {
+        QFile::remove(RegKey::open(kCamSettingsKey).filePath());
+        RegKey::open(kCamSettingsKey).setString(t.name, "usb:001,004");
+        CamSettings s;
+        ASSERT_TRUE(s.load());
+        EXPECT_EQ(s.*t.member, "usb:001,004") << t.name;
+        CamSettings expected;
+        expected.*t.member = "usb:001,004";
+        EXPECT_EQ(s, expected) << t.name;  // no other member took it
+        RegKey::open(kCamSettingsKey).setValue(t.name, RegValue::fromExpandString("x"));
+        CamSettings again;
+        ASSERT_TRUE(again.load());
+        EXPECT_EQ(again, CamSettings()) << t.name;
+    }
 }
 
 TEST(CamLogTest, FileOnlyWhenSwitchedOn) {

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace tamsel;
 
@@ -91,7 +92,20 @@ TEST(EditorSettings, EveryValueComesBackAsWritten) {
     r.Load(key);
     EXPECT_EQ(r.eventsRootFolder, s.eventsRootFolder);
     EXPECT_EQ(r.eventsPathname, s.eventsPathname);
+    EXPECT_EQ(r.qrCaption, s.qrCaption);
+    EXPECT_EQ(r.QRcodeUsername, s.QRcodeUsername);
+    EXPECT_EQ(r.QRcodeOverlay, s.QRcodeOverlay);
     EXPECT_EQ(r.QRcodePassword, s.QRcodePassword);
+    EXPECT_EQ(r.QRcodeBaseUrl, s.QRcodeBaseUrl);
+    EXPECT_EQ(r.QRcodeSyncUrl, s.QRcodeSyncUrl);
+    EXPECT_EQ(r.QRcodeVendorId, s.QRcodeVendorId);
+    EXPECT_EQ(r.QRcodePostPassword, s.QRcodePostPassword);
+    EXPECT_EQ(r.QRProcessingTestValue, s.QRProcessingTestValue);
+    EXPECT_EQ(r.SecureQRcodePassword, s.SecureQRcodePassword);
+    EXPECT_EQ(r.SecureQRcodeC1, s.SecureQRcodeC1);
+    EXPECT_EQ(r.SecureQRcodeBaseUrl, s.SecureQRcodeBaseUrl);
+    EXPECT_EQ(r.SecureQRcodeVendorId, s.SecureQRcodeVendorId);
+    EXPECT_EQ(r.SecureQRcodeAutoEmail, s.SecureQRcodeAutoEmail);
     EXPECT_EQ(r.QRcodeQuality, 3);
     EXPECT_EQ(r.QRcodeSyncMethod, 2);
     EXPECT_FALSE(r.QRcodeAutoRun);
@@ -158,4 +172,41 @@ TEST(EditorSettings, WrongTypesLongTextsAndVanishedPathsKeepTheDefaults) {
     EXPECT_TRUE(s.eventsPathname.isEmpty());
     EXPECT_TRUE(s.PrintLayoutShowEffects);
     EXPECT_EQ(s.imageEditorCommandLine, QStringLiteral("edit \"%1\""));
+}
+
+// Every value the editor writes, with the exact spelling and type of its name, and nothing else.
+TEST(EditorSettings, StoredNamesAndTypesAreExact) {
+    const RegType D = RegType::Dword, Q = RegType::Qword, S = RegType::String;
+    const std::map<QString, RegType> expected = {
+        {"eventsRootFolder", S}, {"eventsPathname", S}, {"qrCaption", S}, {"QRcodeUsername", S},
+        {"QRcodeOverlay", S}, {"QRcodePassword", S}, {"QRcodeBaseUrl", S}, {"QRcodeSyncUrl", S},
+        {"QRcodeVendorId", S}, {"QRcodePostPassword", S}, {"QRProcessingTestValue", S}, {"QRcodeQuality", D},
+        {"QRcodeSyncMethod", D}, {"QRcodeAutoRun", D}, {"QRcodeExpiry", D}, {"QRcodeExpiryTime", Q},
+        {"TopLeftPhotoPos", D}, {"SecureQRcodeQuality", D}, {"SecureQRcodePassword", S}, {"SecureQRcodeC1", S},
+        {"SecureQRcodeBaseUrl", S}, {"SecureQRcodeVendorId", S}, {"SecureQRcodeAutoEmail", S},
+        {"SecureQRcodeAutoText", S}, {"SecureQRcodeExpiryTime", Q}, {"SyncPort", D}, {"RunLocalSyncServer", D},
+        {"syncMinBytesPerSecond", D}, {"syncRateWindowSeconds", D}, {"PrintLayoutShowEffects", D},
+        {"PrintLayoutShowSharingCrop", D}, {"PrintLayoutUndoSteps", D},
+    };
+    RegKey key = freshKey();
+    ASSERT_TRUE(EditorSettings::Defaults(1).Save(key));
+    key.reload();
+    std::map<QString, RegType> stored;
+    for (const auto& [name, value] : key.values()) stored[name] = value.type;
+    EXPECT_EQ(stored, expected);
+}
+
+// The print layout editor keeps at least one step of history: fewer become one, not the default.
+TEST(EditorSettings, UndoStepsBelowOneBecomeOne) {
+    const struct {
+        std::uint32_t stored;
+        int want;
+    } cases[] = {{1, 1}, {7, 7}, {0, 1}, {0xFFFFFFFBu, 1}, {0x80000000u, 1}};
+    for (const auto& c : cases) {
+        RegKey key = freshKey();
+        key.setDword(QStringLiteral("PrintLayoutUndoSteps"), c.stored);
+        EditorSettings s;
+        s.Load(key);
+        EXPECT_EQ(s.PrintLayoutUndoSteps, c.want) << c.stored;
+    }
 }

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace tamsel;
 using namespace tamsel::hub;
@@ -199,4 +200,64 @@ TEST_F(SettingsTest, UploadLimitsAreSettingsWithSaneFloors) {
         EXPECT_EQ(s.minUploadBytesPerSecond, c.wantRate) << c.storedRate;
         EXPECT_EQ(s.uploadRateWindowSeconds, c.wantWindow) << c.storedWindow;
     }
+}
+
+// Every value the hub writes, with the exact spelling and type of its name, and nothing else.
+TEST_F(SettingsTest, StoredNamesAndTypesAreExact) {
+    const RegType D = RegType::Dword, S = RegType::String;
+    const std::map<QString, RegType> expected = {
+        {"stayOnTop", D}, {"print", D}, {"resizeToFit", D}, {"autoBleed", D}, {"printCopiesAsSeparateDocs", D},
+        {"suppressPrintingWhenQuotaUsed", D}, {"logPrintStatusInXmlSummaryFile", D}, {"enableScanningForPrints", D},
+        {"runCommandOnDownloadedFiles", D}, {"enableSyncService", D}, {"sendEmailsAndTextsAtStartup", D},
+        {"emailAutoRotateJpegs", D}, {"sendEmails", D}, {"sendTexts", D}, {"surveyIncludeQRStrings", D},
+        {"logStatusMsgs", D}, {"purgeFiles", D}, {"printWaitForOutputFileTimeout", D},
+        {"maxAgeForPrintingInHours", D}, {"txPort", D}, {"rxPort", D}, {"syncPort", D}, {"pingInterval", D},
+        {"emailPort", D}, {"purgeAgeInHours", D}, {"maxMessageMB", D}, {"memoryBudgetMB", D},
+        {"minUploadBytesPerSecond", D}, {"uploadRateWindowSeconds", D}, {"printFolder", S}, {"serverName", S},
+        {"downloadDir", S}, {"password", S}, {"cmdline", S}, {"emailServer", S}, {"emailUsername", S},
+        {"emailPassword", S}, {"emailFromAddr", S}, {"emailFolder", S}, {"MmsTwilioFrom", S},
+        {"MmsTwilioAccountSID", S}, {"MmsTwilioAuthToken", S}, {"MmsCountryPrefix", S}, {"textFolder", S},
+        {"sharingDir", S}, {"statsDir", S}, {"surveyDir", S}, {"statusLogPath", S}, {"purgeBaseDir", S},
+        {"Printer2Filter", S}, {"Printer3Filter", S}, {"WindowLeft", D}, {"WindowTop", D}, {"WindowRight", D},
+        {"WindowBottom", D}, {"Col0Width", D}, {"Col1Width", D}, {"Col2Width", D}, {"Col3Width", D},
+        {"Col4Width", D}, {"Col5Width", D}, {"Col6Width", D},
+    };
+    CHubSettings s;
+    s.windowRect = QRect(1, 2, 3, 4);
+    ASSERT_TRUE(s.save());
+    std::map<QString, RegType> stored;
+    const RegKey key = RegKey::open(kHubSettingsKey);
+    for (const auto& [name, value] : key.values()) stored[name] = value.type;
+    EXPECT_EQ(stored, expected);
+}
+
+// A port no socket can use keeps its default; the ends of the range are taken.
+TEST_F(SettingsTest, PortsOutsideTheRangeKeepTheirDefaults) {
+    const struct {
+        const char* name;
+        int CHubSettings::*port;
+    } ports[] = {{"txPort", &CHubSettings::txPort},
+                 {"rxPort", &CHubSettings::rxPort},
+                 {"syncPort", &CHubSettings::syncPort},
+                 {"emailPort", &CHubSettings::emailPort}};
+    const struct {
+        std::uint32_t stored;
+        std::optional<int> taken;  // nullopt: the default
+    } cases[] = {{1, 1}, {65535, 65535}, {0, std::nullopt}, {65536, std::nullopt}, {0x80000000u, std::nullopt}};
+    const CHubSettings defaults;
+    for (const auto& p : ports) {
+        for (const auto& c : cases) {
+            RegKey::open(kHubSettingsKey).setDword(p.name, c.stored);
+            CHubSettings s;
+            ASSERT_TRUE(s.load());
+            EXPECT_EQ(s.*p.port, c.taken.value_or(defaults.*p.port)) << p.name << " " << c.stored;
+        }
+    }
+}
+
+TEST_F(SettingsTest, TextsUpToTheLongestLengthAreTaken) {
+    RegKey::open(kHubSettingsKey).setString("emailServer", QString(kMaxSettingTextLength, 'y'));
+    CHubSettings s;
+    ASSERT_TRUE(s.load());
+    EXPECT_EQ(s.emailServer.size(), kMaxSettingTextLength);
 }
