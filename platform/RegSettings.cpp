@@ -1,0 +1,24 @@
+#include "platform/RegSettings.h"
+
+namespace tamsel {
+
+std::optional<int> readRegSettingNumber(const RegKey& key, const QString& name) {
+    if (std::optional<std::uint32_t> v = key.dword(name)) return static_cast<std::int32_t>(*v);
+    return std::nullopt;
+}
+
+std::optional<QString> readRegSettingText(const RegKey& key, const QString& name,
+                                          const RegSettingTexts& texts, const RegSettingRule& rule) {
+    const RegType type = key.typeOf(name);
+    if (type != RegType::String && !(texts.expandStrings && type == RegType::ExpandString))
+        return std::nullopt;
+    std::optional<QString> v = key.string(name);
+    if (!v || v->size() > texts.longest) return std::nullopt;
+    return rule.fromStore ? rule.fromStore(*v) : v;
+}
+
+RegValue regSettingTextValue(const QString& value, const RegSettingRule& rule) {
+    return RegValue::fromString(rule.toStore ? rule.toStore(value) : value);
+}
+
+}  // namespace tamsel
