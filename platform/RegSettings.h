@@ -45,6 +45,12 @@ struct RegSettingRule {
     QString (*toStore)(const QString& value) = nullptr;
 };
 
+// Rules several tables share; a number outside its range becomes its default.
+inline constexpr RegSettingRule kReadOnlySetting{.readOnly = true};
+inline constexpr RegSettingRule kNotNegativeSetting{.low = 0};
+inline constexpr RegSettingRule kAtLeastOneSetting{.low = 1};
+inline constexpr RegSettingRule kPortSetting{.low = 1, .high = 65535};
+
 // Reading and writing of a value that is not a single member.
 template <class S>
 struct RegSettingAccessor {
@@ -78,8 +84,6 @@ class RegSettingsTable {
 public:
     explicit RegSettingsTable(std::vector<RegSetting<S>> entries, RegSettingTexts texts = {})
         : entries_(std::move(entries)), texts_(texts) {}
-
-    const std::vector<RegSetting<S>>& entries() const { return entries_; }
 
     // Reads every value of the table from key into settings.
     void read(const RegKey& key, S& settings) const {

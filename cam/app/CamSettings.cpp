@@ -1,39 +1,48 @@
 #include "cam/app/CamSettings.h"
 
 #include "common/Cipher.h"
+#include "platform/RegSettings.h"
 #include "platform/RegStore.h"
 
 namespace tamsel::cam {
 
 namespace {
 
-struct TextEntry {
-    const char* name;
-    QString CamSettings::*member;
-};
+// The password is stored encrypted (":" and the hex form); a plain one from an older store is
+// still read.
+std::optional<QString> passwordFromStore(const QString& stored) { return DecryptIfEncrypted(stored); }
+QString passwordToStore(const QString& password) {
+    return password.isEmpty() ? QString() : QLatin1Char(':') + EncryptString(password);
+}
 
-const TextEntry kWrittenTexts[] = {
-    {"screenshotRefreshInterval", &CamSettings::screenshotRefreshInterval},
-    {"method", &CamSettings::method},
-    {"getUrl", &CamSettings::getUrl},
-    {"postUrl", &CamSettings::postUrl},
-    {"dropboxPrefix", &CamSettings::dropboxPrefix},
-};
+using S = CamSettings;
 
-const TextEntry kReadOnlyTexts[] = {
-    {"cameraPort", &CamSettings::cameraPort},
-    {"cameraModel", &CamSettings::cameraModel},
-    {"handshakeWord", &CamSettings::handshakeWord},
-    {"handshakePiece", &CamSettings::handshakePiece},
-    {"announceWord", &CamSettings::announceWord},
-    {"announceSuffix", &CamSettings::announceSuffix},
-};
-
-std::optional<QString> readText(const RegKey& key, const char* name) {
-    if (key.typeOf(QLatin1String(name)) != RegType::String) return std::nullopt;
-    auto v = key.string(QLatin1String(name));
-    if (!v || v->size() >= kMaxCamSettingTextLength) return std::nullopt;
-    return v;
+// Every value of TamselCam's key.
+const RegSettingsTable<S>& camSettingsTable() {
+    static const RegSettingsTable<S> table{
+        {
+            {"enableCameraConnection", &S::enableCameraConnection},
+            // Off unless the store says on.
+            {"logErrorsAndWarningsToFile", &S::logErrorsAndWarningsToFile, {.resetFirst = true}},
+            {"screenshotRefreshInterval", &S::screenshotRefreshInterval},
+            {"method", &S::method},
+            {"getUrl", &S::getUrl},
+            {"postUrl", &S::postUrl},
+            {"postPassword", &S::postPassword, {.fromStore = passwordFromStore, .toStore = passwordToStore}},
+            {"dropboxPrefix", &S::dropboxPrefix},
+            // Set by an operator in the store.
+            {"simulateCamera", &S::simulateCamera, kReadOnlySetting},
+            {"cameraPort", &S::cameraPort, kReadOnlySetting},
+            {"cameraModel", &S::cameraModel, kReadOnlySetting},
+            {"handshakeWord", &S::handshakeWord, kReadOnlySetting},
+            {"handshakePiece", &S::handshakePiece, kReadOnlySetting},
+            {"announceWord", &S::announceWord, kReadOnlySetting},
+            {"announceSuffix", &S::announceSuffix, kReadOnlySetting},
+        },
+        // Strings are read into a buffer of kMaxCamSettingTextLength characters with the
+        // closing zero.
+        {.longest = kMaxCamSettingTextLength - 1}};
+    return table;
 }
 
 }  // namespace
@@ -46,18 +55,7 @@ bool CamSettings::load() {
     return true;
 }
 
-void CamSettings::loadFrom(const RegKey& key) {
-    logErrorsAndWarningsToFile = false;
-    if (auto v = key.dword(QStringLiteral("enableCameraConnection"))) enableCameraConnection = *v != 0;
-    if (auto v = key.dword(QStringLiteral("logErrorsAndWarningsToFile"))) logErrorsAndWarningsToFile = *v != 0;
-    if (auto v = key.dword(QStringLiteral("simulateCamera"))) simulateCamera = *v != 0;
-    for (const TextEntry& e : kWrittenTexts)
-        if (auto v = readText(key, e.name)) this->*e.member = *v;
-    for (const TextEntry& e : kReadOnlyTexts)
-        if (auto v = readText(key, e.name)) this->*e.member = *v;
-    // The password is stored encrypted; a plain one from an older store is still read.
-    if (auto v = readText(key, "postPassword")) postPassword = DecryptIfEncrypted(*v);
-}
+void CamSettings::loadFrom(const RegKey& key) { camSettingsTable().read(key, *this); }
 
 bool CamSettings::save() const {
     RegKey key = RegKey::open(QString::fromLatin1(kCamSettingsKey));
@@ -65,14 +63,6 @@ bool CamSettings::save() const {
     return saveTo(key);
 }
 
-bool CamSettings::saveTo(RegKey& key) const {
-    RegValueMap values;
-    values[QStringLiteral("enableCameraConnection")] = RegValue::fromDword(enableCameraConnection ? 1 : 0);
-    values[QStringLiteral("logErrorsAndWarningsToFile")] = RegValue::fromDword(logErrorsAndWarningsToFile ? 1 : 0);
-    for (const TextEntry& e : kWrittenTexts) values[QLatin1String(e.name)] = RegValue::fromString(this->*e.member);
-    values[QStringLiteral("postPassword")] =
-        RegValue::fromString(postPassword.isEmpty() ? QString() : QLatin1Char(':') + EncryptString(postPassword));
-    return key.setValues(values);
-}
+bool CamSettings::saveTo(RegKey& key) const { return camSettingsTable().write(key, *this); }
 
 }  // namespace tamsel::cam

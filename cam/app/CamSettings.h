@@ -14,7 +14,8 @@ namespace tamsel::cam {
 
 inline constexpr char kCamSettingsKey[] = "TamselDidavForiPadTamselCam\\100";
 
-// Longest text value taken from the store (longer ones keep their default).
+// Texts are read from the store into a buffer of this many characters with the closing zero: a
+// text of this length or longer keeps its member.
 inline constexpr int kMaxCamSettingTextLength = 102400;
 
 struct CamSettings {

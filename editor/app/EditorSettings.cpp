@@ -3,6 +3,7 @@
 #include "common/Cipher.h"
 #include "editor/app/QrCommandLine.h"
 #include "platform/Paths.h"
+#include "platform/RegSettings.h"
 #include "platform/RegStore.h"
 
 #include <QDir>
@@ -10,29 +11,6 @@
 #include <QStandardPaths>
 
 namespace tamsel {
-
-namespace {
-
-constexpr qsizetype kMaxStringValue = 102400;
-
-void readString(const RegKey& key, const char* name, QString& value) {
-    const auto v = key.value(QLatin1String(name));
-    if (v && v->type == RegType::String && v->text.size() <= kMaxStringValue) value = v->text;
-}
-
-void readDword(const RegKey& key, const char* name, int& value) {
-    if (const auto v = key.dword(QLatin1String(name))) value = static_cast<int>(*v);
-}
-
-void readFlag(const RegKey& key, const char* name, bool& value) {
-    if (const auto v = key.dword(QLatin1String(name))) value = *v != 0;
-}
-
-void readTime(const RegKey& key, const char* name, std::int64_t& value) {
-    if (const auto v = key.qword(QLatin1String(name))) value = static_cast<std::int64_t>(*v);
-}
-
-}  // namespace
 
 QString DefaultMakerWebAppUrl() { return QString::fromLatin1(editor::kMakerWebAppUrl); }
 QString DefaultMakerWebUrl() { return QStringLiteral("https://www.tamsel.example"); }
@@ -64,96 +42,68 @@ EditorSettings EditorSettings::Defaults(std::int64_t now) {
     return s;
 }
 
-void EditorSettings::Load(const RegKey& key) {
-    readString(key, "imageEditorCommandLine", imageEditorCommandLine);
-    {
-        QString root;
-        readString(key, "eventsRootFolder", root);
-        if (!root.isEmpty() && QFileInfo(toLocalPath(root)).isDir()) eventsRootFolder = toLocalPath(root);
-    }
-    {
-        QString path;
-        readString(key, "eventsPathname", path);
-        if (!path.isEmpty() && QFileInfo::exists(toLocalPath(path))) eventsPathname = toLocalPath(path);
-    }
-    readString(key, "qrCaption", qrCaption);
-    readString(key, "QRcodeUsername", QRcodeUsername);
-    readString(key, "QRcodeOverlay", QRcodeOverlay);
-    readString(key, "QRcodePassword", QRcodePassword);
-    readString(key, "QRcodeBaseUrl", QRcodeBaseUrl);
-    readString(key, "QRcodeSyncUrl", QRcodeSyncUrl);
-    readString(key, "QRcodeVendorId", QRcodeVendorId);
-    readString(key, "QRcodePostPassword", QRcodePostPassword);
-    readString(key, "QRProcessingTestValue", QRProcessingTestValue);
-    readDword(key, "QRcodeQuality", QRcodeQuality);
-    readDword(key, "QRcodeSyncMethod", QRcodeSyncMethod);
-    readFlag(key, "QRcodeAutoRun", QRcodeAutoRun);
-    readFlag(key, "QRcodeExpiry", QRcodeExpiry);
-    readTime(key, "QRcodeExpiryTime", QRcodeExpiryTime);
-    readFlag(key, "TopLeftPhotoPos", TopLeftPhotoPos);
-    readDword(key, "SecureQRcodeQuality", SecureQRcodeQuality);
-    readString(key, "SecureQRcodePassword", SecureQRcodePassword);
-    readString(key, "SecureQRcodeC1", SecureQRcodeC1);
-    readString(key, "SecureQRcodeBaseUrl", SecureQRcodeBaseUrl);
-    readString(key, "SecureQRcodeVendorId", SecureQRcodeVendorId);
-    readString(key, "SecureQRcodeAutoEmail", SecureQRcodeAutoEmail);
-    readString(key, "SecureQRcodeAutoText", SecureQRcodeAutoText);
-    readTime(key, "SecureQRcodeExpiryTime", SecureQRcodeExpiryTime);
-    readDword(key, "SyncPort", SyncPort);
-    readFlag(key, "RunLocalSyncServer", RunLocalSyncServer);
-    readDword(key, "syncMinBytesPerSecond", syncMinBytesPerSecond);
-    if (syncMinBytesPerSecond < 0) syncMinBytesPerSecond = EditorSettings{}.syncMinBytesPerSecond;
-    readDword(key, "syncRateWindowSeconds", syncRateWindowSeconds);
-    if (syncRateWindowSeconds < 1) syncRateWindowSeconds = EditorSettings{}.syncRateWindowSeconds;
-    readFlag(key, "PrintLayoutShowEffects", PrintLayoutShowEffects);
-    readFlag(key, "PrintLayoutShowSharingCrop", PrintLayoutShowSharingCrop);
-    readDword(key, "PrintLayoutUndoSteps", PrintLayoutUndoSteps);
-    if (PrintLayoutUndoSteps < 1) PrintLayoutUndoSteps = 1;
+namespace {
+
+// The events root is taken only when it names a folder, the events file only when it names an
+// existing path (both as local paths).
+std::optional<QString> existingFolder(const QString& stored) {
+    if (stored.isEmpty() || !QFileInfo(toLocalPath(stored)).isDir()) return std::nullopt;
+    return toLocalPath(stored);
 }
 
-bool EditorSettings::Save(RegKey& key) const {
-    RegValueMap v;
-    auto str = [&](const char* name, const QString& value) { v[QLatin1String(name)] = RegValue::fromString(value); };
-    auto dw = [&](const char* name, int value) {
-        v[QLatin1String(name)] = RegValue::fromDword(static_cast<std::uint32_t>(value));
-    };
-    auto flag = [&](const char* name, bool value) { v[QLatin1String(name)] = RegValue::fromDword(value ? 1 : 0); };
-    auto qw = [&](const char* name, std::int64_t value) {
-        v[QLatin1String(name)] = RegValue::fromQword(static_cast<std::uint64_t>(value));
-    };
-    str("eventsRootFolder", eventsRootFolder);
-    str("eventsPathname", eventsPathname);
-    str("qrCaption", qrCaption);
-    str("QRcodeUsername", QRcodeUsername);
-    str("QRcodeOverlay", QRcodeOverlay);
-    str("QRcodePassword", QRcodePassword);
-    str("QRcodeBaseUrl", QRcodeBaseUrl);
-    str("QRcodeSyncUrl", QRcodeSyncUrl);
-    str("QRcodeVendorId", QRcodeVendorId);
-    str("QRcodePostPassword", QRcodePostPassword);
-    str("QRProcessingTestValue", QRProcessingTestValue);
-    dw("QRcodeQuality", QRcodeQuality);
-    dw("QRcodeSyncMethod", QRcodeSyncMethod);
-    flag("QRcodeAutoRun", QRcodeAutoRun);
-    flag("QRcodeExpiry", QRcodeExpiry);
-    qw("QRcodeExpiryTime", QRcodeExpiryTime);
-    flag("TopLeftPhotoPos", TopLeftPhotoPos);
-    dw("SecureQRcodeQuality", SecureQRcodeQuality);
-    str("SecureQRcodePassword", SecureQRcodePassword);
-    str("SecureQRcodeC1", SecureQRcodeC1);
-    str("SecureQRcodeBaseUrl", SecureQRcodeBaseUrl);
-    str("SecureQRcodeVendorId", SecureQRcodeVendorId);
-    str("SecureQRcodeAutoEmail", SecureQRcodeAutoEmail);
-    str("SecureQRcodeAutoText", SecureQRcodeAutoText);
-    qw("SecureQRcodeExpiryTime", SecureQRcodeExpiryTime);
-    dw("SyncPort", SyncPort);
-    flag("RunLocalSyncServer", RunLocalSyncServer);
-    dw("syncMinBytesPerSecond", syncMinBytesPerSecond);
-    dw("syncRateWindowSeconds", syncRateWindowSeconds);
-    flag("PrintLayoutShowEffects", PrintLayoutShowEffects);
-    flag("PrintLayoutShowSharingCrop", PrintLayoutShowSharingCrop);
-    dw("PrintLayoutUndoSteps", PrintLayoutUndoSteps);
-    return key.setValues(v);
+std::optional<QString> existingPath(const QString& stored) {
+    if (stored.isEmpty() || !QFileInfo::exists(toLocalPath(stored))) return std::nullopt;
+    return toLocalPath(stored);
 }
+
+using S = EditorSettings;
+
+// Every value of the editor's key (the passwords are kept in their encrypted hex form).
+const RegSettingsTable<S>& editorSettingsTable() {
+    static const RegSettingsTable<S> table{{
+        {"imageEditorCommandLine", &S::imageEditorCommandLine, kReadOnlySetting},
+        {"eventsRootFolder", &S::eventsRootFolder, {.fromStore = existingFolder}},
+        {"eventsPathname", &S::eventsPathname, {.fromStore = existingPath}},
+        {"qrCaption", &S::qrCaption},
+        {"QRcodeUsername", &S::QRcodeUsername},
+        {"QRcodeOverlay", &S::QRcodeOverlay},
+        {"QRcodePassword", &S::QRcodePassword},
+        {"QRcodeBaseUrl", &S::QRcodeBaseUrl},
+        {"QRcodeSyncUrl", &S::QRcodeSyncUrl},
+        {"QRcodeVendorId", &S::QRcodeVendorId},
+        {"QRcodePostPassword", &S::QRcodePostPassword},
+        {"QRProcessingTestValue", &S::QRProcessingTestValue},
+        {"QRcodeQuality", &S::QRcodeQuality},
+        {"QRcodeSyncMethod", &S::QRcodeSyncMethod},
+        {"QRcodeAutoRun", &S::QRcodeAutoRun},
+        {"QRcodeExpiry", &S::QRcodeExpiry},
+        {"QRcodeExpiryTime", &S::QRcodeExpiryTime},
+        {"TopLeftPhotoPos", &S::TopLeftPhotoPos},
+        {"SecureQRcodeQuality", &S::SecureQRcodeQuality},
+        {"SecureQRcodePassword", &S::SecureQRcodePassword},
+        {"SecureQRcodeC1", &S::SecureQRcodeC1},
+        {"SecureQRcodeBaseUrl", &S::SecureQRcodeBaseUrl},
+        {"SecureQRcodeVendorId", &S::SecureQRcodeVendorId},
+        {"SecureQRcodeAutoEmail", &S::SecureQRcodeAutoEmail},
+        {"SecureQRcodeAutoText", &S::SecureQRcodeAutoText},
+        {"SecureQRcodeExpiryTime", &S::SecureQRcodeExpiryTime},
+        {"SyncPort", &S::SyncPort},
+        {"RunLocalSyncServer", &S::RunLocalSyncServer},
+        // A peer's rate of 0 turns the check off; a window must be at least a second long.
+        {"syncMinBytesPerSecond", &S::syncMinBytesPerSecond, kNotNegativeSetting},
+        {"syncRateWindowSeconds", &S::syncRateWindowSeconds, kAtLeastOneSetting},
+        {"PrintLayoutShowEffects", &S::PrintLayoutShowEffects},
+        {"PrintLayoutShowSharingCrop", &S::PrintLayoutShowSharingCrop},
+        // The print layout editor keeps at least one step.
+        {"PrintLayoutUndoSteps", &S::PrintLayoutUndoSteps, {.low = 1, .clampToRange = true}},
+    }};
+    return table;
+}
+
+}  // namespace
+
+void EditorSettings::Load(const RegKey& key) { editorSettingsTable().read(key, *this); }
+
+bool EditorSettings::Save(RegKey& key) const { return editorSettingsTable().write(key, *this); }
 
 }  // namespace tamsel

@@ -1,6 +1,7 @@
 #include "hub/app/HubSettings.h"
 
 #include "platform/Paths.h"
+#include "platform/RegSettings.h"
 #include "platform/RegStore.h"
 
 #include <QFileInfo>
@@ -9,89 +10,113 @@ namespace tamsel::hub {
 
 namespace {
 
-struct FlagEntry {
-    const char* name;
-    bool CHubSettings::*member;
-};
-struct NumberEntry {
-    const char* name;
-    int CHubSettings::*member;
-};
-struct TextEntry {
-    const char* name;
-    QString CHubSettings::*member;
-};
-
-// Every stored value, by kind (displayStorage and map2TamselDidav are read separately).
-const FlagEntry kFlags[] = {
-    {"stayOnTop", &CHubSettings::stayOnTop},
-    {"print", &CHubSettings::print},
-    {"resizeToFit", &CHubSettings::resizeToFit},
-    {"autoBleed", &CHubSettings::autoBleed},
-    {"printCopiesAsSeparateDocs", &CHubSettings::printCopiesAsSeparateDocs},
-    {"suppressPrintingWhenQuotaUsed", &CHubSettings::suppressPrintingWhenQuotaUsed},
-    {"logPrintStatusInXmlSummaryFile", &CHubSettings::logPrintStatusInXmlSummaryFile},
-    {"enableScanningForPrints", &CHubSettings::enableScanningForPrints},
-    {"runCommandOnDownloadedFiles", &CHubSettings::runCommandOnDownloadedFiles},
-    {"enableSyncService", &CHubSettings::enableSyncService},
-    {"sendEmailsAndTextsAtStartup", &CHubSettings::sendEmailsAndTextsAtStartup},
-    {"emailAutoRotateJpegs", &CHubSettings::emailAutoRotateJpegs},
-    {"sendEmails", &CHubSettings::sendEmails},
-    {"sendTexts", &CHubSettings::sendTexts},
-    {"surveyIncludeQRStrings", &CHubSettings::surveyIncludeQRStrings},
-    {"logStatusMsgs", &CHubSettings::logStatusMsgs},
-    {"purgeFiles", &CHubSettings::purgeFiles},
-};
-
-const NumberEntry kNumbers[] = {
-    {"printWaitForOutputFileTimeout", &CHubSettings::printWaitForOutputFileTimeout},
-    {"maxAgeForPrintingInHours", &CHubSettings::maxAgeForPrintingInHours},
-    {"txPort", &CHubSettings::txPort},
-    {"rxPort", &CHubSettings::rxPort},
-    {"syncPort", &CHubSettings::syncPort},
-    {"pingInterval", &CHubSettings::pingInterval},
-    {"emailPort", &CHubSettings::emailPort},
-    {"purgeAgeInHours", &CHubSettings::purgeAgeInHours},
-    {"maxMessageMB", &CHubSettings::maxMessageMB},
-    {"memoryBudgetMB", &CHubSettings::memoryBudgetMB},
-    {"minUploadBytesPerSecond", &CHubSettings::minUploadBytesPerSecond},
-    {"uploadRateWindowSeconds", &CHubSettings::uploadRateWindowSeconds},
-};
-
-const TextEntry kTexts[] = {
-    {"printFolder", &CHubSettings::printFolder},
-    {"serverName", &CHubSettings::serverName},
-    {"downloadDir", &CHubSettings::downloadDir},
-    {"password", &CHubSettings::password},
-    {"cmdline", &CHubSettings::cmdline},
-    {"emailServer", &CHubSettings::emailServer},
-    {"emailUsername", &CHubSettings::emailUsername},
-    {"emailPassword", &CHubSettings::emailPassword},
-    {"emailFromAddr", &CHubSettings::emailFromAddr},
-    {"emailFolder", &CHubSettings::emailFolder},
-    {"MmsTwilioFrom", &CHubSettings::MmsTwilioFrom},
-    {"MmsTwilioAccountSID", &CHubSettings::MmsTwilioAccountSID},
-    {"MmsTwilioAuthToken", &CHubSettings::MmsTwilioAuthToken},
-    {"MmsCountryPrefix", &CHubSettings::MmsCountryPrefix},
-    {"textFolder", &CHubSettings::textFolder},
-    {"sharingDir", &CHubSettings::sharingDir},
-    {"statsDir", &CHubSettings::statsDir},
-    {"surveyDir", &CHubSettings::surveyDir},
-    {"statusLogPath", &CHubSettings::statusLogPath},
-    {"purgeBaseDir", &CHubSettings::purgeBaseDir},
-    {"Printer2Filter", &CHubSettings::Printer2Filter},
-    {"Printer3Filter", &CHubSettings::Printer3Filter},
-};
-
-std::optional<QString> readText(const RegKey& key, const QString& name) {
-    std::optional<QString> s = key.string(name);
-    if (!s || s->size() > kMaxSettingTextLength) return std::nullopt;
-    return s;
+// The window rectangle: read only when all four parts are stored as DWORDs, written when known.
+void readWindowRect(const RegKey& key, CHubSettings& s) {
+    const std::optional<int> left = readRegSettingNumber(key, QStringLiteral("WindowLeft"));
+    const std::optional<int> right = readRegSettingNumber(key, QStringLiteral("WindowRight"));
+    const std::optional<int> top = readRegSettingNumber(key, QStringLiteral("WindowTop"));
+    const std::optional<int> bottom = readRegSettingNumber(key, QStringLiteral("WindowBottom"));
+    if (left && right && top && bottom) s.windowRect = rectFromLtrb(*left, *top, *right, *bottom);
 }
 
-std::optional<int> readNumber(const RegKey& key, const QString& name) {
-    if (std::optional<std::uint32_t> v = key.dword(name)) return static_cast<std::int32_t>(*v);
-    return std::nullopt;
+void writeWindowRect(const CHubSettings& s, RegValueMap& values) {
+    if (!s.windowRect) return;
+    const QRect& r = *s.windowRect;
+    values[QStringLiteral("WindowLeft")] = RegValue::fromDword(static_cast<std::uint32_t>(r.left()));
+    values[QStringLiteral("WindowTop")] = RegValue::fromDword(static_cast<std::uint32_t>(r.top()));
+    values[QStringLiteral("WindowRight")] = RegValue::fromDword(static_cast<std::uint32_t>(r.left() + r.width()));
+    values[QStringLiteral("WindowBottom")] = RegValue::fromDword(static_cast<std::uint32_t>(r.top() + r.height()));
+}
+
+QString columnWidthName(int i) { return QStringLiteral("Col%1Width").arg(i); }
+
+// Column widths: those stored as DWORD (low 16 bits) are read; every one is written, 0 where
+// there is none.
+void readColumnWidths(const RegKey& key, CHubSettings& s) {
+    for (int i = 0; i < kStoredColumnCount; ++i)
+        if (std::optional<std::uint32_t> w = key.dword(columnWidthName(i)))
+            s.columnWidths[i] = static_cast<int>(*w & 0xFFFFu);
+}
+
+void writeColumnWidths(const CHubSettings& s, RegValueMap& values) {
+    for (int i = 0; i < kStoredColumnCount; ++i)
+        values[columnWidthName(i)] = RegValue::fromDword(static_cast<std::uint32_t>(s.columnWidths[i].value_or(0)));
+}
+
+using S = CHubSettings;
+
+// Every value of the hub's key.
+const RegSettingsTable<S>& hubSettingsTable() {
+    static const RegSettingsTable<S> table{
+        {
+            // Flags.
+            {"stayOnTop", &S::stayOnTop},
+            {"print", &S::print},
+            {"resizeToFit", &S::resizeToFit},
+            {"autoBleed", &S::autoBleed},
+            {"printCopiesAsSeparateDocs", &S::printCopiesAsSeparateDocs},
+            {"suppressPrintingWhenQuotaUsed", &S::suppressPrintingWhenQuotaUsed},
+            {"logPrintStatusInXmlSummaryFile", &S::logPrintStatusInXmlSummaryFile},
+            {"enableScanningForPrints", &S::enableScanningForPrints},
+            {"runCommandOnDownloadedFiles", &S::runCommandOnDownloadedFiles},
+            {"enableSyncService", &S::enableSyncService},
+            {"sendEmailsAndTextsAtStartup", &S::sendEmailsAndTextsAtStartup},
+            {"emailAutoRotateJpegs", &S::emailAutoRotateJpegs},
+            {"sendEmails", &S::sendEmails},
+            {"sendTexts", &S::sendTexts},
+            {"surveyIncludeQRStrings", &S::surveyIncludeQRStrings},
+            {"logStatusMsgs", &S::logStatusMsgs},
+            {"purgeFiles", &S::purgeFiles},
+            // Numbers.
+            {"printWaitForOutputFileTimeout", &S::printWaitForOutputFileTimeout},
+            {"maxAgeForPrintingInHours", &S::maxAgeForPrintingInHours},
+            // A port that no socket can use (0 would even pick a random one) keeps its default.
+            {"txPort", &S::txPort, kPortSetting},
+            {"rxPort", &S::rxPort, kPortSetting},
+            {"syncPort", &S::syncPort, kPortSetting},
+            {"pingInterval", &S::pingInterval},
+            {"emailPort", &S::emailPort, kPortSetting},
+            // An age below one hour would purge files while they are being uploaded (the dialog
+            // allows 1 to 1000).
+            {"purgeAgeInHours", &S::purgeAgeInHours, kAtLeastOneSetting},
+            // The upload limits must leave the hub able to take at least one photo at a time.
+            {"maxMessageMB", &S::maxMessageMB, kAtLeastOneSetting},
+            {"memoryBudgetMB", &S::memoryBudgetMB, kAtLeastOneSetting},
+            {"minUploadBytesPerSecond", &S::minUploadBytesPerSecond, kNotNegativeSetting},
+            {"uploadRateWindowSeconds", &S::uploadRateWindowSeconds, kAtLeastOneSetting},
+            // Texts (the passwords and the token are kept in their encrypted hex form).
+            {"printFolder", &S::printFolder},
+            {"serverName", &S::serverName},
+            {"downloadDir", &S::downloadDir},
+            {"password", &S::password},
+            {"cmdline", &S::cmdline},
+            {"emailServer", &S::emailServer},
+            {"emailUsername", &S::emailUsername},
+            {"emailPassword", &S::emailPassword},
+            {"emailFromAddr", &S::emailFromAddr},
+            {"emailFolder", &S::emailFolder},
+            {"MmsTwilioFrom", &S::MmsTwilioFrom},
+            {"MmsTwilioAccountSID", &S::MmsTwilioAccountSID},
+            {"MmsTwilioAuthToken", &S::MmsTwilioAuthToken},
+            {"MmsCountryPrefix", &S::MmsCountryPrefix},
+            {"textFolder", &S::textFolder},
+            {"sharingDir", &S::sharingDir},
+            {"statsDir", &S::statsDir},
+            {"surveyDir", &S::surveyDir},
+            {"statusLogPath", &S::statusLogPath},
+            {"purgeBaseDir", &S::purgeBaseDir},
+            {"Printer2Filter", &S::Printer2Filter},
+            {"Printer3Filter", &S::Printer3Filter},
+            // Main window.
+            {"WindowLeft, WindowTop, WindowRight, WindowBottom",
+             RegSettingAccessor<S>{readWindowRect, writeWindowRect}},
+            {"Col0Width .. Col6Width", RegSettingAccessor<S>{readColumnWidths, writeColumnWidths}},
+            // Read at start, never written.
+            {"displayStorage", &S::displayStorage, kReadOnlySetting},
+            {"map2TamselDidav", &S::map2TamselDidav, kReadOnlySetting},
+        },
+        {.longest = kMaxSettingTextLength, .expandStrings = true}};
+    return table;
 }
 
 }  // namespace
@@ -122,41 +147,7 @@ bool CHubSettings::load() {
     return true;
 }
 
-void CHubSettings::loadFrom(const RegKey& key) {
-    for (const FlagEntry& e : kFlags)
-        if (std::optional<int> v = readNumber(key, e.name)) this->*e.member = *v != 0;
-    for (const NumberEntry& e : kNumbers)
-        if (std::optional<int> v = readNumber(key, e.name)) this->*e.member = *v;
-    // A port that no socket can use (0 would even pick a random one) keeps its default.
-    const CHubSettings defaults;
-    for (int CHubSettings::*port : {&CHubSettings::txPort, &CHubSettings::rxPort, &CHubSettings::syncPort,
-                                    &CHubSettings::emailPort})
-        if (this->*port < 1 || this->*port > 65535) this->*port = defaults.*port;
-    // An age below one hour would purge files while they are being uploaded (the dialog
-    // allows 1 to 1000).
-    if (purgeAgeInHours < 1) purgeAgeInHours = defaults.purgeAgeInHours;
-    // The upload limits must leave the hub able to take at least one photo at a time.
-    if (maxMessageMB < 1) maxMessageMB = defaults.maxMessageMB;
-    if (memoryBudgetMB < 1) memoryBudgetMB = defaults.memoryBudgetMB;
-    if (minUploadBytesPerSecond < 0) minUploadBytesPerSecond = defaults.minUploadBytesPerSecond;
-    if (uploadRateWindowSeconds < 1) uploadRateWindowSeconds = defaults.uploadRateWindowSeconds;
-    for (const TextEntry& e : kTexts)
-        if (std::optional<QString> v = readText(key, e.name)) this->*e.member = *v;
-
-    // The window rectangle only when all four parts are stored as DWORDs.
-    const std::optional<int> left = readNumber(key, "WindowLeft");
-    const std::optional<int> right = readNumber(key, "WindowRight");
-    const std::optional<int> top = readNumber(key, "WindowTop");
-    const std::optional<int> bottom = readNumber(key, "WindowBottom");
-    if (left && right && top && bottom) windowRect = rectFromLtrb(*left, *top, *right, *bottom);
-
-    for (int i = 0; i < kStoredColumnCount; ++i)
-        if (std::optional<std::uint32_t> w = key.dword(QStringLiteral("Col%1Width").arg(i)))
-            columnWidths[i] = static_cast<int>(*w & 0xFFFFu);
-
-    if (std::optional<int> v = readNumber(key, "displayStorage")) displayStorage = *v != 0;
-    if (std::optional<int> v = readNumber(key, "map2TamselDidav")) map2TamselDidav = *v != 0;
-}
+void CHubSettings::loadFrom(const RegKey& key) { hubSettingsTable().read(key, *this); }
 
 bool CHubSettings::save() const {
     RegKey key = RegKey::open(QString::fromLatin1(kHubSettingsKey));
@@ -164,24 +155,6 @@ bool CHubSettings::save() const {
     return saveTo(key);
 }
 
-bool CHubSettings::saveTo(RegKey& key) const {
-    RegValueMap values;
-    for (const FlagEntry& e : kFlags) values[e.name] = RegValue::fromDword(this->*e.member ? 1u : 0u);
-    for (const NumberEntry& e : kNumbers)
-        values[e.name] = RegValue::fromDword(static_cast<std::uint32_t>(this->*e.member));
-    for (const TextEntry& e : kTexts) values[e.name] = RegValue::fromString(this->*e.member);
-    if (windowRect) {
-        values["WindowLeft"] = RegValue::fromDword(static_cast<std::uint32_t>(windowRect->left()));
-        values["WindowTop"] = RegValue::fromDword(static_cast<std::uint32_t>(windowRect->top()));
-        values["WindowRight"] =
-            RegValue::fromDword(static_cast<std::uint32_t>(windowRect->left() + windowRect->width()));
-        values["WindowBottom"] =
-            RegValue::fromDword(static_cast<std::uint32_t>(windowRect->top() + windowRect->height()));
-    }
-    for (int i = 0; i < kStoredColumnCount; ++i)
-        values[QStringLiteral("Col%1Width").arg(i)] =
-            RegValue::fromDword(static_cast<std::uint32_t>(columnWidths[i].value_or(0)));
-    return key.setValues(values);
-}
+bool CHubSettings::saveTo(RegKey& key) const { return hubSettingsTable().write(key, *this); }
 
 }  // namespace tamsel::hub

@@ -43,7 +43,7 @@ const RegSettingsTable<Sample>& table() {
                   return reversed(s);
               },
               .toStore = reversed}},
-            {"byHand", &Sample::byHand, {.readOnly = true}},
+            {"byHand", &Sample::byHand, kReadOnlySetting},
             {"cleared", &Sample::cleared, {.resetFirst = true}},
             {"PairA, PairB", RegSettingAccessor<Sample>{[](const RegKey& key, Sample& s) {
                                                             const auto a = key.dword(QStringLiteral("PairA"));
