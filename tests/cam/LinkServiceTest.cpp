@@ -231,7 +231,8 @@ TEST_F(LinkServiceTest, HostilePeers) {
     {
         ScriptedIpad ipad;
         ASSERT_TRUE(ipad.connect(kTcpPort));
-        const QByteArray jpeg = jpegOf(100, 100);
+        const QByteArray jpeg = jpegOf(300, 400);
+        ASSERT_GT(jpeg.size(), 1024);  // smaller announces no payload
         ipad.sendBytes(frame(Json{{"SCREEN", jpeg.size()}}) + jpeg);
         EXPECT_EQ(ipad.reply(connectMessage(link.ctx.config)), Json({{"msg", "authorised"}}));
         EXPECT_TRUE(link.screenshots.empty());
