@@ -214,7 +214,7 @@ std::size_t LinkSession::feed(const char* data, std::size_t size) {
         at += used;
         if (r == FrameAssembler::Result::Frame) {
             dispatch(assembler_.frame());
-            break;  // the transport sees every frame through: a peer that has gone is not served on
+            break;  // one frame at a time: between frames the transport checks that its peer is still there
         }
         if (r == FrameAssembler::Result::Overflow)
             closeReason_ = QStringLiteral("frame longer than %1 bytes").arg(ctx_.config.maxFrameBytes);
