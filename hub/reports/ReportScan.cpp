@@ -215,30 +215,14 @@ ReadFailure readInside(int rootFd, const QByteArray& root, const QByteArray& rel
                        std::vector<char>& out) {
     Fd f(-1);
     if (const ReadFailure opened = openInside(rootFd, root, relative, f); opened != ReadFailure::None) return opened;
-    struct stat st;
-    if (::fstat(f.fd, &st) != 0) return ReadFailure::Unreadable;
-    if (!S_ISREG(st.st_mode)) return ReadFailure::NotRegular;
-    if (st.st_size > maxBytes) return ReadFailure::TooLarge;
-
-    out.resize(size_t(st.st_size) + 1);
-    size_t got = 0;
-    for (;;) {
-        if (got == out.size()) {
-            if (qint64(out.size()) > maxBytes) return ReadFailure::TooLarge;  // it grew while read
-            out.resize(out.size() * 2);
-        }
-        const ssize_t r = ::read(f.fd, out.data() + got, out.size() - got);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return ReadFailure::Unreadable;
-        }
-        if (r == 0) break;
-        got += size_t(r);
-        if (got < out.size()) break;  // a regular file reads short only at its end
+    switch (tamsel::readOpenRegularFile(f.fd, maxBytes, out)) {
+    case tamsel::RegularRead::Ok: return ReadFailure::None;
+    case tamsel::RegularRead::Link: return ReadFailure::Link;
+    case tamsel::RegularRead::NotRegular: return ReadFailure::NotRegular;
+    case tamsel::RegularRead::TooLarge: return ReadFailure::TooLarge;
+    case tamsel::RegularRead::Unreadable: break;
     }
-    if (qint64(got) > maxBytes) return ReadFailure::TooLarge;
-    out.resize(got);
-    return ReadFailure::None;
+    return ReadFailure::Unreadable;
 }
 
 void count(ScanCounters& c, ReportFileType type) {
