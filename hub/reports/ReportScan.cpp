@@ -346,12 +346,8 @@ ScanResult scanReportFolder(const ScanOptions& options, ScanCounters& counters, 
     return result;
 }
 
-QString finishReportText(QString text, std::vector<ScanNote> notes) {
+QString finishReportText(QString text) {
     text = std::move(text).trimmed();
-    if (!notes.empty()) {
-        if (!text.isEmpty()) text += QLatin1String("\n\n");
-        text += skippedFilesSection(std::move(notes));
-    }
     // "\r\n" line ends, in one pass (a report can be some million characters).
     const qsizetype lines = text.count(QLatin1Char('\n'));
     if (lines == 0) return text;
@@ -370,9 +366,14 @@ QString reportCell(QString value) {
     return value;
 }
 
+std::vector<ScanNote> sortedNotes(std::vector<ScanNote> notes) {
+    std::stable_sort(notes.begin(), notes.end(), [](const ScanNote& a, const ScanNote& b) { return a.path < b.path; });
+    return notes;
+}
+
 QString skippedFilesSection(std::vector<ScanNote> notes) {
     if (notes.empty()) return {};
-    std::stable_sort(notes.begin(), notes.end(), [](const ScanNote& a, const ScanNote& b) { return a.path < b.path; });
+    notes = sortedNotes(std::move(notes));
     QString text = QStringLiteral("Skipped files\t%1").arg(notes.size());
     const int shown = std::min<int>(int(notes.size()), kMaxNoteLines);
     for (int i = 0; i < shown; ++i)
