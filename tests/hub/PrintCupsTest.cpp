@@ -14,6 +14,7 @@
 #include "tests/hub/PrivateCups.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QImageReader>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -292,6 +294,28 @@ TEST_F(PrinterSetupCups, DescribesStoresAndKeepsTheFilters) {
     dlg.closeButton->click();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(dlg.Printer2Filter, QStringLiteral("cam[0-9]"));
+}
+
+// The dialog opens with the focus on Close: Enter closes it, it never opens the print dialog.
+TEST_F(PrinterSetupCups, OpensWithTheFocusOnCloseSoEnterCloses) {
+    CPrinterSetupDialog dlg(std::make_shared<CHubPrinters>(QStringLiteral("SetupFocus\\100")), device);
+    int setups = 0;
+    dlg.runPrintSetup = [&](QWidget*, QPrinter&) {
+        ++setups;
+        return false;
+    };
+    QWidget* focused = nullptr;
+    tamsel::test::onNextModal<CPrinterSetupDialog>([&](CPrinterSetupDialog* d) {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+        focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : d, Qt::Key_Return);
+        if (d->isVisible()) d->reject();  // Enter did not close it
+    });
+    EXPECT_EQ(dlg.exec(), QDialog::Accepted);
+    EXPECT_EQ(focused, dlg.closeButton);
+    EXPECT_EQ(setups, 0);
+    EXPECT_TRUE(dlg.closeButton->isDefault());
+    for (QPushButton* b : dlg.setupButtons) EXPECT_FALSE(b->autoDefault()) << b->text().toStdString();
 }
 
 TEST_F(PrinterSetupCups, NoPrinterAtAllReadsUnknown) {
