@@ -184,7 +184,8 @@ TEST(PrintPage, ThePartDecodedFromAFileMakesTheSamePage) {
         // Every pixel its own colour, so that a shifted or turned part shows.
         QImage img(c.image, QImage::Format_RGB32);
         for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, qRgb(x % 256, y % 256, (x / 256) * 64 + (y / 256) * 16));
+            for (int x = 0; x < img.width(); ++x)
+                img.setPixel(x, y, qRgb(x % 256, y % 256, (x / 256) * 64 + (y / 256) * 16));
         const QString path = dir.filePath(QStringLiteral("image.png"));
         ASSERT_TRUE(img.save(path, "PNG"));
         const ComposeOptions options{c.doubleStrip, false, c.autoBleed};

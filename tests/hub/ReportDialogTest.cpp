@@ -329,7 +329,8 @@ TEST_F(ReportDialogs, OpenersHandBackFolderAndOptionWhateverClosedTheDialog) {
     });
     RunSharingLogsDialog(nullptr, sharingDir, [&](const QString& line) { logged << line; });
     EXPECT_EQ(sharingDir, tree.folder + "/pad2");
-    EXPECT_TRUE(logged.contains("Sharing Logs: <to> tag not found: " + tree.folder + "/pad2/e4.xml")) << logged.join('\n').toStdString();
+    EXPECT_TRUE(logged.contains("Sharing Logs: <to> tag not found: " + tree.folder + "/pad2/e4.xml"))
+        << logged.join('\n').toStdString();
 }
 
 }  // namespace

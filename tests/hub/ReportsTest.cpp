@@ -42,7 +42,8 @@ QString expected(const QString& folder, QString text) {
 QStringList skippedOf(const ReportJob& job, const QString& folder) {
     QStringList lines;
     for (const ScanNote& n : job.skipped)
-        lines << n.reason + "\t" + (n.path == folder ? QStringLiteral(".") : QString(n.path).remove(0, folder.size() + 1));
+        lines << n.reason + "\t" +
+                     (n.path == folder ? QStringLiteral(".") : QString(n.path).remove(0, folder.size() + 1));
     return lines;
 }
 
