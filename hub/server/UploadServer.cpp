@@ -3,7 +3,11 @@
 #include "common/net/NetCore.h"
 #include "hub/server/RequestReader.h"
 #include "hub/server/UploadStore.h"
+#include "platform/AtomicWrite.h"
 
+#include <QFile>
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -43,6 +47,9 @@ struct UploadServer::Impl : std::enable_shared_from_this<UploadServer::Impl> {
     std::unordered_map<UploadSession*, std::weak_ptr<net::Connection>> sessions;
     int storing = 0;
     std::condition_variable idle;
+    // Removes what uploads of an earlier run left under temporary names, beside the serving.
+    std::thread sweeper;
+    std::atomic<bool> sweeping{false};
 
     void log(const QString& t) {
         if (sink.logMessage) sink.logMessage(t);
@@ -370,6 +377,16 @@ void UploadServer::start(const UploadServerConfig& cfg) {
         return std::make_unique<UploadSession>(self, c);
     });
     d->bind(cfg);
+    const QString root = downloadsRoot(cfg.downloadDir);
+    if (!root.isEmpty()) {
+        if (d->sweeper.joinable()) d->sweeper.join();
+        d->sweeping = true;
+        d->sweeper = std::thread([self = d, root] {
+            const int n = removeStaleAtomicWriteTemps(QFile::encodeName(root).toStdString(),
+                                                      [&] { return self->sweeping.load(); });
+            if (n > 0) self->log(QStringLiteral("Removed %1 unfinished files left under temporary names in ").arg(n) + root);
+        });
+    }
 }
 
 void UploadServer::setConfig(const UploadServerConfig& cfg) {
@@ -395,6 +412,8 @@ void UploadServer::stop() {
         if (!d->running) return;
         d->stopping = true;
     }
+    d->sweeping = false;
+    if (d->sweeper.joinable()) d->sweeper.join();
     d->listener->stop(false);
     // Connections still reading end now; those storing a file finish it and answer.
     std::vector<std::shared_ptr<net::Connection>> reading;

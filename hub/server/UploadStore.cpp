@@ -279,6 +279,21 @@ void Base64Stream::finish() {
     md5_ = md5State_->hex();
 }
 
+QString downloadsRoot(const QString& downloadDir) {
+    static const char* const perUpload[] = {"{iPadName}", "{ipadName}", "{iPadId}", "{ipadId}", "{path}"};
+    const QStringList parts = toLocalPath(downloadDir).split(QLatin1Char('/'));
+    QStringList kept;
+    for (const QString& part : parts) {
+        bool names = false;
+        for (const char* t : perUpload) names = names || part.contains(QLatin1String(t));
+        if (names) break;
+        kept << part;
+    }
+    const QString prefix = kept.join(QLatin1Char('/'));
+    if (prefix.trimmed().isEmpty()) return {};
+    return GetDownloadFolder(prefix, QString(), QString(), QString());
+}
+
 QString GetDownloadFolder(const QString& downloadDir, const QString& name, const QString& id, const QString& path) {
     // The clean-up of blanks and "__" is for the text the operator's template and the iPad's
     // values make up; what the standard tokens give (the documents folder, which may well be

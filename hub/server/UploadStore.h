@@ -83,6 +83,12 @@ private:
 QString GetDownloadFolder(const QString& downloadDir, const QString& name, const QString& id,
                           const QString& path);
 
+// The folder every iPad's download folder lies in: downloadDir up to the first folder that
+// names the iPad or the path ({iPadName}, {iPadId}, {path}, in either spelling), its standard
+// tokens expanded as GetDownloadFolder does. Empty when there is no such folder (the template
+// starts with the iPad's own).
+QString downloadsRoot(const QString& downloadDir);
+
 // An iPad's name or id as it enters the operator's command: letters of any script, digits,
 // blanks, ".", "-" and "_" stay (composed first), anything else becomes "_". None of these means
 // anything to a shell, however many shells (sh -c, eval, ssh, ...) the command hands its text

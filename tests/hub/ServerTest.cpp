@@ -26,6 +26,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <sys/socket.h>
 
 using namespace tamsel::hub;
@@ -337,6 +340,33 @@ TEST_F(ServerFixture, SmallRequestsStayWithinTheMemoryBudget) {
         EXPECT_TRUE(r.startsWith("Incomplete message received, ") || r == bare("Empty message received")) << r.toStdString();
     }
     EXPECT_LE(bufferpool::peakInUse() - before, std::size_t(cfg.memoryBudgetBytes));
+}
+
+// At start the server removes, across the downloads folder, what uploads of a killed hub left
+// under temporary names, but never one a writer still holds.
+TEST_F(ServerFixture, StartRemovesStaleTemporaryFilesOnly) {
+    const QString stale = root + "/Booth 1/s1/.photo.jpg.Ab3xY9.tamsel-tmp";
+    const QString deeper = root + "/Booth 2/a/b/.clip.mp4.x0x0x0.tamsel-tmp";
+    const QString held = root + "/Booth 2/s2/.photo.jpg.k2L9mN.tamsel-tmp";
+    const QString plain = root + "/Booth 1/s1/photo.jpg";
+    for (const QString& p : {stale, deeper, held, plain}) ASSERT_TRUE(tamsel::test::writeFile(p, "x"));
+    const int fd = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    server.reset();
+    server = std::make_unique<UploadServer>(HubSink{.logMessage = [this](const QString& t) {
+        std::lock_guard<std::mutex> g(m);
+        logs << t;
+    }});
+    start();
+    EXPECT_TRUE(waitUntil([&] { return !logLines().filter("temporary names").isEmpty(); }, 10000));
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_FALSE(QFileInfo::exists(deeper));
+    EXPECT_TRUE(QFileInfo::exists(held));
+    EXPECT_TRUE(QFileInfo::exists(plain));
+    EXPECT_EQ(logLines().filter("temporary names"),
+              QStringList{"Removed 2 unfinished files left under temporary names in " + root + "/"});
+    ::close(fd);
 }
 
 TEST_F(ServerFixture, ErrorsAreAnsweredAndLogged) {
