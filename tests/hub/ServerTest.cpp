@@ -345,6 +345,7 @@ TEST_F(ServerFixture, SmallRequestsStayWithinTheMemoryBudget) {
 // At start the server removes, across the downloads folder, what uploads of a killed hub left
 // under temporary names, but never one a writer still holds.
 TEST_F(ServerFixture, StartRemovesStaleTemporaryFilesOnly) {
+    server.reset();  // the files below are left by a hub that has gone
     const QString stale = root + "/Booth 1/s1/.photo.jpg.Ab3xY9.tamsel-tmp";
     const QString deeper = root + "/Booth 2/a/b/.clip.mp4.x0x0x0.tamsel-tmp";
     const QString held = root + "/Booth 2/s2/.photo.jpg.k2L9mN.tamsel-tmp";
@@ -353,7 +354,6 @@ TEST_F(ServerFixture, StartRemovesStaleTemporaryFilesOnly) {
     const int fd = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-    server.reset();
     server = std::make_unique<UploadServer>(HubSink{.logMessage = [this](const QString& t) {
         std::lock_guard<std::mutex> g(m);
         logs << t;
