@@ -5,6 +5,7 @@
 #include "editor/layout/LayoutEditors.h"
 #include "editor/layout/PhotoDialogs.h"
 #include "editor/layout/SlideshowCustomDialog.h"
+#include "editor/shared/ColumnWidths.h"
 #include "editor/shared/EditorGlobals.h"
 #include "editor/shared/EditorUi.h"
 #include "platform/MessageBox.h"
@@ -447,6 +448,16 @@ TEST(SlideshowLayers, ListColumnsTakeTheirSharesOfTheWidth) {
         }
         c.dlg->hide();
     }
+
+    // A list so narrow that its shares fall below the header's own minimum section size.
+    QHeaderView* header = layers.layers->horizontalHeader();
+    header->setMinimumSectionSize(-1);
+    const int minimum = header->minimumSectionSize();
+    const int width = minimum * 100 / 8;
+    SizeColumnsByPercent(header, width, {8, 10, 15, 67});
+    EXPECT_LT(header->sectionSize(0), minimum);
+    EXPECT_EQ(header->sectionSize(0), (width - 4) * 8 / 100);
+    EXPECT_EQ(header->sectionSize(3), (width - 4) * 67 / 100);
 }
 
 TEST(AnimationDialogs, MenuCommandsOfTheTwoLayerDialogs) {
