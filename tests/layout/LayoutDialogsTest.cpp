@@ -9,9 +9,9 @@
 #include "editor/shared/EditorGlobals.h"
 #include "editor/shared/EditorUi.h"
 #include "platform/MessageBox.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QLabel>
@@ -305,6 +305,15 @@ CAnimationLayer photoLayer(int n) {
     l.photo = n;
     return l;
 }
+// A photo layer (photo 1) and a text layer.
+CPhotoboothSettings photoAndTextLayers() {
+    CPhotoboothSettings s;
+    CAnimationLayer text;
+    text.photo = 0;
+    text.text = QStringLiteral("x");
+    s.slideshowCustomLayout.layers = {photoLayer(1), text};
+    return s;
+}
 QStringList column(QTableWidget* t, int c) {
     QStringList out;
     for (int r = 0; r < t->rowCount(); ++r) out << t->item(r, c)->text();
@@ -418,11 +427,7 @@ TEST(SlideshowLayers, AddedLayersOnlyOnOkAndEditRefillsEitherWay) {
 // share is (a time column of 12 % is narrower than the header's own minimum in many fonts),
 // and keep them when the dialog is resized.
 TEST(SlideshowLayers, ListColumnsTakeTheirSharesOfTheWidth) {
-    CPhotoboothSettings s;
-    CAnimationLayer text;
-    text.photo = 0;
-    text.text = QStringLiteral("x");
-    s.slideshowCustomLayout.layers = {photoLayer(1), text};
+    const CPhotoboothSettings s = photoAndTextLayers();
     CSlideshowCustomSettingsDialog layers(nullptr, s);
     CPhotoAnimationLayerDialog photo(nullptr, s, 0);
     CTextAnimationLayerDialog textLayer(nullptr, s, 1);
@@ -436,18 +441,8 @@ TEST(SlideshowLayers, ListColumnsTakeTheirSharesOfTheWidth) {
         {"photo layer", &photo, photo.animations, {12, 12, 68}},
         {"text layer", &textLayer, textLayer.animations, {12, 12, 68}},
     };
-    for (const Case& c : cases) {
-        for (const QSize size : {QSize(640, 560), QSize(1000, 700), QSize(700, 600)}) {
-            c.dlg->resize(size);
-            c.dlg->show();
-            QCoreApplication::processEvents();
-            const int width = c.list->viewport()->width() - 4;
-            for (int i = 0; i < c.percents.size(); ++i)
-                EXPECT_EQ(c.list->horizontalHeader()->sectionSize(i), width * c.percents[i] / 100)
-                    << c.dialog << " column " << i << " at " << size.width();
-        }
-        c.dlg->hide();
-    }
+    for (const Case& c : cases)
+        test::expectColumnSharesAtSizes(c.dlg, c.list, c.list->horizontalHeader(), c.percents, c.dialog);
 
     // A list so narrow that its shares fall below the header's own minimum section size.
     QHeaderView* header = layers.layers->horizontalHeader();
@@ -461,11 +456,7 @@ TEST(SlideshowLayers, ListColumnsTakeTheirSharesOfTheWidth) {
 }
 
 TEST(AnimationDialogs, MenuCommandsOfTheTwoLayerDialogs) {
-    CPhotoboothSettings s;
-    CAnimationLayer text;
-    text.photo = 0;
-    text.text = QStringLiteral("x");
-    s.slideshowCustomLayout.layers = {photoLayer(1), text};
+    const CPhotoboothSettings s = photoAndTextLayers();
     CPhotoAnimationLayerDialog photo(nullptr, s, 0);
     CTextAnimationLayerDialog textLayer(nullptr, s, 1);
     auto texts = [](AnimationLayerDialogBase& d) {

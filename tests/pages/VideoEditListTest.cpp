@@ -7,7 +7,6 @@
 #include "tests/pages/PageTestSupport.h"
 #include "tests/support/TestSupport.h"
 
-#include <QCoreApplication>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -486,18 +485,7 @@ TEST(ReportLists, ColumnsTakeTheirSharesOfTheWidth) {
         {"video edit list", &clipsDialog, clipsDialog.clipList(), {33, 33, 12, 12, 10}},
         {"QR code processing", &rulesDialog, rulesDialog.ruleList(), {10, 50, 40}},
     };
-    for (const Case& c : cases) {
-        for (const QSize size : {QSize(520, 420), QSize(900, 600), QSize(600, 500)}) {
-            c.dlg->resize(size);
-            c.dlg->show();
-            QCoreApplication::processEvents();
-            const int width = c.list->viewport()->width() - 4;
-            for (int i = 0; i < c.percents.size(); ++i)
-                EXPECT_EQ(c.list->columnWidth(i), width * c.percents[i] / 100)
-                    << c.dialog << " column " << i << " at " << size.width();
-        }
-        c.dlg->hide();
-    }
+    for (const Case& c : cases) expectColumnSharesAtSizes(c.dlg, c.list, c.list->header(), c.percents, c.dialog);
 }
 
 }  // namespace
