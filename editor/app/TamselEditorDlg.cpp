@@ -4,6 +4,7 @@
 
 #include "common/Cipher.h"
 #include "common/Helpers.h"
+#include "common/ProgramVersionText.h"
 #include "common/ProgramIcon.h"
 #include "editor/shared/EditorGlobals.h"
 #include "editor/shared/EditorUi.h"

@@ -13,6 +13,7 @@
 #include "editor/sync/QRCodeDialogs.h"
 #include "common/Cipher.h"
 #include "common/Helpers.h"
+#include "common/ProgramVersionText.h"
 #include "editor/model/PhotoboothSettings.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
