@@ -8,8 +8,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-QString AboutBoxVersionText(const QString& title, const QString& versionText, const QString& buildDate) {
-    QString t = QStringLiteral("{title}, Version {version}\nBuild date: {date}");
+QString AboutBoxVersionText(const QString& title, const QString& versionText, const QString& buildDate,
+                            const QString& versionLine) {
+    QString t = versionLine;
     t.replace(QStringLiteral("{title}"), title);
     t.replace(QStringLiteral("{version}"), versionText);
     t.replace(QStringLiteral("{date}"), buildDate);
@@ -22,7 +23,8 @@ QString AboutBoxNoticeText(const QString& buildYear) {
     return t;
 }
 
-CAboutBox::CAboutBox(const QString& title, const QString& versionText, const QString& buildDate, QWidget* parent)
+CAboutBox::CAboutBox(const QString& title, const QString& versionText, const QString& buildDate, QWidget* parent,
+                     const QString& versionLine)
     : QDialog(parent) {
     setWindowTitle(QStringLiteral("About ") + title);
     auto* layout = new QVBoxLayout(this);
@@ -32,7 +34,7 @@ CAboutBox::CAboutBox(const QString& title, const QString& versionText, const QSt
     icon->setPixmap(tamsel::programIcon().pixmap(32, 32));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    versionLabel = new QLabel(AboutBoxVersionText(title, versionText, buildDate), this);
+    versionLabel = new QLabel(AboutBoxVersionText(title, versionText, buildDate, versionLine), this);
     noticeLabel = new QLabel(AboutBoxNoticeText(buildDate.right(4)), this);
     texts->addWidget(versionLabel);
     texts->addWidget(noticeLabel);

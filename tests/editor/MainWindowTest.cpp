@@ -8,6 +8,7 @@
 #include "editor/app/TamselEditorApp.h"
 #include "editor/app/TamselEditorDlg.h"
 #include "editor/model/EmailTemplate.h"
+#include "editor/model/ProgramVersion.h"
 #include "editor/sync/EditorInstances.h"
 #include "editor/sync/LocalSyncDialog.h"
 #include "editor/sync/QRCodeDialogs.h"
@@ -270,6 +271,12 @@ TEST_F(MainWindow, EscapeNeverClosesAndF1OpensHelp) {
     EXPECT_EQ(about.findChild<QLabel*>(QStringLiteral("programIcon"))->pixmap().toImage(), icon);
     EXPECT_FALSE(about.versionText().contains(QLatin1Char('{')));
     EXPECT_TRUE(about.yearText().contains(QStringLiteral(__DATE__).right(4)));
+    // The editor's own first line, in the suite's About box.
+    EXPECT_EQ(about.versionText(), QStringLiteral("Tamsel Didav Event Editor v") + programVersion +
+                                       QStringLiteral("\nBuild date: ") + GetBuildDate());
+    EXPECT_EQ(about.yearText(), QStringLiteral("Copyright (C) ") + GetBuildYear() +
+                                    QStringLiteral(" Tamsel Systems. All rights reserved."));
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("About Tamsel Didav Event Editor"));
     w.OnCancel();
 }
 
