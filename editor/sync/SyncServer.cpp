@@ -70,11 +70,11 @@ struct SyncServerState {
     int minBytesPerSecond = 256;
     int rateWindowSeconds = 60;
     bool confinedOpen = true;
-    std::function<void(const QString&)> debugOutput;
+    tamsel::LogSink debugOutput;
     std::function<int()> windowCounter;
 
     void debug(const QString& text) const {
-        std::function<void(const QString&)> sink;
+        tamsel::LogSink sink;
         {
             std::lock_guard<std::mutex> g(lock);
             sink = debugOutput;
@@ -432,7 +432,7 @@ int SyncServer::rateWindowSeconds() const {
     return state_->rateWindowSeconds;
 }
 void SyncServer::setConfinedOpen(bool confined) { SYNC_LOCKED(state_->confinedOpen = confined); }
-void SyncServer::setDebugOutput(std::function<void(const QString&)> sink) {
+void SyncServer::setDebugOutput(tamsel::LogSink sink) {
     SYNC_LOCKED(state_->debugOutput = std::move(sink));
 }
 void SyncServer::setEditorWindowCounter(std::function<int()> counter) {

@@ -23,6 +23,8 @@
 //   so that a second editor can tell "another copy of the Event Editor is running".
 #pragma once
 
+#include "common/LogSink.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -94,7 +96,7 @@ public:
     // false: the way taken where the kernel lacks it, by a check of the opened file's real path.
     void setConfinedOpen(bool confined);
     // Receives the text of each failed request (the debugger output of the original).
-    void setDebugOutput(std::function<void(const QString&)> sink);
+    void setDebugOutput(tamsel::LogSink sink);
     // Counts editor windows with a loaded events file (default: CountEditorWindows()).
     void setEditorWindowCounter(std::function<int()> counter);
 
