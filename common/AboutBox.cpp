@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace tamsel {
+
 QString AboutBoxVersionText(const QString& title, const QString& versionText, const QString& buildDate,
                             const QString& versionLine) {
     QString t = versionLine;
@@ -48,3 +50,5 @@ CAboutBox::CAboutBox(const QString& title, const QString& versionText, const QSt
     buttons->addWidget(ok);
     layout->addLayout(buttons);
 }
+
+}  // namespace tamsel

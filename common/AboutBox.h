@@ -6,6 +6,8 @@
 
 class QLabel;
 
+namespace tamsel {
+
 // The first line most programs show; {title}, {version} and {date} are filled in.
 inline const QString kAboutBoxVersionLine = QStringLiteral("{title}, Version {version}\nBuild date: {date}");
 
@@ -23,3 +25,5 @@ public:
 QString AboutBoxVersionText(const QString& title, const QString& versionText, const QString& buildDate,
                             const QString& versionLine = kAboutBoxVersionLine);
 QString AboutBoxNoticeText(const QString& buildYear);
+
+}  // namespace tamsel

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace tamsel {
+
 namespace {
 const char* const kFinished = "Finished creating manifest files";
 }
@@ -97,3 +99,5 @@ void CManifestDialog::onButton() {
 }
 
 void CManifestDialog::reject() { onButton(); }
+
+}  // namespace tamsel

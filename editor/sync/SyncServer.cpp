@@ -26,6 +26,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace tamsel {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -589,3 +591,5 @@ QString FormatSyncStatus(bool running, const QString& lanAddress, int port, int 
     if (!errorText.isEmpty()) return QStringLiteral("Local sync server: ") + errorText;
     return QStringLiteral("Local sync server: error not running");
 }
+
+}  // namespace tamsel

@@ -32,6 +32,8 @@
 #include <memory>
 #include <optional>
 
+namespace tamsel {
+
 struct SyncServerState;
 
 class SyncServer {
@@ -124,3 +126,5 @@ QByteArray SyncNotFoundReply();
 
 // The status line of the server from its state (what statusText() shows).
 QString FormatSyncStatus(bool running, const QString& lanAddress, int port, int filesServed, const QString& errorText);
+
+}  // namespace tamsel

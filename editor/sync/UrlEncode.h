@@ -4,4 +4,8 @@
 
 #include <QString>
 
+namespace tamsel {
+
 QString QRUrlEncode(const QString& text);
+
+}  // namespace tamsel

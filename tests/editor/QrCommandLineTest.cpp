@@ -21,6 +21,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace tamsel;
+
 using namespace tamsel::editor;
 namespace qrcli = tamsel::editor::qrcli;
 

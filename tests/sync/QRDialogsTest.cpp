@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tamsel;
+
 using tamsel::MbIcon;
 using tamsel::ScriptedMessageBoxes;
 using tamsel::test::waitUntil;
