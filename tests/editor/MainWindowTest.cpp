@@ -23,6 +23,7 @@
 #include "tests/editor/LifecycleTestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -277,6 +278,11 @@ TEST_F(MainWindow, EscapeNeverClosesAndF1OpensHelp) {
     EXPECT_EQ(about.yearText(), QStringLiteral("Copyright (C) ") + GetBuildYear() +
                                     QStringLiteral(" Tamsel Systems. All rights reserved."));
     EXPECT_EQ(about.windowTitle(), QStringLiteral("About Tamsel Didav Event Editor"));
+    if (qEnvironmentVariableIsSet("TAMSEL_PICTURES")) {  // for a look at the box
+        about.show();
+        QApplication::processEvents();
+        about.grab().save(QDir(qEnvironmentVariable("TAMSEL_PICTURES")).filePath(QStringLiteral("editor-about.png")));
+    }
     w.OnCancel();
 }
 
