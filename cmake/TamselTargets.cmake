@@ -3,14 +3,18 @@
 
 set(TAMSEL_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
 
-# tamsel_library(NAME DIR [LIBS ...]): a static library of every .cpp/.h in DIR.
+# tamsel_library(NAME DIR [PUBLIC|PRIVATE LIBS ...]): a static library of every .cpp/.h in DIR
+# (not its sub-folders: each folder is a library of its own, see the README's Layout). LIBS
+# without a keyword are PUBLIC.
 function(tamsel_library name dir)
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
   if(NOT srcs)
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${ARGN})
+    set(libs ${ARGN})
+    list(REMOVE_ITEM libs PUBLIC PRIVATE)
+    target_link_libraries(${name} INTERFACE ${libs})
     return()
   endif()
   add_library(${name} STATIC ${srcs})

@@ -1,5 +1,6 @@
 // The caption, photo, crop, QR code, slideshow layer and animation dialogs offscreen: round
 // trips, range checks and their messages.
+#include "common/ui/MessageBox.h"
 #include "editor/layout/AnimationDialogs.h"
 #include "editor/layout/CaptionDialogs.h"
 #include "editor/layout/LayoutEditors.h"
@@ -7,7 +8,6 @@
 #include "editor/layout/SlideshowCustomDialog.h"
 #include "editor/shared/EditorGlobals.h"
 #include "editor/shared/EditorUi.h"
-#include "platform/MessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>

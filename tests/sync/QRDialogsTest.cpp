@@ -1,9 +1,9 @@
 // The admin and secure QR code dialogs and the expiry dialog (offscreen, scripted boxes).
 #include "common/Cipher.h"
+#include "common/ui/MessageBox.h"
 #include "editor/model/XmlHelpers.h"
-#include "editor/sync/QRCodeDialogs.h"
 #include "editor/sync/QRCodeRenderer.h"
-#include "platform/MessageBox.h"
+#include "editor/syncui/QRCodeDialogs.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
