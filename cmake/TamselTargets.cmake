@@ -43,6 +43,26 @@ function(tamsel_gtest name dir)
     TEST_PREFIX "${name}.")
 endfunction()
 
+# tamsel_gtest_socket_buffers(NAME FILTER): runs the cases of test program NAME that FILTER
+# selects (a --gtest_filter value: the cases whose peers stall, trickle, hold connections or
+# fill buffers) once more under small and once more under large TCP buffers, each run in a
+# network namespace of its own (scripts/netns-run --tcp-buffers), so a case that holds only with
+# the buffer sizes of the machine at hand fails everywhere. Label: socket_buffers.
+function(tamsel_gtest_socket_buffers name filter)
+  if(NOT TARGET ${name})
+    return()
+  endif()
+  foreach(setting small large)
+    set(test ${name}.socket_buffers_${setting})
+    add_test(NAME ${test} COMMAND ${PROJECT_SOURCE_DIR}/scripts/netns-run --tcp-buffers ${setting}
+             $<TARGET_FILE:${name}> --gtest_filter=${filter})
+    # A filter that no longer selects anything fails instead of passing quietly.
+    set_tests_properties(${test} PROPERTIES LABELS socket_buffers TIMEOUT 300
+      ENVIRONMENT "TAMSEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+      FAIL_REGULAR_EXPRESSION "\\[  PASSED  \\] 0 tests")
+  endforeach()
+endfunction()
+
 # tamsel_fuzz(NAME TEST SOURCE CORPUS_DIR [LIBS ...]): a fuzz entry point (LLVMFuzzerTestOneInput
 # in SOURCE). With clang and TAMSEL_FUZZ it is a libFuzzer program; otherwise a main replays the
 # corpus. Either way ctest replays the corpus as TEST, and scripts/fuzz finds it in

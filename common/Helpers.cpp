@@ -80,6 +80,8 @@ int exitCodeOf(int status) {
 
 }  // namespace
 
+QString GetBuildDate() { return QString::fromLatin1(__DATE__); }
+
 QString ShellQuote(const QString& value) {
     QString out = QStringLiteral("'");
     for (const QChar ch : value) {

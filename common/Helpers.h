@@ -33,7 +33,7 @@
 //   QString FormatStorageSize(int freeMb, int totalMb) hub form: "N/A" / "%d MB" / "%0.1f GB"
 //   QString FormatStorageSize(int sizeMb)              camera form (one number)
 //   QString FormatStorageSize(const Client& c)         any record with freeStorage and totalStorage (CClient)
-//   QString GetBuildDate()                             "Sep  1 2025": the date the calling program was compiled
+//   QString GetBuildDate()                             "Sep  1 2025": the date the program was built
 //   QString GetBuildYear()                             last four characters of GetBuildDate()
 //   quint64 GetFileVersion(const QString& path)        major<<48|minor<<32|build<<16|revision of a suite
 //             program file (from the version mark every suite program carries); 0 when none/unreadable
@@ -81,9 +81,10 @@ QString FormatStorageSize(const Client& client) {
     return FormatStorageSize(static_cast<int>(client.freeStorage), static_cast<int>(client.totalStorage));
 }
 
-// Compiled into the calling program, so that each program reports its own build date.
-static inline QString GetBuildDate() { return QString::fromLatin1(__DATE__); }
-static inline QString GetBuildYear() { return GetBuildDate().right(4); }
+// One definition for the whole program, so that every window of it shows the same date however
+// its objects were compiled (a build that runs past midnight, an incremental build the next day).
+QString GetBuildDate();
+inline QString GetBuildYear() { return GetBuildDate().right(4); }
 
 quint64 GetFileVersion(const QString& path);
 // The version every suite program carries, as GetFileVersion reads it back.

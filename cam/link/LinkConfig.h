@@ -31,8 +31,12 @@ struct LinkConfig {
     std::int64_t maxScreenshotBytes = 32LL * 1024 * 1024;
     // A JSON frame larger than this ends the link.
     std::size_t maxFrameBytes = 64 * 1024;
-    // A peer that has not shaken hands by then is dropped, so it cannot hold the only place.
+    // A peer that has not shaken hands by then is dropped.
     int handshakeTimeoutMs = 5000;
+    // Peers that have not shaken hands are served side by side, at most this many at once and
+    // this many from one address; beyond either bound the oldest of the busiest address goes.
+    int maxPendingPeers = 64;
+    int maxPendingPerAddress = 8;
     // A frame or payload started and not continued for this long ends the link.
     int readTimeoutMs = 10000;
     // Live view: the pause before the next frame is fetched, and how long a fetched frame

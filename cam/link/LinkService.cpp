@@ -10,6 +10,7 @@
 #include "platform/Paths.h"
 
 #include <QHostInfo>
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -72,16 +73,21 @@ private:
     bool running_ = false;
 };
 
-// One connected iPad: its session, and the bytes read but not yet handled.
+// One connected peer: its session, and the bytes read but not yet handled.
 struct Peer {
     Peer(LinkContext& ctx, const net::ConnectionPtr& c)
-        : conn(c), session(ctx, [w = std::weak_ptr<net::Connection>(c)](QByteArray bytes) {
+        : conn(c), address(c->peerIPv4()),
+          session(ctx, [w = std::weak_ptr<net::Connection>(c)](QByteArray bytes) {
               if (auto conn = w.lock()) conn->send(std::string(bytes.constData(), std::size_t(bytes.size())));
           }) {}
     std::weak_ptr<net::Connection> conn;
+    std::uint32_t address = 0;
     LinkSession session;
+    // Start of the handshake allowance.
     qint64 openedMs = 0;
-    bool ended = false;  // closed() has run
+    // Session work only: closed() has run; the peer waits, unread and untimed, for the place.
+    bool ended = false;
+    bool held = false;
     std::mutex pendingMutex;
     QByteArray pending;
 };
@@ -104,7 +110,9 @@ struct LinkService::Impl : std::enable_shared_from_this<LinkService::Impl> {
 
     std::mutex stopMutex;  // one stop at a time
     std::mutex mutex;      // the fields below
+    // The peer that holds the place, and the peers still shaking hands (oldest first).
     std::shared_ptr<Peer> current;
+    std::deque<std::shared_ptr<Peer>> pendingPeers;
     bool stopping = false;
     bool stopped = false;
     bool listenFailureShown = false;
@@ -113,6 +121,14 @@ struct LinkService::Impl : std::enable_shared_from_this<LinkService::Impl> {
     void tryListen();
     void announceTick();
     void stop();
+    bool stopRequested();
+
+    // The place: a new peer joins the pending ones (returning those let go to bound them); the
+    // first through the handshake claims the place.
+    std::vector<std::shared_ptr<Peer>> admit(const std::shared_ptr<Peer>& peer);
+    LinkPlace placeFor(const std::shared_ptr<Peer>& peer);
+    bool placeFree();
+    void released(const std::shared_ptr<Peer>& peer);
 
     // Session work, on the serial worker.
     void process(const std::shared_ptr<Peer>& peer);
@@ -130,19 +146,15 @@ public:
     void onOpen(net::Connection& c) override {
         peer_ = std::make_shared<Peer>(link_->ctx, c.shared());
         peer_->openedMs = link_->ctx.nowMs();
-        {
-            std::lock_guard lock(link_->mutex);
-            link_->current = peer_;
-        }
+        peer_->session.setPlace(link_->placeFor(peer_));
+        for (const auto& gone : link_->admit(peer_))
+            if (auto conn = gone->conn.lock()) conn->abort();
         c.pauseReading();
         auto link = link_;
         auto peer = peer_;
         link_->work.push([link, peer] {
             peer->session.opened();
-            if (auto conn = peer->conn.lock()) {
-                link->updateLimits(peer, conn);
-                conn->resumeReading();
-            }
+            link->process(peer);
         });
     }
 
@@ -162,7 +174,7 @@ public:
         auto link = link_;
         auto peer = peer_;
         link_->work.push([link, peer] {
-            if (peer->ended) return;
+            if (peer->ended || peer->held) return;
             if (!peer->session.authorised())
                 link->end(peer, QStringLiteral("no handshake in time"));
             else if (!peer->session.idle())
@@ -178,8 +190,7 @@ public:
                 peer->ended = true;
                 peer->session.closed();
             }
-            std::lock_guard lock(link->mutex);
-            if (link->current == peer) link->current.reset();
+            link->released(peer);
         });
     }
 
@@ -195,10 +206,92 @@ void LinkService::Impl::end(const std::shared_ptr<Peer>& peer, const QString& wh
     if (auto conn = peer->conn.lock()) conn->abort();
 }
 
+std::vector<std::shared_ptr<Peer>> LinkService::Impl::admit(const std::shared_ptr<Peer>& peer) {
+    std::vector<std::shared_ptr<Peer>> letGo;
+    std::lock_guard lock(mutex);
+    auto countOf = [&](std::uint32_t address) {
+        return std::count_if(pendingPeers.begin(), pendingPeers.end(),
+                             [&](const auto& p) { return p->address == address; });
+    };
+    auto letGoOldestOf = [&](std::uint32_t address) {
+        const auto it = std::find_if(pendingPeers.begin(), pendingPeers.end(),
+                                     [&](const auto& p) { return p->address == address; });
+        if (it == pendingPeers.end()) return;
+        letGo.push_back(*it);
+        pendingPeers.erase(it);
+    };
+    // A host that opens connection after connection only ever pushes out its own.
+    if (countOf(peer->address) >= std::max(1, ctx.config.maxPendingPerAddress)) {
+        letGoOldestOf(peer->address);
+    } else if (qsizetype(pendingPeers.size()) >= std::max(1, ctx.config.maxPendingPeers)) {
+        std::uint32_t busiest = pendingPeers.front()->address;
+        qsizetype most = 0;
+        for (const auto& p : pendingPeers) {
+            const qsizetype n = countOf(p->address);
+            if (n > most) {
+                most = n;
+                busiest = p->address;
+            }
+        }
+        letGoOldestOf(busiest);
+    }
+    pendingPeers.push_back(peer);
+    return letGo;
+}
+
+LinkPlace LinkService::Impl::placeFor(const std::shared_ptr<Peer>& peer) {
+    LinkPlace place;
+    std::weak_ptr<Impl> w = shared_from_this();
+    place.isFree = [w] {
+        auto link = w.lock();
+        return link && link->placeFree();
+    };
+    place.claim = [w, p = std::weak_ptr<Peer>(peer)] {
+        auto link = w.lock();
+        auto peer = p.lock();
+        if (!link || !peer) return false;
+        std::lock_guard lock(link->mutex);
+        if (link->current || link->stopping) return false;
+        link->current = peer;
+        std::erase(link->pendingPeers, peer);
+        return true;
+    };
+    return place;
+}
+
+bool LinkService::Impl::placeFree() {
+    std::lock_guard lock(mutex);
+    return !current;
+}
+
+bool LinkService::Impl::stopRequested() {
+    std::lock_guard lock(mutex);
+    return stopping;
+}
+
+void LinkService::Impl::released(const std::shared_ptr<Peer>& peer) {
+    std::vector<std::shared_ptr<Peer>> waiting;
+    {
+        std::lock_guard lock(mutex);
+        std::erase(pendingPeers, peer);
+        if (current != peer) return;
+        current.reset();
+        waiting.assign(pendingPeers.begin(), pendingPeers.end());
+    }
+    // The place is free: the peers that waited for it go on, each with a whole allowance.
+    for (const auto& p : waiting) {
+        if (!p->held) continue;
+        auto self = shared_from_this();
+        work.push([self, p] { self->process(p); });
+    }
+}
+
 void LinkService::Impl::updateLimits(const std::shared_ptr<Peer>& peer, const net::ConnectionPtr& conn) {
     net::ConnectionLimits limits = conn->limits();
     const LinkSession& s = peer->session;
-    if (!s.authorised()) {
+    if (peer->held) {
+        limits.idle = net::Millis(0);  // its allowance starts once the place is free
+    } else if (!s.authorised()) {
         const qint64 left = ctx.config.handshakeTimeoutMs - (ctx.nowMs() - peer->openedMs);
         limits.idle = net::Millis(std::max<qint64>(1, left));
     } else if (!s.idle()) {
@@ -212,8 +305,18 @@ void LinkService::Impl::updateLimits(const std::shared_ptr<Peer>& peer, const ne
 void LinkService::Impl::process(const std::shared_ptr<Peer>& peer) {
     if (peer->ended) return;
     auto conn = peer->conn.lock();
-    if (!conn) return;
+    if (!conn || !conn->isOpen()) return;
     LinkSession& s = peer->session;
+    if (!s.linked() && !placeFree()) {
+        // Another iPad is served: this peer waits, its bytes unread, until the place is free.
+        peer->held = true;
+        updateLimits(peer, conn);
+        return;
+    }
+    if (peer->held) {
+        peer->held = false;
+        peer->openedMs = ctx.nowMs();
+    }
     for (;;) {
         QByteArray bytes;
         {
@@ -223,6 +326,8 @@ void LinkService::Impl::process(const std::shared_ptr<Peer>& peer) {
         if (bytes.isEmpty()) break;
         std::size_t at = 0;
         while (at < std::size_t(bytes.size()) && !s.closeRequested()) {
+            // Requests of a peer that has gone, or of a link that is ending, are dropped.
+            if (!conn->isOpen() || stopRequested()) return;
             at += s.feed(bytes.constData() + at, std::size_t(bytes.size()) - at);
             if (s.prefetchDue()) {
                 // The live-view pause, then the next frame; the iPad's next request waits for it.
@@ -290,8 +395,9 @@ void LinkService::Impl::tryListen() {
     o.address = ctx.config.listenAddress.toStdString();
     o.port = ctx.config.tcpPort;
     o.backlog = 25;
-    // One iPad at a time; the next waits in the backlog until this one has gone.
-    o.maxConnections = 1;
+    // One iPad at a time and the peers shaking hands beside it (those let go to bound them may
+    // still be ending); beyond that the next waits in the backlog.
+    o.maxConnections = 1 + 2 * std::max(1, ctx.config.maxPendingPeers);
     o.refuseWhenFull = false;
     o.limits.idle = net::Millis(ctx.config.handshakeTimeoutMs);
     if (const std::error_code e = listener->listen(o)) {
@@ -369,6 +475,7 @@ void LinkService::Impl::stop() {
         std::lock_guard lock(mutex);
         stopped = true;
         current.reset();
+        pendingPeers.clear();
     }
     ctx.shared->setThreadAlive(false);
 }

@@ -5,6 +5,7 @@
 #include "cam/log/CamLog.h"
 #include "common/Cipher.h"
 #include "common/Helpers.h"
+#include "common/JsonDepth.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -106,7 +107,7 @@ void maskInPlace(Json& j) {
             } else if (value.is_string()) {
                 // A command carried as JSON text inside a member (the touch command's value).
                 const std::string& s = value.get_ref<const std::string&>();
-                if (!s.empty() && s.front() == '{') {
+                if (!s.empty() && s.front() == '{' && !JsonNestsDeeperThan(s)) {
                     Json inner = Json::parse(s, nullptr, false);
                     if (!inner.is_discarded()) {
                         maskInPlace(inner);
@@ -129,7 +130,9 @@ QString HandshakeHash(const LinkConfig& config, const QString& seed, const QStri
 }
 
 QString MaskSecrets(const QString& jsonText) {
-    Json j = Json::parse(jsonText.toStdString(), nullptr, false);
+    const std::string text = jsonText.toStdString();
+    if (JsonNestsDeeperThan(text)) return jsonText;
+    Json j = Json::parse(text, nullptr, false);
     if (j.is_discarded()) return jsonText;
     maskInPlace(j);
     return qs(j.dump());
@@ -159,9 +162,12 @@ void LinkSession::opened() {
     payloadLeft_ = 0;
     payload_.clear();
     prefetchDue_ = false;
-    ctx_.shared->setClient(true);
-    ctx_.shared->setLinkIdentity(false, QString());
-    ctx_.display->setLinkStatus(QStringLiteral("Socket connected"));
+    linked_ = !place_.claim;
+    if (linked_) {
+        ctx_.shared->setClient(true);
+        ctx_.shared->setLinkIdentity(false, QString());
+    }
+    if (placeFree()) ctx_.display->setLinkStatus(QStringLiteral("Socket connected"));
 }
 
 void LinkSession::closed() {
@@ -171,6 +177,13 @@ void LinkSession::closed() {
     payload_.clear();
     assembler_.reset();
     prefetchDue_ = false;
+    if (!linked_) {
+        // A peer that never held the link: the window shows it only while no iPad is served.
+        authorised_ = false;
+        deviceId_.clear();
+        if (placeFree()) ctx_.display->setLinkStatus(kLinkDisconnectedText);
+        return;
+    }
     ctx_.camera->with([](CCamera& c) {
         if (c.IsConnected()) c.SetLiveView(false);
     });
@@ -199,15 +212,23 @@ std::size_t LinkSession::feed(const char* data, std::size_t size) {
         std::size_t used = 0;
         const FrameAssembler::Result r = assembler_.feed(data + at, size - at, &used);
         at += used;
-        if (r == FrameAssembler::Result::Frame)
+        if (r == FrameAssembler::Result::Frame) {
             dispatch(assembler_.frame());
-        else if (r == FrameAssembler::Result::Overflow)
+            break;  // one frame at a time: between frames the transport checks that its peer is still there
+        }
+        if (r == FrameAssembler::Result::Overflow)
             closeReason_ = QStringLiteral("frame longer than %1 bytes").arg(ctx_.config.maxFrameBytes);
     }
     return at;
 }
 
 void LinkSession::dispatch(const QByteArray& text) {
+    // Measured before anything walks it: copying, masking and dumping recurse once per level.
+    if (JsonNestsDeeperThan(std::string_view(text.constData(), std::size_t(text.size())))) {
+        SendJsonReply({{"error", kJsonTooDeepText}});
+        TraceDebug(QStringLiteral("Error processing JSON message: ") + QString::fromLatin1(kJsonTooDeepText));
+        return;
+    }
     Json message = Json::parse(text.begin(), text.end(), nullptr, false);
     if (message.is_discarded() || !message.is_object()) {
         SendJsonReply({{"error", "unable to parse JSON"}});
@@ -230,12 +251,21 @@ void LinkSession::dispatch(const QByteArray& text) {
 }
 
 void LinkSession::handshake(const Json& m) {
+    // Only with all three is the flag computed again; without one of them it keeps its value
+    // (a peer that has passed stays authorised, one that has not stays refused).
     if (has(m, "seed") && has(m, "hash") && has(m, "id")) {
         const QString expected = HandshakeHash(ctx_.config, member(m, "seed"), member(m, "id"));
         authorised_ = member(m, "hash").compare(expected, Qt::CaseInsensitive) == 0;
-    } else {
-        // Without all three there is nothing to check: the peer is not (or no longer) trusted.
-        authorised_ = false;
+    }
+    if (authorised_ && !linked_) {
+        // The first peer through the handshake takes the link.
+        if (!place_.claim()) {
+            authorised_ = false;
+            closeReason_ = QStringLiteral("another iPad holds the link");
+            return;
+        }
+        linked_ = true;
+        ctx_.shared->setClient(true);
     }
     const QString name = member(m, "name");
     const QString version = member(m, "version");
@@ -245,11 +275,11 @@ void LinkSession::handshake(const Json& m) {
         ctx_.display->setLinkStatus(QStringLiteral("Device name: ") + name + QStringLiteral("\nDevice id: ") +
                                     deviceId_ + QStringLiteral("\nSoftware version: ") + version);
     } else {
-        ctx_.display->setLinkStatus(QStringLiteral("Device authorisation failure"));
+        if (placeFree()) ctx_.display->setLinkStatus(QStringLiteral("Device authorisation failure"));
         SendJsonReply({{"error", "not authorised"}});
         deviceId_.clear();
     }
-    ctx_.shared->setLinkIdentity(authorised_, deviceId_);
+    if (linked_) ctx_.shared->setLinkIdentity(authorised_, deviceId_);
 }
 
 void LinkSession::ProcessMessage(const Json& m, const QByteArray& text) {
@@ -283,10 +313,7 @@ void LinkSession::ProcessMessage(const Json& m, const QByteArray& text) {
         return;
     }
     TraceDebug(QStringLiteral("ProcessMessage: Unexpected JSON: ") + QString::fromUtf8(text));
-    if (!authorised_)
-        SendJsonReply({{"error", "not authorised"}});
-    else
-        SendJsonReply({{"error", "expecting JSON cmd"}});
+    SendJsonReply({{"error", "expecting JSON cmd"}});
 }
 
 void LinkSession::handleStatus(const Json& m, const QByteArray& text) {
@@ -448,24 +475,26 @@ void LinkSession::handleGetPhoto() {
 
 void LinkSession::handleScreen(const Json& m, const QByteArray& text) {
     const qint64 n = intOf(m["SCREEN"]);
+    if (n < kMinScreenshotBytes) {
+        // Too small to be a picture: no payload is read, the bytes that follow are frames.
+        TraceDebug(QStringLiteral("ProcessMessage: SCREEN cmd size too small: ") + QString::fromUtf8(text));
+        return;
+    }
     if (n > ctx_.config.maxScreenshotBytes) {
         closeReason_ = QStringLiteral("screenshot of %1 bytes refused").arg(n);
         return;
     }
-    // The bytes that follow are read in every case, so they are never taken for frames.
-    payloadLeft_ = std::max<qint64>(n, 0);
+    // The payload is read in every case, so its bytes are never taken for frames.
+    payloadLeft_ = n;
     keepPayload_ = false;
     payload_.clear();
     payloadText_ = text;
     if (!authorised_) {
         TraceDebug(QStringLiteral("ProcessMessage: SCREEN refused before the handshake: ") + QString::fromUtf8(text));
-    } else if (n < kMinScreenshotBytes) {
-        TraceDebug(QStringLiteral("ProcessMessage: SCREEN cmd size too small: ") + QString::fromUtf8(text));
     } else {
         keepPayload_ = true;
         payload_.reserve(qsizetype(n));
     }
-    if (payloadLeft_ == 0) finishPayload();
 }
 
 void LinkSession::finishPayload() {

@@ -50,20 +50,34 @@ struct LinkContext {
     qint64 evfCacheTick = 0;
 };
 
+// The link's one place, held by the iPad being served. Peers that have not shaken hands wait
+// side by side; the first to pass the handshake claims the place.
+struct LinkPlace {
+    std::function<bool()> isFree;  // no peer holds the place
+    std::function<bool()> claim;   // takes it for this session; false when another holds it
+};
+
 class LinkSession {
 public:
     using Send = std::function<void(QByteArray bytes)>;
 
     LinkSession(LinkContext& context, Send send);
 
+    // Makes the session wait for the place: until its handshake succeeds and claims the place it
+    // changes nothing of the link's shared state, and shows its texts only while the place is
+    // free. Without a place (set before opened()) the session holds the link from the start.
+    void setPlace(LinkPlace place) { place_ = std::move(place); }
+    // The session holds the link (its peer is the one iPad served).
+    bool linked() const { return linked_; }
+
     // A peer was accepted.
     void opened();
     // The peer has gone (or is being closed): live view off, bars and texts reset.
     void closed();
 
-    // Takes received bytes; returns how many were taken. It stops early when the live-view
-    // pause is due (prefetchDue) or the link must end (closeRequested): the transport then
-    // feeds the rest after runPrefetch(), or drops it.
+    // Takes received bytes; returns how many were taken. It stops after each frame it handled,
+    // and when the live-view pause is due (prefetchDue) or the link must end (closeRequested):
+    // the transport then feeds the rest (after runPrefetch()), or drops it.
     std::size_t feed(const char* data, std::size_t size);
     std::size_t feed(const QByteArray& bytes) { return feed(bytes.constData(), std::size_t(bytes.size())); }
 
@@ -99,10 +113,13 @@ private:
     void handleScreen(const nlohmann::ordered_json& message, const QByteArray& text);
     void finishPayload();
     bool downloadFrame(QByteArray& jpeg);
+    bool placeFree() const { return !place_.isFree || place_.isFree(); }
 
     LinkContext& ctx_;
     Send send_;
     FrameAssembler assembler_;
+    LinkPlace place_;
+    bool linked_ = true;
     bool authorised_ = false;
     QString deviceId_;
     // A payload being read: its bytes left, kept (a screenshot) or dropped.

@@ -1,6 +1,7 @@
 #include "hub/server/HubProtocol.h"
 
 #include "common/Cipher.h"
+#include "common/JsonDepth.h"
 #include "common/Tokens.h"
 
 #include <QDateTime>
@@ -96,6 +97,7 @@ std::optional<StatusMessage> parseStatusJson(const QByteArray& utf8In) {
     QByteArray text = utf8In;
     if (text.startsWith("\xEF\xBB\xBF")) text.remove(0, 3);
     if (text.trimmed().isEmpty()) return std::nullopt;
+    if (JsonNestsDeeperThan(std::string_view(text.constData(), std::size_t(text.size())))) return std::nullopt;
     nlohmann::ordered_json o = nlohmann::ordered_json::parse(text.constData(), text.constData() + text.size(),
                                                              nullptr, false);
     if (o.is_discarded() || !o.is_object()) return std::nullopt;

@@ -1,5 +1,6 @@
 #include "hub/server/RequestReader.h"
 
+#include "common/JsonDepth.h"
 #include "hub/server/BufferPool.h"
 
 #include <QUtf8StringView>
@@ -300,6 +301,8 @@ RequestReader::State RequestReader::scanJson() {
         dead_ = true;  // the object ended before the data did
         return State::NeedMore;
     }
+    if (JsonNestsDeeperThan(std::string_view(b + start_, end - start_)))
+        return fail(QString::fromLatin1(kJsonTooDeepText));
     if (!extractJson()) return State::NeedMore;
     kindText_ = file_.msg;
     kind_ = file_.msg == QLatin1String("FILE")     ? Kind::File

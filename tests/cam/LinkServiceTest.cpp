@@ -180,6 +180,79 @@ TEST_F(LinkServiceTest, OneIpadAtATime) {
     EXPECT_TRUE(eventually([&] { return link.shared.deviceId() == "SECOND"; }));
 }
 
+// Peers that have not shaken hands are served side by side: silent ones, however many a host
+// opens or reopens, never keep the iPad waiting, and each host's pending peers are bounded.
+TEST_F(LinkServiceTest, SilentPeersNeverKeepTheIpadOut) {
+    // Long enough that one silent peer holding the only place would outlast every wait below.
+    link.ctx.config.handshakeTimeoutMs = 60000;
+    start();
+    std::vector<std::unique_ptr<ScriptedIpad>> silent;
+    // Within the listen backlog, so that connecting never waits, whichever way peers are taken.
+    for (int i = 0; i < 20; ++i) {
+        silent.push_back(std::make_unique<ScriptedIpad>());
+        ASSERT_TRUE(silent.back()->connect(kTcpPort, "127.0.0.1", i % 5 ? "127.0.0.2" : "127.0.0.3"));
+    }
+    ScriptedIpad ipad;
+    ASSERT_TRUE(ipad.connect(kTcpPort, "127.0.0.1", "127.0.0.4"));
+    EXPECT_EQ(ipad.reply(connectMessage(link.ctx.config, "seed", "BOOTH")), Json({{"msg", "authorised"}}));
+    EXPECT_TRUE(eventually([&] { return link.shared.deviceId() == "BOOTH"; }));
+    // The busiest host's oldest pending peers were let go to bound them.
+    EXPECT_TRUE(silent[1]->closedByPeer());
+    EXPECT_FALSE(silent[19]->closedByPeer(50));
+}
+
+// The place goes to the first peer that completes the handshake, not the first to connect; a
+// peer that completes it while the place is taken waits until the place is free.
+TEST_F(LinkServiceTest, FirstToShakeHandsTakesThePlace) {
+    link.ctx.config.handshakeTimeoutMs = 60000;
+    start();
+    ScriptedIpad slow, fast;
+    const QByteArray slowConnect = frame(connectMessage(link.ctx.config, "seed", "SLOW"));
+    ASSERT_TRUE(slow.connect(kTcpPort));
+    ASSERT_TRUE(slow.sendBytes(slowConnect.left(12)));
+    ASSERT_TRUE(fast.connect(kTcpPort));
+    EXPECT_EQ(fast.reply(connectMessage(link.ctx.config, "seed", "FAST")), Json({{"msg", "authorised"}}));
+    EXPECT_TRUE(eventually([&] { return link.shared.deviceId() == "FAST"; }));
+    ASSERT_TRUE(slow.sendBytes(slowConnect.mid(12)));
+    EXPECT_TRUE(slow.quietFor(300));
+    EXPECT_EQ(link.shared.deviceId(), "FAST");
+    EXPECT_EQ(link.display.state().linkStatus, "Device name: Booth iPad\nDevice id: FAST\nSoftware version: 7.2");
+    fast.close();
+    const auto r = slow.read();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->json, Json({{"msg", "authorised"}}));
+    EXPECT_TRUE(eventually([&] { return link.shared.deviceId() == "SLOW"; }));
+}
+
+// Requests of a peer end with it, and stopping the link (the window's Close) does not wait for
+// the requests still unread: 1,500 live-view frames asked for in one write would take half a
+// minute to serve, each followed by the 20 ms pause and the next frame's download.
+TEST_F(LinkServiceTest, RequestsEndWithThePeerAndWithTheLink) {
+    link.connectCamera();
+    QByteArray burst;
+    for (int i = 0; i < 1500; ++i) burst += frame(Json{{"cmd", "GETEVF"}});
+    for (const bool peerLeaves : {true, false}) {
+        SCOPED_TRACE(peerLeaves ? "the peer leaves" : "the link stops");
+        start();
+        ScriptedIpad ipad;
+        authorise(ipad);
+        const int before = link.sim->evfDownloads();
+        ASSERT_TRUE(ipad.sendBytes(burst));
+        ASSERT_TRUE(ipad.read());  // the burst is being served
+        if (peerLeaves) {
+            ipad.close();
+            ASSERT_TRUE(eventually([&] { return !link.shared.hasClient(); }, 120000));
+        } else {
+            service->stop();
+            EXPECT_FALSE(link.shared.threadAlive());
+            EXPECT_TRUE(ipad.closedByPeer());
+        }
+        service.reset();
+        // Served to the end, the burst makes two downloads a request.
+        EXPECT_LT(link.sim->evfDownloads() - before, 200);
+    }
+}
+
 TEST_F(LinkServiceTest, HalfFrameOfOnePeerNeverContinuesWithTheNext) {
     start();
     ScriptedIpad first, second;
@@ -231,7 +304,8 @@ TEST_F(LinkServiceTest, HostilePeers) {
     {
         ScriptedIpad ipad;
         ASSERT_TRUE(ipad.connect(kTcpPort));
-        const QByteArray jpeg = jpegOf(100, 100);
+        const QByteArray jpeg = jpegOf(300, 400);
+        ASSERT_GT(jpeg.size(), 1024);  // smaller announces no payload
         ipad.sendBytes(frame(Json{{"SCREEN", jpeg.size()}}) + jpeg);
         EXPECT_EQ(ipad.reply(connectMessage(link.ctx.config)), Json({{"msg", "authorised"}}));
         EXPECT_TRUE(link.screenshots.empty());

@@ -2,12 +2,15 @@
 // replies, camera commands on the simulated camera, live-view timing on a clock the test moves,
 // STATUS on the window's texts and bars, screenshots, and the commands sent to the iPad.
 #include "cam/link/LinkSession.h"
+#include "common/JsonDepth.h"
 #include "tests/cam/CamTestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace tamsel::cam;
 using namespace tamsel::cam::test;
+using tamsel::kJsonTooDeepText;
+using tamsel::kMaxPeerJsonDepth;
 
 namespace {
 
@@ -84,14 +87,63 @@ TEST_F(LinkSessionTest, HandshakeRefusals) {
     EXPECT_EQ(screen().batteryText, "Battery:");
 }
 
-TEST_F(LinkSessionTest, SecondConnectWithoutSeedEndsTheAuthorisation) {
-    authorise();
-    Json again = connectMessage(link.ctx.config);
-    again.erase("seed");
-    EXPECT_EQ(reply(again), Json({{"error", "not authorised"}}));
-    EXPECT_FALSE(session.authorised());
-    EXPECT_FALSE(link.shared.authorised());
-    EXPECT_EQ(reply(Json{{"cmd", "GETPHOTO"}}), Json({{"error", "not authorised"}}));
+// Frames from a peer and the replies they get, before and after the handshake (a camera is
+// connected, so commands reach their handlers).
+TEST_F(LinkSessionTest, FramesAndReplies) {
+    const LinkConfig& c = link.ctx.config;
+    Json connectNoSeed = connectMessage(c, "s33d", "IPAD-9");
+    connectNoSeed.erase("seed");
+    auto nested = [](int levels) { return QByteArray(levels, '[') + QByteArray(levels, ']'); };
+    // The review's frame: 16,000 levels inside a STATUS, about 32 KB.
+    const QByteArray deep = frame(("{\"cmd\":\"STATUS\",\"a\":" + nested(16000) + "}").constData());
+    // Deep nesting in a JSON text carried inside a member (the debug output's masking reads those).
+    const QByteArray deepInText =
+        frame(("{\"cmd\":\"STATUS\",\"value\":\"{\\\"a\\\":" + nested(16000) + "}\"}").constData());
+    // The object itself is one level: 63 more reach the bound, 64 pass it.
+    const QByteArray atBound = frame(("{\"cmd\":\"STATUS\",\"a\":" + nested(kMaxPeerJsonDepth - 1) + "}").constData());
+    const QByteArray pastBound = frame(("{\"cmd\":\"STATUS\",\"a\":" + nested(kMaxPeerJsonDepth) + "}").constData());
+    const Json tooDeep = {{"error", kJsonTooDeepText}};
+    const Json notAuthorised = {{"error", "not authorised"}};
+    const Json authorised = {{"msg", "authorised"}};
+    struct Case {
+        const char* what;
+        bool handshakeFirst;
+        QByteArray bytes;
+        std::vector<Json> replies;
+        bool authorisedAfter;
+        QString deviceIdAfter;
+    } cases[] = {
+        {"second Connect without seed keeps the link", true, frame(connectNoSeed) + frame(Json{{"cmd", "GETPHOTO"}}),
+         {authorised, {{"error", "unable to get photo"}}}, true, "IPAD-9"},
+        {"Connect without seed does not authorise", false, frame(connectNoSeed), {notAuthorised}, false, ""},
+        {"no cmd before the handshake", false, frame(Json{{"hello", 1}}), {{{"error", "expecting JSON cmd"}}}, false,
+         ""},
+        {"small SCREEN reads no payload", true, QByteArray("{\"SCREEN\":20}") + '\0' + frame(Json{{"cmd", "FOO"}}),
+         {{{"error", "unrecognised cmd"}}}, true, "IPAD-1"},
+        {"small SCREEN before the handshake", false, QByteArray("{\"SCREEN\":20}") + '\0' + frame(connectMessage(c)),
+         {authorised}, true, "IPAD-1"},
+        {"deep nesting before the handshake", false, deep + frame(connectMessage(c)), {tooDeep, authorised}, true,
+         "IPAD-1"},
+        {"deep nesting after the handshake", true, deep + frame(Json{{"cmd", "GETPHOTO"}}),
+         {tooDeep, {{"error", "unable to get photo"}}}, true, "IPAD-1"},
+        {"deep nesting inside a text before the handshake", false, deepInText, {notAuthorised}, false, ""},
+        {"deep nesting inside a text after the handshake", true, deepInText, {}, true, "IPAD-1"},
+        {"nesting at the bound", true, atBound, {}, true, "IPAD-1"},
+        {"nesting past the bound", true, pastBound, {tooDeep}, true, "IPAD-1"},
+    };
+    link.connectCamera();
+    for (const Case& k : cases) {
+        session.opened();
+        if (k.handshakeFirst) authorise();
+        const std::vector<Reply> got = send(k.bytes);
+        std::vector<Json> replies;
+        for (const Reply& r : got) replies.push_back(r.json);
+        EXPECT_EQ(replies, k.replies) << k.what;
+        EXPECT_EQ(session.authorised(), k.authorisedAfter) << k.what;
+        EXPECT_EQ(link.shared.authorised(), k.authorisedAfter) << k.what;
+        EXPECT_EQ(session.deviceId(), k.deviceIdAfter) << k.what;
+        EXPECT_FALSE(session.closeRequested()) << k.what;
+    }
 }
 
 // ---- dispatch ----
@@ -348,8 +400,8 @@ TEST_F(LinkSessionTest, ScreenshotBytesAreNeverTakenForFrames) {
     EXPECT_TRUE(link.screenshots.empty());
     EXPECT_TRUE(debug.contains("SCREEN refused before the handshake"));
     authorise();
-    // Too small: dropped.
-    EXPECT_TRUE(send(frame(Json{{"SCREEN", hostile.size()}}) + hostile).empty());
+    // Too small: no payload follows, the debug output says so.
+    EXPECT_TRUE(send(frame(Json{{"SCREEN", 1024}})).empty());
     EXPECT_TRUE(debug.contains("ProcessMessage: SCREEN cmd size too small: "));
     // Not a picture: dropped.
     EXPECT_TRUE(send(frame(Json{{"SCREEN", 2000}}) + QByteArray(2000, '{')).empty());

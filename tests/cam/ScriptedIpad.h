@@ -37,12 +37,19 @@ public:
     ScriptedIpad(const ScriptedIpad&) = delete;
     ScriptedIpad& operator=(const ScriptedIpad&) = delete;
 
-    bool connect(int port, const QString& address = lanAddress()) {
+    // from: the local address to connect from (loopback has many: 127.0.0.2, ...); empty: any.
+    bool connect(int port, const QString& address = lanAddress(), const QString& from = QString()) {
         close();
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd_ < 0) return false;
         const int one = 1;
         ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (!from.isEmpty()) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            ::inet_pton(AF_INET, from.toLatin1().constData(), &local.sin_addr);
+            if (::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return false;
+        }
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(std::uint16_t(port));

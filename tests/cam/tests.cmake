@@ -6,3 +6,6 @@ if(TARGET cam_tests)
   add_dependencies(cam_tests TamselCam)
   target_compile_definitions(cam_tests PRIVATE TAMSEL_CAM_PROGRAM="$<TARGET_FILE:TamselCam>")
 endif()
+
+# The camera link against scripted iPads once more under small and large socket buffers.
+tamsel_gtest_socket_buffers(cam_tests "LinkServiceTest.*:WindowTest.WholeProgramWithAScriptedIpad")

@@ -3,6 +3,7 @@
 // plain policies on a clock the test advances), files by sendfile, slow readers, the
 // connection limit with its once-a-minute log, the memory budget, UDP, stop and offload.
 #include "common/net/NetCore.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -304,13 +305,19 @@ TEST(NetCore, FilesGoOutWithTheirHeaderAndSlowReadersAreDropped) {
         ASSERT_EQ(::write(fd, content.constData(), size_t(content.size())), content.size());
         ::close(fd);
     }
+    // The slow readers below ask for a file that no buffer can hold, so it is still being sent
+    // when they are judged, however large the system lets the buffers grow.
+    const std::string endless = (dir.path() + "/endless.bin").toStdString();
+    ASSERT_TRUE(tamsel::test::writeHoleFile(QString::fromStdString(endless), tamsel::test::kMoreThanSocketBuffersHold));
     std::atomic<int> done{0}, failed{0};
     TcpListener listener([&](Connection&) {
         auto h = std::make_unique<Scripted>();
-        h->data = [&](Connection& c, std::string_view) {
+        h->data = [&](Connection& c, std::string_view b) {
             c.pauseReading();
             c.send("HEADER\r\n\r\n");
-            c.sendFile(::open(path.c_str(), O_RDONLY | O_CLOEXEC), 5, std::uint64_t(content.size() - 5),
+            const bool slowReader = b.starts_with("slow");
+            const std::uint64_t size = slowReader ? tamsel::test::kMoreThanSocketBuffersHold : content.size();
+            c.sendFile(::open((slowReader ? endless : path).c_str(), O_RDONLY | O_CLOEXEC), 5, size - 5,
                        [&](bool ok) { ++(ok ? done : failed); });
             c.close();
         };
@@ -331,7 +338,7 @@ TEST(NetCore, FilesGoOutWithTheirHeaderAndSlowReadersAreDropped) {
     o.limits.sendIdle = 400ms;
     listener.setLimits(o.limits);
     Client stalled(listener.port(), 4096);
-    stalled.send("go");
+    stalled.send("slow");
     EXPECT_TRUE(waitFor([&] { return failed == 1; }, 30000ms));
     EXPECT_TRUE(waitFor([&] { return listener.liveConnections() == 0; }, 30000ms));
 
@@ -342,7 +349,7 @@ TEST(NetCore, FilesGoOutWithTheirHeaderAndSlowReadersAreDropped) {
     o.limits.rateWindow = 300ms;
     listener.setLimits(o.limits);
     Client slow(listener.port(), 4096);
-    slow.send("go");
+    slow.send("slow");
     char buf[1024];
     const auto until = Clock::now() + 30000ms;
     while (failed < 2 && Clock::now() < until) {

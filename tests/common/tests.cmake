@@ -9,3 +9,6 @@ foreach(entry tokens base64)
   tamsel_fuzz(fuzz_common_${entry} common_fuzz_replay.${entry} ${CMAKE_CURRENT_LIST_DIR}/fuzz/fuzz_${entry}.cpp
     ${CMAKE_CURRENT_LIST_DIR}/fuzz_corpus/${entry} tamsel_common)
 endforeach()
+
+# The network core's TCP cases once more under small and large socket buffers.
+tamsel_gtest_socket_buffers(common_tests "NetCore.*")

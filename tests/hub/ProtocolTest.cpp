@@ -1,6 +1,7 @@
 // The iPad link's messages without sockets: PING, STATUS, keys, HTTP replies, the incremental
 // request reader and the device records.
 #include "common/Cipher.h"
+#include "common/JsonDepth.h"
 #include "hub/server/DeviceList.h"
 #include "hub/server/HubProtocol.h"
 #include "hub/server/RequestReader.h"
@@ -71,6 +72,22 @@ TEST(ProtocolStatus, ParsesMembersWithDefaults) {
     EXPECT_TRUE(parseStatusJson("\xEF\xBB\xBF{\"msg\":\"STATUS\"}"));
 }
 
+// A status nested deeper than peers may nest is refused before it is read, in either form.
+TEST(ProtocolStatus, DeepNestingIsRefused) {
+    auto status = [](int levels) {
+        return QStringLiteral("{\"msg\":\"STATUS\",\"name\":\"a\",\"x\":%1}")
+            .arg(QString(levels, QLatin1Char('[')) + QString(levels, QLatin1Char(']')));
+    };
+    for (const auto& [levels, accepted] : {std::pair{tamsel::kMaxPeerJsonDepth - 1, true},
+                                           std::pair{tamsel::kMaxPeerJsonDepth, false}, std::pair{16000, false}}) {
+        const QString json = status(levels);
+        EXPECT_EQ(bool(parseStatusJson(json.toUtf8())), accepted) << levels;
+        EXPECT_EQ(bool(parseStatusDatagram(json.toUtf8())), accepted) << levels;
+        const QByteArray utf16(reinterpret_cast<const char*>(json.utf16()), json.size() * 2);
+        EXPECT_EQ(bool(parseStatusDatagram(utf16)), accepted) << levels;
+    }
+}
+
 TEST(ProtocolStatus, DatagramEncodings) {
     const QString json = QStringLiteral(R"({"msg":"STATUS","name":"Caf\u00e9"})");
     auto utf8 = parseStatusDatagram(json.toUtf8());
@@ -132,6 +149,16 @@ struct ReaderCase {
     QString error;  // Failed: the error
 };
 
+// levels of arrays around a number.
+QByteArray nestedValue(int levels) {
+    return QByteArray(levels, '[') + "1" + QByteArray(levels, ']');
+}
+
+// A bare request with one more member in front.
+QByteArray withMember(const QByteArray& bare, const QByteArray& value) {
+    return "{\"extra\":" + value + "," + bare.mid(1);
+}
+
 // Feeds whole, then one byte at a time; both must agree, however the bytes were split.
 void check(const ReaderCase& c) {
     for (int piecewise = 0; piecewise < 2; ++piecewise) {
@@ -169,6 +196,13 @@ TEST(ProtocolReader, RecognisesRequestsAsTheyComplete) {
         {"bare without data", R"({"msg":"FILE","name":"a","id":"b","path":"c.jpg","md5":"d"})", S::NeedMore,
          S::NeedMore, {}},
         {"not JSON", "{\"msg\":\"FILE\",}", S::NeedMore, S::NeedMore, {}},
+        // The object is one level; a member adds the rest.
+        {"bare FILE with a member nested to the bound", withMember(bare, nestedValue(tamsel::kMaxPeerJsonDepth - 1)),
+         S::Complete, S::Complete, {}},
+        {"bare FILE with a member nested past the bound", withMember(bare, nestedValue(tamsel::kMaxPeerJsonDepth)),
+         S::Failed, S::Failed, QString::fromLatin1(tamsel::kJsonTooDeepText)},
+        {"bare FILE nested 16,000 levels", withMember(bare, nestedValue(16000)), S::Failed, S::Failed,
+         QString::fromLatin1(tamsel::kJsonTooDeepText)},
         {"POST upload", ipad::uploadPost(photo, {}), S::Complete, S::Complete, {}},
         {"POST status", status, S::Complete, S::Complete, {}},
         {"POST status with capital S", ipad::post("/Status.php", "{}"), S::NeedMore, S::NeedMore, {}},

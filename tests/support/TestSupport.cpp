@@ -55,6 +55,12 @@ bool writeFile(const QString& path, const QByteArray& data) {
     return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
 }
 
+bool writeHoleFile(const QString& path, qint64 size) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.resize(size);
+}
+
 QString makeClip(const QString& name, const QStringList& args) {
     const QString path = testHome() + "/clips/" + name;
     if (QFile::exists(path)) return path;

@@ -20,6 +20,15 @@ QString sourceDir();
 QByteArray readFile(const QString& path);
 bool writeFile(const QString& path, const QByteArray& data);  // creates parent folders
 
+// More bytes than the buffers of one TCP connection can hold together under any setting of the
+// system (it counts each buffer in an int): a file this large, sent to a peer that reads little
+// or none of it, is still being sent when the test looks, however large the buffers may grow.
+inline constexpr qint64 kMoreThanSocketBuffersHold = qint64(8) << 30;
+
+// A file of `size` bytes that is one hole: it takes no room on disk and reads as zeros
+// (creates parent folders).
+bool writeHoleFile(const QString& path, qint64 size);
+
 // The text of the QR code in a PNG file as zbarimg (a real decoder) reads it, without the line
 // end zbarimg adds; empty when zbarimg finds no code, cannot run or does not finish.
 QString decodeQrWithZbar(const QString& pngPath);

@@ -146,9 +146,10 @@ TEST(AdminQRDialog, SaveAsPng) {
 TEST(AdminQRDialog, CancelLeavesTheCallerUntouchedUntilOk) {
     CQRCodeDlg d;
     d.settings = adminSettings();
-    d.settings.expiryTime = now() + 1000;  // in the future: kept
+    const qint64 future = now() + 1000;  // in the future: kept
+    d.settings.expiryTime = future;
     d.show();
-    EXPECT_EQ(d.settings.expiryTime, now() + 1000);
+    EXPECT_EQ(d.settings.expiryTime, future);
     d.reject();
     EXPECT_EQ(d.result(), QDialog::Rejected);
 }

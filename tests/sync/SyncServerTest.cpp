@@ -33,8 +33,11 @@ using tamsel::test::writeFile;
 
 namespace {
 
-int connectLoopback(int port) {
+// rcvbuf > 0 sets the receive buffer before connecting, as the window the server may fill is
+// settled then: the server can push no more than that and its own send buffer ahead of our reads.
+int connectLoopback(int port, int rcvbuf = 0) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (rcvbuf > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(quint16(port));
@@ -464,20 +467,13 @@ TEST_F(SyncServerTest, ManifestListsWhatIsServedAndNothingElse) {
 // Seventy peers that read a large file a little now and then hold no one up: others are
 // served at once, and the slow ones still get their bytes.
 TEST_F(SyncServerTest, SlowReadersDoNotHoldUpOthers) {
-    QFile large(root + QStringLiteral("large.mp4"));
-    ASSERT_TRUE(large.open(QIODevice::WriteOnly) && large.resize(30 * 1024 * 1024));
-    large.close();
+    // No buffer holds the whole file, so every slow reader is still being served below.
+    ASSERT_TRUE(tamsel::test::writeHoleFile(root + QStringLiteral("large.mp4"), tamsel::test::kMoreThanSocketBuffersHold));
     const int port = startServer();
     std::vector<int> slow;
     for (int i = 0; i < 70; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        int small = 8192;
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(quint16(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        const int fd = connectLoopback(port, 8192);
+        ASSERT_GE(fd, 0);
         ::send(fd, "GET /large.mp4 HTTP/1.1\r\n\r\n", 28, MSG_NOSIGNAL);
         slow.push_back(fd);
     }
@@ -565,12 +561,10 @@ TEST_F(SyncServerTest, ReplyArrivesWholeWhateverThePeerSendsAfterItsRequest) {
 
 TEST_F(SyncServerTest, PeerThatGoesAwayDuringAFile) {
     // Far larger than the socket buffers can hold, so the peer leaves before the end.
-    QFile huge(root + QStringLiteral("huge.mp4"));
-    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(64 * 1024 * 1024));
-    huge.close();
+    ASSERT_TRUE(tamsel::test::writeHoleFile(root + QStringLiteral("huge.mp4"), tamsel::test::kMoreThanSocketBuffersHold));
     const int port = startServer();
     for (int i = 0; i < 3; ++i) {
-        const int fd = connectLoopback(port);
+        const int fd = connectLoopback(port, 4096);
         ::send(fd, "GET /huge.mp4 HTTP/1.1\r\n\r\n", 26, MSG_NOSIGNAL);
         char buf[100];
         ::recv(fd, buf, sizeof buf, 0);
@@ -692,12 +686,11 @@ TEST_F(SyncServerTest, RebindFailureIsReportedAndRetried) {
 
 TEST_F(SyncServerTest, ShutdownWithHangingPeers) {
     const int port = startServer();
-    // One peer sends nothing; another asks for a large file and never reads it.
+    // One peer sends nothing; another asks for a file that no buffer can hold and never reads it.
+    ASSERT_TRUE(tamsel::test::writeHoleFile(root + QStringLiteral("huge.mp4"), tamsel::test::kMoreThanSocketBuffersHold));
     const int idle = connectLoopback(port);
-    const int stalled = connectLoopback(port);
-    int small = 4096;
-    ::setsockopt(stalled, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    ::send(stalled, "GET /MyEvent/portrait/video.mp4 HTTP/1.1\r\n\r\n", 44, MSG_NOSIGNAL);
+    const int stalled = connectLoopback(port, 4096);
+    ::send(stalled, "GET /huge.mp4 HTTP/1.1\r\n\r\n", 26, MSG_NOSIGNAL);
     ASSERT_TRUE(waitUntil([&] { return server.activeConnections() == 2; }, 2000));
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_TRUE(server.shutdown(300));
