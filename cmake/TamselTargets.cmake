@@ -86,11 +86,18 @@ function(tamsel_gtest name dir)
   tamsel_use_pch(${name} TESTS)
   # Tests of one area run one after another (they may share fixed ports such as the
   # hub's 5500-5502 or the sync server's 8080); different areas run side by side.
+  # The programs that reach the camera library unwind every allocation the slow way: libgphoto2
+  # unloads its drivers again, and only a whole stack lets LeakSanitizer match what they keep
+  # against tests/lsan.supp. (The fast way costs far less, so the other programs keep it.)
+  set(extra)
+  if(name MATCHES "^(cam|programs)_tests$")
+    set(extra ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     # One value per property: a list value would break the pairs apart. The test main sets
     # QT_QPA_PLATFORM=offscreen itself.
     PROPERTIES ENVIRONMENT "TAMSEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-               RESOURCE_LOCK ${name} TIMEOUT 300
+               RESOURCE_LOCK ${name} TIMEOUT 300 ${extra}
     TEST_PREFIX "${name}.")
 endfunction()
 
