@@ -183,11 +183,6 @@ QString UrlEncode(const QString& text) {
     return out;
 }
 
-QString UrlEncodeUtf8Text(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    return QString::fromLatin1(tamsel::url::encodeUtf8Bytes(std::string_view(utf8.constData(), size_t(utf8.size()))));
-}
-
 QString ToUpperInvariant(const QString& text) {
     if (text.isEmpty() || text.size() >= 2048) return text;
     QString out = text;
@@ -366,7 +361,7 @@ std::optional<QString> evaluateToken(const QString& token, TokenFlavor flavor) {
         return arg.mid(b, e - b);
     }
     if (starts("{urlencode,") || starts("{urlEncode,"))
-        return flavor == TokenFlavor::Editor ? UrlEncodeUtf8Text(arg) : UrlEncode(arg);
+        return flavor == TokenFlavor::Editor ? tamsel::urlEncodeUtf8(arg) : UrlEncode(arg);
     if (starts("{hulaencode,") || starts("{riduEncode,")) {
         const QString lowered = lowerAscii(arg).trimmed();
         QString out;

@@ -1,5 +1,6 @@
 #include "common/EventInfo.h"
 #include "common/Tokens.h"
+#include "common/UrlEncoding.h"
 
 #include "platform/Paths.h"
 #include "tests/support/TestSupport.h"
@@ -246,7 +247,7 @@ TEST(Encoders, UrlEncodeAndUpperCase) {
     EXPECT_EQ(UrlEncode("a b&c"), QString("a%20b%26c"));
     EXPECT_EQ(UrlEncode("x-y_z"), QString("x-y_z"));
     EXPECT_EQ(UrlEncode(QString::fromUtf8("\u00e9\u20ac")), QString::fromUtf8("\u00e9%20AC"));
-    EXPECT_EQ(UrlEncodeUtf8Text(QString::fromUtf8(" /,\u00e9.~")), QString("%20%2F,%C3%A9.~"));
+    EXPECT_EQ(tamsel::urlEncodeUtf8(QString::fromUtf8(" /,\u00e9.~")), QString("%20%2F,%C3%A9.~"));
     EXPECT_EQ(ToUpperInvariant(QString::fromUtf8("stra\u00dfe i")), QString::fromUtf8("STRA\u00dfE I"));
     const QString longText(2048, 'a');
     EXPECT_EQ(ToUpperInvariant(longText), longText);
