@@ -115,7 +115,7 @@ TEST_F(AppFixture, OpensWithServersAndClosesCleanly) {
     EXPECT_TRUE(dlg->shutDown());
     EXPECT_FALSE(dlg->state()->runWorkers());
     EXPECT_FALSE(dlg->state()->anyWorkerRunning());
-    EXPECT_EQ(stoppingWorkerCount(), 0);
+    EXPECT_TRUE(dlg->workersStoppedInTime());
     EXPECT_EQ(dlg->uploadServer(), nullptr);
     dlg.reset();
 
@@ -159,8 +159,8 @@ TEST_F(AppFixture, ClosingWhileAnIpadIsStillSendingIsBounded) {
     ipad.flush();
     ASSERT_TRUE(test::waitUntil([&] { return dlg->uploadServer()->liveConnections() == 1; }));
     dlg->OnExit();
-    // The workers stopped within the window's wait (the stopper was joined, not left behind).
-    EXPECT_EQ(stoppingWorkerCount(), 0);
+    // The workers stopped within the window's wait, not left to finish after it.
+    EXPECT_TRUE(dlg->workersStoppedInTime());
 }
 
 TEST_F(AppFixture, AWorkerThatDoesNotStopHoldsTheCloseForTwoSecondsAtMost) {
