@@ -134,7 +134,7 @@ int PurgeWorker::purgeOld(const QString& folder, qint64 cutoff) {
         if (isAtomicWriteTempName(QFile::encodeName(fi.fileName()).toStdString())) {
             // A file saved under a temporary name by a process that ended before renaming it
             // (no writer holds it) is removed whatever its age; one still being written stays.
-            if (h_.filePauseMs > 0) h_.pause(h_.filePauseMs);
+            if (h_.filePauseMs > 0) h_.waiter->waitFor(h_.filePauseMs);
             if (removeStaleAtomicWriteTemp(QFile::encodeName(fi.absoluteFilePath()).toStdString())) ++count;
             continue;
         }
