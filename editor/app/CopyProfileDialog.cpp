@@ -76,7 +76,7 @@ CopyProfileOutcome runCopyProfileJob(const QString& sourceSettingsPath, const QS
     if (status) status(QStringLiteral("Copying profile..."));
     FolderCopier copier(flags, status);
     copier.copyFiles(copyProfileSourceFolder(toLocalPath(sourceSettingsPath)), destinationFolder);
-    if (flags.abort) {
+    if (flags.aborted()) {
         out.aborted = true;
         return out;
     }

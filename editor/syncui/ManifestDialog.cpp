@@ -1,5 +1,8 @@
 #include "editor/syncui/ManifestDialog.h"
 
+#include "common/GuiThread.h"
+#include "common/JobPool.h"
+
 #include "editor/sync/FolderManifest.h"
 
 #include <QCloseEvent>
@@ -34,7 +37,7 @@ CManifestDialog::~CManifestDialog() {
         std::lock_guard<std::mutex> g(lock_);
         cancel_ = true;
     }
-    if (worker_.joinable()) worker_.join();
+    if (worker_.valid()) worker_.wait();
 }
 
 bool CManifestDialog::isBusy() const {
@@ -53,10 +56,12 @@ void CManifestDialog::startWorker() {
         std::lock_guard<std::mutex> g(lock_);
         busy_ = true;
     }
-    worker_ = std::thread([this] { CreateManifestsWorker(); });
+    // The dialog waits for the job before it goes, so the job may use it.
+    worker_ = tamsel::runBlockingJobToWait([this] { CreateManifestsWorker(); });
 }
 
 void CManifestDialog::CreateManifestsWorker() {
+    const QPointer<QObject> self(this);  // made before the dialog can go: it waits for this job
     for (int i = 0; i < paths_.size(); ++i) {
         {
             std::lock_guard<std::mutex> g(lock_);
@@ -67,18 +72,15 @@ void CManifestDialog::CreateManifestsWorker() {
         QString line = ManifestFolderOf(path);
         while (line.size() > 1 && line.endsWith('/')) line.chop(1);
         // Window changes are carried out by the UI thread; the lock is never held meanwhile.
-        QMetaObject::invokeMethod(this, [this, line] { list_->addItem(line); }, Qt::QueuedConnection);
+        tamsel::postToGui(self, [this, line] { list_->addItem(line); });
         if (beforeFolder) beforeFolder(i);
         WriteFolderManifest(path);
     }
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            list_->addItem(QString::fromLatin1(kFinished));
-            setWindowTitle(QString::fromLatin1(kFinished));
-            button_->setText(QStringLiteral("Close"));
-        },
-        Qt::QueuedConnection);
+    tamsel::postToGui(self, [this] {
+        list_->addItem(QString::fromLatin1(kFinished));
+        setWindowTitle(QString::fromLatin1(kFinished));
+        button_->setText(QStringLiteral("Close"));
+    });
     std::lock_guard<std::mutex> g(lock_);
     busy_ = false;
 }
@@ -91,7 +93,7 @@ void CManifestDialog::onButton() {
         if (busy) cancel_ = true;
     }
     if (!busy) {
-        if (worker_.joinable()) worker_.join();  // it has finished; only the thread is left
+        if (worker_.valid()) worker_.wait();  // it has finished; only its end is left
         accept();
     }
 }

@@ -13,7 +13,7 @@
 
 #include <functional>
 #include <mutex>
-#include <thread>
+#include <future>
 
 class QListWidget;
 class QPushButton;
@@ -49,5 +49,5 @@ private:
     bool busy_ = false;
     bool cancel_ = false;
     bool started_ = false;
-    std::thread worker_;
+    std::future<void> worker_;  // on the blocking-job pool
 };

@@ -1,5 +1,8 @@
 #include "hub/app/EmailSettingsDialog.h"
 
+#include "common/GuiThread.h"
+#include "common/JobPool.h"
+
 #include "common/Helpers.h"
 #include "common/ui/MessageBox.h"
 #include "hub/app/DialogButtons.h"
@@ -245,20 +248,22 @@ void CEmailSettingsDialog::OnSendTestEmail() {
     testRunning_ = true;
     sendTestButton->setEnabled(false);
     const QString imageFolder = testImageFolder;
-    testThread_ = std::thread([this, values, service, imageFolder] {
-        SendTestEmailNow(values, service, imageFolder, [this](const QString& line) {
-            QMetaObject::invokeMethod(this, [this, line] { addProgressLine(line); }, Qt::QueuedConnection);
+    // The dialog waits for the job (finishTestEmail) before it goes, so the job may use it.
+    const QPointer<QObject> self(this);
+    testJob_ = runBlockingJobToWait([this, self, values, service, imageFolder] {
+        SendTestEmailNow(values, service, imageFolder, [this, self](const QString& line) {
+            postToGui(self, [this, line] { addProgressLine(line); });
         });
-        QMetaObject::invokeMethod(
-            this, [this] { sendTestButton->setEnabled(true); }, Qt::QueuedConnection);
+        postToGui(self, [this] { sendTestButton->setEnabled(true); });
         testRunning_ = false;
     });
 }
 
 void CEmailSettingsDialog::finishTestEmail() {
-    if (!testThread_.joinable()) return;
+    if (!testJob_.valid()) return;
     if (testRunning_) cancelTest_ = true;
-    testThread_.join();
+    testJob_.wait();
+    testJob_ = {};
 }
 
 void CEmailSettingsDialog::addProgressLine(const QString& line) {

@@ -10,8 +10,8 @@
 #include <QString>
 #include <QTimer>
 #include <atomic>
+#include <future>
 #include <functional>
-#include <thread>
 
 class QLabel;
 class QLineEdit;
@@ -97,7 +97,7 @@ private:
 
     MailServiceSettings service_;
     QTimer timer_;
-    std::thread testThread_;
+    std::future<void> testJob_;  // the test email under way, on the blocking-job pool
     std::atomic<bool> testRunning_{false};
     std::atomic<bool> cancelTest_{false};
 };

@@ -1,5 +1,7 @@
 #include "hub/app/ReportDialog.h"
 
+#include "common/GuiThread.h"
+#include "common/JobPool.h"
 #include "common/ui/MessageBox.h"
 
 #include <QClipboard>
@@ -105,7 +107,9 @@ CReportDialog::~CReportDialog() {
 }
 
 void CReportDialog::joinWorker() {
-    if (worker_.joinable()) worker_.join();
+    if (!worker_.valid()) return;
+    worker_.wait();
+    worker_ = {};
 }
 
 void CReportDialog::setTableTabStops() {
@@ -197,7 +201,9 @@ void CReportDialog::OnRun() {
     runButton->setText(QString::fromLatin1(kStop));
     showSkipped({});
     try {
-        worker_ = std::thread([this, job, options] {
+        // The dialog waits for the job (joinWorker) before it goes, so the job may use it.
+        const QPointer<QObject> self(this);
+        worker_ = runBlockingJobToWait([this, self, job, options] {
             QString text;
             std::vector<ScanNote> skipped;
             try {
@@ -206,8 +212,7 @@ void CReportDialog::OnRun() {
             } catch (const std::exception& e) {
                 text = QStringLiteral("The scan failed: ") + QString::fromLocal8Bit(e.what());
             }
-            QMetaObject::invokeMethod(
-                this, [this, text, skipped = std::move(skipped)] { finishScan(text, skipped); }, Qt::QueuedConnection);
+            postToGui(self, [this, text, skipped = std::move(skipped)] { finishScan(text, skipped); });
         });
     } catch (const std::system_error&) {
         scanning_ = false;

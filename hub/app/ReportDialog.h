@@ -20,7 +20,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
+#include <future>
 
 class QHBoxLayout;
 class QLabel;
@@ -101,7 +101,7 @@ private:
 
     QHBoxLayout* optionsRow_;
     QTimer* timer_;
-    std::thread worker_;
+    std::future<void> worker_;  // the scan under way, on the blocking-job pool
     std::atomic<bool> scanning_{false};
     std::atomic<bool> stopRequested_{false};
 };
