@@ -68,7 +68,7 @@
 //   if (udp.receive(buf, &d) >= 0) ... d.data ...        // or -EAGAIN: nothing waits
 #pragma once
 
-#include "common/LogSink.h"
+#include "platform/LogSink.h"
 
 #include <chrono>
 #include <cstddef>

@@ -8,7 +8,7 @@
 // (RefillEventList, UpdateButtons, SaveEventsFile, ...).
 #pragma once
 
-#include "common/AboutBox.h"
+#include "common/ui/AboutBox.h"
 #include "editor/app/EditorSettings.h"
 #include "editor/app/EventsList.h"
 #include "editor/sync/SyncServer.h"

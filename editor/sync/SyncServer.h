@@ -23,7 +23,7 @@
 //   so that a second editor can tell "another copy of the Event Editor is running".
 #pragma once
 
-#include "common/LogSink.h"
+#include "platform/LogSink.h"
 
 #include <QByteArray>
 #include <QString>

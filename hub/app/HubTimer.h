@@ -4,9 +4,9 @@
 #pragma once
 
 #include "common/EventInfo.h"
-#include "common/LogSink.h"
-#include "hub/app/HubSettings.h"
+#include "platform/LogSink.h"
 #include "hub/app/HubState.h"
+#include "hub/core/HubSettings.h"
 #include "hub/server/StatusReceiver.h"
 
 #include <QByteArray>

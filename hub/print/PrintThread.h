@@ -15,7 +15,7 @@
 // summary's folder, attribute md5). Written: output / status "printed" with date and time.
 #pragma once
 
-#include "common/LogSink.h"
+#include "platform/LogSink.h"
 
 #include <QDateTime>
 #include <QString>
@@ -25,6 +25,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include "common/Waiter.h"
 
 namespace tamsel::hub {
 
@@ -64,7 +66,9 @@ public:
         std::function<QString()> takePrintFile;    // the oldest queued summary, "" when none
         std::function<void(const QString&)> queuePrintFile;
         std::function<QDateTime()> now;            // local time; default: the clock
-        std::function<void(int ms)> pause;         // default: sleep
+        // What the thread waits on between passes and for an image; stopped by join(), woken
+        // when a job is queued. Default: a waiter of its own.
+        std::shared_ptr<Waiter> waiter;
         std::function<QString(const QString&)> expandFolder;  // default: the hub's tokens
         std::function<int()> printCounter;         // prints left in the quota; default: the event values
         std::function<void(int)> updatePrintCounter;  // default: UpdatePrintCounter

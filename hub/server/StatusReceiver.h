@@ -15,7 +15,7 @@
 // Neither blocks. Error numbers in the log lines are the system's (errno).
 #pragma once
 
-#include "common/LogSink.h"
+#include "platform/LogSink.h"
 #include "hub/server/HubProtocol.h"
 
 #include <QHostAddress>

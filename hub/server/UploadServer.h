@@ -26,7 +26,7 @@
 // listening() stands for listenerRunning.
 #pragma once
 
-#include "common/LogSink.h"
+#include "platform/LogSink.h"
 #include "hub/server/HubProtocol.h"
 
 #include <QString>

@@ -10,7 +10,7 @@
 //   if (a.sentPath != a.sourcePath) QFile::remove(a.sentPath);
 #pragma once
 
-#include "common/LogSink.h"
+#include "platform/LogSink.h"
 
 #include <QString>
 #include <functional>

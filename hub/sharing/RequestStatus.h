@@ -3,7 +3,7 @@
 // settings until it can be, and a request the ledger names counts as sent.
 #pragma once
 
-#include "common/LogSink.h"
+#include "platform/LogSink.h"
 
 #include <QDateTime>
 #include <QList>

@@ -22,7 +22,7 @@
 //   thread->start();  ...  runWorkers = false; thread->join();
 #pragma once
 
-#include "common/LogSink.h"
+#include "platform/LogSink.h"
 
 #include <QString>
 #include <QStringList>
@@ -32,6 +32,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include "common/Waiter.h"
 
 namespace tamsel::hub {
 
@@ -78,7 +80,8 @@ public:
         LogSink log;                               // LogMessage
         std::function<void(RequestKind)> sent;     // raises the session counter
         std::function<qint64()> now;               // seconds since 1970; default: the clock
-        std::function<void(int ms)> pause;         // default: sleep
+        // What the thread waits on between rounds; stopped by join(). Default: its own.
+        std::shared_ptr<Waiter> waiter;
         std::function<QString(const QString&)> expandFolder;  // default: the hub's tokens
         std::shared_ptr<UnsavedStatusLedger> ledger;  // statuses that could not be written yet
     };

@@ -9,7 +9,7 @@
 // The photo's address is then the server's base address + that name.
 #pragma once
 
-#include "common/LogSink.h"
+#include "platform/LogSink.h"
 #include "hub/text/TextMessage.h"
 #include "hub/text/TextService.h"
 
