@@ -1,7 +1,6 @@
 #include "cam/app/TamselCamDlg.h"
 
 #include "cam/app/AboutDlg.h"
-#include "cam/app/CamLog.h"
 #include "cam/app/ColorBar.h"
 #include "cam/app/LoginDialog.h"
 #include "cam/app/RelayServer.h"
@@ -9,9 +8,11 @@
 #include "cam/app/SyncDialog.h"
 #include "cam/camera/GphotoCamera.h"
 #include "cam/camera/SimulatedCamera.h"
+#include "cam/log/CamLog.h"
 #include "common/Cipher.h"
 #include "common/Helpers.h"
-#include "platform/MessageBox.h"
+#include "common/ProgramVersionText.h"
+#include "common/ui/MessageBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -49,14 +50,6 @@ QString jsonText(const nlohmann::ordered_json& j) {
 }
 
 }  // namespace
-
-QString camVersionText(quint64 v) {
-    const int major = int((v >> 48) & 0xFFFF);
-    const int minor = int((v >> 32) & 0xFFFF);
-    const int build = int((v >> 16) & 0xFFFF);
-    if (build == 0) return QString::asprintf("%d.%d", major, minor);
-    return QString::asprintf("%d.%d.%d", major, minor, build);
-}
 
 QString loginCommandText(const QString& user, const QString& password) {
     nlohmann::ordered_json j;
@@ -253,8 +246,7 @@ void CTamselCamDlg::OnInitDialog() {
     camera_ = std::make_unique<CameraHost>(std::move(camera));
 
     // 7. Version and title.
-    const QString program = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
-    const QString version = program.isEmpty() ? QStringLiteral("1.0") : camVersionText(GetFileVersion(program));
+    const QString version = RunningProgramVersion();
     setProgramVersionText(version);
     setWindowTitle(kCamTitle + QStringLiteral(" v") + version);
 

@@ -734,13 +734,13 @@ void TcpListener::Impl::startWait(std::uint64_t gen) {
 void TcpListener::Impl::refuse(const std::string& reason) {
     refusalReason = reason;
     const std::string line = refusals.refused(Clock::now());
-    LogFn log;
+    LogSink log;
     {
         std::lock_guard<std::mutex> g(m);
         log = options.log;
     }
     if (!line.empty()) {
-        if (log) log(line);
+        if (log) log(QString::fromStdString(line));
         return;
     }
     if (logTimerArmed) return;
@@ -750,7 +750,7 @@ void TcpListener::Impl::refuse(const std::string& reason) {
         self->logTimerArmed = false;
         if (ec) return;
         const std::string owed = self->refusals.flush(Clock::now());
-        if (!owed.empty() && log) log(owed);
+        if (!owed.empty() && log) log(QString::fromStdString(owed));
     });
 }
 
@@ -938,7 +938,7 @@ struct MemoryBudget::Impl : std::enable_shared_from_this<MemoryBudget::Impl> {
     bool evictPending = false;  // one was evicted and has not released yet
     std::deque<Waiter> waiters;
     std::vector<Waiter> evicting;  // taken out of the queue, told outside m
-    LogFn log;
+    LogSink log;
     RefusalLog waits{[](int n) {
         return std::to_string(n) + (n == 1 ? " large request waited" : " large requests waited") +
                " for memory held by other requests";
@@ -1070,7 +1070,7 @@ int MemoryBudget::waiting() const {
 bool MemoryBudget::admit(const ConnectionPtr& conn, std::uint64_t bytes, std::function<void()> granted,
                          std::uint64_t alreadyHeld, std::function<void()> evicted) {
     std::string line;
-    LogFn log;
+    LogSink log;
     std::vector<Impl::Waiter> ready;
     {
         std::lock_guard<std::mutex> g(d_->m);
@@ -1092,7 +1092,7 @@ bool MemoryBudget::admit(const ConnectionPtr& conn, std::uint64_t bytes, std::fu
         log = d_->log;
         ready = d_->admitWaiting();  // every holder may be waiting now
     }
-    if (!line.empty() && log) log(line);
+    if (!line.empty() && log) log(QString::fromStdString(line));
     d_->grant(ready);
     return false;
 }
@@ -1114,7 +1114,7 @@ void MemoryBudget::grow(std::uint64_t bytes) {
 
 void MemoryBudget::release(std::uint64_t bytes) { d_->giveBack(bytes); }
 
-void MemoryBudget::setLog(LogFn log) {
+void MemoryBudget::setLog(LogSink log) {
     std::lock_guard<std::mutex> g(d_->m);
     d_->log = std::move(log);
 }

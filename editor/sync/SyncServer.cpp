@@ -26,6 +26,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace tamsel {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -70,11 +72,11 @@ struct SyncServerState {
     int minBytesPerSecond = 256;
     int rateWindowSeconds = 60;
     bool confinedOpen = true;
-    std::function<void(const QString&)> debugOutput;
+    tamsel::LogSink debugOutput;
     std::function<int()> windowCounter;
 
     void debug(const QString& text) const {
-        std::function<void(const QString&)> sink;
+        tamsel::LogSink sink;
         {
             std::lock_guard<std::mutex> g(lock);
             sink = debugOutput;
@@ -432,7 +434,7 @@ int SyncServer::rateWindowSeconds() const {
     return state_->rateWindowSeconds;
 }
 void SyncServer::setConfinedOpen(bool confined) { SYNC_LOCKED(state_->confinedOpen = confined); }
-void SyncServer::setDebugOutput(std::function<void(const QString&)> sink) {
+void SyncServer::setDebugOutput(tamsel::LogSink sink) {
     SYNC_LOCKED(state_->debugOutput = std::move(sink));
 }
 void SyncServer::setEditorWindowCounter(std::function<int()> counter) {
@@ -589,3 +591,5 @@ QString FormatSyncStatus(bool running, const QString& lanAddress, int port, int 
     if (!errorText.isEmpty()) return QStringLiteral("Local sync server: ") + errorText;
     return QStringLiteral("Local sync server: error not running");
 }
+
+}  // namespace tamsel

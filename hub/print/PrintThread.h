@@ -15,6 +15,8 @@
 // summary's folder, attribute md5). Written: output / status "printed" with date and time.
 #pragma once
 
+#include "platform/LogSink.h"
+
 #include <QDateTime>
 #include <QString>
 #include <atomic>
@@ -23,6 +25,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include "common/Waiter.h"
 
 namespace tamsel::hub {
 
@@ -58,11 +62,13 @@ public:
     struct Hooks {
         std::function<bool()> runWorkers;          // false ends the thread (and a wait for an image)
         std::function<void(bool)> setRunning;      // printThreadRunning
-        std::function<void(const QString&)> log;   // LogMessage
+        LogSink log;                               // LogMessage
         std::function<QString()> takePrintFile;    // the oldest queued summary, "" when none
         std::function<void(const QString&)> queuePrintFile;
         std::function<QDateTime()> now;            // local time; default: the clock
-        std::function<void(int ms)> pause;         // default: sleep
+        // What the thread waits on between passes and for an image; stopped by join(), woken
+        // when a job is queued. Default: a waiter of its own.
+        std::shared_ptr<Waiter> waiter;
         std::function<QString(const QString&)> expandFolder;  // default: the hub's tokens
         std::function<int()> printCounter;         // prints left in the quota; default: the event values
         std::function<void(int)> updatePrintCounter;  // default: UpdatePrintCounter

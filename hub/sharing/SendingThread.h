@@ -22,6 +22,8 @@
 //   thread->start();  ...  runWorkers = false; thread->join();
 #pragma once
 
+#include "platform/LogSink.h"
+
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -30,6 +32,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include "common/Waiter.h"
 
 namespace tamsel::hub {
 
@@ -73,10 +77,11 @@ public:
         std::function<SendingConfig()> config;     // default: what setConfig() gave
         std::function<bool()> runWorkers;          // false ends the thread
         std::function<void(bool)> setRunning;      // sendThreadRunning
-        std::function<void(const QString&)> log;   // LogMessage
+        LogSink log;                               // LogMessage
         std::function<void(RequestKind)> sent;     // raises the session counter
         std::function<qint64()> now;               // seconds since 1970; default: the clock
-        std::function<void(int ms)> pause;         // default: sleep
+        // What the thread waits on between rounds; stopped by join(). Default: its own.
+        std::shared_ptr<Waiter> waiter;
         std::function<QString(const QString&)> expandFolder;  // default: the hub's tokens
         std::shared_ptr<UnsavedStatusLedger> ledger;  // statuses that could not be written yet
     };

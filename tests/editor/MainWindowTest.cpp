@@ -1,26 +1,29 @@
 // TamselEditor's main window offscreen: start-up from the settings store, titles, button and
 // layout rules, closing, File > New, dropped files, Escape, help and the record that tells
 // other editors that this one has an events file loaded.
-#include "common/ProgramIcon.h"
-#include "editor/shared/EditorGlobals.h"
+#include "common/Cipher.h"
+#include "common/Helpers.h"
+#include "common/ui/MessageBox.h"
+#include "common/ui/ProgramIcon.h"
 #include "editor/app/EditorSettings.h"
-#include "editor/shared/EditorUi.h"
 #include "editor/app/TamselEditorApp.h"
 #include "editor/app/TamselEditorDlg.h"
 #include "editor/model/EmailTemplate.h"
-#include "editor/sync/EditorInstances.h"
-#include "editor/sync/LocalSyncDialog.h"
-#include "editor/sync/QRCodeDialogs.h"
-#include "common/Cipher.h"
-#include "common/Helpers.h"
+#include "common/ProgramVersionText.h"
+#include "editor/model/ProgramVersion.h"
 #include "editor/model/PhotoboothSettings.h"
-#include "platform/MessageBox.h"
+#include "editor/shared/EditorGlobals.h"
+#include "editor/shared/EditorUi.h"
+#include "editor/sync/EditorInstances.h"
+#include "editor/syncui/LocalSyncDialog.h"
+#include "editor/syncui/QRCodeDialogs.h"
 #include "platform/Paths.h"
 #include "platform/RegStore.h"
-#include "tests/support/TestSupport.h"
 #include "tests/editor/LifecycleTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -269,6 +272,17 @@ TEST_F(MainWindow, EscapeNeverClosesAndF1OpensHelp) {
     EXPECT_EQ(about.findChild<QLabel*>(QStringLiteral("programIcon"))->pixmap().toImage(), icon);
     EXPECT_FALSE(about.versionText().contains(QLatin1Char('{')));
     EXPECT_TRUE(about.yearText().contains(QStringLiteral(__DATE__).right(4)));
+    // The editor's own first line, in the suite's About box.
+    EXPECT_EQ(about.versionText(), QStringLiteral("Tamsel Didav Event Editor v") + programVersion +
+                                       QStringLiteral("\nBuild date: ") + GetBuildDate());
+    EXPECT_EQ(about.yearText(), QStringLiteral("Copyright (C) ") + GetBuildYear() +
+                                    QStringLiteral(" Tamsel Systems. All rights reserved."));
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("About Tamsel Didav Event Editor"));
+    if (qEnvironmentVariableIsSet("TAMSEL_PICTURES")) {  // for a look at the box
+        about.show();
+        QApplication::processEvents();
+        about.grab().save(QDir(qEnvironmentVariable("TAMSEL_PICTURES")).filePath(QStringLiteral("editor-about.png")));
+    }
     w.OnCancel();
 }
 

@@ -28,6 +28,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using namespace tamsel;
+
 using tamsel::test::waitUntil;
 using tamsel::test::writeFile;
 
