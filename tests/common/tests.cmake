@@ -4,8 +4,9 @@ if(TARGET common_tests)
     TAMSEL_PROJECT_VERSION_MINOR=${PROJECT_VERSION_MINOR} TAMSEL_PROJECT_VERSION_PATCH=${PROJECT_VERSION_PATCH})
 endif()
 
-# Fuzz targets of the shared helpers (token evaluation with path sanitising; Base64 decoding).
-foreach(entry tokens base64)
+# Fuzz targets of the shared helpers (token evaluation with path sanitising; Base64 decoding;
+# the HTTP request head reader of the servers).
+foreach(entry tokens base64 http_head)
   tamsel_fuzz(fuzz_common_${entry} common_fuzz_replay.${entry} ${CMAKE_CURRENT_LIST_DIR}/fuzz/fuzz_${entry}.cpp
     ${CMAKE_CURRENT_LIST_DIR}/fuzz_corpus/${entry} tamsel_common)
 endforeach()
