@@ -3,6 +3,61 @@
 
 set(TAMSEL_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
 
+# Precompiled headers: the standard library and Qt headers most sources include, compiled once
+# per build and reused by every target. Only headers that change no source's meaning belong here
+# (no POSIX or C library headers, nothing that reads a macro a source defines first, no Asio,
+# whose ASIO_STANDALONE only some targets define). The tests add GoogleTest.
+set(TAMSEL_PCH_HEADERS
+  <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable> <cstddef> <cstdint> <cstdio>
+  <cstdlib> <cstring> <functional> <map> <memory> <mutex> <optional> <string> <string_view>
+  <thread> <utility> <vector>
+  <QByteArray> <QCoreApplication> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList>
+  <QObject> <QRect> <QRegularExpression> <QSize> <QString> <QStringList> <QTimer> <QUrl>
+  <QColor> <QImage> <QImageReader> <QKeyEvent> <QPainter>
+  <QApplication> <QCheckBox> <QComboBox> <QDialog> <QDialogButtonBox> <QFormLayout> <QGridLayout>
+  <QHBoxLayout> <QLabel> <QLineEdit> <QListWidget> <QMenu> <QPushButton> <QVBoxLayout> <QWidget>)
+set(TAMSEL_TEST_PCH_HEADERS ${TAMSEL_PCH_HEADERS} <gtest/gtest.h> <QTemporaryDir> <QProcess>)
+
+# GCC takes a precompiled header in a source compiled with further macro definitions as long as
+# the header does not use them, so one build of each serves all targets. Their owners define only
+# what every target defines (Qt Core's macros: each target links Qt Core) and see the headers of
+# the other Qt modules. CMake adds -Winvalid-pch, so a target that cannot use the header says so.
+# Clang refuses a header built with other definitions, so there each target builds its own.
+# tamsel_pch_owner(NAME SOURCE [LIBS ...]): a target that only builds a precompiled header.
+function(tamsel_pch_owner name source)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// Builds a shared precompiled header.\n")
+  add_library(${name} OBJECT ${source})
+  target_compile_options(${name} PRIVATE ${TAMSEL_WARNINGS})
+  target_link_libraries(${name} PRIVATE Qt6::Core ${ARGN})
+  foreach(module Gui Widgets Network)
+    target_include_directories(${name} SYSTEM PRIVATE $<TARGET_PROPERTY:Qt6::${module},INTERFACE_INCLUDE_DIRECTORIES>)
+  endforeach()
+endfunction()
+if(TAMSEL_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  tamsel_pch_owner(tamsel_pch ${CMAKE_BINARY_DIR}/tamsel_pch.cpp)
+  target_precompile_headers(tamsel_pch PRIVATE ${TAMSEL_PCH_HEADERS})
+endif()
+
+# tamsel_use_pch(NAME [TESTS]): NAME compiles with the suite's warnings and the precompiled
+# headers (the tests' with TESTS). The warnings come along because -Wpedantic changes what the
+# compiler predefines, so a header built with them serves only sources built with them.
+function(tamsel_use_pch name)
+  target_compile_options(${name} PRIVATE ${TAMSEL_WARNINGS})
+  set(owner tamsel_pch)
+  set(headers ${TAMSEL_PCH_HEADERS})
+  if("TESTS" IN_LIST ARGN)
+    set(owner tamsel_test_pch)
+    set(headers ${TAMSEL_TEST_PCH_HEADERS})
+  endif()
+  if(NOT TAMSEL_PCH)
+    return()
+  elseif(TARGET ${owner})
+    target_precompile_headers(${name} REUSE_FROM ${owner})
+  else()
+    target_precompile_headers(${name} PRIVATE ${headers})
+  endif()
+endfunction()
+
 # tamsel_library(NAME DIR [LIBS ...]): a static library of every .cpp/.h in DIR.
 function(tamsel_library name dir)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
@@ -15,8 +70,8 @@ function(tamsel_library name dir)
   endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_compile_options(${name} PRIVATE ${TAMSEL_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARGN})
+  tamsel_use_pch(${name})
 endfunction()
 
 # tamsel_gtest(NAME DIR [LIBS ...]): one GoogleTest program of every .cpp in DIR,
@@ -27,8 +82,8 @@ function(tamsel_gtest name dir)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_compile_options(${name} PRIVATE ${TAMSEL_WARNINGS})
   target_link_libraries(${name} PRIVATE tamsel_test_support GTest::gtest GTest::gmock ${ARGN})
+  tamsel_use_pch(${name} TESTS)
   # Tests of one area run one after another (they may share fixed ports such as the
   # hub's 5500-5502 or the sync server's 8080); different areas run side by side.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
@@ -71,10 +126,12 @@ function(tamsel_fuzz name test source corpus)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     add_test(NAME ${test} COMMAND ${name} -runs=1 ${_corpus})
   else()
-    add_executable(${name} ${source} ${PROJECT_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
+    add_executable(${name} ${source})
+    target_link_libraries(${name} PRIVATE tamsel_fuzz_replay_main)
     add_test(NAME ${test} COMMAND ${name} ${corpus})
   endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARGN})
+  tamsel_use_pch(${name})
   set_property(GLOBAL APPEND PROPERTY TAMSEL_FUZZ_TARGETS "${name} ${corpus}")
 endfunction()
