@@ -6,20 +6,20 @@
 namespace tamsel::net {
 
 namespace {
-
 constexpr std::size_t npos = std::string_view::npos;
+}  // namespace
 
-bool isWs(char c) {
+bool IsHttpBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isWs(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isWs(s.back())) s.remove_suffix(1);
+std::string_view TrimHttpBlanks(std::string_view s) {
+    while (!s.empty() && IsHttpBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsHttpBlank(s.back())) s.remove_suffix(1);
     return s;
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
+bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         char x = a[i], y = b[i];
@@ -29,8 +29,6 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
     }
     return true;
 }
-
-}  // namespace
 
 HttpRequestHead::HttpRequestHead(HttpHeadRules rules) : rules_(rules) {}
 
@@ -54,13 +52,13 @@ bool HttpRequestHead::headerLine(std::string_view line, bool whole) {
         return true;  // no header: passed over
     }
     const std::string_view name = line.substr(0, colon);
-    const std::string_view value = trim(line.substr(colon + 1));
+    const std::string_view value = TrimHttpBlanks(line.substr(colon + 1));
     if (value.empty() && rules_.strictHeaders) {
         errorHeader_.assign(name);
         fail(Error::HeaderValue);
         return false;
     }
-    if (equalsNoCase(name, "Content-length")) {
+    if (EqualsNoCase(name, "Content-length")) {
         bool ok = false;
         const qint64 v = QByteArray(value.data(), qsizetype(value.size())).toLongLong(&ok);
         contentLength_ = ok && v > 0 ? v : 0;
@@ -114,16 +112,16 @@ HttpRequestHead::State HttpRequestHead::scan(std::string_view received) {
         switch (rules_.framing) {
         case HttpHeadRules::Framing::CrLf: blank = raw.empty(); break;
         case HttpHeadRules::Framing::CrLfOrLf: blank = raw.empty() || (raw == "\r" && afterCr); break;
-        default: blank = trim(raw).empty(); break;
+        default: blank = TrimHttpBlanks(raw).empty(); break;
         }
         if (first) {
             requestLineSeen_ = true;
-            requestLine_.assign(trimmed ? trim(raw) : raw);
+            requestLine_.assign(trimmed ? TrimHttpBlanks(raw) : raw);
             // An empty first line is the request line only; a second one ends the head.
             continue;
         }
         if (blank) return ended(next);
-        if (!headerLine(trimmed ? trim(raw) : raw, true)) return state_;
+        if (!headerLine(trimmed ? TrimHttpBlanks(raw) : raw, true)) return state_;
     }
     if (rules_.maxHeadBytes > 0 && size > rules_.maxHeadBytes) return fail(Error::TooLarge);
     return State::NeedMore;
@@ -132,7 +130,7 @@ HttpRequestHead::State HttpRequestHead::scan(std::string_view received) {
 HttpRequestHead::State HttpRequestHead::judgeOpenLine(std::string_view received) {
     if (scan(received) != State::NeedMore) return state_;
     if (requestLineSeen_ && lineStart_ < received.size()) {
-        const std::string_view line = trim(received.substr(lineStart_));
+        const std::string_view line = TrimHttpBlanks(received.substr(lineStart_));
         if (!line.empty() && !headerLine(line, false)) return state_;
     }
     return state_;
@@ -152,7 +150,7 @@ bool HttpRequestHead::splitRequestLine(std::string_view* method, std::string_vie
 
 std::string_view HttpRequestHead::header(std::string_view name) const {
     for (const Header& h : headers_)
-        if (equalsNoCase(h.name, name)) return h.value;
+        if (EqualsNoCase(h.name, name)) return h.value;
     return {};
 }
 

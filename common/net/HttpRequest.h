@@ -21,6 +21,12 @@
 
 namespace tamsel::net {
 
+// The blanks of a request's lines: space, tab, CR, LF, vertical tab, form feed.
+bool IsHttpBlank(char c);
+std::string_view TrimHttpBlanks(std::string_view s);
+// ASCII letters compared without case (header names).
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
 struct HttpHeadRules {
     enum class Framing { CrLf, CrLfOrLf, LfTrimmed };
     Framing framing = Framing::CrLf;

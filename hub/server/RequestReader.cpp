@@ -18,26 +18,10 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-bool isWs(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isWs(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isWs(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
+// Lines and values are trimmed of the blanks of an HTTP line.
+using net::EqualsNoCase;
+using net::IsHttpBlank;
+constexpr auto trim = net::TrimHttpBlanks;
 
 QString qs(std::string_view v) {
     return QString::fromUtf8(v.data(), qsizetype(v.size()));
@@ -118,7 +102,7 @@ bool scanValue(const char* b, std::size_t n, std::size_t& i) {
 }
 
 void skipWs(const char* b, std::size_t n, std::size_t& i) {
-    while (i < n && isWs(b[i])) ++i;
+    while (i < n && IsHttpBlank(b[i])) ++i;
 }
 
 }  // namespace
@@ -554,7 +538,7 @@ void RequestReader::bodyLine(std::string_view raw) {
     case Walk::Normal: {
         const std::string_view t = trim(raw);
         const std::size_t colon = t.find(':');
-        if (colon == npos || !equalsNoCase(t.substr(0, colon), "Content-Disposition")) return;
+        if (colon == npos || !EqualsNoCase(t.substr(0, colon), "Content-Disposition")) return;
         const std::string_view value = trim(t.substr(colon + 1));
         const std::size_t q1 = value.find('"', 1);
         if (q1 == npos) return;
