@@ -58,14 +58,18 @@ function(tamsel_use_pch name)
   endif()
 endfunction()
 
-# tamsel_library(NAME DIR [LIBS ...]): a static library of every .cpp/.h in DIR.
+# tamsel_library(NAME DIR [PUBLIC|PRIVATE LIBS ...]): a static library of every .cpp/.h in DIR
+# (not its sub-folders: each folder is a library of its own, see the README's Layout). LIBS
+# without a keyword are PUBLIC.
 function(tamsel_library name dir)
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
   if(NOT srcs)
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${ARGN})
+    set(libs ${ARGN})
+    list(REMOVE_ITEM libs PUBLIC PRIVATE)
+    target_link_libraries(${name} INTERFACE ${libs})
     return()
   endif()
   add_library(${name} STATIC ${srcs})
@@ -86,11 +90,18 @@ function(tamsel_gtest name dir)
   tamsel_use_pch(${name} TESTS)
   # Tests of one area run one after another (they may share fixed ports such as the
   # hub's 5500-5502 or the sync server's 8080); different areas run side by side.
+  # The programs that reach the camera library unwind every allocation the slow way: libgphoto2
+  # unloads its drivers again, and only a whole stack lets LeakSanitizer match what they keep
+  # against tests/lsan.supp. (The fast way costs far less, so the other programs keep it.)
+  set(extra)
+  if(name MATCHES "^(cam|programs)_tests$")
+    set(extra ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     # One value per property: a list value would break the pairs apart. The test main sets
     # QT_QPA_PLATFORM=offscreen itself.
     PROPERTIES ENVIRONMENT "TAMSEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-               RESOURCE_LOCK ${name} TIMEOUT 300
+               RESOURCE_LOCK ${name} TIMEOUT 300 ${extra}
     TEST_PREFIX "${name}.")
 endfunction()
 

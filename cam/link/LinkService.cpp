@@ -1,9 +1,9 @@
 #include "cam/link/LinkService.h"
 
-#include "cam/app/CamLog.h"
 #include "cam/camera/CameraHost.h"
 #include "cam/link/Announcement.h"
 #include "cam/link/CamShared.h"
+#include "cam/log/CamLog.h"
 #include "common/Helpers.h"
 #include "common/NetAdapters.h"
 #include "common/net/NetCore.h"

@@ -1,6 +1,6 @@
 #include "editor/app/CloneEventDialog.h"
 
-#include "platform/MessageBox.h"
+#include "common/ui/MessageBox.h"
 #include "platform/Paths.h"
 
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 #include "editor/app/CloneEventDialog.h"
 #include "editor/app/FolderCopyWorker.h"
 
-#include "platform/MessageBox.h"
+#include "common/ui/MessageBox.h"
 #include "platform/Paths.h"
 
 #include <QDir>

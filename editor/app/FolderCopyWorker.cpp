@@ -1,7 +1,7 @@
 #include "editor/app/FolderCopyWorker.h"
 
+#include "common/ui/MessageBox.h"
 #include "platform/Descriptors.h"
-#include "platform/MessageBox.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "editor/sync/QRProcessing.h"
 
-#include "editor/sync/UrlEncode.h"
+#include "common/UrlEncoding.h"
 
 #include <exception>
 #include <functional>
@@ -178,7 +178,7 @@ QString CQRRegexEntry::Apply(const QString& text) const {
     bool matched = false;
     const QString v = ExpandQRValue(*this, text, &matched);
     if (!matched) return QString();
-    return QRProcessingTypeName(type) + QLatin1Char('=') + QRUrlEncode(v);
+    return QRProcessingTypeName(type) + QLatin1Char('=') + tamsel::urlEncodeUtf8(v);
 }
 
 QString CQRRegexEntry::ValidateRegex(const QString& pattern) {

@@ -3,9 +3,9 @@
 // the purge worker, the menu commands and the shutdown.
 #pragma once
 
-#include "hub/app/HubSettings.h"
 #include "hub/app/HubState.h"
 #include "hub/app/HubTimer.h"
+#include "hub/core/HubSettings.h"
 
 #include <QDialog>
 #include <QHostAddress>

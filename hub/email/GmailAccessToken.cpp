@@ -1,7 +1,7 @@
 #include "hub/email/GmailAccessToken.h"
 
 #include "common/Cipher.h"
-#include "hub/app/HubLogic.h"
+#include "hub/core/HubLogic.h"
 #include "hub/email/OAuthRedirectListener.h"
 #include "platform/RegStore.h"
 

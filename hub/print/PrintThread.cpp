@@ -2,7 +2,7 @@
 
 #include "common/Cipher.h"
 #include "common/EventInfo.h"
-#include "hub/app/HubLogic.h"
+#include "hub/core/HubLogic.h"
 #include "hub/print/HubPrinters.h"
 #include "hub/print/PrintDevice.h"
 #include "hub/sharing/RequestFile.h"

@@ -1,6 +1,6 @@
 #include "hub/sharing/SendingThread.h"
 
-#include "hub/app/HubLogic.h"
+#include "hub/core/HubLogic.h"
 #include "hub/sharing/RequestStatus.h"
 #include "platform/Paths.h"
 

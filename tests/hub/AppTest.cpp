@@ -1,23 +1,23 @@
 // The hub's main window offscreen: start-up with its servers on the private namespace, the
 // menu commands on the settings, the sending state, the single-instance warning, STATUS by
 // UDP and by POST ending up as device rows, PING on the LAN, and a clean, bounded shutdown.
-#include "common/ProgramIcon.h"
+#include "common/ui/ProgramIcon.h"
 #include "hub/app/AboutDlg.h"
 #include "hub/app/EventInfoDialog.h"
-#include "hub/app/HubLogic.h"
 #include "hub/app/PreferencesDialog.h"
 #include "hub/app/StatusLogSettingsDialog.h"
 #include "hub/app/TamselHubDlg.h"
+#include "hub/core/HubLogic.h"
 
 #include "common/Cipher.h"
 #include "common/EventInfo.h"
-#include "hub/reports/ReportDialogs.h"
-#include "hub/server/PurgeSettingsDialog.h"
+#include "common/ui/MessageBox.h"
+#include "hub/app/PurgeSettingsDialog.h"
+#include "hub/app/ReportDialogs.h"
+#include "hub/server/HubProtocol.h"
 #include "hub/server/UploadServer.h"
-#include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/RegStore.h"
-#include "hub/server/HubProtocol.h"
 #include "tests/hub/ServerIpad.h"
 #include "tests/support/TestSupport.h"
 

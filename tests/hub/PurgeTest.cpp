@@ -1,8 +1,8 @@
 // File purge with an injected clock: what goes, what stays (kinds, read-only entries, links,
 // "events" and "themes"), empty folders, the thread's log lines, and the settings dialog.
-#include "hub/server/PurgeSettingsDialog.h"
+#include "common/ui/MessageBox.h"
+#include "hub/app/PurgeSettingsDialog.h"
 #include "hub/server/PurgeWorker.h"
-#include "platform/MessageBox.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>

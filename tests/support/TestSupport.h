@@ -22,6 +22,9 @@ QString testHome();
 // The source tree (for checked-in test data).
 QString sourceDir();
 
+// A TCP socket bound to a free loopback port (*port), not yet listening; -1 when none.
+int bindLoopbackTcp(int* port);
+
 QByteArray readFile(const QString& path);
 bool writeFile(const QString& path, const QByteArray& data);  // creates parent folders
 

@@ -1,4 +1,4 @@
-#include "platform/TerminationSignals.h"
+#include "common/ui/TerminationSignals.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,10 +1,10 @@
-#include "hub/text/TextSettingsDialog.h"
+#include "hub/app/TextSettingsDialog.h"
 
 #include "common/Helpers.h"
 #include "hub/app/DialogButtons.h"
 #include "hub/app/FieldChecks.h"
-#include "hub/app/HubLogic.h"
 #include "hub/app/PreferencesDialog.h"
+#include "hub/core/HubLogic.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "platform/MessageBox.h"
+#include "common/ui/MessageBox.h"
 
 #include <QMessageBox>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "hub/reports/ReportDialogs.h"
+#include "hub/app/ReportDialogs.h"
 
 #include "hub/reports/SharingLogsReport.h"
 #include "hub/reports/StatsReport.h"

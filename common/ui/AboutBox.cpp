@@ -1,5 +1,5 @@
-#include "common/AboutBox.h"
-#include "common/ProgramIcon.h"
+#include "common/ui/AboutBox.h"
+#include "common/ui/ProgramIcon.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "cam/app/CamLog.h"
+#include "cam/log/CamLog.h"
 
 #include "platform/Codepage.h"
 #include "platform/Paths.h"

@@ -1,7 +1,7 @@
-#include "editor/sync/QRCodeDialogs.h"
+#include "editor/syncui/QRCodeDialogs.h"
 
+#include "common/ui/MessageBox.h"
 #include "editor/sync/QRCodeRenderer.h"
-#include "platform/MessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
-#include "hub/reports/ReportDialog.h"
+#include "hub/app/ReportDialog.h"
 
-#include "platform/MessageBox.h"
+#include "common/ui/MessageBox.h"
 
 #include <QClipboard>
 #include <QFileDialog>

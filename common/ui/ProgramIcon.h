@@ -1,4 +1,4 @@
-// The suite's program icon, drawn from common/icons/tamsel.svg (built into the library): the
+// The suite's program icon, drawn from common/ui/icons/tamsel.svg (built into the library): the
 // window icon of the three programs and the picture of their About boxes.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "editor/sync/ManifestDialog.h"
+#include "editor/syncui/ManifestDialog.h"
 
 #include "editor/sync/FolderManifest.h"
 

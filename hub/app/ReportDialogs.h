@@ -2,7 +2,7 @@
 // "Survey Results", and the menu commands' way of running them on the hub's settings.
 #pragma once
 
-#include "hub/reports/ReportDialog.h"
+#include "hub/app/ReportDialog.h"
 
 #include <QDateTime>
 #include <functional>

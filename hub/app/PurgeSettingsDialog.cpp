@@ -1,7 +1,7 @@
-#include "hub/server/PurgeSettingsDialog.h"
+#include "hub/app/PurgeSettingsDialog.h"
 
 #include "common/Helpers.h"
-#include "platform/MessageBox.h"
+#include "common/ui/MessageBox.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

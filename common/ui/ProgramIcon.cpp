@@ -1,4 +1,4 @@
-#include "common/ProgramIcon.h"
+#include "common/ui/ProgramIcon.h"
 
 #include <QPainter>
 #include <QPixmap>

@@ -1,4 +1,4 @@
-#include "hub/app/HubLogic.h"
+#include "hub/core/HubLogic.h"
 
 #include "common/Helpers.h"
 #include "common/Tokens.h"

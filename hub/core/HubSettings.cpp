@@ -1,4 +1,4 @@
-#include "hub/app/HubSettings.h"
+#include "hub/core/HubSettings.h"
 
 #include "platform/Paths.h"
 #include "platform/RegStore.h"

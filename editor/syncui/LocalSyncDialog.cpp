@@ -1,11 +1,11 @@
-#include "editor/sync/LocalSyncDialog.h"
+#include "editor/syncui/LocalSyncDialog.h"
 
 #include "common/Helpers.h"
-#include "editor/sync/QRCodeDialogs.h"
+#include "common/ui/MessageBox.h"
 #include "editor/sync/QRCodeRenderer.h"
 #include "editor/sync/QRPayloads.h"
 #include "editor/sync/SyncServer.h"
-#include "platform/MessageBox.h"
+#include "editor/syncui/QRCodeDialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
-#include "hub/print/PrinterSetupDialog.h"
+#include "hub/app/PrinterSetupDialog.h"
 
-#include "hub/app/HubLogic.h"
+#include "hub/core/HubLogic.h"
 #include "hub/print/HubPrinters.h"
 #include "hub/print/PrintDevice.h"
 

@@ -1,16 +1,16 @@
-#include "hub/email/EmailSettingsDialog.h"
+#include "hub/app/EmailSettingsDialog.h"
 
 #include "common/Helpers.h"
+#include "common/ui/MessageBox.h"
 #include "hub/app/DialogButtons.h"
 #include "hub/app/FieldChecks.h"
-#include "hub/app/HubLogic.h"
 #include "hub/app/PreferencesDialog.h"
+#include "hub/core/HubLogic.h"
 #include "hub/email/GmailAccessToken.h"
 #include "hub/email/GmailApi.h"
 #include "hub/email/MimeEmail.h"
 #include "hub/email/SmtpClient.h"
 #include "hub/sharing/AttachmentImages.h"
-#include "platform/MessageBox.h"
 
 #include <QCoreApplication>
 #include <QFile>
