@@ -8,7 +8,7 @@
 #include "editor/shared/EditorGlobals.h"
 #include "editor/shared/EditorUi.h"
 #include "platform/AtomicFile.h"
-#include "platform/MessageBox.h"
+#include "common/ui/MessageBox.h"
 
 #include <QDir>
 #include <QFile>
