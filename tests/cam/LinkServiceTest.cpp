@@ -235,6 +235,7 @@ TEST_F(LinkServiceTest, RequestsEndWithThePeerAndWithTheLink) {
         SCOPED_TRACE(peerLeaves ? "the peer leaves" : "the link stops");
         start();
         ScriptedIpad ipad;
+        ipad.sendBuffer = int(4 * burst.size());  // the burst goes out whole while frames come back
         authorise(ipad);
         const int before = link.sim->evfDownloads();
         ASSERT_TRUE(ipad.sendBytes(burst));

@@ -37,6 +37,10 @@ public:
     ScriptedIpad(const ScriptedIpad&) = delete;
     ScriptedIpad& operator=(const ScriptedIpad&) = delete;
 
+    // The send buffer to ask for before connecting (0: the system's), for a test whose one write
+    // must go out whole whatever the system's buffer sizes, while the link is busy answering.
+    int sendBuffer = 0;
+
     // from: the local address to connect from (loopback has many: 127.0.0.2, ...); empty: any.
     bool connect(int port, const QString& address = lanAddress(), const QString& from = QString()) {
         close();
@@ -44,6 +48,7 @@ public:
         if (fd_ < 0) return false;
         const int one = 1;
         ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (sendBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
         if (!from.isEmpty()) {
             sockaddr_in local{};
             local.sin_family = AF_INET;
