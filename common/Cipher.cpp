@@ -129,7 +129,8 @@ QString Md5HexOfBuffer(const QByteArray& bytes) {
 QString Md5HexOfFile(const QString& path) {
     if (path.isEmpty()) return QString();
     const QByteArray local = QFile::encodeName(path);
-    const int fd = ::open(local.constData(), O_RDONLY | O_CLOEXEC);
+    // Opened without blocking: a pipe or a device is refused below, never waited on.
+    const int fd = ::open(local.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return QString();
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -68,6 +68,44 @@ std::string cutName(const std::string& name) {
     return name.substr(0, n);
 }
 
+// Removes name in the folder dfd when it is a temporary file (of any name) that no writer holds:
+// our own regular file whose lock can be taken, still under the same name.
+bool removeIfStale(int dfd, const char* name) {
+    const int fd = ::openat(dfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    struct stat now {};
+    const bool stale = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                       ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(dfd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       now.st_ino == st.st_ino && now.st_dev == st.st_dev;
+    const bool removed = stale && ::unlinkat(dfd, name, 0) == 0;
+    ::close(fd);
+    return removed;
+}
+
+int removeStaleBelow(int dfd, const std::function<bool()>& keepGoing) {
+    DIR* dir = ::fdopendir(dfd);
+    if (!dir) {
+        ::close(dfd);
+        return 0;
+    }
+    int count = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        if (keepGoing && !keepGoing()) break;
+        const std::string_view name = e->d_name;
+        if (name == "." || name == "..") continue;
+        if (isAtomicWriteTempName(name)) {
+            if (removeIfStale(dfd, e->d_name)) ++count;
+            continue;
+        }
+        if (e->d_type != DT_DIR && e->d_type != DT_UNKNOWN) continue;
+        const int sub = ::openat(dfd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub >= 0) count += removeStaleBelow(sub, keepGoing);
+    }
+    ::closedir(dir);
+    return count;
+}
+
 // Removes the temporary files of this form in folder that no writer holds any more: left by
 // a process that ended between writing and renaming. Each folder is looked at once per process
 // (such files come only from processes that ended; this one removes its own on failure).
@@ -81,19 +119,8 @@ void removeStaleTemps(const std::string& folder) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
     const int dfd = ::dirfd(dir);
-    while (const dirent* e = ::readdir(dir)) {
-        if (!isAtomicWriteTempName(e->d_name)) continue;
-        const int fd = ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat st {};
-        struct stat now {};
-        // Only our own regular files whose writer holds no lock, still under the same name.
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(dfd, e->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-            now.st_ino == st.st_ino && now.st_dev == st.st_dev)
-            ::unlinkat(dfd, e->d_name, 0);
-        ::close(fd);
-    }
+    while (const dirent* e = ::readdir(dir))
+        if (isAtomicWriteTempName(e->d_name)) removeIfStale(dfd, e->d_name);
     ::closedir(dir);
 }
 
@@ -121,6 +148,28 @@ bool isAtomicWriteTempName(std::string_view name) {
     for (std::size_t i = random; i < random + 6; ++i)
         if (!isRandomChar(name[i])) return false;
     return true;
+}
+
+std::string atomicWriteTargetName(std::string_view name) {
+    if (!isAtomicWriteTempName(name)) return {};
+    return std::string(name.substr(1, name.size() - kTempSuffix.size() - 7 - 1));
+}
+
+bool removeStaleAtomicWriteTemp(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!isAtomicWriteTempName(name)) return false;
+    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return false;
+    const bool removed = removeIfStale(dfd, name.c_str());
+    ::close(dfd);
+    return removed;
+}
+
+int removeStaleAtomicWriteTemps(const std::string& folder, const std::function<bool()>& keepGoing) {
+    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return dfd < 0 ? 0 : removeStaleBelow(dfd, keepGoing);
 }
 
 bool writeFileAtomicallyRaw(const std::string& path, const char* data, std::size_t size,

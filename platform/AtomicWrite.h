@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -37,5 +38,20 @@ bool writeFileAtomicallyRaw(const std::string& path, const char* data, std::size
 
 // True when fileName (a name without folder) has the temporary files' name form.
 bool isAtomicWriteTempName(std::string_view fileName);
+
+// The name of the file a temporary file stands for (cut as the temporary name cuts it), or ""
+// when fileName has not the form.
+std::string atomicWriteTargetName(std::string_view fileName);
+
+// Removes path when it is a stale temporary file: the name form, a regular file (not a link)
+// of this user, and no writer holds its lock (writers in this process and in others hold it
+// from the file's making until it is renamed or removed, so a file still being written is never
+// taken). True when removed.
+bool removeStaleAtomicWriteTemp(const std::string& path);
+
+// Removes the stale temporary files in folder and in every folder below it (links are not
+// followed); returns how many. keepGoing, when given, is asked before each entry and ends the
+// walk when false.
+int removeStaleAtomicWriteTemps(const std::string& folder, const std::function<bool()>& keepGoing = {});
 
 }  // namespace tamsel

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tamsel {
 
@@ -25,5 +26,15 @@ bool descriptorBelow(int fd, std::string_view root);
 // openat2(dirfd, relative, flags, resolve): the descriptor, or -1 with errno as the kernel set
 // it. A kernel without openat2 (before Linux 5.6) gives ENOSYS, remembered for later calls.
 int openBeneath(int dirfd, const char* relative, int flags, std::uint64_t resolve);
+
+// Reading a whole file that must be a regular one: a pipe, a device or a socket is refused
+// before anything is read, so that nothing a folder holds can make a reader wait.
+enum class RegularRead { Ok, Link, NotRegular, TooLarge, Unreadable };
+
+// Reads the open descriptor fd (opened with O_NONBLOCK) into out, at most maxBytes.
+RegularRead readOpenRegularFile(int fd, std::int64_t maxBytes, std::vector<char>& out);
+
+// Opens path without blocking (a link at its end is followed) and reads it as above.
+RegularRead readRegularFile(const char* path, std::int64_t maxBytes, std::vector<char>& out);
 
 }  // namespace tamsel

@@ -3,7 +3,9 @@
 // MB/s and the median time from the last byte sent to the reply, beside the anchor measured in
 // the same run: a sink that stores each message durably (temporary file, fsync, rename, then
 // "OK"), the least a server that never loses an answered upload must do; and again while 1,000
-// other connections are held open (each trickling a byte now and then).
+// other connections are held open (each trickling a byte now and then). Then the resident size
+// while 1,200 peers hold unfinished FILEs of a megabyte against a small memory budget, beside the
+// size before that load, and how an iPad's upload fares meanwhile.
 #include "common/Cipher.h"
 #include "hub/server/UploadServer.h"
 #include "tests/hub/ServerIpad.h"
@@ -206,6 +208,68 @@ private:
     std::thread thread_;
 };
 
+// Resident memory of this process (server and peers), MB.
+double residentMb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// Peers that each send 1,000,000 bytes of a FILE that never ends, then 4 bytes every 2 s, from one
+// thread (non-blocking sends: a peer the server does not read yet waits its turn).
+class UnfinishedFiles {
+public:
+    UnfinishedFiles(const QString& address, int port, int count) {
+        const QByteArray photo(800000, 'p');
+        part_ = ipad::bareFile(photo, {.name = "Unfinished", .path = "u/u.jpg"}).left(1000000);
+        for (int i = 0; i < count; ++i) {
+            conns_.push_back(std::make_unique<ipad::Conn>(address, port));
+            ::fcntl(conns_.back()->fd(), F_SETFL, ::fcntl(conns_.back()->fd(), F_GETFL) | O_NONBLOCK);
+        }
+        sent_.assign(std::size_t(count), 0);
+        thread_ = std::thread([this] {
+            auto last = Clock::now();
+            while (!stop_) {
+                bool pending = false;
+                for (std::size_t i = 0; i < conns_.size(); ++i) {
+                    if (sent_[i] < part_.size()) {
+                        const ssize_t n = ::send(conns_[i]->fd(), part_.constData() + sent_[i], std::size_t(part_.size()) - sent_[i],
+                                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+                        if (n > 0) sent_[i] += std::size_t(n);
+                        else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) sent_[i] = std::size_t(part_.size()) + 1;
+                        pending = pending || sent_[i] < std::size_t(part_.size());
+                    }
+                }
+                if (Clock::now() - last >= std::chrono::seconds(2)) {
+                    last = Clock::now();
+                    for (std::size_t i = 0; i < conns_.size(); ++i)
+                        if (sent_[i] == std::size_t(part_.size())) ::send(conns_[i]->fd(), "    ", 4, MSG_NOSIGNAL | MSG_DONTWAIT);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(pending ? 5 : 100));
+            }
+        });
+    }
+    ~UnfinishedFiles() {
+        stop_ = true;
+        thread_.join();
+    }
+    // Peers whose megabyte has gone out whole.
+    int sentWhole() const {
+        int n = 0;
+        for (std::size_t s : sent_) n += s >= std::size_t(part_.size()) ? 1 : 0;
+        return n;
+    }
+
+private:
+    QByteArray part_;
+    std::vector<std::unique_ptr<ipad::Conn>> conns_;
+    std::vector<std::size_t> sent_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 struct Result {
     double seconds = 0;
     std::vector<double> replyMs;
@@ -314,6 +378,47 @@ int main(int argc, char** argv) {
         }
         server.stop();
     }
+    // Memory: 1,200 peers each hold an unfinished FILE of 1,000,000 bytes (then trickle 4 bytes
+    // every 2 s) against a small budget while an iPad uploads a photo; the resident size is
+    // measured beside the same process's size just before the load.
+    constexpr int kUnfinished = 1200;
+    constexpr qint64 kBudget = 64LL * 1024 * 1024;
+    double rssBefore = 0, rssPeak = 0, ipadSeconds = -1;
+    int ipadTries = 0, whole = 0;
+    {
+        UploadServerConfig small = cfg;
+        small.memoryBudgetBytes = kBudget;
+        UploadServer server(sink);
+        server.start(small);
+        if (!server.waitBound()) return 1;
+        rssBefore = rssPeak = residentMb();
+        std::atomic<bool> measuring{true};
+        std::thread meter([&] {
+            while (measuring) {
+                rssPeak = std::max(rssPeak, residentMb());
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        {
+            UnfinishedFiles load(address, server.boundPort(), kUnfinished);
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            const Ipad& p = ipads[0];
+            const auto t0 = Clock::now();
+            for (ipadTries = 1; ipadTries <= 100; ++ipadTries) {
+                ipad::Conn c(address, server.boundPort());
+                if (c.ok() && sendMessage(c, p.message(999999), p.base64, "\"}") && c.reply(30000) == QByteArray("OK", 3)) {
+                    ipadSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+                    break;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::seconds(10));  // the peers trickle on
+            whole = load.sentWhole();
+        }
+        measuring = false;
+        meter.join();
+        server.stop();
+    }
+
     // Spot check: the stored photos are byte-identical.
     bool identical = true;
     for (int k = 0; k < kIpads; ++k) {
@@ -346,5 +451,14 @@ int main(int argc, char** argv) {
     std::printf("beside the sink checking MD5: throughput %.2f, %.2f, %.2f; median reply %.2f, %.2f, %.2f\n",
                 checking.seconds / hub.seconds, checking.seconds / hubPost.seconds, checking.seconds / hubHeld.seconds,
                 median(hub.replyMs) / mc, median(hubPost.replyMs) / mc, median(hubHeld.replyMs) / mc);
-    return hub.failures == 0 && hubPost.failures == 0 && hubHeld.failures == 0 && identical ? 0 : 1;
+    std::printf("anchor (resident before the load): %7.1f MB\n", rssBefore);
+    std::printf("%d peers holding unfinished 1,000,000-byte FILEs (%d sent whole), budget %lld MB: resident peak "
+                "%7.1f MB, %+.1f MB beside the anchor (goal: below the budget plus a fixed margin)\n",
+                kUnfinished, whole, kBudget >> 20, rssPeak, rssPeak - rssBefore);
+    if (ipadSeconds >= 0)
+        std::printf("an iPad's 5 MB photo under that load: stored and answered OK after %.2f s (%d tries)\n", ipadSeconds,
+                    ipadTries);
+    else
+        std::printf("an iPad's 5 MB photo under that load: NOT answered OK in %d tries\n", ipadTries - 1);
+    return hub.failures == 0 && hubPost.failures == 0 && hubHeld.failures == 0 && identical && ipadSeconds >= 0 ? 0 : 1;
 }

@@ -362,6 +362,7 @@ void Connection::Impl::readNow(const ConnectionPtr& c) {
             break;
         }
         std::span<char> space = handler->readSpace(*c);
+        if (!wantRead()) break;  // the handler paused reading (it waits for room)
         if (space.empty()) space = spareBuffer();
         const ssize_t n = ::recv(fd(), space.data(), space.size(), 0);
         if (n > 0) {
@@ -924,57 +925,116 @@ void TcpListener::setLimits(const ConnectionLimits& limits) {
 struct MemoryBudget::Impl : std::enable_shared_from_this<MemoryBudget::Impl> {
     struct Waiter {
         std::weak_ptr<Connection> conn;
+        const Connection* raw;
         std::uint64_t bytes;
+        std::uint64_t alreadyHeld;
         std::function<void()> granted;
+        std::function<void()> evicted;
     };
     mutable std::mutex m;
     std::uint64_t limit = 0;
     std::uint64_t held = 0;
+    int holders = 0;            // requests holding room
+    bool evictPending = false;  // one was evicted and has not released yet
     std::deque<Waiter> waiters;
+    std::vector<Waiter> evicting;  // taken out of the queue, told outside m
     LogFn log;
     RefusalLog waits{[](int n) {
         return std::to_string(n) + (n == 1 ? " large request waited" : " large requests waited") +
                " for memory held by other requests";
     }};
 
-    // Under m: the waiters that fit now, taken off the queue.
+    // Under m.
+    bool fits(std::uint64_t bytes, std::uint64_t alreadyHeld) const {
+        return held + bytes <= limit || held == alreadyHeld;
+    }
+    // Under m: the waiters that fit now, in their order, taken off the queue.
     std::vector<Waiter> admitWaiting() {
         std::vector<Waiter> out;
-        while (!waiters.empty() && held < limit) {
-            Waiter w = std::move(waiters.front());
+        while (!waiters.empty()) {
+            Waiter& front = waiters.front();
+            auto c = front.conn.lock();
+            if (!c || !c->isOpen()) {
+                waiters.pop_front();
+                continue;
+            }
+            if (!fits(front.bytes, front.alreadyHeld)) {
+                if (!evictOne()) break;
+                continue;
+            }
+            held += front.bytes;
+            if (front.alreadyHeld == 0) ++holders;
+            out.push_back(std::move(front));
             waiters.pop_front();
-            auto c = w.conn.lock();
-            if (!c || !c->isOpen()) continue;
-            held += w.bytes;
-            out.push_back(std::move(w));
         }
         return out;
     }
+    // Under m: when every holder waits to grow, the one holding least leaves the queue to be
+    // evicted (told by tellEvicted outside m); false when a holder is still at work, or an
+    // evicted one has not released yet.
+    bool evictOne() {
+        if (evictPending) return false;
+        int growing = 0;
+        auto least = waiters.end();
+        for (auto it = waiters.begin(); it != waiters.end(); ++it) {
+            if (it->alreadyHeld == 0) continue;
+            ++growing;
+            if (least == waiters.end() || it->alreadyHeld < least->alreadyHeld) least = it;
+        }
+        if (growing == 0 || growing < holders) return false;
+        evictPending = true;
+        evicting.push_back(std::move(*least));
+        waiters.erase(least);
+        return true;
+    }
+    // Outside m.
+    void tellEvicted() {
+        std::vector<Waiter> out;
+        {
+            std::lock_guard<std::mutex> g(m);
+            out.swap(evicting);
+        }
+        for (auto& w : out) {
+            auto c = w.conn.lock();
+            if (!c) continue;
+            asio::post(c->impl().strand, [c, fn = std::move(w.evicted)] {
+                if (c->impl().handler && c->isOpen() && fn) fn();
+            });
+        }
+    }
+
     // Outside m. A connection that ended before its turn gives its bytes back.
     void grant(std::vector<Waiter>& ready) {
         for (auto& w : ready) {
             auto c = w.conn.lock();
+            // Bytes of a first grant make a holder; a growing one has its own release.
+            const bool first = w.alreadyHeld == 0;
             if (!c) {
-                giveBack(w.bytes);
+                giveBack(w.bytes, first);
                 continue;
             }
             // Granted first, then reading goes on: the handler knows it holds room before more
             // bytes come.
-            asio::post(c->impl().strand, [c, self = shared_from_this(), bytes = w.bytes, fn = std::move(w.granted)] {
+            asio::post(c->impl().strand, [c, self = shared_from_this(), bytes = w.bytes, first, fn = std::move(w.granted)] {
                 if (c->impl().handler && c->isOpen()) {
                     if (fn) fn();
                     c->resumeReading();
                 } else {
-                    self->giveBack(bytes);
+                    self->giveBack(bytes, first);
                 }
             });
         }
+        tellEvicted();
     }
-    void giveBack(std::uint64_t bytes) {
+    // One holder gives back what it holds (holder: false for bytes granted to a connection
+    // that had ended).
+    void giveBack(std::uint64_t bytes, bool holder = true) {
         std::vector<Waiter> ready;
         {
             std::lock_guard<std::mutex> g(m);
             held -= std::min(bytes, held);
+            if (holder && holders > 0) --holders;
+            evictPending = false;
             ready = admitWaiting();
         }
         grant(ready);
@@ -1007,23 +1067,44 @@ int MemoryBudget::waiting() const {
     return int(d_->waiters.size());
 }
 
-bool MemoryBudget::admit(const ConnectionPtr& conn, std::uint64_t bytes, std::function<void()> granted) {
+bool MemoryBudget::admit(const ConnectionPtr& conn, std::uint64_t bytes, std::function<void()> granted,
+                         std::uint64_t alreadyHeld, std::function<void()> evicted) {
     std::string line;
     LogFn log;
+    std::vector<Impl::Waiter> ready;
     {
         std::lock_guard<std::mutex> g(d_->m);
-        if (d_->waiters.empty() && d_->held < d_->limit) {
+        // A growing request goes before the new ones that wait, after the growing ones.
+        auto at = d_->waiters.begin();
+        if (alreadyHeld > 0)
+            while (at != d_->waiters.end() && at->alreadyHeld > 0) ++at;
+        else
+            at = d_->waiters.end();
+        if (at == d_->waiters.begin() && d_->fits(bytes, alreadyHeld)) {
             d_->held += bytes;
+            if (alreadyHeld == 0) ++d_->holders;
             return true;
         }
         conn->pauseReading();
-        d_->waiters.push_back({conn, bytes, std::move(granted)});
+        d_->waiters.insert(at, {conn, conn.get(), bytes, alreadyHeld, std::move(granted), std::move(evicted)});
         line = d_->waits.refused(Clock::now());
         if (line.empty()) line = d_->waits.flush(Clock::now());
         log = d_->log;
+        ready = d_->admitWaiting();  // every holder may be waiting now
     }
     if (!line.empty() && log) log(line);
+    d_->grant(ready);
     return false;
+}
+
+void MemoryBudget::withdraw(const Connection* conn) {
+    std::vector<Impl::Waiter> ready;
+    {
+        std::lock_guard<std::mutex> g(d_->m);
+        std::erase_if(d_->waiters, [conn](const Impl::Waiter& w) { return w.raw == conn; });
+        ready = d_->admitWaiting();  // those behind it may fit now
+    }
+    d_->grant(ready);
 }
 
 void MemoryBudget::grow(std::uint64_t bytes) {

@@ -12,7 +12,7 @@
 //   ConnectionHandler  what a server does with a connection (virtual callbacks).
 //   UdpSocket       datagrams: receive with a callback, send (also broadcast) at once.
 //   Timer           a one-shot timer on the loop (periodic work re-arms it from its callback).
-//   MemoryBudget    bytes of request bodies held at once; new large requests wait for room.
+//   MemoryBudget    bytes of requests held at once; a request that needs more room waits for it.
 //   RateWatch, RefusalLog  the policies behind the idle and rate checks and the refusal log,
 //                   plain classes driven with explicit times (tests use their own clock).
 //
@@ -192,10 +192,23 @@ public:
     std::uint64_t held() const;
     int waiting() const;
     // Admits `bytes` at once (true), or pauses conn's reading, queues it and, once admitted,
-    // calls granted() on the connection's turn and then resumes its reading (false). A
-    // connection that ends while waiting is dropped from the queue.
-    bool admit(const ConnectionPtr& conn, std::uint64_t bytes, std::function<void()> granted);
+    // calls granted() on the connection's turn and then resumes its reading (false). Bytes are
+    // admitted when they fit beside what is held (held + bytes <= limit), or when the asker
+    // holds everything that is held (alreadyHeld: what it holds now), so that one request
+    // larger than the whole budget still goes through alone. The queue is first come, first
+    // served, except that askers already holding room (growing requests) go before new ones.
+    // A connection that ends while waiting is dropped from the queue.
+    // When every holder waits to grow and the first in the queue does not fit, none of them
+    // could go on: the one holding least is taken out of the queue and evicted() is called on
+    // its turn (it ends its request and releases what it holds), until the first fits or
+    // someone is left who does not wait. An asker holding nothing is a holder from its first
+    // grant until its release().
+    bool admit(const ConnectionPtr& conn, std::uint64_t bytes, std::function<void()> granted,
+               std::uint64_t alreadyHeld = 0, std::function<void()> evicted = {});
+    // Takes conn out of the queue (its request ended while it waited); granted() is not called.
+    void withdraw(const Connection* conn);
     void grow(std::uint64_t bytes);
+    // Gives back all that one holder holds.
     void release(std::uint64_t bytes);
     // Called with a line for the log when requests had to wait (at most once a minute).
     void setLog(LogFn log);

@@ -1,5 +1,6 @@
 #include "editor/app/PrizesDlg.h"
 
+#include "editor/shared/ColumnWidths.h"
 #include "editor/shared/EditorUi.h"
 #include "editor/app/PrizeEditor.h"
 #include "editor/app/SettingsPropertySheet.h"
@@ -55,9 +56,7 @@ CPrizesDlg::CPrizesDlg(QWidget* parent, CEventInfo* event) : QDialog(parent), ev
     list_->setHeaderLabels({QStringLiteral("#"), QStringLiteral("Description"), QStringLiteral("Weighting"),
                             QStringLiteral("Probability"), QStringLiteral("Max awards"),
                             QStringLiteral("Value -> {prize}")});
-    list_->header()->setStretchLastSection(false);
-    list_->header()->setMinimumSectionSize(1);  // the "#" column's share is narrower than the default
-    list_->viewport()->installEventFilter(this);
+    KeepColumnsByPercent(list_, list_->header(), {3, 32, 15, 10, 13, 27});
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { OnEditPrize(); });
     connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
@@ -172,19 +171,6 @@ void CPrizesDlg::keyPressEvent(QKeyEvent* e) {
         return;
     }
     QDialog::keyPressEvent(e);
-}
-
-// The list's visible area gets its size only when the list is laid out and shown (and again
-// whenever the dialog is resized or a scroll bar comes or goes): the widths follow it then.
-bool CPrizesDlg::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == list_->viewport() && e->type() == QEvent::Resize) setColumnWidths();
-    return QDialog::eventFilter(watched, e);
-}
-
-void CPrizesDlg::setColumnWidths() {
-    const int width = list_->viewport()->width() - 4;
-    const int shares[] = {3, 32, 15, 10, 13, 27};
-    for (int c = 0; c < 6; ++c) list_->setColumnWidth(c, width * shares[c] / 100);
 }
 
 }  // namespace tamsel

@@ -51,11 +51,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    void setColumnWidths();
-
     CEventInfo* event_;
     QTreeWidget* list_;
 };

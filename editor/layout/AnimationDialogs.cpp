@@ -3,6 +3,7 @@
 #include "editor/layout/CaptionDialogs.h"
 #include "editor/layout/LayoutCommon.h"
 #include "editor/layout/PhotoDialogs.h"
+#include "editor/shared/ColumnWidths.h"
 #include "editor/shared/EditorUi.h"
 #include "platform/MessageBox.h"
 
@@ -160,8 +161,9 @@ void CEditAnimationDialog::accept() {
 
 // ---- Layer dialogs -------------------------------------------------------------------------
 
-AnimationLayerDialogBase::AnimationLayerDialogBase(QWidget* parent, const CPhotoboothSettings& settings, int layer)
-    : QDialog(parent), settings_(settings), layer_(layer) {
+AnimationLayerDialogBase::AnimationLayerDialogBase(QWidget* parent, const CPhotoboothSettings& settings, int layer,
+                                                   const QString& insertText)
+    : QDialog(parent), settings_(settings), layer_(layer), insertText_(insertText) {
     setSizeGripEnabled(true);
 }
 
@@ -179,7 +181,7 @@ QWidget* AnimationLayerDialogBase::makeAnimationList() {
     animations->setSelectionMode(QAbstractItemView::SingleSelection);
     animations->setEditTriggers(QAbstractItemView::NoEditTriggers);
     animations->verticalHeader()->hide();
-    animations->horizontalHeader()->setStretchLastSection(true);
+    KeepColumnsByPercent(animations, animations->horizontalHeader(), {12, 12, 68});
     animations->setContextMenuPolicy(Qt::CustomContextMenu);
     animations->setMinimumSize(520, 160);
     v->addWidget(animations);
@@ -192,15 +194,19 @@ QWidget* AnimationLayerDialogBase::makeAnimationList() {
     return box;
 }
 
-void AnimationLayerDialogBase::showMenu(const QPoint& at) {
-    if (SelectedAnimation() < 0) return;
-    QMenu menu(this);
+void AnimationLayerDialogBase::FillAnimationMenu(QMenu& menu) {
     menu.addAction(QStringLiteral("Edit animation..."), this, &AnimationLayerDialogBase::EditAnimation);
     menu.addSeparator();
-    menu.addAction(QStringLiteral("Add animation..."), this, &AnimationLayerDialogBase::InsertAnimationAfter);
+    menu.addAction(insertText_, this, &AnimationLayerDialogBase::InsertAnimationAfter);
     menu.addAction(QStringLiteral("Duplicate..."), this, &AnimationLayerDialogBase::DuplicateAnimation);
     menu.addSeparator();
     menu.addAction(QStringLiteral("Delete animation"), this, &AnimationLayerDialogBase::DeleteAnimation);
+}
+
+void AnimationLayerDialogBase::showMenu(const QPoint& at) {
+    if (SelectedAnimation() < 0) return;
+    QMenu menu(this);
+    FillAnimationMenu(menu);
     menu.exec(animations->viewport()->mapToGlobal(at));
 }
 
@@ -275,7 +281,7 @@ void AnimationLayerDialogBase::DeleteAnimation() {
 // ---- Photo layer -------------------------------------------------------------------------
 
 CPhotoAnimationLayerDialog::CPhotoAnimationLayerDialog(QWidget* parent, const CPhotoboothSettings& settings, int layerIndex)
-    : AnimationLayerDialogBase(parent, settings, layerIndex) {
+    : AnimationLayerDialogBase(parent, settings, layerIndex, QStringLiteral("Add animation ...")) {
     setWindowTitle(QStringLiteral("Photo Animation Layer"));
     auto* grid = new QGridLayout(this);
     photo = new QComboBox;
@@ -328,7 +334,7 @@ void CPhotoAnimationLayerDialog::accept() {
 // ---- Text layer --------------------------------------------------------------------------
 
 CTextAnimationLayerDialog::CTextAnimationLayerDialog(QWidget* parent, const CPhotoboothSettings& settings, int layerIndex)
-    : AnimationLayerDialogBase(parent, settings, layerIndex), fields_(this) {
+    : AnimationLayerDialogBase(parent, settings, layerIndex, QStringLiteral("Add animation...")), fields_(this) {
     setWindowTitle(QStringLiteral("Text Animation Layer"));
     auto* grid = new QGridLayout(this);
     text = NamedLineEdit("text");
@@ -341,8 +347,6 @@ CTextAnimationLayerDialog::CTextAnimationLayerDialog(QWidget* parent, const CPho
     colorButton->setAutoDefault(false);
     font = new QComboBox;
     font->setObjectName(QStringLiteral("font"));
-    const QStringList families = CaptionFontFamilies();
-    font->addItems(families);
     alignment = new QComboBox;
     alignment->setObjectName(QStringLiteral("alignment"));
     alignment->addItems({QStringLiteral("left"), QStringLiteral("center"), QStringLiteral("right")});
@@ -373,7 +377,7 @@ CTextAnimationLayerDialog::CTextAnimationLayerDialog(QWidget* parent, const CPho
     fields_.addDouble(opacity, &alpha_, 0.1, 1);
     fields_.load();
     fillSwatch();
-    font->setCurrentIndex(ChooseFontEntry(families, l.fontName));
+    fontChoice_ = std::make_unique<CaptionFontChoice>(font, l.fontName);
     alignment->setCurrentIndex(l.alignment == QLatin1String("center") ? 1 : l.alignment == QLatin1String("right") ? 2 : 0);
     const int blend = BlendEntryFor(l.blendMode);
     blendMode->setCurrentIndex(blend >= 0 ? blend : 0);
@@ -406,7 +410,7 @@ void CTextAnimationLayerDialog::accept() {
     CAnimationLayer& l = layer();
     l.text = text_;
     l.pointSize = pointSize_;
-    if (font->currentIndex() >= 0) l.fontName = font->currentText();
+    l.fontName = fontChoice_->name();
     l.alignment = alignment->currentText();
     l.blendMode = blendMode->currentText();
     l.alpha = alpha_;

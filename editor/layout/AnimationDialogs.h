@@ -3,17 +3,20 @@
 // the caller takes it only on OK.
 #pragma once
 
+#include "editor/layout/CaptionDialogs.h"
 #include "editor/layout/DialogFields.h"
 #include "editor/model/AnimationLayers.h"
 #include "editor/model/PhotoboothSettings.h"
 
 #include <QDialog>
+#include <memory>
 #include <optional>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTableWidget;
 
@@ -48,7 +51,9 @@ private:
 // What the two layer dialogs share: the settings copy, the layer and its animation list.
 class AnimationLayerDialogBase : public QDialog {
 public:
-    AnimationLayerDialogBase(QWidget* parent, const CPhotoboothSettings& settings, int layer);
+    // insertText: the text of the menu command that inserts an animation after the selected one.
+    AnimationLayerDialogBase(QWidget* parent, const CPhotoboothSettings& settings, int layer,
+                             const QString& insertText);
     const CPhotoboothSettings& settings() const { return settings_; }
     CAnimationLayer& layer();
 
@@ -63,6 +68,8 @@ public:
     void InsertAnimationAfter();
     void DuplicateAnimation();
     void DeleteAnimation();
+    // The list's context menu (shown while a row is selected).
+    void FillAnimationMenu(QMenu& menu);
 
 protected:
     // The list with its button, to be placed by the dialog.
@@ -72,6 +79,7 @@ protected:
 
 private:
     void showMenu(const QPoint& at);
+    QString insertText_;
 };
 
 class CPhotoAnimationLayerDialog : public AnimationLayerDialogBase {
@@ -102,6 +110,7 @@ private:
     int pointSize_ = 18;
     double alpha_ = 1;
     DialogFields fields_;
+    std::unique_ptr<CaptionFontChoice> fontChoice_;
 };
 
 }  // namespace tamsel

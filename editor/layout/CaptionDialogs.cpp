@@ -17,17 +17,28 @@
 
 namespace tamsel {
 
-QStringList CaptionFontFamilies() {
+QStringList CaptionFontFamilies(const QStringList& reported) {
     CSortStringArray names;
     QSet<QString> seen;
-    for (const QString& family : QFontDatabase::families()) {
-        if (family.startsWith(QLatin1Char('@')) || !QFontDatabase::isSmoothlyScalable(family)) continue;
-        if (seen.contains(family)) continue;
+    for (QString family : reported) {
+        // "C059 [URW ]": the family C059 as one maker ships it.
+        if (family.endsWith(QLatin1Char(']'))) {
+            const qsizetype open = family.lastIndexOf(QLatin1String(" ["));
+            if (open > 0) family.truncate(open);
+        }
+        if (family.isEmpty() || family.startsWith(QLatin1Char('@')) || seen.contains(family)) continue;
         seen.insert(family);
         names.append(family);
     }
     names.Sort();
     return names;
+}
+
+QStringList CaptionFontFamilies() {
+    QStringList scalable;
+    for (const QString& family : QFontDatabase::families())
+        if (QFontDatabase::isSmoothlyScalable(family)) scalable << family;
+    return CaptionFontFamilies(scalable);
 }
 
 int ChooseFontEntry(const QStringList& families, const QString& name) {
@@ -38,6 +49,22 @@ int ChooseFontEntry(const QStringList& families, const QString& name) {
         if (families[i].compare(QLatin1String("Arial"), Qt::CaseInsensitive) == 0) return i;
     return 0;
 }
+
+CaptionFontChoice::CaptionFontChoice(QComboBox* list, const QString& storedName) : list_(list), stored_(storedName) {
+    const QStringList families = CaptionFontFamilies();
+    list_->clear();
+    list_->addItems(families);
+    list_->setCurrentIndex(ChooseFontEntry(families, storedName));
+    pick_ = QObject::connect(list_, &QComboBox::currentIndexChanged, [this] { picked_ = true; });
+}
+
+CaptionFontChoice::~CaptionFontChoice() { QObject::disconnect(pick_); }
+
+QString CaptionFontChoice::name() const {
+    return picked_ && list_->currentIndex() >= 0 ? list_->currentText() : stored_;
+}
+
+QString CaptionFontChoice::shownFamily() const { return list_->currentIndex() >= 0 ? list_->currentText() : stored_; }
 
 QString CaptionSampleText(const QString& text) {
     QString t = text;
@@ -83,7 +110,6 @@ CaptionDialogBase::CaptionDialogBase(QWidget* parent, const CGifCaption& caption
     addRow(QStringLiteral("Font size (points):"), pointSize);
     font = new QComboBox;
     font->setObjectName(QStringLiteral("font"));
-    font->addItems(CaptionFontFamilies());
     addRow(QStringLiteral("Font:"), font, 2);
     sample = new QLabel(QStringLiteral("[Placeholder for sample text]"));
     sample->setObjectName(QStringLiteral("sample"));
@@ -123,7 +149,7 @@ CaptionDialogBase::CaptionDialogBase(QWidget* parent, const CGifCaption& caption
     }
     fields_.load();
     fillSwatch();
-    font->setCurrentIndex(ChooseFontEntry(CaptionFontFamilies(), caption_.fontName));
+    fontChoice_ = std::make_unique<CaptionFontChoice>(font, caption_.fontName);
     connect(text, &QLineEdit::textChanged, this, &CaptionDialogBase::refreshSample);
     connect(font, &QComboBox::currentTextChanged, this, &CaptionDialogBase::applyFont);
     refreshSample();
@@ -142,8 +168,8 @@ void CaptionDialogBase::refreshSample() {
 }
 
 void CaptionDialogBase::applyFont() {
-    if (font->currentIndex() >= 0) caption_.fontName = font->currentText();
-    QFont f(caption_.fontName);
+    caption_.fontName = fontChoice_->name();
+    QFont f(fontChoice_->shownFamily());
     f.setPointSize(16);
     sample->setFont(f);
 }
@@ -157,7 +183,7 @@ void CaptionDialogBase::chooseColor() {
 
 void CaptionDialogBase::accept() {
     if (!fields_.store()) return;
-    if (font->currentIndex() >= 0) caption_.fontName = font->currentText();
+    caption_.fontName = fontChoice_->name();
     caption_.alpha = opacity_;
     QDialog::accept();
 }

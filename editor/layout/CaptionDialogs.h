@@ -7,7 +7,10 @@
 #include "editor/model/Captions.h"
 
 #include <QDialog>
+#include <QMetaObject>
 #include <QStringList>
+
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -20,8 +23,35 @@ namespace tamsel {
 // The installed font families a caption can use: scalable families, none beginning with "@",
 // each once, sorted without regard to case.
 QStringList CaptionFontFamilies();
+// The caption font list from the family names the font database reports: where several
+// makers ship a family, the database names each "Family [Maker]"; a device knows the family
+// only by its name, so each name is listed once, without the maker. Names beginning with "@"
+// are left out; the list is sorted without regard to case.
+QStringList CaptionFontFamilies(const QStringList& reported);
 // The entry of families equal to name (any case), else "Arial", else the first; -1 when empty.
 int ChooseFontEntry(const QStringList& families, const QString& name);
+
+// The font list of a caption or text layer: filled with the caption fonts, showing the stored
+// name's entry (ChooseFontEntry). The stored name stays exactly as it was (its case, or a font
+// this computer lacks but a device may have) unless the operator picks another entry.
+class CaptionFontChoice {
+public:
+    CaptionFontChoice(QComboBox* list, const QString& storedName);
+    ~CaptionFontChoice();
+    CaptionFontChoice(const CaptionFontChoice&) = delete;
+    CaptionFontChoice& operator=(const CaptionFontChoice&) = delete;
+
+    // The name to store: the picked entry, else the name the list was opened with.
+    QString name() const;
+    // The family the sample is drawn in: the selected entry's.
+    QString shownFamily() const;
+
+private:
+    QComboBox* list_;
+    QString stored_;
+    bool picked_ = false;
+    QMetaObject::Connection pick_;
+};
 // The sample line for a caption text.
 QString CaptionSampleText(const QString& text);
 
@@ -59,6 +89,7 @@ private:
     CGifCaption caption_;
     double opacity_ = 1;
     DialogFields fields_;
+    std::unique_ptr<CaptionFontChoice> fontChoice_;
 };
 
 class CEditCaptionDlg : public CaptionDialogBase {

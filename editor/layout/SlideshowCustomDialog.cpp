@@ -3,6 +3,7 @@
 #include "editor/layout/AnimationDialogs.h"
 #include "editor/layout/EditorRun.h"
 #include "editor/layout/LayoutEditors.h"
+#include "editor/shared/ColumnWidths.h"
 #include "editor/shared/EditorUi.h"
 
 #include <QDialogButtonBox>
@@ -61,7 +62,7 @@ CSlideshowCustomSettingsDialog::CSlideshowCustomSettingsDialog(QWidget* parent, 
     layers->setSelectionMode(QAbstractItemView::SingleSelection);
     layers->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layers->verticalHeader()->hide();
-    layers->horizontalHeader()->setStretchLastSection(true);
+    KeepColumnsByPercent(layers, layers->horizontalHeader(), {8, 10, 15, 67});
     layers->setContextMenuPolicy(Qt::CustomContextMenu);
     layers->setMinimumSize(600, 240);
     grid->addWidget(layers, 2, 0, 1, 4);

@@ -97,6 +97,20 @@ public:
         return box;
     }
 
+    // A check box and a number edit that the form carries although they stand for no member:
+    // the table never loads, stores, checks, enables or disables them.
+    QCheckBox* unboundCheck(const char* name, const QString& text) {
+        auto* box = new QCheckBox(text, owner());
+        add(QString::fromLatin1(name), box);
+        return box;
+    }
+    QLineEdit* unboundNumber(const char* name) {
+        auto* edit = newEdit();
+        edit->setMaximumWidth(kNumberEditWidth);
+        add(QString::fromLatin1(name), edit);
+        return edit;
+    }
+
     // An integer edit; without low/high any integer is taken.
     QLineEdit* integer(const char* name, int R::*member, const QString& label,
                        std::optional<int> low = {}, std::optional<int> high = {}) {

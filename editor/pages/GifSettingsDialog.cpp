@@ -34,6 +34,9 @@ CGifSettingsDialog::CGifSettingsDialog(CPhotoboothSettings* settings, QWidget* p
     t.number(TAMSEL_SETTING(gifSharpenUnsharpMaskRadius), "Unsharp mask radius:", 0, 4);
     t.number(TAMSEL_SETTING(gifSharpenUnsharpMaskIntensity), "Unsharp mask intensity:", 0, 4);
     t.listByText(TAMSEL_SETTING(gifOverlayBlendMode), "Overlay blend mode:", BlendModeItems());
+    // On the form, but standing for no setting.
+    t.unboundCheck("glamourSmoothing", QStringLiteral("Apply glamour face smoothing filter, Strength:"));
+    t.unboundNumber("glamourSmoothingStrength");
 
     dialogButton("editGifLayoutButton", "Edit layout...", SettingsDialogKind::BurstGifLayout, AfterOk::AssignAndLoad);
 
@@ -74,7 +77,8 @@ CGifSettingsDialog::CGifSettingsDialog(CPhotoboothSettings* settings, QWidget* p
           {"gifOverlayBlendMode"},
           {"gifSharpenPhotos"},
           {"gifSharpenUnsharpMaskRadius"},
-          {"gifSharpenUnsharpMaskIntensity"}}},
+          {"gifSharpenUnsharpMaskIntensity"},
+          {"glamourSmoothing", "glamourSmoothingStrength"}}},
     });
 }
 

@@ -1,17 +1,19 @@
 #include "editor/pages/ReportList.h"
 
+#include "editor/shared/ColumnWidths.h"
+
 #include <QContextMenuEvent>
 #include <QMenu>
-#include <QResizeEvent>
 
 namespace tamsel {
 
 ReportList::ReportList(QWidget* parent, const QStringList& headers, const QList<int>& percents)
-    : QTreeWidget(parent), percents_(percents) {
+    : QTreeWidget(parent) {
     setRootIsDecorated(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setHeaderLabels(headers);
+    KeepColumnsByPercent(this, header(), percents);
 }
 
 int ReportList::selectedRow() const {
@@ -31,12 +33,6 @@ void ReportList::setRows(const QList<QStringList>& texts) {
     while (topLevelItemCount() > texts.size()) delete takeTopLevelItem(0);
     for (int i = 0; i < texts.size(); ++i)
         for (int column = 0; column < texts[i].size(); ++column) topLevelItem(i)->setText(column, texts[i][column]);
-}
-
-void ReportList::resizeEvent(QResizeEvent* e) {
-    QTreeWidget::resizeEvent(e);
-    const int width = std::max(0, viewport()->width() - 4);
-    for (int i = 0; i < percents_.size(); ++i) setColumnWidth(i, width * percents_[i] / 100);
 }
 
 void ReportList::contextMenuEvent(QContextMenuEvent* e) {

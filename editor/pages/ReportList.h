@@ -28,11 +28,9 @@ public:
     void setRows(const QList<QStringList>& texts);
 
 protected:
-    void resizeEvent(QResizeEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
-    QList<int> percents_;
     std::function<void(QMenu&)> fillMenu_;
 };
 

@@ -10,17 +10,18 @@
 
 namespace tamsel::hub {
 
-DialogButtons addDialogButtons(QDialog* dialog, QBoxLayout* layout, const QString& helpUrl) {
+DialogButtons addDialogButtons(QDialog* dialog, QBoxLayout* layout, const QString& helpUrl, HelpPlace helpPlace) {
     DialogButtons b;
     auto* row = new QHBoxLayout;
     if (!helpUrl.isEmpty()) b.help = new QPushButton(QStringLiteral("Help"), dialog);
     b.ok = new QPushButton(QStringLiteral("OK"), dialog);
     b.cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
     b.ok->setDefault(true);
-    if (b.help) row->addWidget(b.help);
+    if (b.help && helpPlace == HelpPlace::Left) row->addWidget(b.help);
     row->addStretch();
     row->addWidget(b.ok);
     row->addWidget(b.cancel);
+    if (b.help && helpPlace == HelpPlace::Right) row->addWidget(b.help);
     layout->addLayout(row);
     QObject::connect(b.ok, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(b.cancel, &QPushButton::clicked, dialog, &QDialog::reject);

@@ -15,9 +15,14 @@ struct DialogButtons {
     QPushButton* cancel = nullptr;
 };
 
-// Adds [Help] <stretch> [OK] [Cancel] to the layout: OK is the default button and accepts the
-// dialog, Cancel rejects it, Help and F1 open helpUrl in the browser. With an empty helpUrl
-// the row has no Help button and F1 does nothing.
-DialogButtons addDialogButtons(QDialog* dialog, QBoxLayout* layout, const QString& helpUrl = QString());
+// Where the Help button stands in the row.
+enum class HelpPlace { Left, Right };
+
+// Adds [Help] <stretch> [OK] [Cancel] to the layout (with HelpPlace::Right: <stretch> [OK]
+// [Cancel] [Help]): OK is the default button and accepts the dialog, Cancel rejects it, Help
+// and F1 open helpUrl in the browser. With an empty helpUrl the row has no Help button and F1
+// does nothing.
+DialogButtons addDialogButtons(QDialog* dialog, QBoxLayout* layout, const QString& helpUrl = QString(),
+                               HelpPlace helpPlace = HelpPlace::Left);
 
 }  // namespace tamsel::hub

@@ -560,15 +560,16 @@ void CTamselHubDlg::OnLogStatusMessages() {
 }
 
 void CTamselHubDlg::OnSharingLogs() {
-    RunSharingLogsDialog(this, settings.sharingDir);
+    RunSharingLogsDialog(this, settings.sharingDir, [this](const QString& t) { LogMessage(t); });
 }
 
 void CTamselHubDlg::OnSurveyData() {
-    RunSurveyDialog(this, settings.surveyDir, settings.surveyIncludeQRStrings);
+    RunSurveyDialog(this, settings.surveyDir, settings.surveyIncludeQRStrings,
+                    [this](const QString& t) { LogMessage(t); });
 }
 
 void CTamselHubDlg::OnStats() {
-    RunStatsDialog(this, settings.statsDir);
+    RunStatsDialog(this, settings.statsDir, [this](const QString& t) { LogMessage(t); });
 }
 
 void CTamselHubDlg::OnExit() {

@@ -32,6 +32,14 @@ QImage unturnedCopy(QImage image, const PagePlan& plan) {
     return image;
 }
 
+// Where the part of the copy that starts at `origin` goes when the whole copy (wholeHeight
+// high before it is turned) goes to `at`.
+QPoint partAt(QPoint at, QPoint origin, QSize part, int wholeHeight, bool turned) {
+    if (!turned) return at + origin;
+    // Turned clockwise, the copy's pixel (x, y) lands on (at.x + wholeHeight - 1 - y, at.y + x).
+    return QPoint(at.x() + wholeHeight - origin.y() - part.height(), at.y() + origin.x());
+}
+
 // Draws copy onto the page at `at`, turned clockwise when asked; what falls off the page is cut.
 void drawCopy(QImage& page, const QImage& copy, QPoint at, bool turned) {
     const int w = turned ? copy.height() : copy.width();
@@ -88,17 +96,47 @@ void bleed(QImage& page, const QRect& target) {
     }
 }
 
-// The page from the copy, unturned and at its printed size.
-QImage composeFromCopy(const QImage& copy, const PagePlan& plan, const PageMetrics& m, const ComposeOptions& o) {
+// Where each copy's top-left corner goes on the paper (one, or two for a double strip).
+QList<QPoint> copyPlaces(const PagePlan& plan, const ComposeOptions& o) {
+    QList<QPoint> places{plan.offset};
+    if (o.doubleStrip)
+        places << plan.offset + (plan.stackVertically ? QPoint(0, plan.target.height() - plan.copy.height())
+                                                      : QPoint(plan.target.width() - plan.copy.width(), 0));
+    return places;
+}
+
+// The part of the unturned copy that lands on the paper (of either copy of a double strip).
+QRect partOnPaper(const PagePlan& plan, const PageMetrics& m, const ComposeOptions& o) {
+    const QSize unturned = plan.rotate ? plan.copy.transposed() : plan.copy;
+    const QRect paper(0, 0, std::max(m.paperWidth, 1), std::max(m.paperHeight, 1));
+    QRect part;
+    for (const QPoint at : copyPlaces(plan, o)) {
+        const QRect onPaper = QRect(at, plan.copy) & paper;
+        if (onPaper.isEmpty()) continue;
+        QRect inCopy;
+        if (!plan.rotate) {
+            inCopy = onPaper.translated(-at);
+        } else {
+            // Page (px, py) shows the copy's pixel (py - at.y, wholeHeight - 1 - (px - at.x)).
+            const int h = unturned.height();
+            inCopy = QRect(QPoint(onPaper.top() - at.y(), h - 1 - (onPaper.right() - at.x())),
+                           QPoint(onPaper.bottom() - at.y(), h - 1 - (onPaper.left() - at.x())));
+        }
+        part |= inCopy;
+    }
+    return part & QRect(QPoint(0, 0), unturned);
+}
+
+// The page from the copy, unturned and at its printed size, or from the part of it that starts
+// at origin.
+QImage composeFromCopy(const QImage& copy, const PagePlan& plan, const PageMetrics& m, const ComposeOptions& o,
+                       QPoint origin = QPoint(0, 0)) {
     QImage page(std::max(m.paperWidth, 1), std::max(m.paperHeight, 1), QImage::Format_RGB32);
     if (page.isNull() || copy.isNull()) return QImage();
     page.fill(Qt::white);
-    drawCopy(page, copy, plan.offset, plan.rotate);
-    if (o.doubleStrip) {
-        const QPoint second = plan.stackVertically ? QPoint(0, plan.target.height() - plan.copy.height())
-                                                   : QPoint(plan.target.width() - plan.copy.width(), 0);
-        drawCopy(page, copy, plan.offset + second, plan.rotate);
-    }
+    const int wholeHeight = (plan.rotate ? plan.copy.transposed() : plan.copy).height();
+    for (const QPoint at : copyPlaces(plan, o))
+        drawCopy(page, copy, partAt(at, origin, copy.size(), wholeHeight, plan.rotate), plan.rotate);
     if (o.autoBleed) bleed(page, QRect(plan.offset, plan.target));
     return page;
 }
@@ -161,26 +199,49 @@ QImage ComposePrintPage(const QString& imagePath, const PageMetrics& metrics, co
         return QImage();
     }
     const PagePlan plan = planPrintPage(size, metrics, options);
-    if (image.isNull()) {
-        // A JPEG decoder shrinks by 1/2, 1/4 or 1/8 while it decodes: the smallest such size that
-        // still holds the printed size is decoded, and scaled from there.
-        const QSize unturned = plan.rotate ? plan.copy.transposed() : plan.copy;
-        if (reader.format() == "jpeg") {
-            for (int d : {8, 4, 2}) {
-                const QSize shrunk((size.width() + d - 1) / d, (size.height() + d - 1) / d);
-                if (shrunk.width() >= unturned.width() && shrunk.height() >= unturned.height()) {
-                    reader.setScaledSize(shrunk);
-                    break;
-                }
-            }
-        } else if (unturned.width() < size.width() && unturned.height() < size.height()) {
-            reader.setScaledSize(unturned);
+    if (!image.isNull()) return composeFromCopy(unturnedCopy(image, plan), plan, metrics, options);
+
+    const QSize unturned = plan.rotate ? plan.copy.transposed() : plan.copy;
+    const bool jpeg = reader.format() == "jpeg";
+    if (unturned == size) {
+        // One image pixel a printer pixel: only the part that lands on the paper is decoded (a
+        // JPEG decoder decodes just that part), so a photo far larger than the paper costs no
+        // more memory than the page.
+        const QRect part = partOnPaper(plan, metrics, options);
+        if (part.isEmpty()) {
+            if (error) *error = QStringLiteral("the image lies off the paper");
+            return QImage();
         }
+        if (part != QRect(QPoint(0, 0), size)) reader.setClipRect(part);
         image = reader.read();
-        if (image.isNull()) {
+        if (image.isNull() || image.size() != part.size()) {
             if (error) *error = reader.errorString();
             return QImage();
         }
+        return composeFromCopy(opaque(image), plan, metrics, options, part.topLeft());
+    }
+    // Fitted to the page. A JPEG decoder shrinks by 1/2, 1/4 or 1/8 while it decodes: the
+    // smallest such size that still holds the printed size is decoded, and scaled from there;
+    // when none does, the decoder's own scaling comes nearest to it.
+    if (jpeg) {
+        bool shrunkBy2 = false;
+        for (int d : {8, 4, 2}) {
+            const QSize shrunk((size.width() + d - 1) / d, (size.height() + d - 1) / d);
+            if (shrunk.width() >= unturned.width() && shrunk.height() >= unturned.height()) {
+                reader.setScaledSize(shrunk);
+                shrunkBy2 = true;
+                break;
+            }
+        }
+        if (!shrunkBy2 && unturned.width() <= size.width() && unturned.height() <= size.height())
+            reader.setScaledSize(unturned);
+    } else if (unturned.width() < size.width() && unturned.height() < size.height()) {
+        reader.setScaledSize(unturned);
+    }
+    image = reader.read();
+    if (image.isNull()) {
+        if (error) *error = reader.errorString();
+        return QImage();
     }
     return composeFromCopy(unturnedCopy(image, plan), plan, metrics, options);
 }

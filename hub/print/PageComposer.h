@@ -7,8 +7,10 @@
 //   QString error;
 //   QImage page = ComposePrintPage(imagePath, m, {doubleStrip, resizeToFit, autoBleed}, &error);
 //
-// Decoding is the costly part of a job: a photo that is fitted to the page is decoded at no more
-// than the size it is printed at (JPEG decoders scale while they decode).
+// Decoding is the costly part of a job, in time and memory: a photo that is fitted to the page
+// is decoded at about the size it is printed at (JPEG decoders scale while they decode), and
+// one printed pixel for pixel only where it lands on the paper (JPEG decoders decode just that
+// part), so a photo far larger than the paper needs no more memory than the page.
 #pragma once
 
 #include <QImage>

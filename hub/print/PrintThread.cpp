@@ -6,6 +6,7 @@
 #include "hub/print/HubPrinters.h"
 #include "hub/print/PrintDevice.h"
 #include "hub/sharing/RequestFile.h"
+#include "platform/Descriptors.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -21,8 +22,23 @@ namespace {
 
 constexpr int kMaxScanDepth = 64;
 
-bool loadXml(pugi::xml_document& doc, const QString& path) {
-    return loadRequestFile(doc, path) == RequestLoad::Ok;
+enum class SummaryLoad { Ok, NotRegular, Failed };
+
+// Reads a summary; only a regular file is read, and it is opened without blocking, so that a
+// pipe or a device named like a summary cannot hold up printing. The document is parsed in
+// place: bytes must outlive it.
+SummaryLoad loadSummary(pugi::xml_document& doc, std::vector<char>& bytes, const QString& path) {
+    switch (tamsel::readRegularFile(QFile::encodeName(path).constData(), kDefaultMaxRequestFileBytes, bytes)) {
+    case tamsel::RegularRead::Ok: break;
+    case tamsel::RegularRead::NotRegular: return SummaryLoad::NotRegular;
+    default: return SummaryLoad::Failed;
+    }
+    return parseRequestBuffer(doc, bytes.data(), bytes.size()) == RequestLoad::Ok ? SummaryLoad::Ok
+                                                                                  : SummaryLoad::Failed;
+}
+
+bool loadXml(pugi::xml_document& doc, std::vector<char>& bytes, const QString& path) {
+    return loadSummary(doc, bytes, path) == SummaryLoad::Ok;
 }
 
 pugi::xml_node outputOf(pugi::xml_node root) {
@@ -135,9 +151,12 @@ void PrintThread::scanFile(const QString& path, const QString& cutoff, bool ageL
         if (m->second.verdict != Verdict::Dated) return;
         if (ageLimit && m->second.date < cutoff) return;
     }
+    std::vector<char> bytes;
     pugi::xml_document doc;
-    if (!loadXml(doc, path)) {
-        log(QStringLiteral("Unable to read XML file: ") + path);
+    if (const SummaryLoad loaded = loadSummary(doc, bytes, path); loaded != SummaryLoad::Ok) {
+        log((loaded == SummaryLoad::NotRegular ? QStringLiteral("Unable to read XML file, not a regular file: ")
+                                               : QStringLiteral("Unable to read XML file: ")) +
+            path);
         scanMemo_[path] = {stamp, Verdict::Unreadable, {}};
         return;
     }
@@ -199,8 +218,9 @@ PrintJobResult PrintThread::runJob(const QString& path, const PrintConfig& cfg) 
 
     // 1-7: the summary.
     if (!QFileInfo(path).isFile()) return refuse(QStringLiteral("Print thread: file not found: ") + path);
+    std::vector<char> bytes;
     pugi::xml_document doc;
-    if (!loadXml(doc, path)) return refuse(QStringLiteral("Print thread: invalid XML file: ") + path);
+    if (!loadXml(doc, bytes, path)) return refuse(QStringLiteral("Print thread: invalid XML file: ") + path);
     const pugi::xml_node root = doc.document_element();
     if (std::string_view(root.name()) != kRequestRootTag)
         return refuse(QStringLiteral("Print thread: <tamsel_systems_photobooth> tag not found\nRoot tag: ") +
@@ -279,11 +299,12 @@ PrintJobResult PrintThread::runJob(const QString& path, const PrintConfig& cfg) 
         return fail(QStringLiteral("Error print page size 0") +
                     (name.isEmpty() ? QString() : QStringLiteral(", printer: ") + name));
 
-    // 24-26: the page and its copies.
-    log(QStringLiteral("Printing (%1 copies): ").arg(copies) + path + QStringLiteral(", print image: ") + imagePath);
+    // 24-26: the page and its copies. The image is decoded here, at the size and for the part
+    // the page needs, so a decoding failure still ends the job before "Printing".
     QString composeError;
     const QImage page = ComposePrintPage(imagePath, m, {doubleStrip, cfg.resizeToFit, cfg.autoBleed}, &composeError);
     if (page.isNull()) return fail(loadError);
+    log(QStringLiteral("Printing (%1 copies): ").arg(copies) + path + QStringLiteral(", print image: ") + imagePath);
     const QString title = QStringLiteral("Tamsel Hub - ") + QFileInfo(path).completeBaseName();
     // Separate documents of one page each, or one document whose copies the driver makes, or
     // (a driver that makes none) one document of as many pages as copies.
@@ -307,9 +328,10 @@ PrintJobResult PrintThread::runJob(const QString& path, const PrintConfig& cfg) 
     if (cfg.logPrintStatusInXmlSummaryFile) {
         // The file is read again: it may have been uploaded anew while the job ran.
         const QDateTime t = h_.now();
+        std::vector<char> currentBytes;
         pugi::xml_document current;
         pugi::xml_node out;
-        if (loadXml(current, path)) out = outputOf(current.document_element());
+        if (loadXml(current, currentBytes, path)) out = outputOf(current.document_element());
         bool saved = false;
         if (out) {
             appendStatusEntry(out, QStringLiteral("printed"), t);

@@ -46,6 +46,7 @@ CPrinterSetupDialog::CPrinterSetupDialog(std::shared_ptr<CHubPrinters> printers,
         printerLabels[i]->setMinimumHeight(2 * fontMetrics().lineSpacing());
         printerLabels[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
         setupButtons[i] = new QPushButton(QString::fromLatin1(kButtonText[i]), this);
+        setupButtons[i]->setAutoDefault(false);  // Enter closes the dialog, whichever button has the focus
         grid->addWidget(printerLabels[i], 3 * i, 0, 1, 4);
         grid->addWidget(setupButtons[i], 3 * i + 1, 0);
         connect(setupButtons[i], &QPushButton::clicked, this, [this, i] { OnSetupPrinter(i + 1); });
@@ -73,6 +74,7 @@ CPrinterSetupDialog::CPrinterSetupDialog(std::shared_ptr<CHubPrinters> printers,
     closeButton = new QPushButton(QStringLiteral("Close"), this);
     closeButton->setDefault(true);
     helpButton = new QPushButton(QStringLiteral("Help"), this);
+    helpButton->setAutoDefault(false);
     row->addWidget(closeButton);
     row->addWidget(helpButton);
     layout->addLayout(row);
@@ -81,6 +83,8 @@ CPrinterSetupDialog::CPrinterSetupDialog(std::shared_ptr<CHubPrinters> printers,
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(f1, &QShortcut::activated, this, [] { openInBrowser(kPrintingHelpUrl); });
     setMinimumWidth(72 * fontMetrics().averageCharWidth());
+    // The dialog opens with the focus on Close, not on the first setup button.
+    closeButton->setFocus();
 }
 
 QString CPrinterSetupDialog::DescribePrinter(int n) {

@@ -59,6 +59,10 @@ CReportDialog::CReportDialog(const QString& caption, QWidget* parent) : QDialog(
     resultsBox->setLineWrapMode(QPlainTextEdit::NoWrap);
     resultsBox->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     layout->addWidget(resultsBox, 1);
+    skippedLabel = new QLabel(this);
+    skippedLabel->setObjectName(QStringLiteral("skippedLabel"));
+    skippedLabel->hide();
+    layout->addWidget(skippedLabel);
 
     auto* buttons = new QHBoxLayout;
     copyButton = new QPushButton(QStringLiteral("Copy to clipboard"), this);
@@ -105,14 +109,42 @@ void CReportDialog::joinWorker() {
 }
 
 void CReportDialog::setTableTabStops() {
+    tableTabStops_ = true;
+    fitTabStops(QString());
+}
+
+void CReportDialog::fitTabStops(const QString& text) {
     // The character width of the dates and times the tables start with: with a proportional
     // font digits are wider than the average character.
     const QFontMetricsF fm(resultsBox->font());
-    const qreal average = std::max(fm.averageCharWidth(), fm.horizontalAdvance(QLatin1Char('0')));
-    resultsBox->setTabStopDistance(9 * average);
-    QTextOption option = resultsBox->document()->defaultTextOption();
+    const qreal unit = std::max(fm.averageCharWidth(), fm.horizontalAdvance(QLatin1Char('0')));
+    const qreal widest = std::max(fm.maxWidth(), unit);
+    // The widest cell of each column that a tab ends (a line's last cell needs no stop).
+    std::vector<qreal> widths;
+    for (const QStringView line : QStringView(text).tokenize(u'\n')) {
+        size_t column = 0;
+        for (qsizetype start = 0;; ++column) {
+            const qsizetype tab = line.indexOf(u'\t', start);
+            if (tab < 0) break;
+            if (widths.size() <= column) widths.resize(column + 1, 0);
+            const QStringView cell = line.mid(start, tab - start).trimmed();
+            if (qreal(cell.size()) * widest > widths[column])  // else it cannot be the widest
+                widths[column] = std::max(widths[column], fm.horizontalAdvance(cell.toString()));
+            start = tab + 1;
+        }
+    }
+    // 11 characters in, then 9 apart, or further where a column's widest cell and a character
+    // of space need it.
     QList<QTextOption::Tab> tabs;
-    for (int i = 0; i < 8; ++i) tabs << QTextOption::Tab((11 + 9 * i) * average, QTextOption::LeftTab);
+    qreal at = 0;
+    for (size_t i = 0; i < std::max<size_t>(8, widths.size()); ++i) {
+        const qreal standard = (i == 0 ? 11 : 9) * unit;
+        const qreal needed = i < widths.size() ? widths[i] + unit : 0;
+        at += std::max(standard, needed);
+        tabs << QTextOption::Tab(at, QTextOption::LeftTab);
+    }
+    resultsBox->setTabStopDistance(9 * unit);
+    QTextOption option = resultsBox->document()->defaultTextOption();
     option.setTabs(tabs);
     resultsBox->document()->setDefaultTextOption(option);
 }
@@ -163,15 +195,19 @@ void CReportDialog::OnRun() {
     stopRequested_ = false;
     scanning_ = true;
     runButton->setText(QString::fromLatin1(kStop));
+    showSkipped({});
     try {
         worker_ = std::thread([this, job, options] {
             QString text;
+            std::vector<ScanNote> skipped;
             try {
                 text = job->run(options, counters_, stopRequested_);
+                skipped = std::move(job->skipped);
             } catch (const std::exception& e) {
                 text = QStringLiteral("The scan failed: ") + QString::fromLocal8Bit(e.what());
             }
-            QMetaObject::invokeMethod(this, [this, text] { finishScan(text); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, text, skipped = std::move(skipped)] { finishScan(text, skipped); }, Qt::QueuedConnection);
         });
     } catch (const std::system_error&) {
         scanning_ = false;
@@ -183,14 +219,36 @@ void CReportDialog::OnRun() {
     OnTimer();
 }
 
-void CReportDialog::finishScan(const QString& text) {
+void CReportDialog::finishScan(const QString& text, const std::vector<ScanNote>& skipped) {
     // On the UI thread, like the timer: once the report is in the box, no tick shows the
     // progress again.
     scanning_ = false;
     joinWorker();
-    resultsBox->setPlainText(withoutCarriageReturns(text));
+    const QString shown = withoutCarriageReturns(text);
+    if (tableTabStops_) fitTabStops(shown);
+    resultsBox->setPlainText(shown);
     runButton->setText(QString::fromLatin1(kRun));
     runButton->setEnabled(true);
+    showSkipped(skipped);
+}
+
+void CReportDialog::showSkipped(const std::vector<ScanNote>& skipped) {
+    if (skipped.empty()) {
+        skippedLabel->hide();
+        skippedLabel->clear();
+        skippedLabel->setToolTip(QString());
+        return;
+    }
+    const QString list = skippedFilesSection(skipped);
+    skippedLabel->setText(QStringLiteral("Skipped files: %1").arg(skipped.size()) +
+                          (log ? QStringLiteral(" (listed in the log)") : QString()));
+    skippedLabel->setToolTip(list);
+    skippedLabel->show();
+    if (!log) return;
+    // "<caption>: <reason>: <path>", a line per file (the list's first line is its count).
+    const QStringList lines = list.split(QLatin1Char('\n'));
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        log(windowTitle() + QStringLiteral(": ") + QString(lines[i]).replace(QLatin1Char('\t'), QStringLiteral(": ")));
 }
 
 void CReportDialog::OnTimer() {

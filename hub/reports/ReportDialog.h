@@ -8,6 +8,9 @@
 //   dlg.folder = settings.sharingDir;
 //   dlg.exec();
 //   settings.sharingDir = dlg.folder;   // whatever closed it
+//
+// The results box holds the report text alone, as the operator copies it; the files a scan
+// left out are counted in a line under the box and listed in the log.
 #pragma once
 
 #include "hub/reports/ReportScan.h"
@@ -42,6 +45,9 @@ public:
     QPushButton* browseButton;
     QLabel* resultsLabel;
     QPlainTextEdit* resultsBox;
+    // Under the box, outside the text that is copied: how many files the last scan left out
+    // (the list in its tool tip and in the log); hidden when none was.
+    QLabel* skippedLabel;
     QPushButton* runButton;
     QPushButton* cancelButton;
     QPushButton* copyButton;
@@ -51,6 +57,8 @@ public:
     std::function<QString(QWidget* parent, const QString& current)> pickFolder;
     // Options of the next scan's walk (tests: reading threads, a hook before each file).
     ScanOptions scanOptions;
+    // The hub's log: each file a scan left out is written there, after the scan.
+    std::function<void(const QString&)> log;
 
     bool scanning() const { return scanning_; }
     bool stopRequested() const { return stopRequested_; }
@@ -75,7 +83,8 @@ protected:
     virtual void takeControls();
     virtual void showMembers();
     void showEvent(QShowEvent* event) override;
-    // Tab stops 11 characters in, then every 9 (the sharing logs and statistics tables).
+    // Tab stops 11 characters in, then every 9 (the sharing logs and statistics tables); once a
+    // report is shown, moved out where a column's widest cell needs it.
     void setTableTabStops();
     // The row of the "Results:" label, where a report adds its options.
     QHBoxLayout* optionsRow() const { return optionsRow_; }
@@ -83,7 +92,11 @@ protected:
     ScanCounters counters_;
 
 private:
-    void finishScan(const QString& text);
+    void finishScan(const QString& text, const std::vector<ScanNote>& skipped);
+    void showSkipped(const std::vector<ScanNote>& skipped);
+    void fitTabStops(const QString& text);
+
+    bool tableTabStops_ = false;
     void joinWorker();
 
     QHBoxLayout* optionsRow_;

@@ -63,22 +63,25 @@ QString CSurveyDialog::progressText() const {
         .arg(counters_.videoSessions.load());
 }
 
-void RunSharingLogsDialog(QWidget* parent, QString& sharingDir) {
+void RunSharingLogsDialog(QWidget* parent, QString& sharingDir, ReportLog log) {
     CSharingLogsDialog dlg(parent);
+    dlg.log = std::move(log);
     dlg.folder = sharingDir;
     dlg.exec();
     sharingDir = dlg.folder;
 }
 
-void RunStatsDialog(QWidget* parent, QString& statsDir) {
+void RunStatsDialog(QWidget* parent, QString& statsDir, ReportLog log) {
     CStatsDialog dlg(parent);
+    dlg.log = std::move(log);
     dlg.folder = statsDir;
     dlg.exec();
     statsDir = dlg.folder;
 }
 
-void RunSurveyDialog(QWidget* parent, QString& surveyDir, bool& includeQrStrings) {
+void RunSurveyDialog(QWidget* parent, QString& surveyDir, bool& includeQrStrings, ReportLog log) {
     CSurveyDialog dlg(parent);
+    dlg.log = std::move(log);
     dlg.folder = surveyDir;
     dlg.includeQrStrings = includeQrStrings;
     dlg.exec();

@@ -49,9 +49,10 @@ protected:
 };
 
 // Run a report dialog modally on the given setting(s) and hand back what it holds when it
-// closes, whatever closed it.
-void RunSharingLogsDialog(QWidget* parent, QString& sharingDir);
-void RunStatsDialog(QWidget* parent, QString& statsDir);
-void RunSurveyDialog(QWidget* parent, QString& surveyDir, bool& includeQrStrings);
+// closes, whatever closed it. log: where the files a scan left out are listed.
+using ReportLog = std::function<void(const QString&)>;
+void RunSharingLogsDialog(QWidget* parent, QString& sharingDir, ReportLog log = {});
+void RunStatsDialog(QWidget* parent, QString& statsDir, ReportLog log = {});
+void RunSurveyDialog(QWidget* parent, QString& surveyDir, bool& includeQrStrings, ReportLog log = {});
 
 }  // namespace tamsel::hub

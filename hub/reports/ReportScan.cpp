@@ -215,30 +215,14 @@ ReadFailure readInside(int rootFd, const QByteArray& root, const QByteArray& rel
                        std::vector<char>& out) {
     Fd f(-1);
     if (const ReadFailure opened = openInside(rootFd, root, relative, f); opened != ReadFailure::None) return opened;
-    struct stat st;
-    if (::fstat(f.fd, &st) != 0) return ReadFailure::Unreadable;
-    if (!S_ISREG(st.st_mode)) return ReadFailure::NotRegular;
-    if (st.st_size > maxBytes) return ReadFailure::TooLarge;
-
-    out.resize(size_t(st.st_size) + 1);
-    size_t got = 0;
-    for (;;) {
-        if (got == out.size()) {
-            if (qint64(out.size()) > maxBytes) return ReadFailure::TooLarge;  // it grew while read
-            out.resize(out.size() * 2);
-        }
-        const ssize_t r = ::read(f.fd, out.data() + got, out.size() - got);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return ReadFailure::Unreadable;
-        }
-        if (r == 0) break;
-        got += size_t(r);
-        if (got < out.size()) break;  // a regular file reads short only at its end
+    switch (tamsel::readOpenRegularFile(f.fd, maxBytes, out)) {
+    case tamsel::RegularRead::Ok: return ReadFailure::None;
+    case tamsel::RegularRead::Link: return ReadFailure::Link;
+    case tamsel::RegularRead::NotRegular: return ReadFailure::NotRegular;
+    case tamsel::RegularRead::TooLarge: return ReadFailure::TooLarge;
+    case tamsel::RegularRead::Unreadable: break;
     }
-    if (qint64(got) > maxBytes) return ReadFailure::TooLarge;
-    out.resize(got);
-    return ReadFailure::None;
+    return ReadFailure::Unreadable;
 }
 
 void count(ScanCounters& c, ReportFileType type) {
@@ -362,12 +346,8 @@ ScanResult scanReportFolder(const ScanOptions& options, ScanCounters& counters, 
     return result;
 }
 
-QString finishReportText(QString text, std::vector<ScanNote> notes) {
+QString finishReportText(QString text) {
     text = std::move(text).trimmed();
-    if (!notes.empty()) {
-        if (!text.isEmpty()) text += QLatin1String("\n\n");
-        text += skippedFilesSection(std::move(notes));
-    }
     // "\r\n" line ends, in one pass (a report can be some million characters).
     const qsizetype lines = text.count(QLatin1Char('\n'));
     if (lines == 0) return text;
@@ -386,9 +366,14 @@ QString reportCell(QString value) {
     return value;
 }
 
+std::vector<ScanNote> sortedNotes(std::vector<ScanNote> notes) {
+    std::stable_sort(notes.begin(), notes.end(), [](const ScanNote& a, const ScanNote& b) { return a.path < b.path; });
+    return notes;
+}
+
 QString skippedFilesSection(std::vector<ScanNote> notes) {
     if (notes.empty()) return {};
-    std::stable_sort(notes.begin(), notes.end(), [](const ScanNote& a, const ScanNote& b) { return a.path < b.path; });
+    notes = sortedNotes(std::move(notes));
     QString text = QStringLiteral("Skipped files\t%1").arg(notes.size());
     const int shown = std::min<int>(int(notes.size()), kMaxNoteLines);
     for (int i = 0; i < shown; ++i)

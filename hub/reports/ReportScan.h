@@ -85,7 +85,7 @@ struct ScanOptions {
 
 struct ScanResult {
     std::vector<ReportFile> files;  // every ".xml" file found, in walk order
-    std::vector<ScanNote> notes;    // skippedFilesSection puts them in order
+    std::vector<ScanNote> notes;    // sortedNotes puts them in order
     bool stopped = false;
 };
 
@@ -111,19 +111,23 @@ ScanResult scanIntoSlots(const ScanOptions& options, ScanCounters& counters, con
 }
 
 // One report: scans a folder on the calling (worker) thread and returns the report text, with
-// "\r\n" line ends, as the report dialog shows it.
+// "\r\n" line ends, as the report dialog shows it. The text is what the operator copies into a
+// spreadsheet: the files the scan left out are kept apart from it, in `skipped`.
 class ReportJob {
 public:
     virtual ~ReportJob() = default;
     virtual QString run(const ScanOptions& options, ScanCounters& counters, const std::atomic<bool>& stop) = 0;
+    // What the last run left out, and why, in path order (sortedNotes).
+    std::vector<ScanNote> skipped;
 };
 
 // The processors this process may run on (at least 1).
 int availableProcessors();
 
-// The end of every report text: white space off both ends, then, after a blank line, the files
-// the scan left out (when there are any), and "\r\n" line ends.
-QString finishReportText(QString text, std::vector<ScanNote> notes = {});
+// The end of every report text: white space off both ends and "\r\n" line ends.
+QString finishReportText(QString text);
+// The notes in path order (notes on one path keep their order).
+std::vector<ScanNote> sortedNotes(std::vector<ScanNote> notes);
 // "Skipped files\t<n>" and a line per note ("<reason>\t<path>", in path order), at most 200
 // lines; empty when there is no note.
 QString skippedFilesSection(std::vector<ScanNote> notes);

@@ -188,6 +188,7 @@ QString BuildSharingLogsText(bool aborted, const SharingLogsTotals& t, CSharingL
 
 QString SharingLogsReport::run(const ScanOptions& options, ScanCounters& counters, const std::atomic<bool>& stop) {
     counters.reset();
+    skipped.clear();
     totals = {};
     emailShares.clear();
     textShares.clear();
@@ -225,7 +226,8 @@ QString SharingLogsReport::run(const ScanOptions& options, ScanCounters& counter
     }
     const bool aborted = stop || scan.stopped;
     const QString text = BuildSharingLogsText(aborted, totals, emailShares, textShares);
-    return finishReportText(text, aborted ? std::vector<ScanNote>{} : std::move(scan.notes));
+    skipped = aborted ? std::vector<ScanNote>{} : sortedNotes(std::move(scan.notes));
+    return finishReportText(text);
 }
 
 }  // namespace tamsel::hub

@@ -302,6 +302,7 @@ StatsReport::StatsReport() : now([] { return QDateTime::currentDateTime(); }) {}
 
 QString StatsReport::run(const ScanOptions& options, ScanCounters& counters, const std::atomic<bool>& stop) {
     counters.reset();
+    skipped.clear();
     counts.clear();
 
     struct Slot {
@@ -341,7 +342,8 @@ QString StatsReport::run(const ScanOptions& options, ScanCounters& counters, con
         if (s.what >= 0 && s.time && hours.keys(*s.time, day, hour)) counts.count(day, hour, s.id, s.what);
     }
     if (stop || scan.stopped) return QStringLiteral("Aborted");
-    return finishReportText(counts.BuildText(now()), std::move(scan.notes));
+    skipped = sortedNotes(std::move(scan.notes));
+    return finishReportText(counts.BuildText(now()));
 }
 
 }  // namespace tamsel::hub

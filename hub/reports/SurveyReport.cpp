@@ -40,6 +40,7 @@ SurveySession CollectSurvey(pugi::xml_node session, bool includeQrStrings) {
 
 QString SurveyReport::run(const ScanOptions& options, ScanCounters& counters, const std::atomic<bool>& stop) {
     counters.reset();
+    skipped.clear();
     const bool withQr = includeQrStrings;
     std::vector<SurveySession> records;
     ScanResult scan =
@@ -82,7 +83,8 @@ QString SurveyReport::run(const ScanOptions& options, ScanCounters& counters, co
         for (const QString& c : columns) text += QLatin1Char('\t') + reportCell(cells.value(c));
         text += QLatin1Char('\n');
     }
-    return finishReportText(text, std::move(scan.notes));
+    skipped = sortedNotes(std::move(scan.notes));
+    return finishReportText(text);
 }
 
 }  // namespace tamsel::hub

@@ -1,5 +1,6 @@
 #include "hub/server/BufferPool.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -42,6 +43,19 @@ void release(void* block, std::size_t capacity) {
 
 std::mutex poolLock;
 std::size_t idleBytes = 0;
+std::size_t usedBytes = 0;   // under poolLock
+std::size_t peakBytes = 0;   // under poolLock
+
+void counted(std::size_t added, std::size_t removed) {
+    std::lock_guard<std::mutex> g(poolLock);
+    usedBytes = usedBytes + added - std::min(removed, usedBytes + added);
+    peakBytes = std::max(peakBytes, usedBytes);
+}
+
+// An idle block serves a want of at least four fifths of its size.
+bool closeFit(std::size_t capacity, std::size_t want) {
+    return capacity >= want && capacity - want <= capacity / 5;
+}
 std::vector<std::pair<void*, std::size_t>>& idle() {
     static auto* blocks = new std::vector<std::pair<void*, std::size_t>>();  // lives as long as the process
     return *blocks;
@@ -56,20 +70,21 @@ void* take(std::size_t* capacity) {
         auto& blocks = idle();
         std::size_t best = blocks.size();
         for (std::size_t i = 0; i < blocks.size(); ++i)
-            if (best == blocks.size() || blocks[i].second > blocks[best].second) best = i;
+            if (closeFit(blocks[i].second, want) && (best == blocks.size() || blocks[i].second < blocks[best].second))
+                best = i;
         if (best < blocks.size()) {
             auto [p, cap] = blocks[best];
             blocks.erase(blocks.begin() + std::ptrdiff_t(best));
             idleBytes -= cap;
-            if (cap >= want) {
-                *capacity = cap;
-                return p;
-            }
-            release(p, cap);
+            usedBytes += cap;
+            peakBytes = std::max(peakBytes, usedBytes);
+            *capacity = cap;
+            return p;
         }
     }
     std::size_t cap = want;
     void* p = allocate(&cap);
+    counted(cap, 0);
     *capacity = cap;
     return p;
 }
@@ -82,11 +97,13 @@ void* grow(void* block, std::size_t* capacity, std::size_t needed) {
         return p;
     }
     if (*capacity >= needed) return block;
+    const std::size_t before = *capacity;
     if (isMapped(*capacity)) {
         const std::size_t cap = (needed + kPage - 1) / kPage * kPage;
         void* p = ::mremap(block, *capacity, cap, MREMAP_MAYMOVE);
         if (p == MAP_FAILED) throw std::bad_alloc();
         *capacity = cap;
+        counted(cap, before);
         return p;
     }
     if (isMapped(needed)) {
@@ -95,16 +112,19 @@ void* grow(void* block, std::size_t* capacity, std::size_t needed) {
         std::memcpy(p, block, *capacity);
         std::free(block);
         *capacity = cap;
+        counted(cap, before);
         return p;
     }
     void* p = std::realloc(block, needed);
     if (!p) throw std::bad_alloc();
     *capacity = needed;
+    counted(needed, before);
     return p;
 }
 
 void give(void* block, std::size_t capacity) {
     if (!block) return;
+    counted(0, capacity);
     if (capacity <= kMaxBlock) {
         std::lock_guard<std::mutex> g(poolLock);
         if (idle().size() < kMaxIdle && idleBytes + capacity <= kMaxIdleBytes) {
@@ -114,6 +134,21 @@ void give(void* block, std::size_t capacity) {
         }
     }
     release(block, capacity);
+}
+
+std::size_t inUse() {
+    std::lock_guard<std::mutex> g(poolLock);
+    return usedBytes;
+}
+
+std::size_t peakInUse() {
+    std::lock_guard<std::mutex> g(poolLock);
+    return peakBytes;
+}
+
+void resetPeak() {
+    std::lock_guard<std::mutex> g(poolLock);
+    peakBytes = usedBytes;
 }
 
 }  // namespace tamsel::hub::bufferpool

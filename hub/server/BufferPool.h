@@ -2,7 +2,8 @@
 // zero and unmap megabytes of fresh memory for every upload. At most kMaxIdle blocks of at most
 // kMaxBlock bytes, kMaxIdleBytes in all, stay idle (enough for the two blocks each of eight
 // photo uploads at once); everything else goes back to the system. A large block grows
-// without being copied.
+// without being copied. An idle block is handed out only for a want close to its size, so that
+// what a request holds stays what it asked for.
 #pragma once
 
 #include <cstddef>
@@ -20,5 +21,11 @@ void* take(std::size_t* capacity);
 void* grow(void* block, std::size_t* capacity, std::size_t needed);
 // Returns a block (nullptr is ignored).
 void give(void* block, std::size_t capacity);
+
+// Bytes of the blocks taken and not given back (their capacities), and the most there were
+// since the last resetPeak().
+std::size_t inUse();
+std::size_t peakInUse();
+void resetPeak();
 
 }  // namespace tamsel::hub::bufferpool

@@ -1,6 +1,7 @@
 #include "hub/server/PurgeWorker.h"
 
 #include "common/Tokens.h"
+#include "platform/AtomicWrite.h"
 #include "platform/Paths.h"
 
 #include <QDateTime>
@@ -129,6 +130,13 @@ int PurgeWorker::purgeOld(const QString& folder, qint64 cutoff) {
         if (fi.isDir()) {
             if (readOnly(fi) || protectedFolder(fi.fileName())) continue;
             count += purgeOld(fi.absoluteFilePath(), cutoff);
+            continue;
+        }
+        if (isAtomicWriteTempName(QFile::encodeName(fi.fileName()).toStdString())) {
+            // A file saved under a temporary name by a process that ended before renaming it
+            // (no writer holds it) is removed whatever its age; one still being written stays.
+            if (h_.filePauseMs > 0) h_.pause(h_.filePauseMs);
+            if (removeStaleAtomicWriteTemp(QFile::encodeName(fi.absoluteFilePath()).toStdString())) ++count;
             continue;
         }
         if (readOnly(fi)) continue;

@@ -1,6 +1,9 @@
 // File purge: once an hour, while purgeFiles is on, deletes old .xml, .jpg, .gif, .mp4, .log and
 // .txt files below the purge base folder and then the folders that became empty. Never enters
 // folders named "events" or "themes" (any case), never follows or deletes symbolic links.
+// Temporary files of the suite's atomic saves that no writer holds any more (left by a process
+// that ended between writing and renaming) are removed by every pass whatever their age and
+// count as purged files, so their folders empty; one still being written is left alone.
 //
 // How the main dialog uses it:
 //   PurgeWorker::Hooks h;

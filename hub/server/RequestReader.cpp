@@ -128,19 +128,41 @@ RequestReader::~RequestReader() {
     bufferpool::give(buf_, cap_);
 }
 
+void RequestReader::setRoom(std::size_t bytes) {
+    room_ = bytes;
+    stream_.setCapacityLimit(bytes == std::size_t(-1) ? bytes : Base64Stream::decodedBound(bytes));
+}
+
+std::size_t RequestReader::nextRoom() const {
+    const std::size_t limit = std::size_t(maxBytes_) + 1;
+    std::size_t next = std::max<std::size_t>(room_ * 2, 4 * 1024);
+    if (headersDone_ && contentLength_ > 0) next = std::max(next, bodyStart_ + std::size_t(contentLength_));
+    return std::max(std::min(next, limit), std::min(room_ + 1, limit));
+}
+
+std::size_t RequestReader::memoryFor(std::size_t bytes) {
+    const std::size_t decoded = Base64Stream::decodedBound(bytes);
+    // A block from the pool may be a fifth larger than asked for (a quarter of what was asked);
+    // blocks of a quarter MiB and more are whole pages.
+    const std::size_t blocks = bytes + decoded;
+    const std::size_t pages = bytes >= 256 * 1024 ? 2 * 4096 : 0;
+    return blocks + blocks / 4 + Base64Stream::workingBytes(decoded) + pages;
+}
+
 char* RequestReader::writeSpace(std::size_t want, std::size_t* got) {
     const std::size_t limit = std::size_t(maxBytes_) + 1;
     if (size_ + want > limit) want = limit > size_ ? limit - size_ : 1;
+    if (want > roomLeft()) want = roomLeft();
     if (cap_ - size_ < want) {
         std::size_t newCap = std::max<std::size_t>({cap_ * 2, size_ + want, std::size_t(4 * 1024)});
         if (headersDone_ && contentLength_ > 0) {
             const std::size_t full = bodyStart_ + std::size_t(contentLength_);
             if (full > newCap) newCap = full;
         }
-        newCap = std::min(newCap, std::max(limit, size_ + want));
+        newCap = std::min({newCap, std::max(limit, size_ + want), std::max(room_, size_ + want)});
         buf_ = static_cast<char*>(bufferpool::grow(buf_, &cap_, newCap));
     }
-    *got = cap_ - size_;
+    *got = std::min(cap_ - size_, roomLeft());
     return buf_ + size_;
 }
 
@@ -148,6 +170,7 @@ RequestReader::State RequestReader::feed(std::string_view bytes) {
     while (!bytes.empty() && (state_ == State::NeedMore || awaitingQuiet())) {
         std::size_t got = 0;
         char* p = writeSpace(bytes.size(), &got);
+        if (got == 0) break;  // the room is full
         const std::size_t n = std::min(got, bytes.size());
         std::memcpy(p, bytes.data(), n);
         bytes.remove_prefix(n);

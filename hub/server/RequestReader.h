@@ -28,8 +28,22 @@ public:
     RequestReader& operator=(const RequestReader&) = delete;
 
     // Room for at least `want` more bytes (fewer when the size limit is near; the limit plus
-    // one byte can always be read so that an oversized request is noticed).
+    // one byte can always be read so that an oversized request is noticed), and never beyond
+    // the room set by setRoom.
     char* writeSpace(std::size_t want, std::size_t* got);
+    // The request's buffer never grows past `bytes` (the received text), nor its decoded data
+    // past what that text can decode to: memoryFor(bytes) bounds all it holds. By default
+    // there is no bound.
+    void setRoom(std::size_t bytes);
+    std::size_t room() const { return room_; }
+    // Bytes that can still be received within the room (0: it is full).
+    std::size_t roomLeft() const { return room_ > size_ ? room_ - size_ : 0; }
+    // The room to ask for when the room is full: twice as much, or the whole of a POST whose
+    // length is known, never more than the size limit allows.
+    std::size_t nextRoom() const;
+    // What a request with a room of `bytes` may hold in memory at most: the received text,
+    // its decoded data and the decoder's working space.
+    static std::size_t memoryFor(std::size_t bytes);
     State commit(std::size_t n);
     // One read that brought nothing. final: no more data can come (peer closed).
     State onIdle(bool final = false);
@@ -69,6 +83,7 @@ private:
     std::size_t size_ = 0;
     std::size_t cap_ = 0;
     qint64 maxBytes_;
+    std::size_t room_ = std::size_t(-1);
     std::size_t start_ = 0;   // after a byte-order mark
     std::size_t pos_ = 0;     // next byte to scan
     State state_ = State::NeedMore;

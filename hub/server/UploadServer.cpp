@@ -3,7 +3,11 @@
 #include "common/net/NetCore.h"
 #include "hub/server/RequestReader.h"
 #include "hub/server/UploadStore.h"
+#include "platform/AtomicWrite.h"
 
+#include <QFile>
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -18,11 +22,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A request becomes large (and asks the memory budget for room) past this size.
-constexpr std::size_t kLargeRequest = 1024 * 1024;
+// The room a request starts with; it doubles whenever it is full.
+constexpr std::size_t kFirstRoom = 4 * 1024;
 // What one read takes: decoded while it is in the cache.
 constexpr std::size_t kRead = 256 * 1024;
-constexpr std::size_t kStraightRead = 64 * 1024;
 
 class UploadSession;
 
@@ -44,6 +47,9 @@ struct UploadServer::Impl : std::enable_shared_from_this<UploadServer::Impl> {
     std::unordered_map<UploadSession*, std::weak_ptr<net::Connection>> sessions;
     int storing = 0;
     std::condition_variable idle;
+    // Removes what uploads of an earlier run left under temporary names, beside the serving.
+    std::thread sweeper;
+    std::atomic<bool> sweeping{false};
 
     void log(const QString& t) {
         if (sink.logMessage) sink.logMessage(t);
@@ -75,6 +81,8 @@ public:
           reader_(std::make_shared<RequestReader>(cfg_.maxMessageBytes)) {}
 
     ~UploadSession() override {
+        if (waiting_) server_->budget.withdraw(conn_);
+        reader_.reset();
         if (held_ > 0) server_->budget.release(held_);
         std::lock_guard<std::mutex> g(server_->m);
         server_->sessions.erase(this);
@@ -84,14 +92,19 @@ public:
     bool reading() const { return !done_; }
 
     void onOpen(net::Connection& c) override {
-        std::lock_guard<std::mutex> g(server_->m);
-        server_->sessions.emplace(this, c.shared());
+        conn_ = &c;
+        {
+            std::lock_guard<std::mutex> g(server_->m);
+            server_->sessions.emplace(this, c.shared());
+        }
+        reader_->setRoom(0);
+        askRoom(c, kFirstRoom);
     }
 
-    // The first bytes go through the core's buffer (an idle peer holds no memory of its own);
-    // a request that grows is read straight into the reader's buffer.
-    std::span<char> readSpace(net::Connection&) override {
-        if (done_ || reader_->state() != RequestReader::State::NeedMore || reader_->size() < kStraightRead) return {};
+    // Every byte is read straight into the reader's buffer, within the room the request holds.
+    std::span<char> readSpace(net::Connection& c) override {
+        if (done_) return {};
+        if (reader_->roomLeft() == 0 && !askRoom(c, reader_->nextRoom())) return {};  // reading paused
         std::size_t got = 0;
         char* p = reader_->writeSpace(kRead, &got);
         space_ = {p, got};
@@ -103,7 +116,7 @@ public:
         if (bytes.data() == space_.data())
             reader_->commit(bytes.size());
         else
-            reader_->feed(bytes);
+            reader_->feed(bytes);  // not reached: every read goes to readSpace
         space_ = {};
         if (idleReads_ > 0) {
             idleReads_ = 0;
@@ -112,7 +125,6 @@ public:
         // A bare JSON object that has closed is judged at the next quiet read (or when the peer
         // closes), so that its answer does not depend on how its bytes were split.
         if (reader_->state() != RequestReader::State::NeedMore && !reader_->awaitingQuiet()) return finish(c);
-        holdMemory(c);
     }
 
     // One read that brought nothing for idleReadMs. The request is judged at the first; more
@@ -123,6 +135,9 @@ public:
             idleReads_ = 1;
             reader_->onIdle(false);
             if (reader_->state() != RequestReader::State::NeedMore) return finish(c);
+            // While other requests wait for memory, one that has gone quiet gives its room up
+            // at once instead of holding it through the whole silence allowed.
+            if (server_->budget.waiting() > 0) return finish(c);
             if (cfg_.maxIdleReads >= 1) {
                 net::ConnectionLimits l = limitsOf(cfg_);
                 l.idle = std::chrono::milliseconds(std::max(1, cfg_.idleReadMs)) * cfg_.maxIdleReads;
@@ -147,26 +162,54 @@ public:
     }
 
 private:
-    // Large requests ask the budget once; then what they hold is counted as it grows.
-    void holdMemory(net::Connection& c) {
-        const std::size_t size = reader_->size();
-        if (held_ > 0) {
-            if (size > held_) {
-                server_->budget.grow(size - held_);
-                held_ = size;
-            }
-            return;
-        }
-        if (size < kLargeRequest || waiting_) return;
-        auto granted = [this, size] {
+    // Asks the memory budget for what a room of `room` bytes may hold (RequestReader::
+    // memoryFor) beyond what the request holds. True when granted at once; otherwise reading
+    // is paused until it is granted, for at most the silence allowed, after which the request
+    // is answered as it stands.
+    bool askRoom(net::Connection& c, std::size_t room) {
+        const std::size_t want = RequestReader::memoryFor(room);
+        const std::size_t more = want > held_ ? want - held_ : 0;
+        auto granted = [this, room, more] {
             waiting_ = false;
-            held_ = size;
+            if (waitTimer_) waitTimer_->cancelSoon();
+            held_ += more;
+            if (reader_) reader_->setRoom(room);
         };
-        if (server_->budget.admit(c.shared(), size, granted)) {
-            held_ = size;
-        } else {
-            waiting_ = true;
+        // Evicted: every request holding room waits to grow, and this one holds least.
+        auto evicted = [this] {
+            if (!waiting_ || done_) return;
+            waiting_ = false;
+            finish(*conn_);
+        };
+        if (server_->budget.admit(c.shared(), more, granted, held_, evicted)) {
+            held_ += more;
+            reader_->setRoom(room);
+            return true;
         }
+        waiting_ = true;
+        startWaitLimit(c);
+        return false;
+    }
+
+    void startWaitLimit(net::Connection& c) {
+        const auto allowed = std::chrono::milliseconds(std::max(1, cfg_.idleReadMs)) * std::max(1, cfg_.maxIdleReads);
+        if (!waitTimer_) waitTimer_ = std::make_shared<WaitTimer>();
+        std::weak_ptr<net::Connection> weak = c.shared();
+        waitTimer_->start(allowed, [weak] {
+            auto conn = weak.lock();
+            if (!conn) return;
+            conn->post([conn] {
+                auto* s = static_cast<UploadSession*>(conn->handler());
+                if (s) s->waitedTooLong(*conn);
+            });
+        });
+    }
+
+    void waitedTooLong(net::Connection& c) {
+        if (!waiting_ || done_) return;
+        server_->budget.withdraw(&c);
+        waiting_ = false;
+        finish(c);
     }
 
     void finish(net::Connection& c) {
@@ -214,12 +257,13 @@ private:
         }
         auto result = std::make_shared<QString>();
         c.offload(
-            [server = server_, reader = reader_, cfg = cfg_, result] {
+            [server = server_, reader = reader_, cfg = cfg_, result]() mutable {
                 try {
                     *result = storeUploadedFile(reader->file(), cfg, server->sink);
                 } catch (...) {
                     *result = QString::fromLatin1(msgtext::kUnexpected);
                 }
+                reader.reset();  // the request's buffers are the session's alone again
                 std::lock_guard<std::mutex> g(server->m);
                 --server->storing;
                 server->idle.notify_all();
@@ -236,16 +280,32 @@ private:
             reply = (error.isEmpty() ? QStringLiteral("OK") : error).toUtf8();
             reply.append('\0');
         }
-        // The request's memory goes back before the reply leaves.
+        // The request's memory goes back (freed, then given up in the budget) before the reply
+        // leaves.
+        reader_.reset();
         if (held_ > 0) server_->budget.release(held_);
         held_ = 0;
-        reader_.reset();
         c.send(std::string(reply.constData(), std::size_t(reply.size())));
         c.close();
     }
 
+    // The wait limit's timer; its callback only posts to the connection's turn.
+    struct WaitTimer {
+        net::Timer timer;
+        std::atomic<int> generation{0};
+        void start(std::chrono::milliseconds after, std::function<void()> fn) {
+            const int gen = ++generation;
+            timer.start(after, [this, gen, fn = std::move(fn)] {
+                if (generation == gen) fn();
+            });
+        }
+        void cancelSoon() { ++generation; }
+    };
+
     std::shared_ptr<UploadServer::Impl> server_;
     UploadServerConfig cfg_;
+    net::Connection* conn_ = nullptr;
+    std::shared_ptr<WaitTimer> waitTimer_;
     std::shared_ptr<RequestReader> reader_;
     std::span<char> space_;
     int idleReads_ = 0;
@@ -317,6 +377,16 @@ void UploadServer::start(const UploadServerConfig& cfg) {
         return std::make_unique<UploadSession>(self, c);
     });
     d->bind(cfg);
+    const QString root = downloadsRoot(cfg.downloadDir);
+    if (!root.isEmpty()) {
+        if (d->sweeper.joinable()) d->sweeper.join();
+        d->sweeping = true;
+        d->sweeper = std::thread([self = d, root] {
+            const int n = removeStaleAtomicWriteTemps(QFile::encodeName(root).toStdString(),
+                                                      [&] { return self->sweeping.load(); });
+            if (n > 0) self->log(QStringLiteral("Removed %1 unfinished files left under temporary names in ").arg(n) + root);
+        });
+    }
 }
 
 void UploadServer::setConfig(const UploadServerConfig& cfg) {
@@ -342,6 +412,8 @@ void UploadServer::stop() {
         if (!d->running) return;
         d->stopping = true;
     }
+    d->sweeping = false;
+    if (d->sweeper.joinable()) d->sweeper.join();
     d->listener->stop(false);
     // Connections still reading end now; those storing a file finish it and answer.
     std::vector<std::shared_ptr<net::Connection>> reading;

@@ -3,8 +3,12 @@
 // or POST /status.php) as it arrives, stores the file under the sending iPad's download folder
 // (on the core's worker pool) or passes on its STATUS, answers and closes. A request ends only
 // after idle reads (about 5 s of silence), never by its total time; a peer that sends below the
-// minimum rate for a whole window is answered as incomplete. Large requests wait while the
-// memory budget is taken up by others.
+// minimum rate for a whole window is answered as incomplete. Every request holds room in the
+// memory budget for all it buffers, from its first byte: its buffer grows only by room granted,
+// and while the budget is taken up by others it waits (not reading) for at most the silence
+// allowed. While requests wait, one that goes quiet for an idle read is answered at once, and
+// when every request holding room waits to grow, the one holding least is answered as
+// incomplete, so that the rest go on.
 //
 // How the main dialog uses it:
 //   UploadServerConfig cfg; fill it from the settings (syncPort, password as stored (encrypted
@@ -41,7 +45,7 @@ struct UploadServerConfig {
     bool runCommandOnDownloadedFiles = false;
     QString cmdline;                 // operator's command; the stored file's path follows as "$1"
     qint64 maxMessageBytes = 512LL * 1024 * 1024;  // longest request accepted
-    qint64 memoryBudgetBytes = 1024LL * 1024 * 1024;  // large requests held at once; more wait
+    qint64 memoryBudgetBytes = 1024LL * 1024 * 1024;  // bytes all requests hold at once; more wait
     int minBytesPerSecond = 256;     // a sender below this over a whole window is cut off (0: off)
     int rateWindowSeconds = 60;
     int idleReadMs = 100;            // one idle read

@@ -232,8 +232,11 @@ void Base64Stream::feed(const char* text, std::size_t n) {
         backslash_ = true;
         --n;
     }
-    constexpr std::size_t kSlice = 16 * 1024;
-    if (!scratch_) scratch_ = std::make_unique<char[]>(kSlice + 16);
+    const std::size_t kSlice = scratchBytes(capLimit_);
+    if (scratchCap_ < kSlice) {
+        scratch_ = std::make_unique<char[]>(kSlice + 16);
+        scratchCap_ = kSlice;
+    }
     for (std::size_t at = 0; at < n && !decoder_.stopped(); at += kSlice) {
         const std::size_t len = std::min(kSlice, n - at);
         std::size_t kept = copyWithoutSlashEscapes(text + at, len, scratch_.get());
@@ -247,7 +250,8 @@ void Base64Stream::feed(const char* text, std::size_t n) {
 void Base64Stream::decodePiece(const char* text, std::size_t n) {
     if (decoder_.stopped() || n == 0) return;
     const std::size_t need = used_ + n / 4 * 3 + 8;
-    if (cap_ < need) out_ = static_cast<char*>(bufferpool::grow(out_, &cap_, std::max(need, cap_ * 2)));
+    if (cap_ < need)
+        out_ = static_cast<char*>(bufferpool::grow(out_, &cap_, std::max(need, std::min(cap_ * 2, capLimit_))));
     // Only the alphabet, "=" and the JSON escape "\/" (whose backslash is gone by now) keep the
     // text clean.
     auto odd = [](void* context, unsigned char c, std::size_t) {
@@ -273,6 +277,21 @@ void Base64Stream::finish() {
     md5State_->update(start, got);
     used_ += got;
     md5_ = md5State_->hex();
+}
+
+QString downloadsRoot(const QString& downloadDir) {
+    static const char* const perUpload[] = {"{iPadName}", "{ipadName}", "{iPadId}", "{ipadId}", "{path}"};
+    const QStringList parts = toLocalPath(downloadDir).split(QLatin1Char('/'));
+    QStringList kept;
+    for (const QString& part : parts) {
+        bool names = false;
+        for (const char* t : perUpload) names = names || part.contains(QLatin1String(t));
+        if (names) break;
+        kept << part;
+    }
+    const QString prefix = kept.join(QLatin1Char('/'));
+    if (prefix.trimmed().isEmpty()) return {};
+    return GetDownloadFolder(prefix, QString(), QString(), QString());
 }
 
 QString GetDownloadFolder(const QString& downloadDir, const QString& name, const QString& id, const QString& path) {

@@ -7,6 +7,7 @@
 #include "hub/server/UploadServer.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -43,6 +44,14 @@ public:
     // Ends the text: the last group, the MD5. The bytes stay until the next reset().
     void finish();
     bool clean() const { return clean_; }
+    // The decoded bytes of `textBytes` characters of text, at most (with the room growth needs).
+    static std::size_t decodedBound(std::size_t textBytes) { return textBytes / 4 * 3 + 16; }
+    // The working space a stream under a capacity limit of `limit` holds besides its decoded
+    // bytes.
+    static std::size_t workingBytes(std::size_t limit) { return scratchBytes(limit) + 16; }
+    // The decoded bytes' buffer grows by doubling but never past `bytes` unless they need it,
+    // and the working space stays within workingBytes(bytes).
+    void setCapacityLimit(std::size_t bytes) { capLimit_ = bytes; }
     // The decoded bytes, valid until the next reset() or the stream's end (not copied).
     QByteArray bytes() const;
     const QString& md5() const { return md5_; }
@@ -50,10 +59,15 @@ public:
 private:
     void decodePiece(const char* text, std::size_t n);
     struct Md5State;
+    static std::size_t scratchBytes(std::size_t limit) {
+        return std::min<std::size_t>(16 * 1024, std::max<std::size_t>(limit, 1024));
+    }
     std::unique_ptr<char[]> scratch_;  // a slice of the text without its "\/" escapes
+    std::size_t scratchCap_ = 0;
     char* out_ = nullptr;
     std::size_t cap_ = 0;
     std::size_t used_ = 0;
+    std::size_t capLimit_ = std::size_t(-1);
     Base64Decoder decoder_;
     bool clean_ = true;
     bool backslash_ = false;
@@ -68,6 +82,12 @@ private:
 // folder, stays as it is).
 QString GetDownloadFolder(const QString& downloadDir, const QString& name, const QString& id,
                           const QString& path);
+
+// The folder every iPad's download folder lies in: downloadDir up to the first folder that
+// names the iPad or the path ({iPadName}, {iPadId}, {path}, in either spelling), its standard
+// tokens expanded as GetDownloadFolder does. Empty when there is no such folder (the template
+// starts with the iPad's own).
+QString downloadsRoot(const QString& downloadDir);
 
 // An iPad's name or id as it enters the operator's command: letters of any script, digits,
 // blanks, ".", "-" and "_" stay (composed first), anything else becomes "_". None of these means

@@ -397,12 +397,27 @@ TEST_F(CreateEvent, AFailedCreationLeavesNothingBehind) {
     EXPECT_EQ(boxes.texts().last(), "Event 'Party' created");
 }
 
-TEST_F(CreateEvent, ABrokenThemeFileIsReportedAndNothingIsLeft) {
-    ASSERT_TRUE(QFile::link(scratch.filePath("gone.gif"), themes + "/Fixture/ready.gif"));
-    create(Run());
-    ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].text, "Unable to copy file:\n" + root + "Party/portrait/ready.gif");
-    EXPECT_FALSE(QFileInfo::exists(root + "Party"));
+// A theme kept elsewhere (a shared drive) and linked into the themes folder makes events; a
+// file of it that leads outside it, or to nothing, is left out and logged, and the event is made.
+TEST_F(CreateEvent, ALinkedThemeIsUsedAndFilesLeadingOutOfItAreLeftOut) {
+    const QString shared = scratch.filePath("shared drive/Linked");
+    writeFixtureTheme(shared);
+    writeFile(scratch.filePath("private/secret.txt"), "secret");
+    ASSERT_TRUE(QFile::link(shared, themes + "/Linked"));
+    ASSERT_TRUE(QFile::link(scratch.filePath("gone.gif"), shared + "/ready.gif"));
+    ASSERT_TRUE(QFile::link(scratch.filePath("private/secret.txt"), shared + "/preview.gif"));
+    CapturedLog log;
+    Run run;
+    run.theme = QStringLiteral("Linked");
+    create(run);
+    ASSERT_EQ(boxes.texts(), QStringList{"Event 'Party' created"});
+    const QStringList files = filesIn(profile("Party"));
+    EXPECT_TRUE(files.contains("processing.gif")) << files.join(' ').toStdString();
+    EXPECT_TRUE(files.contains("keyboard_email.xml"));
+    EXPECT_EQ(readFile(profile("Party") + "/processing.gif"), readFile(shared + "/processing.gif"));
+    EXPECT_FALSE(files.contains("ready.gif"));
+    EXPECT_FALSE(files.contains("preview.gif"));
+    EXPECT_EQ(log.text().filter("Theme file left out").size(), 2) << log.text().join('\n').toStdString();
 }
 
 TEST_F(CreateEvent, AnEventsRootThatCannotTakeFoldersIsReported) {

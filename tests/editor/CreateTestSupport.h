@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QMessageLogger>
 #include <QStringList>
 
 namespace tamsel::create_test {
@@ -45,6 +46,24 @@ inline QStringList actionNames(const CPhotoboothSettings& s) {
     for (const CTouchscreenAction& a : s.touch_screen_settings) out << a.action;
     return out;
 }
+
+// The program's log lines (Qt's warnings and debug lines) while the object lives.
+class CapturedLog {
+public:
+    CapturedLog() : previous_(qInstallMessageHandler(&CapturedLog::take)) { lines() = QStringList(); }
+    ~CapturedLog() { qInstallMessageHandler(previous_); }
+    CapturedLog(const CapturedLog&) = delete;
+    CapturedLog& operator=(const CapturedLog&) = delete;
+    const QStringList& text() const { return lines(); }
+
+private:
+    static QStringList& lines() {
+        static QStringList all;
+        return all;
+    }
+    static void take(QtMsgType, const QMessageLogContext&, const QString& line) { lines() << line; }
+    QtMessageHandler previous_;
+};
 
 // A wizard answer set for the events root and themes folder given, with the theme named.
 inline WizardAnswers answersFor(const QString& eventsRoot, const QString& themesFolder, const QString& theme,

@@ -265,10 +265,12 @@ TEST_F(Wizard, RangesAreCheckedWhenThePageIsLeft) {
         QLineEdit* edit;
         QString bad, good, message;
     } cases[] = {
-        {p->printCopiesEdit, "101", "100", "Please enter an integer between 0 and 100."},
-        {p->timeoutEdit, "-1", "10000", "Please enter an integer between 0 and 10000."},
-        {p->smoothingEdit, "1.5", "1", "Please enter a number between 0 and 1."},
-        {p->smoothingEdit, "abc", "0", "Please enter a number."},
+        {p->printCopiesEdit, "101", "100", "Enter an integer between 0 and 100."},
+        {p->printCopiesEdit, "four", "100", "Enter an integer."},
+        {p->timeoutEdit, "-1", "10000", "Enter an integer between 0 and 10000."},
+        {p->timeoutEdit, "", "10000", "Enter an integer."},
+        {p->smoothingEdit, "1.5", "1", "Enter a number between 0 and 1."},
+        {p->smoothingEdit, "abc", "0", "Enter a number."},
     };
     for (const Case& c : cases) {
         boxes.clear();

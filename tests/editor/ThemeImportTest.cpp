@@ -164,32 +164,73 @@ TEST_F(ThemeFolder, GifsAndMoviesAreCopiedUnderTheirNewNames) {
     EXPECT_FALSE(ImportThemeMovies(theme, "nothing", dest, 1000, 2000, "iPad", QString()));
 }
 
-TEST_F(ThemeFolder, ACopyThatFailsIsReported) {
-    // A theme entry that cannot be read (a link to nothing) is found but cannot be copied.
-    QDir().mkpath(theme);
-    ASSERT_TRUE(QFile::link(dir.filePath("nowhere.gif"), at("standby.gif")));
+TEST_F(ThemeFolder, ACopyThatCannotBeWrittenIsReported) {
+    // The destination name is taken by a folder that cannot be replaced.
+    writeImage(at("standby.gif"), 10, 10);
+    writeFile(dest + "/standby.gif/kept.txt", "kept");
     try {
         ImportThemeGifs(theme, "standby", dest, 1000, 2000, "iPad", QString(), nullptr, QString());
         FAIL() << "no error";
     } catch (const QString& text) {
         EXPECT_EQ(text, "Unable to copy file:\n" + dest + "/standby.gif");
     }
+    EXPECT_EQ(readFile(dest + "/standby.gif/kept.txt"), QByteArray("kept"));
 }
 
-TEST_F(ThemeFolder, ALinkOutOfTheThemesIsNotCopied) {
-    const QString themes = dir.filePath("themes"), mine = themes + "/Mine";
+// Links are judged by where they really lead: into the chosen theme's real folder (the theme
+// itself may be a link, to a shared drive say) they are copied; outside it, or to nothing, the
+// file is left out, logged, and the import goes on.
+TEST_F(ThemeFolder, LinksAreJudgedAgainstTheThemesRealFolder) {
+    const QString themes = dir.filePath("themes"), shared = dir.filePath("shared drive/Party");
     writeFile(dir.filePath("private/secret.txt"), "secret");
-    writeImage(themes + "/Other/shared.gif", 10, 10);  // a theme beside it
-    QDir().mkpath(mine);
-    ASSERT_TRUE(QFile::link(dir.filePath("private/secret.txt"), mine + "/welcome.gif"));
-    ASSERT_TRUE(QFile::link(themes + "/Other/shared.gif", mine + "/ready.gif"));
-    EXPECT_TRUE(ImportThemeGifs(mine, "ready", dest, 1000, 2000, "iPad", QString(), nullptr, QString()));
-    EXPECT_TRUE(QFileInfo(dest + "/ready.gif").isFile());
-    EXPECT_THROW(ImportThemeGifs(mine, "welcome", dest, 1000, 2000, "iPad", QString(), nullptr, "standby"), QString);
-    EXPECT_FALSE(QFileInfo::exists(dest + "/standby.gif"));
-    ASSERT_TRUE(QFile::link(dir.filePath("private/secret.txt"), mine + "/keyboard_email.xml"));
-    EXPECT_THROW(ImportThemeKeyboards("email", dest, mine, 1000, 2000, "iPad"), QString);
-    EXPECT_FALSE(QFileInfo::exists(dest + "/keyboard_email.xml"));
+    writeImage(themes + "/Other/shared.gif", 10, 10);  // another theme beside it
+    writeImage(shared + "/ready.gif", 10, 10, Qt::green);
+    writeImage(shared + "/art/inner.gif", 10, 10, Qt::blue);
+    writeFile(shared + "/keyboard_email.xml", "<keyboard/>");
+    writeImage(shared + "/keyboard_email_upper.png", 10, 10);
+    ASSERT_TRUE(QFile::link(shared, themes + "/Party"));
+    const QString mine = themes + "/Party";
+    ASSERT_TRUE(QFile::link(shared + "/art/inner.gif", shared + "/inner.gif"));
+    ASSERT_TRUE(QFile::link(dir.filePath("private/secret.txt"), shared + "/welcome.gif"));
+    ASSERT_TRUE(QFile::link(themes + "/Other/shared.gif", shared + "/other.gif"));
+    ASSERT_TRUE(QFile::link(dir.filePath("nowhere.gif"), shared + "/broken.gif"));
+    ASSERT_TRUE(QFile::link(dir.filePath("private/secret.txt"), shared + "/keyboard_email_lower.png"));
+
+    struct Case {
+        const char* base;
+        const char* copy;  // the copy's name
+        bool copied;
+    } cases[] = {
+        {"ready", "ready.gif", true},     // a file of the theme, through the theme's own link
+        {"inner", "inner.gif", true},     // a link that stays inside the theme
+        {"welcome", "welcome.gif", false},
+        {"other", "other.gif", false},    // another theme is outside this one
+        {"broken", "broken.gif", false},  // a link to nothing
+    };
+    for (const Case& c : cases) {
+        CapturedLog log;
+        bool found = false;
+        EXPECT_NO_THROW(found = ImportThemeGifs(mine, c.base, dest, 1000, 2000, "iPad", QString(), nullptr, QString()))
+            << c.base;
+        EXPECT_TRUE(found) << c.base;
+        EXPECT_EQ(QFileInfo(dest + "/" + c.copy).isFile(), c.copied) << c.base;
+        if (c.copied) {
+            EXPECT_EQ(readFile(dest + "/" + c.copy), readFile(shared + "/" + c.copy)) << c.base;
+            EXPECT_TRUE(log.text().isEmpty()) << c.base;
+        } else {
+            ASSERT_EQ(log.text().size(), 1) << c.base;
+            EXPECT_TRUE(log.text()[0].endsWith(mine + "/" + c.copy)) << log.text()[0].toStdString();
+        }
+    }
+
+    // A keyboard comes without the file that leads out; the rest of it is copied.
+    CapturedLog log;
+    EXPECT_TRUE(ImportThemeKeyboards("email", dest, mine, 1000, 2000, "iPad"));
+    EXPECT_TRUE(QFileInfo(dest + "/keyboard_email.xml").isFile());
+    EXPECT_TRUE(QFileInfo(dest + "/keyboard_email_upper.png").isFile());
+    EXPECT_FALSE(QFileInfo::exists(dest + "/keyboard_email_lower.png"));
+    EXPECT_EQ(log.text().size(), 1);
+    EXPECT_FALSE(QDir(dest).entryList(QDir::Files).join(' ').contains("secret"));
 }
 
 TEST_F(ThemeFolder, FindThemeFileTakesTheMostSpecificName) {

@@ -15,12 +15,18 @@
 #include "tests/hub/PrivateCups.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace tamsel;
 using namespace tamsel::hub;
@@ -108,6 +114,62 @@ TEST_F(PrintCups, PagesCarryTheImageWhereItWasComposed) {
     for (int x : {20, 580, 620, 1180}) {
         EXPECT_TRUE(near(page.pixel(x, 450), Qt::red)) << x;
         EXPECT_TRUE(near(page.pixel(x, 1350), Qt::blue)) << x;
+    }
+}
+
+// A photo far larger than the page, 9000 x 9000 pixels (its pixels alone would pass the image
+// reader's allocation limit): one pixel a pixel only its centre is printed, fitted it is
+// shrunk onto the page; either way it prints, and only what the page needs is decoded.
+TEST_F(PrintCups, APhotoFarLargerThanThePagePrints) {
+    // Green, with the part that lands on the 1200 x 1800 page (x 3900-5099, y 3600-5399) red
+    // above and blue below, and a yellow band just left of it that the page must not show.
+    QImage photo(9000, 9000, QImage::Format_Indexed8);
+    photo.setColorTable({qRgb(0, 160, 0), qRgb(220, 0, 0), qRgb(0, 0, 220), qRgb(230, 230, 0)});
+    for (int y = 0; y < photo.height(); ++y) {
+        uchar* row = photo.scanLine(y);
+        std::memset(row, 0, size_t(photo.width()));
+        if (y >= 3600 && y < 5400) {
+            std::memset(row + 3900, y < 4500 ? 1 : 2, 1200);
+            std::memset(row + 3700, 3, 200);
+        }
+    }
+    const QString imagePath = dir.filePath("prints/big.jpg");
+    QDir().mkpath(dir.filePath("prints"));
+    ASSERT_TRUE(photo.save(imagePath, "JPEG", 90));
+    photo = QImage();
+    {
+        QImageReader probe(imagePath);
+        ASSERT_EQ(probe.size(), QSize(9000, 9000));
+        ASSERT_GT(qint64(9000) * 9000 * 4 / (1024 * 1024), QImageReader::allocationLimit())
+            << "the whole photo must not fit the reader's limit";
+    }
+    const struct {
+        const char* name;
+        bool resizeToFit;
+        QList<std::pair<QPoint, QColor>> pixels;
+    } cases[] = {
+        {"one pixel a pixel: the centre",
+         false,
+         {{{10, 10}, Qt::red}, {{1180, 880}, Qt::red}, {{10, 920}, Qt::blue}, {{1180, 1780}, Qt::blue},
+          {{600, 450}, Qt::red}, {{600, 1350}, Qt::blue}}},
+        {"fitted: the whole photo, centred",
+         true,
+         {{{600, 200}, Qt::white}, {{600, 400}, QColor(0, 160, 0)}, {{600, 840}, Qt::red}, {{600, 960}, Qt::blue},
+          {{600, 1400}, QColor(0, 160, 0)}, {{600, 1600}, Qt::white}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.config.resizeToFit = c.resizeToFit;
+        Summary s;
+        s.outputPath = "prints/big.jpg";
+        s.md5 = Md5HexOfFile(imagePath);
+        const QList<CupsJob> jobs = printSession("big.xml", s, QImage());
+        ASSERT_EQ(jobs.size(), 1);
+        const QImage page = firstPage(jobs[0]);
+        ASSERT_EQ(page.size(), QSize(1200, 1800));
+        for (const auto& [at, colour] : c.pixels)
+            EXPECT_TRUE(near(page.pixel(at), colour)) << at.x() << "," << at.y() << " "
+                                                      << QColor(page.pixel(at)).name().toStdString();
     }
 }
 
@@ -233,6 +295,28 @@ TEST_F(PrinterSetupCups, DescribesStoresAndKeepsTheFilters) {
     dlg.closeButton->click();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(dlg.Printer2Filter, QStringLiteral("cam[0-9]"));
+}
+
+// The dialog opens with the focus on Close: Enter closes it, it never opens the print dialog.
+TEST_F(PrinterSetupCups, OpensWithTheFocusOnCloseSoEnterCloses) {
+    CPrinterSetupDialog dlg(std::make_shared<CHubPrinters>(QStringLiteral("SetupFocus\\100")), device);
+    int setups = 0;
+    dlg.runPrintSetup = [&](QWidget*, QPrinter&) {
+        ++setups;
+        return false;
+    };
+    QWidget* focused = nullptr;
+    tamsel::test::onNextModal<CPrinterSetupDialog>([&](CPrinterSetupDialog* d) {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+        focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : d, Qt::Key_Return);
+        if (d->isVisible()) d->reject();  // Enter did not close it
+    });
+    EXPECT_EQ(dlg.exec(), QDialog::Accepted);
+    EXPECT_EQ(focused, dlg.closeButton);
+    EXPECT_EQ(setups, 0);
+    EXPECT_TRUE(dlg.closeButton->isDefault());
+    for (QPushButton* b : dlg.setupButtons) EXPECT_FALSE(b->autoDefault()) << b->text().toStdString();
 }
 
 TEST_F(PrinterSetupCups, NoPrinterAtAllReadsUnknown) {

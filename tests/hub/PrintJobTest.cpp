@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <sys/stat.h>
+
 using namespace tamsel;
 using namespace tamsel::hub;
 using namespace tamsel::hub::printtest;
@@ -92,14 +94,39 @@ TEST_F(PrintJob, ImageOutsideTheFolderThroughALinkIsNotPrinted) {
     EXPECT_TRUE(rig.device->documents.isEmpty());
 }
 
-TEST_F(PrintJob, AFileThatIsNoImageIsReported) {
-    Summary s;
-    s.outputPath = "prints/not-an-image.png";
-    tamsel::test::writeFile(dir.filePath(s.outputPath), "plain text");
-    s.md5 = Md5HexOfFile(dir.filePath(s.outputPath));
-    const QString path = writeSession(dir.path(), "s.xml", s, QImage());
-    EXPECT_EQ(rig.print(path), PrintJobResult::Failed);
-    EXPECT_EQ(lastLog(), QStringLiteral("Print thread: error loading print image (prints/not-an-image.png) in ") + path);
+// An image that cannot be decoded ends the job before the printer is told anything: the
+// "Printing" line never comes before the error.
+TEST_F(PrintJob, AnImageThatDoesNotDecodeIsReportedBeforePrinting) {
+    QByteArray png;
+    {
+        QBuffer b(&png);
+        b.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(solid(60, 90, Qt::red).save(&b, "PNG"));
+    }
+    QByteArray brokenPng = png;
+    const qsizetype idat = brokenPng.indexOf("IDAT");
+    ASSERT_GT(idat, 0);
+    brokenPng[idat + 8] = char(brokenPng[idat + 8] ^ 0x5a);  // its data no longer matches its checksum
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"plain text", "plain text"},
+        {"a PNG whose size reads but whose pixels do not", brokenPng},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Summary s;
+        s.outputPath = "prints/not-an-image.png";
+        tamsel::test::writeFile(dir.filePath(s.outputPath), c.bytes);
+        s.md5 = Md5HexOfFile(dir.filePath(s.outputPath));
+        const QString path = writeSession(dir.path(), "s.xml", s, QImage());
+        rig.log.clear();
+        EXPECT_EQ(rig.print(path), PrintJobResult::Failed);
+        EXPECT_EQ(rig.log.join('\n').toStdString(),
+                  ("Print thread: error loading print image (prints/not-an-image.png) in " + path).toStdString());
+        EXPECT_TRUE(rig.device->documents.isEmpty());
+    }
 }
 
 struct CopyCase {
@@ -388,6 +415,33 @@ TEST_F(PrintScan, AnUnreadableFileIsReportedOnceUntilItChanges) {
     tamsel::test::writeFile(bad, "<still unclosed");
     scan();
     EXPECT_EQ(rig.log.size(), 2);
+}
+
+// A pipe (or any other file that is not a regular one) never holds up the scan or a job: it
+// is skipped without being opened for a blocking read, and said once in the log.
+TEST_F(PrintScan, APipeNamedLikeASummaryOrItsImageIsSkippedWithoutWaiting) {
+    rig.config.maxAgeForPrintingInHours = 0;
+    const QString pipe = dir.filePath("downloads/Pad1/A/pipe.xml");
+    QDir().mkpath(QFileInfo(pipe).absolutePath());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    session("downloads/Pad1/A/s.xml");
+    EXPECT_EQ(scan(), QStringList{"downloads/Pad1/A/s.xml"});
+    EXPECT_EQ(scan(), QStringList{"downloads/Pad1/A/s.xml"});
+    EXPECT_EQ(rig.log.join('\n').toStdString(), ("Unable to read XML file, not a regular file: " + pipe).toStdString());
+
+    // Handed to a job (queued by hand), the pipe is no summary.
+    EXPECT_EQ(rig.print(pipe), PrintJobResult::Refused);
+    EXPECT_EQ(lastLog(), QStringLiteral("Print thread: file not found: ") + pipe);
+
+    // A summary whose image is a pipe: the image is not found.
+    Summary s;
+    s.outputPath = "prints/pipe.png";
+    s.md5 = QString(32, QLatin1Char('a'));
+    const QString withPipe = writeSession(dir.path(), "pipe-image.xml", s, QImage());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("prints/pipe.png")).constData(), 0600), 0);
+    EXPECT_EQ(rig.print(withPipe), PrintJobResult::Failed);
+    EXPECT_EQ(lastLog(), QStringLiteral("Print thread: print output not found (prints/pipe.png) in ") + withPipe);
+    EXPECT_TRUE(rig.device->documents.isEmpty());
 }
 
 TEST_F(PrintScan, APrintedSummaryIsNotQueuedAgainWithoutItsMark) {

@@ -158,6 +158,46 @@ TEST(PrintPage, LargeJpegIsDecodedAtThePrintedSize) {
     EXPECT_TRUE(ComposePrintPage(notImage, {1200, 1800, 1200, 1800}, {}, &error).isNull());
 }
 
+// One image pixel a printer pixel, an image file is decoded only where it lands on the paper:
+// the page is the very page composed from the whole decoded image, however the image is
+// turned, doubled or cropped (a lossless PNG, so that every pixel can be compared).
+TEST(PrintPage, ThePartDecodedFromAFileMakesTheSamePage) {
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        QSize image;
+        PageMetrics page;
+        bool doubleStrip;
+        bool autoBleed;
+    } cases[] = {
+        {"larger both ways", {300, 500}, {120, 180, 120, 180}, false, false},
+        {"larger both ways, turned", {500, 300}, {120, 180, 120, 180}, false, false},
+        {"wider only, with bleed above and below", {400, 100}, {200, 300, 200, 300}, false, true},
+        {"turned, taller than the paper only, with bleed", {400, 90}, {120, 300, 120, 300}, false, true},
+        {"double strip side by side, cropped", {150, 400}, {200, 300, 200, 300}, true, false},
+        {"double strip turned and stacked, cropped", {70, 400}, {300, 100, 300, 100}, true, true},
+        {"double strip turned side by side, cropped", {400, 70}, {100, 300, 100, 300}, true, false},
+        {"odd sizes on a printer with margins", {301, 499}, {110, 170, 121, 181}, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Every pixel its own colour, so that a shifted or turned part shows.
+        QImage img(c.image, QImage::Format_RGB32);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                img.setPixel(x, y, qRgb(x % 256, y % 256, (x / 256) * 64 + (y / 256) * 16));
+        const QString path = dir.filePath(QStringLiteral("image.png"));
+        ASSERT_TRUE(img.save(path, "PNG"));
+        const ComposeOptions options{c.doubleStrip, false, c.autoBleed};
+        QString error;
+        const QImage fromFile = ComposePrintPage(path, c.page, options, &error);
+        ASSERT_FALSE(fromFile.isNull()) << error.toStdString();
+        const QImage whole = ComposePrintPage(img, c.page, options);
+        ASSERT_EQ(fromFile.size(), whole.size());
+        EXPECT_TRUE(fromFile == whole);
+    }
+}
+
 TEST(PrinterSetup, StoredValuesRoundTripAndForeignOnesAreRefused) {
     PrinterSetup s = setupNamed(QStringLiteral("Photo Ünïcode"));
     s.orientation = QPageLayout::Landscape;

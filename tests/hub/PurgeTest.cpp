@@ -16,6 +16,10 @@
 #include <gtest/gtest.h>
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 using namespace tamsel::hub;
 using tamsel::test::waitUntil;
 using tamsel::test::writeFile;
@@ -67,6 +71,45 @@ protected:
 };
 
 }  // namespace
+
+// Files that uploads of a killed hub left under their temporary names: every pass removes those
+// no writer holds, whatever their age or the kind they stand for, so their folders go too; one
+// still being written (its writer in this very process holds its lock) stays with its folder,
+// as do folders the purge never enters and names not of the temporary form.
+TEST_F(PurgeFixture, StaleTemporaryFilesGoWithTheirFoldersOnesBeingWrittenStay) {
+    clock = now;  // nothing is old
+    struct Case {
+        const char* path;
+        bool held;
+        bool stays;
+    } cases[] = {
+        {"Pad1/s1/.photo1.jpg.Ab3xY9.tamsel-tmp", false, false},
+        {"Pad1/s2/.photo2.jpg.Zz09aB.tamsel-tmp", false, false},
+        {"Pad1/s2/.notes.png.qWeRtY.tamsel-tmp", false, false},  // a kind the purge keeps
+        {"Pad2/s3/.photo3.jpg.k2L9mN.tamsel-tmp", true, true},    // still being written
+        {"Pad2/events/.e.xml.aaaaaa.tamsel-tmp", false, true},    // never entered
+        {"Pad2/s4/.photo4.jpg.ab.tamsel-tmp", false, true},       // not the temporary form
+    };
+    std::vector<int> locks;
+    for (const Case& c : cases) {
+        file(c.path);
+        if (!c.held) continue;
+        const int fd = ::open(QFile::encodeName(base + "/" + c.path).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        locks.push_back(fd);
+    }
+    PurgeWorker w(hooks);
+    EXPECT_EQ(w.PurgeOldFiles(base), 3);
+    for (const Case& c : cases) EXPECT_EQ(exists(c.path), c.stays) << c.path;
+    EXPECT_EQ(w.PurgeEmptyFolders(base), 3);  // s1, s2 and Pad1
+    EXPECT_FALSE(exists("Pad1"));
+    EXPECT_TRUE(exists("Pad2/s3"));
+    for (int fd : locks) ::close(fd);
+    // Its writer gone, the next pass takes it.
+    EXPECT_EQ(w.PurgeOldFiles(base), 1);
+    EXPECT_FALSE(exists(cases[3].path));
+}
 
 TEST_F(PurgeFixture, OldFilesOfThePurgedKindsGo) {
     for (const char* f : {"a/1.xml", "a/2.JPG", "a/3.gif", "a/b/4.mp4", "5.log", "6.TXT", "keep/7.png", "keep/8.jpeg"})

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
@@ -75,8 +76,11 @@ protected:
 TEST_F(ReportDialogs, RunShowsCountsWhileScanningThenTheReportAndCopiesIt) {
     CSharingLogsDialog dlg;
     dlg.folder = tree.folder;
+    QStringList logged;
+    dlg.log = [&](const QString& line) { logged << line; };
     holdScan(dlg);
     dlg.show();
+    EXPECT_FALSE(dlg.skippedLabel->isVisible());
     EXPECT_EQ(dlg.windowTitle(), "Sharing Logs");
     EXPECT_EQ(dlg.folderEdit->text(), tree.folder);
     EXPECT_TRUE(dlg.runButton->isDefault());
@@ -94,6 +98,14 @@ TEST_F(ReportDialogs, RunShowsCountsWhileScanningThenTheReportAndCopiesIt) {
     EXPECT_TRUE(dlg.runButton->isEnabled());
     const QString report = reportOf(SharingLogsReport());
     EXPECT_TEXT(dlg.resultsText(), report);
+    // The files the scan left out are named under the box and in the log, never in the text
+    // that is copied.
+    EXPECT_FALSE(dlg.resultsText().contains("Skipped")) << dlg.resultsText().toStdString();
+    EXPECT_TRUE(dlg.skippedLabel->isVisible());
+    EXPECT_EQ(dlg.skippedLabel->text(), "Skipped files: 6 (listed in the log)");
+    EXPECT_EQ(logged.size(), 6);
+    EXPECT_EQ(logged.value(0), "Sharing Logs: invalid XML file: " + tree.folder + "/pad2/bad.xml");
+    EXPECT_EQ(logged.value(5), "Sharing Logs: not a regular file: " + tree.folder + "/pad2/pipe.xml");
     // No later tick puts the counts back.
     QTest::qWait(600);
     EXPECT_TEXT(dlg.resultsText(), report);
@@ -106,11 +118,17 @@ TEST_F(ReportDialogs, RunShowsCountsWhileScanningThenTheReportAndCopiesIt) {
     EXPECT_FALSE(dlg.resultsBox->textCursor().hasSelection());
     savePicture(&dlg, "report-sharing-logs");
 
-    // A second run in the same opening starts afresh.
+    // A second run in the same opening starts afresh; a folder without faults leaves no line.
     dlg.scanOptions.beforeFile = nullptr;
     dlg.runButton->click();
     ASSERT_TRUE(waitUntil([&] { return !dlg.scanning(); }));
     EXPECT_TEXT(dlg.resultsText(), report);
+    EXPECT_EQ(logged.size(), 12);
+    dlg.folderEdit->setText(tree.folder + "/pad1");
+    dlg.runButton->click();
+    ASSERT_TRUE(waitUntil([&] { return !dlg.scanning(); }));
+    EXPECT_FALSE(dlg.skippedLabel->isVisible());
+    EXPECT_EQ(logged.size(), 12);
 }
 
 TEST_F(ReportDialogs, StopShowsAbortedWithWhatWasRead) {
@@ -243,6 +261,41 @@ TEST_F(ReportDialogs, StatisticsPicture) {
     savePicture(&dlg, "report-statistics");
 }
 
+// Where each cell of a line starts in the results box: the cell after the k-th tab of a line
+// must start at the k-th tab stop, so that no label or value runs past its stop and shifts
+// the rest of its line (as "Total sessions" did, printed right against its count).
+TEST_F(ReportDialogs, EveryCellOfTheTablesStartsAtItsOwnTabStop) {
+    std::unique_ptr<CReportDialog> dialogs[] = {std::make_unique<CSharingLogsDialog>(),
+                                                std::make_unique<CStatsDialog>()};
+    static_cast<CStatsDialog*>(dialogs[1].get())->now = [] { return QDateTime(QDate(2024, 5, 10), QTime(12, 0)); };
+    for (auto& dlg : dialogs) {
+        SCOPED_TRACE(dlg->windowTitle().toStdString());
+        dlg->folder = tree.folder;
+        dlg->show();
+        dlg->runButton->click();
+        ASSERT_TRUE(waitUntil([&] { return !dlg->scanning(); }));
+        const QTextOption option = dlg->resultsBox->document()->defaultTextOption();
+        const QList<QTextOption::Tab> stops = option.tabs();
+        int cells = 0;
+        for (const QString& line : dlg->resultsBox->toPlainText().split('\n')) {
+            QTextLayout layout(line, dlg->resultsBox->font());
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QTextLine row = layout.createLine();
+            row.setLineWidth(1e6);
+            layout.endLayout();
+            int k = 0;
+            for (qsizetype tab = line.indexOf('\t'); tab >= 0; tab = line.indexOf('\t', tab + 1), ++k) {
+                ASSERT_LT(k, stops.size()) << line.toStdString();
+                EXPECT_NEAR(row.cursorToX(int(tab + 1)), stops[k].position, 0.5)
+                    << "cell " << k + 1 << " of: " << line.toStdString();
+                ++cells;
+            }
+        }
+        EXPECT_GT(cells, 50);
+    }
+}
+
 TEST_F(ReportDialogs, OpenersHandBackFolderAndOptionWhateverClosedTheDialog) {
     QString folder = "/start";
     bool option = false;
@@ -267,14 +320,17 @@ TEST_F(ReportDialogs, OpenersHandBackFolderAndOptionWhateverClosedTheDialog) {
     EXPECT_EQ(statsDir, "/stats");
 
     QString sharingDir = "/sharing";
+    QStringList logged;
     onNextModal<CSharingLogsDialog>([&](CSharingLogsDialog* d) {
         d->folderEdit->setText(tree.folder + "/pad2");
         d->runButton->click();
         waitUntil([&] { return !d->scanning(); });
         QTest::keyClick(d, Qt::Key_Escape);
     });
-    RunSharingLogsDialog(nullptr, sharingDir);
+    RunSharingLogsDialog(nullptr, sharingDir, [&](const QString& line) { logged << line; });
     EXPECT_EQ(sharingDir, tree.folder + "/pad2");
+    EXPECT_TRUE(logged.contains("Sharing Logs: <to> tag not found: " + tree.folder + "/pad2/e4.xml"))
+        << logged.join('\n').toStdString();
 }
 
 }  // namespace

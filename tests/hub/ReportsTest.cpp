@@ -37,10 +37,14 @@ QString expected(const QString& folder, QString text) {
 // Report texts compared as UTF-8, so that a failure shows both texts.
 #define EXPECT_TEXT(actual, wanted) EXPECT_EQ(QString(actual).toStdString(), QString(wanted).toStdString())
 
-QString notesOf(const QString& folder, QStringList notes) {
-    QString text = QStringLiteral("\n\nSkipped files→%1").arg(notes.size());
-    for (const QString& n : notes) text += "\n" + QString(n).replace("\t", "→" + folder + "/");
-    return text;
+// The files a report left out, kept apart from its text: "<reason>\t<path below folder>" (the
+// folder itself: "."), in the order the report keeps them.
+QStringList skippedOf(const ReportJob& job, const QString& folder) {
+    QStringList lines;
+    for (const ScanNote& n : job.skipped)
+        lines << n.reason + "\t" +
+                     (n.path == folder ? QStringLiteral(".") : QString(n.path).remove(0, folder.size() + 1));
+    return lines;
 }
 
 class Reports : public ::testing::Test {
@@ -88,13 +92,12 @@ Text Summary
 Date→Time→Phone→XML Text file→Photo booth summary file→Sent
 →→+15559990000→{dl}/pad1/t3.xml→→1
 2024/05/01→14:06:00→+15551234567→{dl}/pad1/t1.xml→s1.xml→1
-2024/05/01→14:07:00→+15550000000→{dl}/pad1/t2.xml→→1)") + notesOf(tree.folder, {"invalid XML file\tpad2/bad.xml",
-                                                                              "<to> tag not found\tpad2/e4.xml",
-                                                                              "symbolic link, not followed\tpad2/elsewhere",
-                                                                              "symbolic link, not followed\tpad2/loop",
-                                                                              "symbolic link, not followed\tpad2/outside.xml",
-                                                                              "not a regular file\tpad2/pipe.xml"}));
+2024/05/01→14:07:00→+15550000000→{dl}/pad1/t2.xml→→1)"));
     EXPECT_TEXT(text, want);
+    EXPECT_EQ(skippedOf(report, tree.folder),
+              (QStringList{"invalid XML file\tpad2/bad.xml", "<to> tag not found\tpad2/e4.xml",
+                           "symbolic link, not followed\tpad2/elsewhere", "symbolic link, not followed\tpad2/loop",
+                           "symbolic link, not followed\tpad2/outside.xml", "not a regular file\tpad2/pipe.xml"}));
     // Every ".xml" file below the folder was read once; the linked ones not at all.
     EXPECT_EQ(counters.xmlFiles, 18);
     EXPECT_EQ(counters.emails, 4);
@@ -136,13 +139,9 @@ Busiest day hourly summary→2024/05/02
 Hour→Sessions→Photos→GIFs→Videos→Shares→Emails→Texts)") + hours + QStringLiteral(R"(
 
 Summary of last 30 days→2024/04/11→to→2024/05/10
-Date→Sessions→Photos→GIFs→Videos→Shares→Emails→Texts)") + days +
-                                                    notesOf(tree.folder, {"invalid XML file\tpad2/bad.xml",
-                                                                          "symbolic link, not followed\tpad2/elsewhere",
-                                                                          "symbolic link, not followed\tpad2/loop",
-                                                                          "symbolic link, not followed\tpad2/outside.xml",
-                                                                          "not a regular file\tpad2/pipe.xml"}));
+Date→Sessions→Photos→GIFs→Videos→Shares→Emails→Texts)") + days);
     EXPECT_TEXT(text, want);
+    EXPECT_EQ(skippedOf(report, tree.folder), treeNotes());
     // The prints folder is not even entered; the request without a date counts in progress only.
     EXPECT_EQ(counters.xmlFiles, 17);
     EXPECT_EQ(counters.texts, 3);
@@ -150,9 +149,6 @@ Date→Sessions→Photos→GIFs→Videos→Shares→Emails→Texts)") + days +
 }
 
 TEST_F(Reports, SurveyOfTheTreeWithAndWithoutQrStrings) {
-    const QStringList notes{"invalid XML file\tpad2/bad.xml", "symbolic link, not followed\tpad2/elsewhere",
-                            "symbolic link, not followed\tpad2/loop", "symbolic link, not followed\tpad2/outside.xml",
-                            "not a regular file\tpad2/pipe.xml"};
     SurveyReport report;
     report.includeQrStrings = true;
     EXPECT_TEXT(run(report), expected(tree.folder, QStringLiteral(R"(Survey Results
@@ -160,7 +156,8 @@ path→qr1→qr2→qr3→qr4→qr5→qr6→qr7→qr8→qr9→qr10→chkbox:1→R
 pad1/s1.xml→→ABC→→→→→→→→→true→→hello
 pad1/s3.xml→→→→→→→→→→→→5→
 pad2/prints/p1.xml→→→→→→→→→→→→→
-pad2/s5.xml→→→Z3→→→→→→→→→→second)") + notesOf(tree.folder, notes)));
+pad2/s5.xml→→→Z3→→→→→→→→→→second)")));
+    EXPECT_EQ(skippedOf(report, tree.folder), treeNotes());
     EXPECT_EQ(counters.xmlFiles, 18);
 
     report.includeQrStrings = false;
@@ -168,7 +165,8 @@ pad2/s5.xml→→→Z3→→→→→→→→→→second)") + notesOf(tree.fol
 path→chkbox:1→Rating:1→text_input:2
 pad1/s1.xml→true→→hello
 pad1/s3.xml→→5→
-pad2/s5.xml→→→second)") + notesOf(tree.folder, notes)));
+pad2/s5.xml→→→second)")));
+    EXPECT_EQ(skippedOf(report, tree.folder), treeNotes());
 }
 
 TEST_F(Reports, StoppedScansSayAborted) {
@@ -200,7 +198,9 @@ Date→Time→Phone→XML Text file→Photo booth summary file→Sent)")));
     }
 }
 
-TEST_F(Reports, MissingFolderGivesEmptyWalkWithANote) {
+// A folder that is not there gives the report of an empty walk, exactly as any empty folder
+// gives it; the note on the folder stays outside the text.
+TEST_F(Reports, MissingFolderGivesTheEmptyReportAndANoteApart) {
     options.folder = tree.folder + "/nowhere";
     SharingLogsReport sharing;
     EXPECT_TEXT(run(sharing), expected(options.folder, QStringLiteral(R"(Total sessions→0
@@ -216,12 +216,15 @@ Email Summary
 Date→Time→To→CC→XML Email file→Photo booth summary file→Sent
 
 Text Summary
-Date→Time→Phone→XML Text file→Photo booth summary file→Sent
-
-Skipped files→1
-folder not found→{dl})")));
+Date→Time→Phone→XML Text file→Photo booth summary file→Sent)")));
+    EXPECT_EQ(skippedOf(sharing, options.folder), QStringList{"folder not found\t."});
     StatsReport stats;
-    EXPECT_TEXT(run(stats), expected(options.folder, "Skipped files→1\nfolder not found→{dl}"));
+    EXPECT_TEXT(run(stats), "");
+    EXPECT_EQ(skippedOf(stats, options.folder), QStringList{"folder not found\t."});
+    SurveyReport survey;
+    survey.includeQrStrings = false;
+    EXPECT_TEXT(run(survey), expected(options.folder, "Survey Results\npath"));
+    EXPECT_EQ(skippedOf(survey, options.folder), QStringList{"folder not found\t."});
 }
 
 TEST_F(Reports, ResultsDoNotDependOnThreadsOrALinkedBaseFolder) {
@@ -639,8 +642,8 @@ TEST(ReportScanWalk, KindsAndTidyText) {
         EXPECT_EQ(classifyReportFile(doc).type, c.type) << c.xml.constData();
     }
     EXPECT_EQ(finishReportText(" \t\na\tb\n\nc\t\t\n\n"), "a\tb\r\n\r\nc");
-    EXPECT_EQ(finishReportText("a\t\t\n", {{"invalid XML file", "/b\tc.xml"}, {"file too large", "/a.xml"}}),
-              "a\r\n\r\nSkipped files\t2\r\nfile too large\t/a.xml\r\ninvalid XML file\t/b c.xml");
+    EXPECT_EQ(skippedFilesSection({{"invalid XML file", "/b\tc.xml"}, {"file too large", "/a.xml"}}),
+              "Skipped files\t2\nfile too large\t/a.xml\ninvalid XML file\t/b c.xml");
     std::vector<ScanNote> many(205, ScanNote{"invalid XML file", "/x"});
     const QString section = skippedFilesSection(many);
     EXPECT_TRUE(section.startsWith("Skipped files\t205\ninvalid XML file\t/x\n"));

@@ -4,6 +4,7 @@
 #include "common/Cipher.h"
 #include "common/Helpers.h"
 #include "common/net/NetCore.h"
+#include "hub/server/BufferPool.h"
 #include "hub/server/DeviceList.h"
 #include "hub/server/HubProtocol.h"
 #include "hub/server/StatusReceiver.h"
@@ -25,6 +26,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <sys/socket.h>
 
 using namespace tamsel::hub;
@@ -277,24 +281,92 @@ TEST_F(ServerFixture, LargeUploadsWaitForTheMemoryBudget) {
     reconfigure();
     std::atomic<int> ok{0};
     auto stored = [&](const QByteArray& photo, const QString& path) { return readFile(root + "/Booth 1/" + path) == photo; };
+    std::vector<QByteArray> photos;
+    for (int i = 0; i < 4; ++i) photos.push_back(randomBytes(2 * 1024 * 1024, quint32(300 + i)));
     // The first upload stops halfway (large already), so the budget is taken while the others come.
-    const QByteArray first = randomBytes(2 * 1024 * 1024, 300);
-    const QByteArray firstRequest = ipad::bareFile(first, {.path = "big0.jpg"});
+    const QByteArray firstRequest = ipad::bareFile(photos[0], {.path = "big0.jpg"});
     ipad::Conn held(address, port);
     ASSERT_TRUE(held.send(firstRequest.left(firstRequest.size() / 2)));
     std::vector<std::thread> threads;
     for (int i = 1; i < 4; ++i)
         threads.emplace_back([&, i] {
-            const QByteArray photo = randomBytes(2 * 1024 * 1024, quint32(300 + i));
             const QString path = QString("big%1.jpg").arg(i);
-            if (send(ipad::bareFile(photo, {.path = path})) == bare("OK") && stored(photo, path)) ++ok;
+            if (send(ipad::bareFile(photos[std::size_t(i)], {.path = path})) == bare("OK") &&
+                stored(photos[std::size_t(i)], path))
+                ++ok;
         });
     EXPECT_TRUE(waitUntil([&] { return logLines().filter("waited for memory").size() >= 1; }, 30000))
         << logLines().join("\n").toStdString();
     ASSERT_TRUE(held.send(firstRequest.mid(firstRequest.size() / 2)));
-    if (held.reply() == bare("OK") && stored(first, "big0.jpg")) ++ok;
+    if (held.reply() == bare("OK") && stored(photos[0], "big0.jpg")) ++ok;
     for (auto& t : threads) t.join();
     EXPECT_EQ(ok.load(), 4);
+}
+
+// Every request's bytes count in the memory budget, however small it is: two dozen peers that
+// each send part of a FILE well below a megabyte never hold more buffers between them than the
+// budget. Each is answered as incomplete, and an iPad uploading meanwhile (trying again after
+// a refusal, as booths do) gets its photo stored.
+TEST_F(ServerFixture, SmallRequestsStayWithinTheMemoryBudget) {
+    cfg.memoryBudgetBytes = 1024 * 1024;
+    cfg.idleReadMs = 100;  // 50 idle reads: a request waits up to 5 s for room
+    reconfigure();
+    bufferpool::resetPeak();
+    const std::size_t before = bufferpool::inUse();
+    constexpr int kPeers = 24;  // 3.6 MB sent between them
+    const QByteArray unfinished = ipad::bareFile(randomBytes(200000, 60), {.path = "held.jpg"}).left(150000);
+    std::vector<std::unique_ptr<ipad::Conn>> peers;
+    for (int i = 0; i < kPeers; ++i) {
+        peers.push_back(std::make_unique<ipad::Conn>(address, port));
+        ASSERT_TRUE(peers.back()->ok()) << i;
+    }
+    std::vector<std::thread> senders;
+    for (auto& p : peers) senders.emplace_back([&p, &unfinished] { p->send(unfinished); });  // waits while unread
+    const QByteArray photo = randomBytes(100000, 61);
+    const QByteArray upload = ipad::bareFile(photo, {.path = "ipad.jpg"});
+    QByteArray reply;
+    for (int attempt = 0; attempt < 50 && reply != bare("OK"); ++attempt) {
+        reply = send(upload);
+        EXPECT_TRUE(reply == bare("OK") || reply.startsWith("Incomplete message received, ") ||
+                    reply.startsWith("Empty message received"))
+            << reply.toStdString();
+    }
+    EXPECT_EQ(reply, bare("OK"));
+    EXPECT_EQ(readFile(root + "/Booth 1/ipad.jpg"), photo);
+    for (auto& t : senders) t.join();
+    for (auto& p : peers) {
+        // Answered as incomplete, or as empty when it never got room within the silence allowed.
+        const QByteArray r = p->reply();
+        EXPECT_TRUE(r.startsWith("Incomplete message received, ") || r == bare("Empty message received")) << r.toStdString();
+    }
+    EXPECT_LE(bufferpool::peakInUse() - before, std::size_t(cfg.memoryBudgetBytes));
+}
+
+// At start the server removes, across the downloads folder, what uploads of a killed hub left
+// under temporary names, but never one a writer still holds.
+TEST_F(ServerFixture, StartRemovesStaleTemporaryFilesOnly) {
+    server.reset();  // the files below are left by a hub that has gone
+    const QString stale = root + "/Booth 1/s1/.photo.jpg.Ab3xY9.tamsel-tmp";
+    const QString deeper = root + "/Booth 2/a/b/.clip.mp4.x0x0x0.tamsel-tmp";
+    const QString held = root + "/Booth 2/s2/.photo.jpg.k2L9mN.tamsel-tmp";
+    const QString plain = root + "/Booth 1/s1/photo.jpg";
+    for (const QString& p : {stale, deeper, held, plain}) ASSERT_TRUE(tamsel::test::writeFile(p, "x"));
+    const int fd = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    server = std::make_unique<UploadServer>(HubSink{.logMessage = [this](const QString& t) {
+        std::lock_guard<std::mutex> g(m);
+        logs << t;
+    }});
+    start();
+    EXPECT_TRUE(waitUntil([&] { return !logLines().filter("temporary names").isEmpty(); }, 10000));
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_FALSE(QFileInfo::exists(deeper));
+    EXPECT_TRUE(QFileInfo::exists(held));
+    EXPECT_TRUE(QFileInfo::exists(plain));
+    EXPECT_EQ(logLines().filter("temporary names"),
+              QStringList{"Removed 2 unfinished files left under temporary names in " + root + "/"});
+    ::close(fd);
 }
 
 TEST_F(ServerFixture, ErrorsAreAnsweredAndLogged) {

@@ -127,6 +127,14 @@ TEST_F(TextSettingsDlg, HelpAndLook) {
     setUrlOpener(previous);
     EXPECT_EQ(opened, QStringList{kHubHelpUrl});
     EXPECT_TRUE(dlg.noteLabel->text().startsWith("To send text messages you need an account with Twilio"));
+    // OK, Cancel and Help in one row at the foot, in that order from the left, Help at the right.
+    const int y = dlg.okButton->y();
+    EXPECT_EQ(dlg.cancelButton->y(), y);
+    EXPECT_EQ(dlg.helpButton->y(), y);
+    EXPECT_LT(dlg.okButton->x(), dlg.cancelButton->x());
+    EXPECT_LT(dlg.cancelButton->x(), dlg.helpButton->x());
+    EXPECT_GT(dlg.helpButton->geometry().right(), dlg.width() - 2 * dlg.helpButton->width() / 3);
+    EXPECT_GT(dlg.okButton->x(), dlg.width() / 3);
     const QString png = testHome() + "/text-settings.png";
     EXPECT_TRUE(dlg.grab().save(png));
     if (qEnvironmentVariableIsSet("TAMSEL_KEEP_PNG"))

@@ -201,11 +201,14 @@ TEST(UploadBase64, StreamDropsSlashEscapesAcrossPieces) {
 }
 
 // Request and file buffers keep their bytes as they grow, from a small block to pages of their
-// own and on; a block given back serves the next request.
+// own and on; a block given back serves the next request of about its size, never a small one
+// (which would hold far more than it asked for); the bytes in use follow every step.
 TEST(UploadBuffers, GrowingKeepsTheBytesAndBlocksAreReused) {
+    const std::size_t used = bufferpool::inUse();
     std::size_t cap = 1000;
     char* block = static_cast<char*>(bufferpool::take(&cap));
     ASSERT_GE(cap, 1000u);
+    EXPECT_EQ(bufferpool::inUse(), used + cap);
     std::size_t filled = 0;
     for (std::size_t size : {std::size_t(4000), std::size_t(300000), std::size_t(5000000), std::size_t(40000000)}) {
         block = static_cast<char*>(bufferpool::grow(block, &cap, size));
@@ -213,17 +216,26 @@ TEST(UploadBuffers, GrowingKeepsTheBytesAndBlocksAreReused) {
         for (std::size_t i = 0; i < filled; i += 4093) ASSERT_EQ(block[i], char(i % 251)) << size << " at " << i;
         for (std::size_t i = filled; i < size; ++i) block[i] = char(i % 251);
         filled = size;
+        EXPECT_EQ(bufferpool::inUse(), used + cap) << size;
     }
     bufferpool::give(block, cap);  // larger than a kept block: goes back to the system
+    EXPECT_EQ(bufferpool::inUse(), used);
     std::size_t first = bufferpool::kMaxBlock;  // the largest a kept block can be
     char* a = static_cast<char*>(bufferpool::take(&first));
     a[first - 1] = 1;
     bufferpool::give(a, first);
-    std::size_t again = 10;
+    std::size_t small = 10;
+    char* s = static_cast<char*>(bufferpool::take(&small));
+    EXPECT_NE(s, a);
+    EXPECT_LT(small, first);
+    EXPECT_EQ(bufferpool::inUse(), used + small);
+    bufferpool::give(s, small);
+    std::size_t again = first;
     char* b = static_cast<char*>(bufferpool::take(&again));
-    EXPECT_EQ(b, a);  // the largest idle block, whatever was asked
+    EXPECT_EQ(b, a);  // the idle block of the size asked for
     EXPECT_EQ(again, first);
     bufferpool::give(b, again);
+    EXPECT_EQ(bufferpool::inUse(), used);
 }
 
 // The operator's command runs through /bin/sh with the iPad's name and id in it, and the command

@@ -5,14 +5,20 @@
 #include "editor/layout/LayoutEditors.h"
 #include "editor/layout/PhotoDialogs.h"
 #include "editor/layout/SlideshowCustomDialog.h"
+#include "editor/shared/ColumnWidths.h"
 #include "editor/shared/EditorGlobals.h"
 #include "editor/shared/EditorUi.h"
 #include "platform/MessageBox.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QLabel>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -46,6 +52,72 @@ TEST(CaptionDialog, FontListAndChoice) {
     EXPECT_EQ(ChooseFontEntry({"Beta", "Arial"}, "Missing"), 1);
     EXPECT_EQ(ChooseFontEntry({"Beta", "Gamma"}, "Missing"), 0);
     EXPECT_EQ(ChooseFontEntry({}, "Missing"), -1);
+
+    // Every family installed here is listed under its own name, whatever makers ship it.
+    for (const QString& reported : QFontDatabase::families()) {
+        if (!QFontDatabase::isSmoothlyScalable(reported) || reported.startsWith('@')) continue;
+        const QString family = reported.section(" [", 0, 0);
+        EXPECT_TRUE(families.contains(family)) << reported.toStdString();
+    }
+}
+
+TEST(CaptionDialog, FontListNamesEachFamilyOnceWithoutItsMaker) {
+    struct Case {
+        QStringList reported, listed;
+    } cases[] = {
+        {{"C059 [UKWN]", "C059 [URW ]", "Arial"}, {"Arial", "C059"}},
+        {{"Nimbus Sans [URW ]", "Nimbus Sans [UKWN]", "Nimbus Sans [urw]", "DejaVu Sans"}, {"DejaVu Sans", "Nimbus Sans"}},
+        {{"Serif", "Serif [Maker]", "@Serif", "@Gothic [Maker]"}, {"Serif"}},
+        {{"beta", "Alpha", "Gamma [G]"}, {"Alpha", "beta", "Gamma"}},
+        {{"Odd]", "[Bracket] Sans"}, {"[Bracket] Sans", "Odd]"}},  // not a maker's mark
+    };
+    for (const Case& c : cases) EXPECT_EQ(CaptionFontFamilies(c.reported), c.listed) << c.reported.join(", ").toStdString();
+}
+
+// The stored font name is kept exactly (case, or a font this computer lacks) unless the operator
+// picks another entry; the list shows the stored name's entry.
+TEST(CaptionDialog, FontNameChangesOnlyWhenAnotherFontIsPicked) {
+    const QStringList families = CaptionFontFamilies();
+    ASSERT_GE(families.size(), 2);
+    const QString first = families.front(), second = families[1];
+    const QString fallback = families[ChooseFontEntry(families, "No Such Family")];
+    struct Case {
+        QString stored;
+        QString opened;  // the entry selected on opening
+        QString pick;    // empty: the operator leaves the list alone
+        QString shown;   // the sample's family
+        QString kept;
+    } cases[] = {
+        {first.toLower(), first, "", first, first.toLower()},
+        {first.toUpper(), first, "", first, first.toUpper()},
+        {"No Such Family", fallback, "", fallback, "No Such Family"},
+        {first, first, second, second, second},
+        {"No Such Family", fallback, second, second, second},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.stored.toStdString() + " / " + c.pick.toStdString();
+        CGifCaption caption;
+        caption.fontName = c.stored;
+        CEditGifCaptionDlg captionDlg(nullptr, caption);
+        CPhotoboothSettings s;
+        CAnimationLayer l;
+        l.photo = 0;
+        l.text = QStringLiteral("x");
+        l.fontName = c.stored;
+        s.slideshowCustomLayout.layers = {l};
+        CTextAnimationLayerDialog layerDlg(nullptr, s, 0);
+        for (QComboBox* list : {captionDlg.font, layerDlg.font}) {
+            EXPECT_EQ(list->currentText(), c.opened) << what;
+            if (!c.pick.isEmpty()) list->setCurrentText(c.pick);
+        }
+        captionDlg.accept();
+        layerDlg.accept();
+        ASSERT_EQ(captionDlg.result(), QDialog::Accepted);
+        ASSERT_EQ(layerDlg.result(), QDialog::Accepted);
+        EXPECT_EQ(captionDlg.gifCaption().fontName, c.kept) << what;
+        EXPECT_EQ(layerDlg.settings().slideshowCustomLayout.layers[0].fontName, c.kept) << what;
+        EXPECT_EQ(captionDlg.sample->font().family(), c.shown) << what;
+    }
 }
 
 TEST(CaptionDialog, RoundTripKeepsEveryFieldAndTakesTheOpacity) {
@@ -104,7 +176,7 @@ TEST(CaptionDialog, GifCaptionSectionsAndMissingFont) {
     dlg.accept();
     const CGifCaption& out = dlg.gifCaption();
     EXPECT_FALSE(out.intro || out.body || out.outro);
-    EXPECT_EQ(out.fontName, CaptionFontFamilies()[ChooseFontEntry(CaptionFontFamilies(), "No Such Family")]);
+    EXPECT_EQ(out.fontName, "No Such Family");  // a device may have it
 }
 
 TEST(PhotoDialogs, CropTextAndCornerPositions) {
@@ -233,6 +305,15 @@ CAnimationLayer photoLayer(int n) {
     l.photo = n;
     return l;
 }
+// A photo layer (photo 1) and a text layer.
+CPhotoboothSettings photoAndTextLayers() {
+    CPhotoboothSettings s;
+    CAnimationLayer text;
+    text.photo = 0;
+    text.text = QStringLiteral("x");
+    s.slideshowCustomLayout.layers = {photoLayer(1), text};
+    return s;
+}
 QStringList column(QTableWidget* t, int c) {
     QStringList out;
     for (int r = 0; r < t->rowCount(); ++r) out << t->item(r, c)->text();
@@ -340,6 +421,56 @@ TEST(SlideshowLayers, AddedLayersOnlyOnOkAndEditRefillsEitherWay) {
         dlg.Command(CSlideshowCustomSettingsDialog::EditLayerCmd);
     }
     EXPECT_EQ(dlg.SelectedLayer(), 0);
+}
+
+// The lists' columns take their shares of the list's width less 4 pixels, however narrow a
+// share is (a time column of 12 % is narrower than the header's own minimum in many fonts),
+// and keep them when the dialog is resized.
+TEST(SlideshowLayers, ListColumnsTakeTheirSharesOfTheWidth) {
+    const CPhotoboothSettings s = photoAndTextLayers();
+    CSlideshowCustomSettingsDialog layers(nullptr, s);
+    CPhotoAnimationLayerDialog photo(nullptr, s, 0);
+    CTextAnimationLayerDialog textLayer(nullptr, s, 1);
+    struct Case {
+        const char* dialog;
+        QDialog* dlg;
+        QTableWidget* list;
+        QList<int> percents;
+    } cases[] = {
+        {"custom layers", &layers, layers.layers, {8, 10, 15, 67}},
+        {"photo layer", &photo, photo.animations, {12, 12, 68}},
+        {"text layer", &textLayer, textLayer.animations, {12, 12, 68}},
+    };
+    for (const Case& c : cases)
+        test::expectColumnSharesAtSizes(c.dlg, c.list, c.list->horizontalHeader(), c.percents, c.dialog);
+
+    // A list so narrow that its shares fall below the header's own minimum section size.
+    QHeaderView* header = layers.layers->horizontalHeader();
+    header->setMinimumSectionSize(-1);
+    const int minimum = header->minimumSectionSize();
+    const int width = minimum * 100 / 8;
+    SizeColumnsByPercent(header, width, {8, 10, 15, 67});
+    EXPECT_LT(header->sectionSize(0), minimum);
+    EXPECT_EQ(header->sectionSize(0), (width - 4) * 8 / 100);
+    EXPECT_EQ(header->sectionSize(3), (width - 4) * 67 / 100);
+}
+
+TEST(AnimationDialogs, MenuCommandsOfTheTwoLayerDialogs) {
+    const CPhotoboothSettings s = photoAndTextLayers();
+    CPhotoAnimationLayerDialog photo(nullptr, s, 0);
+    CTextAnimationLayerDialog textLayer(nullptr, s, 1);
+    auto texts = [](AnimationLayerDialogBase& d) {
+        QMenu menu;
+        d.FillAnimationMenu(menu);
+        QStringList out;
+        for (QAction* a : menu.actions()) out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return out;
+    };
+    EXPECT_EQ(texts(photo),
+              QStringList({"Edit animation...", "-", "Add animation ...", "Duplicate...", "-", "Delete animation"}));
+    EXPECT_EQ(texts(textLayer),
+              QStringList({"Edit animation...", "-", "Add animation...", "Duplicate...", "-", "Delete animation"}));
+    EXPECT_EQ(photo.addAnimation->text(), "Add animation...");  // the button keeps its text
 }
 
 TEST(AnimationDialogs, EasingNamesAndBlendEntries) {

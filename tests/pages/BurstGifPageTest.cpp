@@ -3,6 +3,7 @@
 #include "editor/shared/EditorUi.h"
 #include "tests/pages/PageTestSupport.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QPushButton>
 
@@ -86,7 +87,52 @@ TEST(BurstGifPage, EnableRules) {
         {{{"gifSharpenPhotos", "false"}}, "gifSharpenUnsharpMaskIntensity", false},
         {{{"gifSharpenPhotos", "false"}}, "gifCountdownInSecs", true},
         {{{"gifSharpenPhotos", "true"}}, "gifSharpenUnsharpMaskRadius", true},
+        // The glamour filter's controls follow no setting: always enabled.
+        {without({}), "glamourSmoothing", true},
+        {without({}), "glamourSmoothingStrength", true},
+        {without({{"gifSharpenPhotos", "true"}}), "glamourSmoothingStrength", true},
+        {{{"gifSharpenPhotos", "false"}, {"gifDisplayConfirmation", "false"}}, "glamourSmoothingStrength", true},
     });
+}
+
+// The form carries the glamour face smoothing check box with its strength box beside it; they
+// stand for no setting, so what the operator does with them changes nothing that is stored.
+TEST(BurstGifPage, GlamourSmoothingIsOnTheFormAndStandsForNoSetting) {
+    ScriptedMessageBoxes boxes;
+    CPhotoboothSettings working;
+    const CPhotoboothSettings start = working;
+    CGifSettingsDialog page(&working);
+    page.activate();
+    auto* check = page.table().get<QCheckBox>("glamourSmoothing");
+    auto* strength = page.table().get<QLineEdit>("glamourSmoothingStrength");
+    ASSERT_NE(check, nullptr);
+    ASSERT_NE(strength, nullptr);
+    EXPECT_EQ(check->text(), "Apply glamour face smoothing filter, Strength:");
+    EXPECT_FALSE(page.table().boundNames().contains("glamourSmoothing"));
+    EXPECT_FALSE(page.table().boundNames().contains("glamourSmoothingStrength"));
+
+    // Beside each other on one line, with the sharpening controls.
+    page.resize(900, 700);
+    page.show();
+    auto* sharpen = page.table().control("gifSharpenPhotos");
+    EXPECT_EQ(check->parentWidget(), sharpen->parentWidget());
+    EXPECT_EQ(strength->parentWidget(), check->parentWidget());
+    EXPECT_GT(strength->geometry().left(), check->geometry().left());
+    EXPECT_LT(std::abs(strength->geometry().center().y() - check->geometry().center().y()), check->height());
+    EXPECT_GT(check->geometry().top(), sharpen->geometry().top());
+    EXPECT_TRUE(check->isVisible());
+    EXPECT_TRUE(strength->isVisible());
+
+    check->click();
+    strength->setText("not a number");
+    page.table().get<QCheckBox>("gifCreateGif")->click();  // the page's rules run again
+    EXPECT_TRUE(check->isChecked());
+    EXPECT_TRUE(check->isEnabled());
+    EXPECT_TRUE(strength->isEnabled());
+    page.table().get<QCheckBox>("gifCreateGif")->click();
+    EXPECT_TRUE(page.deactivate());
+    EXPECT_TRUE(boxes.texts().isEmpty()) << qPrintable(boxes.texts().join('|'));
+    EXPECT_EQ(differingKeys(working, start), QStringList());
 }
 
 TEST(BurstGifPage, EditLayoutReloadsTheControlsAfterOk) {

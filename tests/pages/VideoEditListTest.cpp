@@ -1,5 +1,6 @@
 // The video edit list: its texts, commands and checks, the list and clip dialogs, its file.
 #include "editor/model/ProgramVersion.h"
+#include "editor/pages/QRProcessingDialogs.h"
 #include "editor/pages/VideoEditListDialog.h"
 #include "editor/pages/VideoSettingsDialog.h"
 #include "editor/shared/EditorUi.h"
@@ -462,6 +463,29 @@ TEST_F(EditListFile, VideosPageShowsTheImportedDurationAfterOk) {
     EXPECT_EQ(working.videoDuration, 12);
     EXPECT_EQ(controlText(page.table().control("videoDuration")), "12");
     EXPECT_EQ(working.videoEditList.size(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The lists of the page dialogs give each column its share of the list's width less 4
+// pixels, also a share narrower than the header's own minimum (the QR rules' "Type" column,
+// the speed and duration columns here), on every resize.
+TEST(ReportLists, ColumnsTakeTheirSharesOfTheWidth) {
+    CPhotoboothSettings settings;
+    CVideoEditListDialog clipsDialog(nullptr, &settings);
+    CQRProcessingSettingsDialog rulesDialog(nullptr, &settings);
+    struct Case {
+        const char* dialog;
+        QDialog* dlg;
+        ReportList* list;
+        QList<int> percents;
+    } cases[] = {
+        {"video edit list", &clipsDialog, clipsDialog.clipList(), {33, 33, 12, 12, 10}},
+        {"QR code processing", &rulesDialog, rulesDialog.ruleList(), {10, 50, 40}},
+    };
+    for (const Case& c : cases) expectColumnSharesAtSizes(c.dlg, c.list, c.list->header(), c.percents, c.dialog);
 }
 
 }  // namespace

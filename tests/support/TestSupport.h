@@ -1,9 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
+
+class QAbstractItemView;
+class QHeaderView;
+class QWidget;
 
 namespace tamsel::test {
 
@@ -44,6 +49,11 @@ QString decodeQrWithZbar(const QString& pngPath);
 // added) into <test home>/clips/name, once per test program; empty (and a test failure) when
 // ffmpeg fails.
 QString makeClip(const QString& name, const QStringList& args);
+
+// Shows window at a few sizes and checks, at each, that the list's columns (their header
+// given) take their shares, in per cent, of the list's visible width less 4 pixels.
+void expectColumnSharesAtSizes(QWidget* window, QAbstractItemView* list, QHeaderView* header,
+                               const QList<int>& percents, const char* what);
 
 // Runs the current event loop until pred() is true or timeoutMs passes; returns pred().
 template <typename Pred>

@@ -4,6 +4,7 @@
 #include "editor/shared/EditorGlobals.h"
 #include "editor/shared/EditorUi.h"
 #include "editor/app/SettingsPropertySheet.h"
+#include "editor/pages/DataExchange.h"
 #include "editor/pages/EmailTemplateDialog.h"
 #include "editor/pages/PageTexts.h"
 #include "editor/pages/TextMsgSettingsDialog.h"
@@ -33,8 +34,6 @@ namespace tamsel {
 
 namespace {
 
-void warn(QWidget* parent, const QString& text) { showMessage(parent, EditorCaption(), text, MbIcon::Warning); }
-
 // Selects index in the list, or the first entry when index is not one of its entries.
 void selectIndex(QComboBox* list, int index) {
     list->setCurrentIndex(index >= 0 && index < list->count() ? index : (list->count() > 0 ? 0 : -1));
@@ -46,34 +45,25 @@ QComboBox* makeList(QWidget* parent, const QStringList& items) {
     return list;
 }
 
-// An integer field read back with its range; false after the range message.
-bool readInt(QWidget* page, QLineEdit* edit, int low, int high, int& value) {
-    const std::optional<int> v = ParseIntInRange(edit->text(), low, high);
-    if (!v) {
-        warn(page, IntegerRangeMessage(low, high));
-        edit->setFocus();
-        edit->selectAll();
+// A number field read back with its range, refused with the framework's texts as on the
+// settings pages; false after the message.
+bool readInt(QLineEdit* edit, int low, int high, int& value) {
+    const std::optional<int> v = ParseIntegerText(edit->text());
+    if (!v || *v < low || *v > high) {
+        RefuseControl(edit, v ? IntegerRangeText(low, high) : NotAnIntegerText());
         return false;
     }
     value = *v;
     return true;
 }
 
-bool readDouble(QWidget* page, QLineEdit* edit, double low, double high, double& value) {
-    bool ok = false;
-    const double v = edit->text().trimmed().toDouble(&ok);
-    if (!ok) {
-        warn(page, QStringLiteral("Please enter a number."));
-    } else if (!(v >= low && v <= high)) {
-        warn(page, QStringLiteral("Please enter a number between %1 and %2.").arg(low).arg(high));
-        ok = false;
-    }
-    if (!ok) {
-        edit->setFocus();
-        edit->selectAll();
+bool readDouble(QLineEdit* edit, double low, double high, double& value) {
+    const std::optional<double> v = ParseNumberText(edit->text());
+    if (!v || !(*v >= low && *v <= high)) {
+        RefuseControl(edit, v ? NumberRangeText(low, high) : NotANumberText());
         return false;
     }
-    value = v;
+    value = *v;
     return true;
 }
 
@@ -321,9 +311,9 @@ bool CUiPropertyPage::DoDataExchange(bool toControls) {
         return true;
     }
     UiPageAnswers v = a_;
-    if (!readInt(this, printCopiesEdit, 0, 100, v.printCopies)) return false;
-    if (!readInt(this, timeoutEdit, 0, 10000, v.inactivityTimeout)) return false;
-    if (!readDouble(this, smoothingEdit, 0, 1, v.skinSmoothingAmount)) return false;
+    if (!readInt(printCopiesEdit, 0, 100, v.printCopies)) return false;
+    if (!readInt(timeoutEdit, 0, 10000, v.inactivityTimeout)) return false;
+    if (!readDouble(smoothingEdit, 0, 1, v.skinSmoothingAmount)) return false;
     v.theme = themeList->currentText();
     v.mode = modeList->currentIndex();
     v.aspectRatio = aspectList->currentIndex();

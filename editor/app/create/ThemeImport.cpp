@@ -6,6 +6,7 @@
 #include "editor/model/XmlHelpers.h"
 #include "platform/Paths.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -242,12 +243,21 @@ QString FindFirstMatch(const QStringList& folders, const QString& pattern) {
 // ---- helpers ---------------------------------------------------------------------------------
 
 void CopyThemeFile(const QString& themeFolder, const QString& source, const QString& dest) {
-    // Copies are served to the booths as they are: a link in a theme may not bring in a file
-    // from outside the themes.
-    const QString themes = QFileInfo(themeFolder).absolutePath();
-    if (!isInsideRealPath(themes, source)) throw QStringLiteral("Unable to copy file:\n") + dest;
+    // Copies are served to the booths as they are: a link in a theme may bring in only files of
+    // the theme itself, wherever its real folder lies (the theme may be a link to a shared
+    // drive). A file that leads elsewhere, or nowhere, is left out and the event goes on.
+    if (!isInsideRealPath(themeFolder, source)) {
+        qWarning().noquote() << QStringLiteral("Theme file left out, it leads outside the theme or to nothing:") << source;
+        return;
+    }
     if (QFileInfo::exists(dest) || QFileInfo(dest).isSymLink()) QFile::remove(dest);
-    if (!QFile::copy(source, dest)) throw QStringLiteral("Unable to copy file:\n") + dest;
+    if (!QFile::copy(source, dest)) {
+        if (QFile file(source); !file.open(QIODevice::ReadOnly)) {
+            qWarning().noquote() << QStringLiteral("Theme file left out, it cannot be read:") << source;
+            return;
+        }
+        throw QStringLiteral("Unable to copy file:\n") + dest;
+    }
     // A theme installed read-only must not make the event's files read-only.
     QFile::setPermissions(dest, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
 }

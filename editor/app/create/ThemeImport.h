@@ -12,9 +12,9 @@
 // height, TX, BX the width). Letters may be lower case.
 //
 // None of these shows a message. A file that is not found gives false (or an empty path).
-// Copies go into a folder the caller owns; a copy of a file that exists but cannot be made,
-// or that a link brings in from outside the themes folder, throws "Unable to copy file:\n" +
-// destination (QString).
+// Copies go into a folder the caller owns. A theme file whose link leads outside the theme's
+// real folder, or that cannot be read, is left out (logged) and counts as found; a copy that
+// cannot be written throws "Unable to copy file:\n" + destination (QString).
 #pragma once
 
 #include <QString>
@@ -72,9 +72,9 @@ QString FindThemeFile(const QString& themeFolder, const QString& fileName, bool 
 bool ImportThemeKeyboards(const QString& keyboardName, const QString& destFolder, const QString& themeFolder,
                           int W, int H, const QString& deviceFolder);
 
-// Copies source (a file of the theme, or of another theme beside it: a link leading out of
-// the themes folder is refused) to dest, replacing dest; throws "Unable to copy file:\n" +
-// dest on failure.
+// Copies source (a file of the theme: one whose real path lies outside the theme's real
+// folder, or that cannot be read, is left out and logged) to dest, replacing dest; throws
+// "Unable to copy file:\n" + dest when dest cannot be written.
 void CopyThemeFile(const QString& themeFolder, const QString& source, const QString& dest);
 
 }  // namespace tamsel
