@@ -3,20 +3,79 @@
 
 set(TAMSEL_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
 
-# tamsel_library(NAME DIR [LIBS ...]): a static library of every .cpp/.h in DIR.
+# Precompiled headers: the standard library and Qt headers most sources include, compiled once
+# per build and reused by every target. Only headers that change no source's meaning belong here
+# (no POSIX or C library headers, nothing that reads a macro a source defines first, no Asio,
+# whose ASIO_STANDALONE only some targets define). The tests add GoogleTest.
+set(TAMSEL_PCH_HEADERS
+  <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable> <cstddef> <cstdint> <cstdio>
+  <cstdlib> <cstring> <functional> <map> <memory> <mutex> <optional> <string> <string_view>
+  <thread> <utility> <vector>
+  <QByteArray> <QCoreApplication> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList>
+  <QObject> <QRect> <QRegularExpression> <QSize> <QString> <QStringList> <QTimer> <QUrl>
+  <QColor> <QImage> <QImageReader> <QKeyEvent> <QPainter>
+  <QApplication> <QCheckBox> <QComboBox> <QDialog> <QDialogButtonBox> <QFormLayout> <QGridLayout>
+  <QHBoxLayout> <QLabel> <QLineEdit> <QListWidget> <QMenu> <QPushButton> <QVBoxLayout> <QWidget>)
+set(TAMSEL_TEST_PCH_HEADERS ${TAMSEL_PCH_HEADERS} <gtest/gtest.h> <QTemporaryDir> <QProcess>)
+
+# GCC takes a precompiled header in a source compiled with further macro definitions as long as
+# the header does not use them, so one build of each serves all targets. Their owners define only
+# what every target defines (Qt Core's macros: each target links Qt Core) and see the headers of
+# the other Qt modules. CMake adds -Winvalid-pch, so a target that cannot use the header says so.
+# Clang refuses a header built with other definitions, so there each target builds its own.
+# tamsel_pch_owner(NAME SOURCE [LIBS ...]): a target that only builds a precompiled header.
+function(tamsel_pch_owner name source)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// Builds a shared precompiled header.\n")
+  add_library(${name} OBJECT ${source})
+  target_compile_options(${name} PRIVATE ${TAMSEL_WARNINGS})
+  target_link_libraries(${name} PRIVATE Qt6::Core ${ARGN})
+  foreach(module Gui Widgets Network)
+    target_include_directories(${name} SYSTEM PRIVATE $<TARGET_PROPERTY:Qt6::${module},INTERFACE_INCLUDE_DIRECTORIES>)
+  endforeach()
+endfunction()
+if(TAMSEL_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  tamsel_pch_owner(tamsel_pch ${CMAKE_BINARY_DIR}/tamsel_pch.cpp)
+  target_precompile_headers(tamsel_pch PRIVATE ${TAMSEL_PCH_HEADERS})
+endif()
+
+# tamsel_use_pch(NAME [TESTS]): NAME compiles with the suite's warnings and the precompiled
+# headers (the tests' with TESTS). The warnings come along because -Wpedantic changes what the
+# compiler predefines, so a header built with them serves only sources built with them.
+function(tamsel_use_pch name)
+  target_compile_options(${name} PRIVATE ${TAMSEL_WARNINGS})
+  set(owner tamsel_pch)
+  set(headers ${TAMSEL_PCH_HEADERS})
+  if("TESTS" IN_LIST ARGN)
+    set(owner tamsel_test_pch)
+    set(headers ${TAMSEL_TEST_PCH_HEADERS})
+  endif()
+  if(NOT TAMSEL_PCH)
+    return()
+  elseif(TARGET ${owner})
+    target_precompile_headers(${name} REUSE_FROM ${owner})
+  else()
+    target_precompile_headers(${name} PRIVATE ${headers})
+  endif()
+endfunction()
+
+# tamsel_library(NAME DIR [PUBLIC|PRIVATE LIBS ...]): a static library of every .cpp/.h in DIR
+# (not its sub-folders: each folder is a library of its own, see the README's Layout). LIBS
+# without a keyword are PUBLIC.
 function(tamsel_library name dir)
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
   if(NOT srcs)
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${ARGN})
+    set(libs ${ARGN})
+    list(REMOVE_ITEM libs PUBLIC PRIVATE)
+    target_link_libraries(${name} INTERFACE ${libs})
     return()
   endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_compile_options(${name} PRIVATE ${TAMSEL_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARGN})
+  tamsel_use_pch(${name})
 endfunction()
 
 # tamsel_gtest(NAME DIR [LIBS ...] [ONE_AT_A_TIME]): one GoogleTest program of every .cpp in DIR,
@@ -33,16 +92,23 @@ function(tamsel_gtest name dir)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_compile_options(${name} PRIVATE ${TAMSEL_WARNINGS})
   target_link_libraries(${name} PRIVATE tamsel_test_support GTest::gtest GTest::gmock ${arg_UNPARSED_ARGUMENTS})
+  tamsel_use_pch(${name} TESTS)
   set(lock)
   if(arg_ONE_AT_A_TIME)
     set(lock RESOURCE_LOCK ${name})
   endif()
+  # The programs that reach the camera library unwind every allocation the slow way: libgphoto2
+  # unloads its drivers again, and only a whole stack lets LeakSanitizer match what they keep
+  # against tests/lsan.supp. (The fast way costs far less, so the other programs keep it.)
+  set(extra)
+  if(name MATCHES "^(cam|programs)_tests$")
+    set(extra ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     # One value per property: a list value would break the pairs apart. The test main sets
     # QT_QPA_PLATFORM=offscreen itself.
-    PROPERTIES ENVIRONMENT "TAMSEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${lock} TIMEOUT 300
+    PROPERTIES ENVIRONMENT "TAMSEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${lock} TIMEOUT 300 ${extra}
     TEST_PREFIX "${name}.")
 endfunction()
 
@@ -78,10 +144,12 @@ function(tamsel_fuzz name test source corpus)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     add_test(NAME ${test} COMMAND ${name} -runs=1 ${_corpus})
   else()
-    add_executable(${name} ${source} ${PROJECT_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
+    add_executable(${name} ${source})
+    target_link_libraries(${name} PRIVATE tamsel_fuzz_replay_main)
     add_test(NAME ${test} COMMAND ${name} ${corpus})
   endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARGN})
+  tamsel_use_pch(${name})
   set_property(GLOBAL APPEND PROPERTY TAMSEL_FUZZ_TARGETS "${name} ${corpus}")
 endfunction()

@@ -132,7 +132,10 @@ int RunCommand(const QString& commandLine, bool wait, QString* output, const QSt
     }
 
     if (!wait) {
-        // Nobody waits for the command, but it must not stay behind as a zombie.
+        // Nobody waits for the command, but it must not stay behind as a zombie. A thread of its
+        // own, not a job on the blocking-job pool: a command on every downloaded file may run for
+        // minutes, and a pool full of such waits would hold up every other job (the hub's stop
+        // among them).
         std::thread([pid] {
             int status = 0;
             while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -1,12 +1,12 @@
 #include "common/Tokens.h"
 
+#include "common/CurlClient.h"
 #include "common/EventInfo.h"
 #include "common/Helpers.h"
 #include "common/UrlEncoding.h"
 #include "platform/Paths.h"
 #include "platform/RegStore.h"
 
-#include <QFile>
 #include <curl/curl.h>
 
 #include <atomic>
@@ -181,11 +181,6 @@ QString UrlEncode(const QString& text) {
             out += QString::asprintf("%%%02X", unsigned(ch.unicode()));
     }
     return out;
-}
-
-QString UrlEncodeUtf8Text(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    return QString::fromLatin1(tamsel::url::encodeUtf8Bytes(std::string_view(utf8.constData(), size_t(utf8.size()))));
 }
 
 QString ToUpperInvariant(const QString& text) {
@@ -366,7 +361,7 @@ std::optional<QString> evaluateToken(const QString& token, TokenFlavor flavor) {
         return arg.mid(b, e - b);
     }
     if (starts("{urlencode,") || starts("{urlEncode,"))
-        return flavor == TokenFlavor::Editor ? UrlEncodeUtf8Text(arg) : UrlEncode(arg);
+        return flavor == TokenFlavor::Editor ? tamsel::urlEncodeUtf8(arg) : UrlEncode(arg);
     if (starts("{hulaencode,") || starts("{riduEncode,")) {
         const QString lowered = lowerAscii(arg).trimmed();
         QString out;
@@ -513,14 +508,6 @@ ShortenerSettings& shortenerSettings() {
     return s;
 }
 
-size_t collectBody(char* data, size_t size, size_t count, void* user) {
-    QByteArray* body = static_cast<QByteArray*>(user);
-    const size_t n = size * count;
-    if (body->size() + qsizetype(n) > 64 * 1024) return 0;  // no answer of the service is this long
-    body->append(data, qsizetype(n));
-    return n;
-}
-
 }  // namespace
 
 void SetShortenerSettings(const ShortenerSettings& settings) {
@@ -561,41 +548,21 @@ QString ShortenUrl(const QString& url) {
     const bool firstHost = url.startsWith(viewer1);
     const bool secondHost = !firstHost && url.startsWith(viewer2);
 
-    static std::once_flag curlInit;
-    std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    CURL* curl = curl_easy_init();
-    if (!curl) return url;
-    const QByteArray utf8 = url.toUtf8();
-    char* escaped = curl_easy_escape(curl, utf8.constData(), int(utf8.size()));
-    const QByteArray request = s.apiUrl.toUtf8() + (s.apiUrl.contains(u'?') ? "&url=" : "?url=") + escaped;
-    curl_free(escaped);
-    const QByteArray agent = GetUserAgent().toUtf8();
+    tamsel::CurlSettings transfer;
+    transfer.caFile = s.caFile;
+    transfer.connectTimeoutSeconds = 10;
+    transfer.totalTimeoutSeconds = s.timeoutSeconds;
+    tamsel::CurlTransfer t(transfer);
+    if (!t.valid()) return url;
+    const QByteArray request = s.apiUrl.toUtf8() + (s.apiUrl.contains(u'?') ? "&url=" : "?url=") +
+                               tamsel::urlEncodeUtf8(url, tamsel::UrlComma::Encoded).toLatin1();
+    t.setUrl(request, "http,https");
+    curl_easy_setopt(t.handle(), CURLOPT_HTTPGET, 1L);
+    t.setUserAgent(GetUserAgent().toUtf8());
+    t.setHeaders({"Cache-Control: no-cache", "Pragma: no-cache"});
     QByteArray body;
-    curl_slist* headers = nullptr;
-    headers = curl_slist_append(headers, "Cache-Control: no-cache");
-    headers = curl_slist_append(headers, "Pragma: no-cache");
-    curl_easy_setopt(curl, CURLOPT_URL, request.constData());
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.constData());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, s.timeoutSeconds);
-    const QByteArray caFile = QFile::encodeName(s.caFile);
-    if (!caFile.isEmpty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
-#if LIBCURL_VERSION_NUM >= 0x075500
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-#else
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
-#endif
-    const CURLcode rc = curl_easy_perform(curl);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
-    if (rc != CURLE_OK || status != 200) return url;
+    t.collectBody(&body, 64 * 1024);  // no answer of the service is this long
+    if (!t.perform().ok() || t.responseCode() != 200) return url;
 
     QString result = QString::fromLatin1(body);  // one character per byte
     const QString httpsShort = QStringLiteral("https://") + s.shortenerHost + u'/';

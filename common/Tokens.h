@@ -12,7 +12,6 @@
 //   void ExpandTextTokens(const TokenMap&, QString& text, TokenFlavor = Hub)  map twice, then functions
 //   void EvaluateFunctionTokens(QString& text, TokenFlavor = Hub)              innermost first
 //   QString UrlEncode(const QString&)            per UTF-16 unit: letters, digits, "-", "_" kept, else %XX
-//   QString UrlEncodeUtf8Text(const QString&)    per UTF-8 byte: A-Z a-z 0-9 - . , _ ~ kept, else %XX
 //   QString ToUpperInvariant(const QString&)     locale-free upper case (1..2047 units, else unchanged)
 //   QString ShortenUrl(const QString& url)       short link from the shortening service (blocking;
 //                                                worker threads only); the url itself on any failure
@@ -45,7 +44,6 @@ void ExpandTextTokens(const TokenMap& map, QString& text, TokenFlavor flavor = T
 void EvaluateFunctionTokens(QString& text, TokenFlavor flavor = TokenFlavor::Hub);
 
 QString UrlEncode(const QString& text);
-QString UrlEncodeUtf8Text(const QString& text);
 QString ToUpperInvariant(const QString& text);
 
 void SetTokenTimeLocale(TokenTimeLocale locale);

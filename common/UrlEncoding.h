@@ -1,35 +1,25 @@
-// The percent-encoding of UTF-8 bytes used in links and QR payloads, without Qt: the
-// shared helpers (UrlEncodeUtf8Text) and the command-line QR mode (which must not load Qt)
-// both encode through it.
+// The suite's one percent-encoding of text for links and QR payloads: the bytes of the UTF-8
+// text, upper-case %XX for every byte that does not stay. The std::string form needs no Qt
+// (the command-line QR mode encodes through it); the QString form gives the same characters.
+//
+//   urlEncodeUtf8(QStringLiteral("a b,é"))                      -> "a%20b,%C3%A9"
+//   urlEncodeUtf8(std::string("a,b"), UrlComma::Encoded)        -> "a%2Cb"
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace tamsel::url {
+class QString;
 
-// A-Z a-z 0-9 and "-.,_~" stand as they are; every other byte becomes %XX.
-constexpr bool keepsByte(unsigned char b) {
-    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.' ||
-           b == ',' || b == '_' || b == '~';
-}
+namespace tamsel {
 
-// The bytes (UTF-8 text) with every byte keepsByte refuses as upper-case %XX.
-inline std::string encodeUtf8Bytes(std::string_view bytes) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(bytes.size() * 3);
-    for (const char ch : bytes) {
-        const unsigned char b = static_cast<unsigned char>(ch);
-        if (keepsByte(b)) {
-            out += ch;
-        } else {
-            out += '%';
-            out += hex[b >> 4];
-            out += hex[b & 15];
-        }
-    }
-    return out;
-}
+// Whether "," stays as it is: kept in link and QR payload parts; encoded in the address the
+// short-link service is asked with, as RFC 3986 leaves only its unreserved characters alone.
+enum class UrlComma { Kept, Encoded };
 
-}  // namespace tamsel::url
+// A-Z a-z 0-9 "-" "." "_" "~" stay, and "," too when kept; every other byte, including every
+// byte of a character beyond ASCII, becomes %XX (upper-case hex).
+std::string urlEncodeUtf8(std::string_view utf8, UrlComma comma = UrlComma::Kept);
+QString urlEncodeUtf8(const QString& text, UrlComma comma = UrlComma::Kept);
+
+}  // namespace tamsel

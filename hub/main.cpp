@@ -1,10 +1,10 @@
 // TamselHub: the sync hub for the booth iPads. Records the broadcast address of every LAN
 // adapter, runs the main window, and ends once the window and its workers have stopped.
 #include "common/MoviePreview.h"
-#include "common/ProgramIcon.h"
+#include "common/ui/ProgramIcon.h"
+#include "common/ui/TerminationSignals.h"
 #include "hub/app/TamselHubDlg.h"
 #include "hub/server/StatusReceiver.h"
-#include "platform/TerminationSignals.h"
 
 #include <QApplication>
 #include <cstdlib>

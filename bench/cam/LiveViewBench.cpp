@@ -3,11 +3,11 @@
 // measured in the same run: a plain socket that answers each GETEVF with the same JPEG bytes and
 // then waits the same 20 ms pause before it reads the next request.
 #include "bench/common/Median.h"
-#include "cam/app/CamLog.h"
 #include "cam/camera/CameraHost.h"
 #include "cam/camera/SimulatedCamera.h"
 #include "cam/link/CamShared.h"
 #include "cam/link/LinkService.h"
+#include "cam/log/CamLog.h"
 #include "tests/cam/ScriptedIpad.h"
 
 #include <QGuiApplication>

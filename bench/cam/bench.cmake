@@ -1,2 +1,2 @@
 add_executable(bench_cam_liveview ${CMAKE_CURRENT_LIST_DIR}/LiveViewBench.cpp)
-target_link_libraries(bench_cam_liveview PRIVATE tamsel_cam)
+target_link_libraries(bench_cam_liveview PRIVATE tamsel_cam_link)

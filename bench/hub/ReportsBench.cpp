@@ -6,7 +6,7 @@
 // Goal: each report under 2 s on 8 cores and under 5 s on 2 (taskset -c 0,1).
 #include "bench/common/Median.h"
 #include "bench/common/PeakMemory.h"
-#include "hub/reports/ReportDialogs.h"
+#include "hub/app/ReportDialogs.h"
 #include "hub/reports/SharingLogsReport.h"
 #include "hub/reports/StatsReport.h"
 #include "hub/reports/SurveyReport.h"

@@ -1,6 +1,6 @@
 #include "cam/app/AboutDlg.h"
 
-#include "cam/app/CamLog.h"
+#include "cam/log/CamLog.h"
 #include "common/Helpers.h"
 
 namespace tamsel::cam {

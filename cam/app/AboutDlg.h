@@ -1,7 +1,7 @@
 // TamselCam's About box.
 #pragma once
 
-#include "common/AboutBox.h"
+#include "common/ui/AboutBox.h"
 
 namespace tamsel::cam {
 

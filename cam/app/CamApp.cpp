@@ -1,13 +1,13 @@
 #include "cam/app/CamApp.h"
 
-#include "cam/app/CamLog.h"
 #include "cam/app/RelayServer.h"
 #include "cam/app/TamselCamDlg.h"
+#include "cam/log/CamLog.h"
 #include "common/NetAdapters.h"
-#include "common/ProgramIcon.h"
+#include "common/ui/MessageBox.h"
+#include "common/ui/ProgramIcon.h"
+#include "common/ui/TerminationSignals.h"
 #include "platform/InstanceLock.h"
-#include "platform/MessageBox.h"
-#include "platform/TerminationSignals.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,7 +1,7 @@
 #include "cam/app/LoginDialog.h"
 
-#include "cam/app/CamLog.h"
-#include "platform/MessageBox.h"
+#include "cam/log/CamLog.h"
+#include "common/ui/MessageBox.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

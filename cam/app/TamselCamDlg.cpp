@@ -1,7 +1,6 @@
 #include "cam/app/TamselCamDlg.h"
 
 #include "cam/app/AboutDlg.h"
-#include "cam/app/CamLog.h"
 #include "cam/app/ColorBar.h"
 #include "cam/app/LoginDialog.h"
 #include "cam/app/RelayServer.h"
@@ -9,9 +8,10 @@
 #include "cam/app/SyncDialog.h"
 #include "cam/camera/GphotoCamera.h"
 #include "cam/camera/SimulatedCamera.h"
+#include "cam/log/CamLog.h"
 #include "common/Cipher.h"
 #include "common/Helpers.h"
-#include "platform/MessageBox.h"
+#include "common/ui/MessageBox.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "cam/camera/Camera.h"
 
-#include "cam/app/CamLog.h"
+#include "cam/log/CamLog.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "cam/camera/GphotoCamera.h"
 
-#include "cam/app/CamLog.h"
+#include "cam/log/CamLog.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "cam/camera/SimulatedCamera.h"
 
-#include "cam/app/CamLog.h"
 #include "cam/camera/SettingNames.h"
+#include "cam/log/CamLog.h"
 
 #include <QBuffer>
 #include <QColor>

@@ -1,6 +1,6 @@
 #include "cam/link/CamShared.h"
 
-#include "cam/app/CamLog.h"
+#include "cam/log/CamLog.h"
 
 namespace tamsel::cam {
 

@@ -1,11 +1,13 @@
 #include "cam/link/LinkService.h"
 
-#include "cam/app/CamLog.h"
 #include "cam/camera/CameraHost.h"
 #include "cam/link/Announcement.h"
 #include "cam/link/CamShared.h"
+#include "cam/log/CamLog.h"
 #include "common/Helpers.h"
+#include "common/JobPool.h"
 #include "common/NetAdapters.h"
+#include "common/Waiter.h"
 #include "common/net/NetCore.h"
 #include "platform/Paths.h"
 
@@ -116,6 +118,8 @@ struct LinkService::Impl : std::enable_shared_from_this<LinkService::Impl> {
     bool stopping = false;
     bool stopped = false;
     bool listenFailureShown = false;
+    // The live-view pause between frames; a stop ends it at once.
+    Waiter pauseWait;
 
     void start();
     void tryListen();
@@ -332,7 +336,7 @@ void LinkService::Impl::process(const std::shared_ptr<Peer>& peer) {
             if (s.prefetchDue()) {
                 // The live-view pause, then the next frame; the iPad's next request waits for it.
                 const qint64 wait = s.prefetchAtMs() - ctx.nowMs();
-                if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+                if (wait > 0) pauseWait.waitFor(int(wait));
                 s.runPrefetch();
             }
         }
@@ -463,6 +467,7 @@ void LinkService::Impl::stop() {
         if (stopped) return;
         stopping = true;
     }
+    pauseWait.stop();
     ctx.shared->setCommandQueuedHook({});
     retry.cancel();
     announceTimer.cancel();
@@ -497,8 +502,10 @@ void LinkService::requestStop() {
         if (d_->stopping) return;
         d_->stopping = true;
     }
-    // Stopping waits for the peer's end; it runs beside the window, which checks the flag.
-    std::thread([d = d_] { d->stop(); }).detach();
+    d_->pauseWait.stop();
+    // Stopping waits for the peer's end; it runs as a blocking job beside the window, which
+    // checks the flag. The job co-owns what it stops.
+    runBlockingJob([d = d_] { d->stop(); });
 }
 
 void LinkService::stop() {

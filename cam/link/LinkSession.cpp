@@ -1,8 +1,8 @@
 #include "cam/link/LinkSession.h"
 
-#include "cam/app/CamLog.h"
 #include "cam/camera/CameraHost.h"
 #include "cam/link/CamShared.h"
+#include "cam/log/CamLog.h"
 #include "common/Cipher.h"
 #include "common/Helpers.h"
 #include "common/JsonDepth.h"

@@ -1,6 +1,6 @@
 #include "editor/app/CloneEventDialog.h"
 
-#include "platform/MessageBox.h"
+#include "common/ui/MessageBox.h"
 #include "platform/Paths.h"
 
 #include <QFileInfo>
@@ -125,7 +125,7 @@ CloneOutcome runCloneJob(const CloneJob& job, CopyFlags& flags, const FolderCopi
 
     FolderCopier copier(flags, status);
     copier.copyTree(toLocalPath(job.sourceRoot), sourceRel, toLocalPath(job.destRoot), job.newFolder);
-    if (flags.abort) {
+    if (flags.aborted()) {
         out.aborted = true;
         return out;
     }

@@ -3,7 +3,7 @@
 #include "editor/app/CloneEventDialog.h"
 #include "editor/app/FolderCopyWorker.h"
 
-#include "platform/MessageBox.h"
+#include "common/ui/MessageBox.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -76,7 +76,7 @@ CopyProfileOutcome runCopyProfileJob(const QString& sourceSettingsPath, const QS
     if (status) status(QStringLiteral("Copying profile..."));
     FolderCopier copier(flags, status);
     copier.copyFiles(copyProfileSourceFolder(toLocalPath(sourceSettingsPath)), destinationFolder);
-    if (flags.abort) {
+    if (flags.aborted()) {
         out.aborted = true;
         return out;
     }

@@ -1,13 +1,13 @@
 #include "editor/app/EventDialog.h"
 
 #include "common/Cipher.h"
+#include "common/ui/MessageBox.h"
 #include "editor/app/CopyProfileDialog.h"
-#include "editor/shared/EditorUi.h"
 #include "editor/app/PrizesDlg.h"
 #include "editor/app/SettingsPropertySheet.h"
+#include "editor/shared/EditorUi.h"
 #include "editor/sync/FolderManifest.h"
-#include "editor/sync/ManifestDialog.h"
-#include "platform/MessageBox.h"
+#include "editor/syncui/ManifestDialog.h"
 #include "platform/Paths.h"
 
 #include <QCheckBox>

@@ -1,14 +1,14 @@
 #include "editor/app/FolderCopyWorker.h"
 
+#include "common/JobPool.h"
+#include "common/ui/MessageBox.h"
 #include "platform/Descriptors.h"
-#include "platform/MessageBox.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
-#include <QThread>
 
 #include <cerrno>
 #include <climits>
@@ -112,12 +112,33 @@ bool isReservedFolderName(const QString& name) {
 FolderCopier::FolderCopier(CopyFlags& flags, StatusFn status)
     : flags_(flags), status_(std::move(status)) {}
 
+void CopyFlags::setPaused(bool paused) {
+    {
+        std::lock_guard lock(mutex_);
+        paused_ = paused;
+    }
+    changed_.notify_all();
+}
+
+void CopyFlags::setAbort(bool abort) {
+    {
+        std::lock_guard lock(mutex_);
+        abort_ = abort;
+    }
+    changed_.notify_all();
+}
+
+bool CopyFlags::waitWhilePaused() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !paused_ || abort_; });
+    return !abort_;
+}
+
 bool FolderCopier::mayContinue() {
-    if (!error_.isEmpty() || flags_.abort) return false;
-    if (flags_.paused) {
+    if (!error_.isEmpty() || flags_.aborted()) return false;
+    if (flags_.paused()) {
         if (status_) status_(QStringLiteral("Paused"));
-        while (flags_.paused && !flags_.abort) QThread::msleep(kPausePollMs);
-        if (flags_.abort) return false;
+        if (!flags_.waitWhilePaused()) return false;
     }
     return true;
 }
@@ -189,11 +210,12 @@ FolderCopyWorker::~FolderCopyWorker() { abortAndWait(); }
 
 bool FolderCopyWorker::start(std::function<void(CopyFlags&, const FolderCopier::StatusFn&)> job) {
     if (flags_.running) return false;
-    if (thread_.joinable()) thread_.join();
-    flags_.abort = false;
-    flags_.paused = false;
+    wait();
+    flags_.setAbort(false);
+    flags_.setPaused(false);
     flags_.running = true;
-    thread_ = std::thread([this, job = std::move(job)] {
+    // The worker waits for the job (wait, abortAndWait) before it goes, so the job may use it.
+    job_ = runBlockingJobToWait([this, job = std::move(job)] {
         const FolderCopier::StatusFn status = [this](const QString& text) { emit statusChanged(text); };
         job(flags_, status);
         flags_.running = false;
@@ -203,13 +225,15 @@ bool FolderCopyWorker::start(std::function<void(CopyFlags&, const FolderCopier::
 }
 
 void FolderCopyWorker::abortAndWait() {
-    flags_.abort = true;
-    flags_.paused = false;
+    flags_.setAbort(true);
+    flags_.setPaused(false);
     wait();
 }
 
 void FolderCopyWorker::wait() {
-    if (thread_.joinable()) thread_.join();
+    if (!job_.valid()) return;
+    job_.wait();
+    job_ = {};
 }
 
 }  // namespace tamsel
@@ -260,7 +284,7 @@ void CopyWorkerDialog::startJob(std::function<void(CopyFlags&, const FolderCopie
 
 void CopyWorkerDialog::onFinished() {
     worker_.wait();
-    if (worker_.flags().abort) return;  // the dialog is closing
+    if (worker_.flags().aborted()) return;  // the dialog is closing
     finished_ = true;
     cancel_->setText(QStringLiteral("Close"));
     {

@@ -11,20 +11,33 @@
 
 #include <atomic>
 #include <functional>
+#include <condition_variable>
+#include <future>
 #include <mutex>
-#include <thread>
 
 class QLabel;
 class QPushButton;
 
 namespace tamsel {
 
-// The flags a dialog shares with its copy worker. Each is written by one side and polled
-// by the other.
-struct CopyFlags {
+// The flags a dialog shares with its copy worker. running is the worker's; paused and abort
+// are the dialog's, and a paused copy waits on them (waitWhilePaused) until either changes.
+class CopyFlags {
+public:
     std::atomic<bool> running{false};
-    std::atomic<bool> paused{false};
-    std::atomic<bool> abort{false};
+
+    bool paused() const { return paused_.load(); }
+    bool aborted() const { return abort_.load(); }
+    void setPaused(bool paused);
+    void setAbort(bool abort);
+    // Returns when not paused (or aborted); false when aborted.
+    bool waitWhilePaused();
+
+private:
+    std::atomic<bool> paused_{false};
+    std::atomic<bool> abort_{false};
+    std::mutex mutex_;
+    std::condition_variable changed_;
 };
 
 // The nine characters a new folder name may not contain, in the order the messages list them.
@@ -51,11 +64,8 @@ public:
 
     // Empty until a step failed; then the reason ("Error creating folder:\n" + path, ...).
     const QString& error() const { return error_; }
-    bool aborted() const { return flags_.abort.load(); }
+    bool aborted() const { return flags_.aborted(); }
     int filesCopied() const { return filesCopied_; }
-
-    // Poll interval while paused (milliseconds).
-    static constexpr int kPausePollMs = 10;
 
 private:
     // Runs before each directory entry: false when the loop must stop (error, abort).
@@ -76,7 +86,7 @@ private:
     int filesCopied_ = 0;
 };
 
-// Runs one job in a thread of its own. The job reports through status() (safe from the
+// Runs one job on the blocking-job pool. The job reports through status() (safe from the
 // worker thread); the signals reach receivers in the window's thread queued.
 class FolderCopyWorker : public QObject {
     Q_OBJECT
@@ -91,7 +101,7 @@ public:
     bool start(std::function<void(CopyFlags&, const FolderCopier::StatusFn&)> job);
 
     bool isRunning() const { return flags_.running.load(); }
-    void setPaused(bool paused) { flags_.paused = paused; }
+    void setPaused(bool paused) { flags_.setPaused(paused); }
     // Sets abort, clears paused and waits until the job has ended. The job's status lines
     // are queued, so this wait never waits on the window.
     void abortAndWait();
@@ -104,7 +114,7 @@ signals:
 
 private:
     CopyFlags flags_;
-    std::thread thread_;
+    std::future<void> job_;
 };
 
 // What clone, import and copy profile share as dialogs: a status line, the Cancel button that

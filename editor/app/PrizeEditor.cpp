@@ -1,7 +1,7 @@
 #include "editor/app/PrizeEditor.h"
 
 #include "common/Helpers.h"
-#include "platform/MessageBox.h"
+#include "common/ui/MessageBox.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -1,9 +1,9 @@
 #include "editor/app/ProfileSettingsFiles.h"
 
+#include "common/ui/MessageBox.h"
 #include "editor/model/PhotoboothSettings.h"
 #include "editor/model/XmlHelpers.h"
 #include "editor/sync/FolderManifest.h"
-#include "platform/MessageBox.h"
 #include "platform/Paths.h"
 
 #include <QDir>

@@ -1,7 +1,6 @@
 #include "editor/app/QrCliSupport.h"
 
 #include "common/CipherParams.h"
-#include "common/UrlEncoding.h"
 #include "editor/sync/QRModules.h"
 #include "platform/AtomicWrite.h"
 #include "platform/Windows1252.h"
@@ -263,8 +262,6 @@ std::string sha1Hex(const std::string& utf8) {
     sha1(utf8ToWindows1252(utf8), digest);
     return toHex(digest, sizeof digest, false);
 }
-
-std::string urlEncodeUtf8(const std::string& utf8) { return url::encodeUtf8Bytes(utf8); }
 
 std::string jsonString(const std::string& utf8) {
     static const char hex[] = "0123456789abcdef";

@@ -1,7 +1,7 @@
 // Qt-free twins of the helpers the command-line QR mode needs: the message cipher, SHA-1,
-// URL encoding, Windows-1252, the QR image and PNG files. They produce exactly what the
-// editor's shared helpers produce (EncryptString, Sha1Hex, UrlEncodeUtf8,
-// RenderQRCodeBitmap); the tests hold them to that.
+// Windows-1252, the QR image and PNG files (URL encoding has a Qt-free form of its own in
+// common/UrlEncoding.h). They produce exactly what the editor's shared helpers produce
+// (EncryptString, Sha1Hex, RenderQRCodeBitmap); the tests hold them to that.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +18,6 @@ std::string utf8ToWindows1252(const std::string& utf8);
 std::string encryptStringHex(const std::string& utf8);
 // SHA-1 of the Windows-1252 bytes of the text, 40 lower-case hex digits.
 std::string sha1Hex(const std::string& utf8);
-// Letters, digits and "-.,_~" unchanged; every other byte of the UTF-8 text as %XX.
-std::string urlEncodeUtf8(const std::string& utf8);
 // JSON string literal (with its quotes) as a compact JSON writer gives it.
 std::string jsonString(const std::string& utf8);
 

@@ -1,5 +1,6 @@
 #include "editor/app/QrCommandLine.h"
 
+#include "common/UrlEncoding.h"
 #include "editor/app/QrCliSupport.h"
 
 #include <cctype>
@@ -139,7 +140,7 @@ std::string BuildAdminQrJson(const QrCommandLineOptions& o) {
 }
 
 std::string BuildAdminQrText(const QrCommandLineOptions& o) {
-    return o.baseUrl + "?c=" + qrcli::urlEncodeUtf8(qrcli::encryptStringHex(BuildAdminQrJson(o)));
+    return o.baseUrl + "?c=" + tamsel::urlEncodeUtf8(qrcli::encryptStringHex(BuildAdminQrJson(o)));
 }
 
 std::string BuildSecureQrJson(const QrCommandLineOptions& o, std::int64_t now) {
@@ -156,7 +157,7 @@ std::string BuildSecureQrJson(const QrCommandLineOptions& o, std::int64_t now) {
 std::string BuildSecureQrText(const QrCommandLineOptions& o, std::int64_t now) {
     const std::string json = BuildSecureQrJson(o, now);
     const std::string secret = o.password.empty() ? std::string(kSecureQrPlaceholderPassword) : o.password;
-    return o.baseUrl + "?auth=" + qrcli::sha1Hex(json + secret) + "&j=" + qrcli::urlEncodeUtf8(json);
+    return o.baseUrl + "?auth=" + qrcli::sha1Hex(json + secret) + "&j=" + tamsel::urlEncodeUtf8(json);
 }
 
 std::string BuildQrText(const QrCommandLineOptions& o, std::int64_t now) {

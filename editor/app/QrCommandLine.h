@@ -8,15 +8,14 @@
 // editor's shared ones).
 #pragma once
 
+#include "editor/shared/MakerWebApp.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace tamsel::editor {
 
-// The maker's web-app address: default start of the QR text and of the print layouts'
-// QR caption.
-inline constexpr const char* kMakerWebAppUrl = "https://app.tamsel.example";
 // Placeholder secret of the secure single use code.
 inline constexpr const char* kSecureQrPlaceholderPassword = "<user_keyentry>";
 

@@ -1,10 +1,10 @@
 #include "editor/app/TamselEditorApp.h"
 
-#include "common/ProgramIcon.h"
-#include "editor/shared/EditorGlobals.h"
+#include "common/ui/ProgramIcon.h"
+#include "common/ui/TerminationSignals.h"
 #include "editor/app/TamselEditorDlg.h"
 #include "editor/pages/SettingsPage.h"
-#include "platform/TerminationSignals.h"
+#include "editor/shared/EditorGlobals.h"
 
 #include <QApplication>
 #include <QNetworkInterface>

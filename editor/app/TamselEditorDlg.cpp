@@ -4,15 +4,15 @@
 
 #include "common/Cipher.h"
 #include "common/Helpers.h"
-#include "common/ProgramIcon.h"
-#include "editor/shared/EditorGlobals.h"
-#include "editor/shared/EditorUi.h"
+#include "common/ui/MessageBox.h"
+#include "common/ui/ProgramIcon.h"
 #include "editor/model/EmailTemplate.h"
 #include "editor/model/ProgramVersion.h"
+#include "editor/shared/EditorGlobals.h"
+#include "editor/shared/EditorUi.h"
 #include "editor/sync/EditorInstances.h"
-#include "editor/sync/LocalSyncDialog.h"
-#include "editor/sync/QRCodeDialogs.h"
-#include "platform/MessageBox.h"
+#include "editor/syncui/LocalSyncDialog.h"
+#include "editor/syncui/QRCodeDialogs.h"
 #include "platform/RegStore.h"
 
 #include <QAction>

@@ -2,12 +2,12 @@
 // manifests, remove, delete and create, and the list's context menu.
 #include "editor/app/TamselEditorDlg.h"
 
+#include "common/ui/MessageBox.h"
 #include "editor/app/CloneEventDialog.h"
-#include "editor/shared/EditorUi.h"
 #include "editor/app/EventDialog.h"
 #include "editor/app/ProfileSettingsFiles.h"
 #include "editor/app/create/CreateEventCommand.h"
-#include "platform/MessageBox.h"
+#include "editor/shared/EditorUi.h"
 #include "platform/Paths.h"
 #include "platform/Trash.h"
 

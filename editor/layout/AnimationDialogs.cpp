@@ -1,11 +1,11 @@
 #include "editor/layout/AnimationDialogs.h"
 
+#include "common/ui/MessageBox.h"
 #include "editor/layout/CaptionDialogs.h"
 #include "editor/layout/LayoutCommon.h"
 #include "editor/layout/PhotoDialogs.h"
 #include "editor/shared/ColumnWidths.h"
 #include "editor/shared/EditorUi.h"
-#include "platform/MessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>

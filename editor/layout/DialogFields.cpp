@@ -1,8 +1,8 @@
 #include "editor/layout/DialogFields.h"
 
 #include "common/Helpers.h"
+#include "common/ui/MessageBox.h"
 #include "editor/layout/LayoutCommon.h"
-#include "platform/MessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>

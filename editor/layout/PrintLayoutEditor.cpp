@@ -1,12 +1,12 @@
 #include "editor/layout/PrintLayoutEditor.h"
 
 #include "common/Helpers.h"
+#include "common/ui/MessageBox.h"
 #include "editor/layout/CaptionDialogs.h"
 #include "editor/layout/PhotoDialogs.h"
 #include "editor/shared/EditorGlobals.h"
 #include "editor/shared/EditorUi.h"
 #include "platform/AtomicFile.h"
-#include "platform/MessageBox.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,5 @@
 #include "editor/model/XmlHelpers.h"
 
-#include "common/Tokens.h"
 #include "platform/AtomicFile.h"
 
 #include <QFile>
@@ -116,10 +115,6 @@ QString SanitizeXmlText(const QString& text) {
         if (u < 32 && u != 9 && u != 10 && u != 13) c = QLatin1Char('?');
     }
     return out;
-}
-
-QString UrlEncodeUtf8(const QString& text) {
-    return ::UrlEncodeUtf8Text(text);
 }
 
 QImage CloneBitmap(const QImage& bitmap) {

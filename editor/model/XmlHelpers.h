@@ -68,9 +68,6 @@ int ParseChildInt(const QString& text);
 // Every character 0..31 except TAB, LF and CR becomes "?".
 QString SanitizeXmlText(const QString& text);
 
-// UTF-8 bytes percent-encoded; letters, digits and "-.,_~" stay as they are.
-QString UrlEncodeUtf8(const QString& text);
-
 // A deep copy of an image (same size, format and pixels) so no file stays bound to it.
 QImage CloneBitmap(const QImage& bitmap);
 

@@ -1,9 +1,9 @@
 #include "editor/pages/BluetoothDialog.h"
 
+#include "common/ui/MessageBox.h"
 #include "editor/model/PhotoboothSettings.h"
 #include "editor/pages/PageFiles.h"
 #include "editor/pages/PageTexts.h"
-#include "platform/MessageBox.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "editor/pages/DataExchange.h"
 
+#include "common/ui/MessageBox.h"
 #include "editor/pages/PageTexts.h"
-#include "platform/MessageBox.h"
 
 #include <QRegularExpression>
 

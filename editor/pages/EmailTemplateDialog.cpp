@@ -1,10 +1,10 @@
 #include "editor/pages/EmailTemplateDialog.h"
 
 #include "common/Tokens.h"
+#include "common/ui/MessageBox.h"
 #include "editor/pages/PageTexts.h"
-#include "platform/AtomicFile.h"
 #include "editor/shared/EditorUi.h"
-#include "platform/MessageBox.h"
+#include "platform/AtomicFile.h"
 
 #include <QDialogButtonBox>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "editor/pages/GeneralSettingsDialog.h"
 
+#include "common/ui/MessageBox.h"
 #include "editor/pages/PageTexts.h"
 #include "editor/shared/EditorUi.h"
-#include "platform/MessageBox.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
 #include "editor/pages/PageFiles.h"
 
+#include "common/ui/MessageBox.h"
 #include "editor/model/XmlHelpers.h"
 #include "editor/pages/PageTexts.h"
-#include "platform/MessageBox.h"
 
 #include <QFileInfo>
 

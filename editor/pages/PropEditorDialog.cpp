@@ -1,7 +1,7 @@
 #include "editor/pages/PropEditorDialog.h"
 
+#include "common/ui/MessageBox.h"
 #include "editor/pages/PageTexts.h"
-#include "platform/MessageBox.h"
 
 #include <QDir>
 #include <QGridLayout>

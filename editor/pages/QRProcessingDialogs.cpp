@@ -1,11 +1,11 @@
 #include "editor/pages/QRProcessingDialogs.h"
 
+#include "common/ui/MessageBox.h"
 #include "editor/model/PhotoboothSettings.h"
 #include "editor/pages/PageFiles.h"
 #include "editor/pages/PageTexts.h"
 #include "editor/shared/EditorGlobals.h"
 #include "platform/AtomicFile.h"
-#include "platform/MessageBox.h"
 
 #include <QDialogButtonBox>
 #include <QFile>

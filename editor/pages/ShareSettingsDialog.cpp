@@ -1,13 +1,13 @@
 #include "editor/pages/ShareSettingsDialog.h"
 
 #include "common/Cipher.h"
+#include "common/ui/MessageBox.h"
 #include "editor/pages/EmailSettingsDialog.h"
 #include "editor/pages/EmailTemplateDialog.h"
 #include "editor/pages/PageFiles.h"
 #include "editor/pages/PageTexts.h"
 #include "editor/pages/TextMsgSettingsDialog.h"
 #include "editor/shared/EditorUi.h"
-#include "platform/MessageBox.h"
 
 namespace tamsel {
 

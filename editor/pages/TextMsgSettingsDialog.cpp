@@ -1,6 +1,6 @@
 #include "editor/pages/TextMsgSettingsDialog.h"
 
-#include "platform/MessageBox.h"
+#include "common/ui/MessageBox.h"
 
 #include <QDialogButtonBox>
 #include <QVBoxLayout>

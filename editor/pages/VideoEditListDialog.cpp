@@ -1,10 +1,10 @@
 #include "editor/pages/VideoEditListDialog.h"
 
+#include "common/ui/MessageBox.h"
 #include "editor/model/PhotoboothSettings.h"
 #include "editor/pages/PageFiles.h"
 #include "editor/pages/PageTexts.h"
 #include "editor/shared/EditorUi.h"
-#include "platform/MessageBox.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

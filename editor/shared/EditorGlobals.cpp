@@ -1,6 +1,6 @@
 #include "editor/shared/EditorGlobals.h"
 
-#include "editor/app/QrCommandLine.h"
+#include "editor/shared/MakerWebApp.h"
 
 namespace tamsel {
 

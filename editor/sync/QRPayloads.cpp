@@ -1,7 +1,7 @@
 #include "editor/sync/QRPayloads.h"
 
 #include "common/Cipher.h"
-#include "editor/sync/UrlEncode.h"
+#include "common/UrlEncoding.h"
 
 #include <nlohmann/json.hpp>
 
@@ -48,7 +48,7 @@ QString BuildAdminQRJson(const AdminQRSettings& s) {
 }
 
 QString BuildAdminQRUrl(const AdminQRSettings& s) {
-    return s.baseUrl + QStringLiteral("?c=") + QRUrlEncode(EncryptString(BuildAdminQRJson(s)));
+    return s.baseUrl + QStringLiteral("?c=") + tamsel::urlEncodeUtf8(EncryptString(BuildAdminQRJson(s)));
 }
 
 QString BuildSecureQRJson(const SecureQRSettings& s) {
@@ -64,7 +64,7 @@ QString BuildSecureQRJson(const SecureQRSettings& s) {
 QString BuildSecureQRUrl(const SecureQRSettings& s) {
     const QString json = BuildSecureQRJson(s);
     return s.baseUrl + QStringLiteral("?auth=") + Sha1Hex(json + s.password) + QStringLiteral("&j=") +
-           QRUrlEncode(json);
+           tamsel::urlEncodeUtf8(json);
 }
 
 QString LocalSyncAddress(const QString& lanAddress, int port) {
@@ -82,5 +82,5 @@ QString BuildLocalSyncQRJson(const QString& lanAddress, int port, int eventIndex
 
 QString BuildLocalSyncQRText(const QString& lanAddress, int port, int eventIndex) {
     return QStringLiteral("tamselbooth:?c=") +
-           QRUrlEncode(EncryptString(BuildLocalSyncQRJson(lanAddress, port, eventIndex)));
+           tamsel::urlEncodeUtf8(EncryptString(BuildLocalSyncQRJson(lanAddress, port, eventIndex)));
 }

@@ -49,17 +49,17 @@ std::int32_t QRPayloadTime(std::int64_t secondsSince1970);
 // {"user","pw","post","post_pw","dropbox","sync","id","autorun","expiry"} under their
 // conditions; "pw" is the EncryptString hex of the password written backwards.
 QString BuildAdminQRJson(const AdminQRSettings& s);
-// baseUrl + "?c=" + UrlEncodeUtf8(EncryptString(json)).
+// baseUrl + "?c=" + urlEncodeUtf8(EncryptString(json)).
 QString BuildAdminQRUrl(const AdminQRSettings& s);
 
 // {"c1","autoemail","autotext","id","expiry"}; the first four only when not empty.
 QString BuildSecureQRJson(const SecureQRSettings& s);
-// baseUrl + "?auth=" + Sha1Hex(json + password) + "&j=" + UrlEncodeUtf8(json).
+// baseUrl + "?auth=" + Sha1Hex(json + password) + "&j=" + urlEncodeUtf8(json).
 QString BuildSecureQRUrl(const SecureQRSettings& s);
 
 // "http://" + lanAddress, then ":" + port unless the port is 80.
 QString LocalSyncAddress(const QString& lanAddress, int port);
 // {"sync":address[,"event":eventIndex]} (eventIndex < 0: all events), encrypted:
-// "tamselbooth:?c=" + UrlEncodeUtf8(EncryptString(json)).
+// "tamselbooth:?c=" + urlEncodeUtf8(EncryptString(json)).
 QString BuildLocalSyncQRJson(const QString& lanAddress, int port, int eventIndex);
 QString BuildLocalSyncQRText(const QString& lanAddress, int port, int eventIndex);

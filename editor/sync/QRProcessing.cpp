@@ -1,6 +1,6 @@
 #include "editor/sync/QRProcessing.h"
 
-#include "editor/sync/UrlEncode.h"
+#include "common/UrlEncoding.h"
 
 #include <exception>
 #include <functional>
@@ -30,6 +30,11 @@ QString patternTooLongText() {
 // character: "(a|b)*" on 16384 characters overflows a thread's usual 8 MB, and so does
 // compiling a pattern of thousands of nested groups. Compiling and matching run on a thread of
 // their own with this much stack (address space only; pages are used as touched).
+// The rules are written in the ECMAScript grammar and must keep meaning what they mean:
+// PCRE2 (QRegularExpression), whose matcher keeps its backtracking on the heap, is not that
+// grammar: it takes (?i), named groups, \Z and possessive quantifiers that std::regex refuses,
+// refuses \u0041 that std::regex takes, and words its errors (shown to the operator) otherwise.
+// So the engine stays, and this thread with it.
 constexpr size_t kMatchStackBytes = size_t(512) << 20;
 
 struct StackCall {
@@ -178,7 +183,7 @@ QString CQRRegexEntry::Apply(const QString& text) const {
     bool matched = false;
     const QString v = ExpandQRValue(*this, text, &matched);
     if (!matched) return QString();
-    return QRProcessingTypeName(type) + QLatin1Char('=') + QRUrlEncode(v);
+    return QRProcessingTypeName(type) + QLatin1Char('=') + tamsel::urlEncodeUtf8(v);
 }
 
 QString CQRRegexEntry::ValidateRegex(const QString& pattern) {

@@ -1,10 +1,10 @@
 #include "editor/touchscreen/AddSurveyDialog.h"
 
-#include "editor/shared/EditorUi.h"
+#include "common/ui/MessageBox.h"
 #include "editor/layout/DialogFields.h"
+#include "editor/shared/EditorUi.h"
 #include "editor/touchscreen/TouchscreenDocument.h"
 #include "editor/touchscreen/TouchscreenItemDialogs.h"
-#include "platform/MessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,11 +1,11 @@
 #include "editor/touchscreen/TouchscreenDialog.h"
 
+#include "common/ui/MessageBox.h"
 #include "editor/shared/EditorGlobals.h"
 #include "editor/shared/EditorUi.h"
 #include "editor/touchscreen/AddSurveyDialog.h"
 #include "editor/touchscreen/KeyboardActions.h"
 #include "editor/touchscreen/TouchscreenItemDialogs.h"
-#include "platform/MessageBox.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "editor/touchscreen/TouchscreenItemDialogs.h"
 
+#include "common/ui/MessageBox.h"
 #include "editor/shared/EditorUi.h"
 #include "editor/touchscreen/TouchscreenCommands.h"
-#include "platform/MessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "hub/app/AboutDlg.h"
 
 #include "common/Helpers.h"
-#include "hub/app/HubLogic.h"
+#include "hub/core/HubLogic.h"
 
 namespace tamsel::hub {
 

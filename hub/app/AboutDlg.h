@@ -1,7 +1,7 @@
 // The About box of TamselHub.
 #pragma once
 
-#include "common/AboutBox.h"
+#include "common/ui/AboutBox.h"
 
 namespace tamsel::hub {
 

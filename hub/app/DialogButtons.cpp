@@ -1,6 +1,6 @@
 #include "hub/app/DialogButtons.h"
 
-#include "hub/app/HubLogic.h"
+#include "hub/core/HubLogic.h"
 
 #include <QBoxLayout>
 #include <QDialog>

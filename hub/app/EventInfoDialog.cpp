@@ -1,9 +1,9 @@
 #include "hub/app/EventInfoDialog.h"
 
 #include "common/Helpers.h"
+#include "common/ui/MessageBox.h"
 #include "hub/app/DialogButtons.h"
-#include "hub/app/HubLogic.h"
-#include "platform/MessageBox.h"
+#include "hub/core/HubLogic.h"
 
 #include <QFormLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "hub/app/FieldChecks.h"
 
-#include "hub/app/HubLogic.h"
-#include "platform/MessageBox.h"
+#include "common/ui/MessageBox.h"
+#include "hub/core/HubLogic.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 
 #include "common/EventInfo.h"
 #include "common/Helpers.h"
-#include "hub/app/HubLogic.h"
+#include "hub/core/HubLogic.h"
 #include "hub/server/HubProtocol.h"
 #include "platform/Paths.h"
 

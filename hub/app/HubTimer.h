@@ -4,8 +4,8 @@
 #pragma once
 
 #include "common/EventInfo.h"
-#include "hub/app/HubSettings.h"
 #include "hub/app/HubState.h"
+#include "hub/core/HubSettings.h"
 #include "hub/server/StatusReceiver.h"
 
 #include <QByteArray>

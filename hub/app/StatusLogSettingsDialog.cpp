@@ -1,9 +1,9 @@
 #include "hub/app/StatusLogSettingsDialog.h"
 
+#include "common/ui/MessageBox.h"
 #include "hub/app/DialogButtons.h"
-#include "hub/app/HubLogic.h"
-#include "hub/app/HubSettings.h"
-#include "platform/MessageBox.h"
+#include "hub/core/HubLogic.h"
+#include "hub/core/HubSettings.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -2,26 +2,28 @@
 
 #include "common/Cipher.h"
 #include "common/EventInfo.h"
-#include "common/ProgramIcon.h"
 #include "common/Tokens.h"
+#include "common/JobPool.h"
+#include "common/ui/ProgramIcon.h"
 #include "hub/app/AboutDlg.h"
+#include "hub/app/EmailSettingsDialog.h"
+#include "hub/app/HubService.h"
 #include "hub/app/EventInfoDialog.h"
-#include "hub/app/HubLogic.h"
 #include "hub/app/PreferencesDialog.h"
+#include "hub/app/PrinterSetupDialog.h"
+#include "hub/app/PurgeSettingsDialog.h"
+#include "hub/app/ReportDialogs.h"
 #include "hub/app/StatusLogSettingsDialog.h"
+#include "hub/app/TextSettingsDialog.h"
+#include "hub/core/HubLogic.h"
 #include "hub/email/EmailSender.h"
-#include "hub/email/EmailSettingsDialog.h"
-#include "hub/reports/ReportDialogs.h"
 #include "hub/print/HubPrinters.h"
 #include "hub/print/PrintDevice.h"
 #include "hub/print/PrintThread.h"
-#include "hub/print/PrinterSetupDialog.h"
-#include "hub/sharing/SendingThread.h"
-#include "hub/text/TextSender.h"
-#include "hub/text/TextSettingsDialog.h"
-#include "hub/server/PurgeSettingsDialog.h"
 #include "hub/server/PurgeWorker.h"
 #include "hub/server/UploadServer.h"
+#include "hub/sharing/SendingThread.h"
+#include "hub/text/TextSender.h"
 #include "platform/InstanceLock.h"
 #include "platform/RegStore.h"
 
@@ -40,31 +42,12 @@
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace tamsel::hub {
 
-namespace {
-
-// Threads that finish stopping workers after a window has gone.
-std::mutex stoppingMutex;
-std::condition_variable stoppingDone;
-int stoppingCount = 0;
-
-}  // namespace
-
 bool waitForStoppingWorkers(int timeoutMs) {
-    std::unique_lock lock(stoppingMutex);
-    return stoppingDone.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return stoppingCount == 0; });
-}
-
-int stoppingWorkerCount() {
-    std::lock_guard lock(stoppingMutex);
-    return stoppingCount;
+    return JobPool::shared().waitIdle(timeoutMs);
 }
 
 std::unique_ptr<QLockFile> acquireHubInstanceLock() {
@@ -213,115 +196,16 @@ void CTamselHubDlg::createDeviceColumns() {
     }
 }
 
-UploadServerConfig CTamselHubDlg::uploadConfig() const {
-    UploadServerConfig cfg;
-    cfg.port = settings.syncPort;
-    cfg.password = settings.password;
-    cfg.downloadDir = settings.downloadDir;
-    cfg.print = settings.print;
-    cfg.runCommandOnDownloadedFiles = settings.runCommandOnDownloadedFiles;
-    cfg.cmdline = settings.cmdline;
-    cfg.maxMessageBytes = qint64(settings.maxMessageMB) * 1024 * 1024;
-    cfg.memoryBudgetBytes = qint64(settings.memoryBudgetMB) * 1024 * 1024;
-    cfg.minBytesPerSecond = settings.minUploadBytesPerSecond;
-    cfg.rateWindowSeconds = settings.uploadRateWindowSeconds;
-    return cfg;
-}
-
-PrintConfig CTamselHubDlg::printConfig() const {
-    PrintConfig cfg;
-    cfg.print = settings.print;
-    cfg.enableScanningForPrints = settings.enableScanningForPrints;
-    cfg.printFolder = settings.printFolder;
-    cfg.maxAgeForPrintingInHours = settings.maxAgeForPrintingInHours;
-    cfg.suppressPrintingWhenQuotaUsed = settings.suppressPrintingWhenQuotaUsed;
-    cfg.printWaitForOutputFileTimeout = settings.printWaitForOutputFileTimeout;
-    cfg.resizeToFit = settings.resizeToFit;
-    cfg.autoBleed = settings.autoBleed;
-    cfg.printCopiesAsSeparateDocs = settings.printCopiesAsSeparateDocs;
-    cfg.logPrintStatusInXmlSummaryFile = settings.logPrintStatusInXmlSummaryFile;
-    cfg.Printer2Filter = settings.Printer2Filter;
-    cfg.Printer3Filter = settings.Printer3Filter;
-    return cfg;
-}
-
 void CTamselHubDlg::syncWorkerSettings() {
-    state_->setPassword(settings.password);
-    state_->setPurgeConfig(PurgeConfig{settings.purgeFiles, qMax(1, settings.purgeAgeInHours), settings.purgeBaseDir});
-    if (server_) server_->setConfig(uploadConfig());
-    if (print_) print_->setConfig(printConfig());
-    if (emailSender_)
-        emailSender_->setConfig(EmailConfig{settings.emailServer, settings.emailPort, settings.emailUsername,
-                                            settings.emailPassword, settings.emailFromAddr, settings.emailAutoRotateJpegs});
-    if (textSender_)
-        textSender_->setConfig(TextConfig{settings.MmsTwilioFrom, settings.MmsTwilioAccountSID,
-                                          settings.MmsTwilioAuthToken, settings.MmsCountryPrefix});
-    if (sending_) {
-        const MailServiceSettings& service = emailSender_->service();
-        sending_->setConfig(SendingConfig{settings.sendEmails, settings.sendTexts, settings.emailFolder,
-                                          settings.textFolder, service.retrySeconds, service.retryMaxSeconds});
-        sending_->setSendingActive(sendingActive);
-    }
+    if (service_)
+        service_->apply(settings, sendingActive);
+    else
+        HubService::applyToState(*state_, settings);
 }
 
 void CTamselHubDlg::startWorkers() {
-    state_->setRunWorkers(true);
-    for (CHubState::Worker w : {CHubState::Worker::Listener, CHubState::Worker::Print, CHubState::Worker::Send,
-                                CHubState::Worker::Purge})
-        state_->setRunning(w, false);
-
-    // Every callback holds the shared state, never this window.
-    const std::shared_ptr<CHubState> st = state_;
-    HubSink sink;
-    sink.logMessage = [st](const QString& t) { st->LogMessage(t); };
-    sink.queuePrintFile = [st](const QString& p) { st->QueuePrintFile(p); };
-    sink.statusReceived = [st](std::uint32_t address, const StatusMessage& m) {
-        st->ProcessStatus(address, m, QDateTime::currentSecsSinceEpoch());
-    };
-    server_ = std::make_unique<UploadServer>(sink);
-    server_->start(uploadConfig());
-
-    PrintThread::Hooks ph;
-    ph.runWorkers = [st] { return st->runWorkers(); };
-    ph.setRunning = [st](bool r) { st->setRunning(CHubState::Worker::Print, r); };
-    ph.log = [st](const QString& t) { st->LogMessage(t); };
-    ph.takePrintFile = [st] { return st->TakePrintFile(); };
-    ph.queuePrintFile = [st](const QString& p) { st->QueuePrintFile(p); };
-    print_ = std::make_unique<PrintThread>(ph, printers_, printDevice_);
-    print_->setConfig(printConfig());
-    print_->start();
-
-    PurgeWorker::Hooks h;
-    h.settings = [st] { return st->purgeConfig(); };
-    h.runWorkers = [st] { return st->runWorkers(); };
-    h.setRunning = [st](bool r) { st->setRunning(CHubState::Worker::Purge, r); };
-    h.log = [st](const QString& t) { st->LogMessage(t); };
-    h.progress = [st](const QString& t) { st->setPurgeProgress(t); };
-    h.expandTokens = expandHubTokens;
-    purge_ = std::make_unique<PurgeWorker>(h);
-    purge_->start();
-
-    // Emails and texts go out from the sending thread.
-    const MailServiceSettings service = MailServiceSettings::fromStore();
-    auto ledger = std::make_shared<UnsavedStatusLedger>(UnsavedStatusLedger::defaultPath());
-    EmailSender::Hooks eh;
-    eh.log = sink.logMessage;
-    eh.ledger = ledger;
-    emailSender_ = std::make_shared<EmailSender>(eh, service);
-    SendingThread::Hooks sh;
-    sh.runWorkers = [st] { return st->runWorkers(); };
-    sh.setRunning = [st](bool r) { st->setRunning(CHubState::Worker::Send, r); };
-    sh.log = sink.logMessage;
-    sh.sent = [st](RequestKind k) { ++(k == RequestKind::Email ? st->sessionEmailCount : st->sessionTextCount); };
-    sh.ledger = ledger;
-    sending_ = std::make_unique<SendingThread>(sh, emailSender_);
-    TextSender::Hooks th;
-    th.log = sink.logMessage;
-    th.ledger = ledger;
-    textSender_ = std::make_shared<TextSender>(th, TextServiceSettings::fromStore());
-    sending_->setTextSender(textSender_);
-    syncWorkerSettings();
-    sending_->start();
+    service_ = std::make_shared<HubService>(state_, printers_, printDevice_);
+    service_->start(settings, sendingActive);
 }
 
 void CTamselHubDlg::done(int result) {
@@ -337,62 +221,33 @@ void CTamselHubDlg::OnDestroy() {
     // 1. Workers stop.
     state_->setRunWorkers(false);
 
-    // 2. A stopper thread owns the workers from here on: it stops the upload server (which
-    // ends its listener and connection threads) and joins the purge thread, then frees them.
-    // The window waits for it at most 2 s; a stopper still busy then is left to finish on its
-    // own. It only touches the workers and the shared state, which it co-owns.
-    struct Stopper {
-        std::unique_ptr<UploadServer> server;
-        std::unique_ptr<PurgeWorker> purge;
-        std::unique_ptr<SendingThread> sending;
-        std::unique_ptr<PrintThread> print;
-        std::shared_ptr<CHubState> state;
-        std::atomic<bool> finished{false};
-    };
-    auto stopper = std::make_shared<Stopper>();
-    stopper->server = std::move(server_);
-    stopper->purge = std::move(purge_);
-    stopper->sending = std::move(sending_);
-    stopper->print = std::move(print_);
-    stopper->state = state_;
-    {
-        std::lock_guard lock(stoppingMutex);
-        ++stoppingCount;
-    }
-    std::thread thread([stopper] {
-        if (stopper->server) stopper->server->stop();
-        if (stopper->purge) stopper->purge->join();
-        if (stopper->sending) stopper->sending->join();
-        if (stopper->print) stopper->print->join();
-        stopper->server.reset();
-        stopper->purge.reset();
-        stopper->sending.reset();
-        stopper->print.reset();
-        stopper->finished = true;
-        std::lock_guard lock(stoppingMutex);
-        --stoppingCount;
-        stoppingDone.notify_all();
-    });
-    // At most 100 looks and at most 2 s, however late a loaded machine wakes the window.
-    if (!shutdownClock.nowMs)
-        shutdownClock.nowMs = [] {
+    // 2. The service stops its workers on the blocking-job pool (the upload server ends its
+    // listener and connections, the threads are joined); the window waits for that at most 2 s
+    // and then goes on. A stop still busy then finishes on its own: the job co-owns the service.
+    std::shared_ptr<HubService> service = std::move(service_);
+    if (service) HubService::beginStop(service);
+    // At most 100 looks and at most 2 s, however late a loaded machine wakes the window. A
+    // look waits on the service, so it ends as soon as the workers have.
+    WaitClock clock = shutdownClock;
+    if (!clock.nowMs)
+        clock.nowMs = [] {
             return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
                               std::chrono::steady_clock::now().time_since_epoch())
                               .count());
         };
-    if (!shutdownClock.sleepMs)
-        shutdownClock.sleepMs = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-    const qint64 waitStart = shutdownClock.nowMs();
+    if (!clock.sleepMs)
+        clock.sleepMs = [&service](int ms) {
+            if (service) service->waitStopped(ms);
+        };
+    auto finished = [&] { return !service || service->stopped(); };
+    const qint64 waitStart = clock.nowMs();
     for (int i = 0; i < 100; ++i) {
-        if (stopper->finished && !state_->anyWorkerRunning()) break;
-        if (shutdownClock.nowMs() - waitStart >= 2000) break;
-        shutdownClock.sleepMs(20);
+        if (finished() && !state_->anyWorkerRunning()) break;
+        if (clock.nowMs() - waitStart >= 2000) break;
+        clock.sleepMs(20);
     }
-    shutdownWaitMs_ = shutdownClock.nowMs() - waitStart;
-    if (stopper->finished)
-        thread.join();
-    else
-        thread.detach();
+    shutdownWaitMs_ = clock.nowMs() - waitStart;
+    workersStoppedInTime_ = finished();
 
     // 4. Settings, with the window's normal place and the column widths.
     if (isVisible() || testAttribute(Qt::WA_WState_Created)) settings.windowRect = normalGeometry();
@@ -407,7 +262,7 @@ void CTamselHubDlg::OnDestroy() {
 
 void CTamselHubDlg::UpdateSendingState() {
     const SendingState s = sendingStateFor(settings.sendEmails, settings.sendTexts, sendingActive);
-    if (sending_) sending_->setSendingActive(sendingActive);
+    if (service_) service_->setSendingActive(sendingActive);
     sendingButton->setText(s.buttonText);
     sendingButton->setEnabled(s.buttonEnabled);
     sendingLabel->setText(s.labelText);

@@ -1,11 +1,14 @@
-// The main window of TamselHub. It owns the hub: settings, the shared state the workers use,
-// the 100 ms timer (log, event information, STATUS, device list, PING), the upload server and
-// the purge worker, the menu commands and the shutdown.
+// The main window of TamselHub: the settings, the shared state the workers use, the 100 ms
+// timer (log, event information, STATUS, device list, PING), the menu commands and the
+// shutdown. The workers themselves (upload server, print, sending, purge) are the hub service's
+// (hub/app/HubService.h); the window starts it, hands it the settings and stops it at Close.
 #pragma once
 
-#include "hub/app/HubSettings.h"
+#include "hub/app/HubService.h"
+#include "hub/core/HubSettings.h"
 #include "hub/app/HubState.h"
 #include "hub/app/HubTimer.h"
+#include "hub/core/HubSettings.h"
 
 #include <QDialog>
 #include <QHostAddress>
@@ -24,16 +27,6 @@ class QTreeWidget;
 
 namespace tamsel::hub {
 
-class UploadServer;
-class PurgeWorker;
-class PrintThread;
-class CHubPrinters;
-class PrintDevice;
-struct PrintConfig;
-struct UploadServerConfig;
-class SendingThread;
-class EmailSender;
-class TextSender;
 
 // The most lines the log list keeps (the oldest go first).
 inline constexpr int kMaxLogListLines = 20000;
@@ -45,10 +38,10 @@ std::unique_ptr<QLockFile> acquireHubInstanceLock();
 // Writes the event values an operator entered (all but PrintTemplateName) to the shared key.
 bool WriteEventInfoKey(const EventValues& values);
 
-// Threads that were still stopping workers when a hub window closed. main() waits for them
-// (bounded) before the process ends, so no worker outlives what it uses.
+// Waits (bounded) for the blocking jobs still running, among them the stop of a hub service
+// whose window closed before its workers ended. main() waits for them before the process ends,
+// so no worker outlives what it uses.
 bool waitForStoppingWorkers(int timeoutMs);
-int stoppingWorkerCount();
 
 class CTamselHubDlg : public QDialog, public HubTimerView {
     Q_OBJECT
@@ -63,10 +56,12 @@ public:
     QString programVersion;
     const std::shared_ptr<CHubState>& state() const { return state_; }
     CHubTimer* hubTimer() const { return hubTimer_.get(); }
-    UploadServer* uploadServer() const { return server_.get(); }
-    SendingThread* sendingThread() const { return sending_.get(); }
+    // The running service's workers; none once the window has closed.
+    const std::shared_ptr<HubService>& service() const { return service_; }
+    UploadServer* uploadServer() const { return service_ ? service_->uploadServer() : nullptr; }
+    SendingThread* sendingThread() const { return service_ ? service_->sendingThread() : nullptr; }
     const std::shared_ptr<CHubPrinters>& printers() const { return printers_; }
-    PrintThread* printThread() const { return print_.get(); }
+    PrintThread* printThread() const { return service_ ? service_->printThread() : nullptr; }
 
     void LogMessage(const QString& text) { state_->LogMessage(text); }
     void QueuePrintFile(const QString& path) { state_->QueuePrintFile(path); }
@@ -102,6 +97,8 @@ public:
     };
     WaitClock shutdownClock;
     qint64 shutdownWaitMs() const { return shutdownWaitMs_; }
+    // Whether the workers had stopped when the shutdown's wait ended.
+    bool workersStoppedInTime() const { return workersStoppedInTime_; }
 
     // Controls (public for tests).
     QMenuBar* menuBar;
@@ -157,24 +154,18 @@ private:
     void startWorkers();
     // Pushes the settings that worker threads read into their copies.
     void syncWorkerSettings();
-    UploadServerConfig uploadConfig() const;
-    PrintConfig printConfig() const;
 
     std::shared_ptr<CHubState> state_ = std::make_shared<CHubState>();
     QList<QHostAddress> broadcastAddresses_;
     std::unique_ptr<QLockFile> instanceLock_;
     std::unique_ptr<CHubTimer> hubTimer_;
     QTimer timer_;
-    std::unique_ptr<UploadServer> server_;
-    std::unique_ptr<PurgeWorker> purge_;
-    std::shared_ptr<EmailSender> emailSender_;
-    std::shared_ptr<TextSender> textSender_;
-    std::unique_ptr<SendingThread> sending_;
     std::shared_ptr<CHubPrinters> printers_;
     std::shared_ptr<PrintDevice> printDevice_;
-    std::unique_ptr<PrintThread> print_;
+    std::shared_ptr<HubService> service_;
     bool destroyed_ = false;
     qint64 shutdownWaitMs_ = -1;
+    bool workersStoppedInTime_ = false;
 };
 
 }  // namespace tamsel::hub

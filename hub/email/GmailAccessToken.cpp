@@ -1,7 +1,9 @@
 #include "hub/email/GmailAccessToken.h"
 
+#include "common/JobPool.h"
+
 #include "common/Cipher.h"
-#include "hub/app/HubLogic.h"
+#include "hub/core/HubLogic.h"
 #include "hub/email/OAuthRedirectListener.h"
 #include "platform/RegStore.h"
 
@@ -187,16 +189,17 @@ QString CGMailAccessToken::GetAccessToken(bool force) {
 
 void CGMailAccessToken::Cancel() {
     cancel_ = true;
-    std::thread old;
+    flowWait_.stop();
+    std::future<void> old;
     std::unique_ptr<OAuthRedirectListener> listener;
     {
         std::lock_guard lock(lock_);
-        old.swap(waitThread_);
+        old = std::move(waitJob_);
         listener.swap(listener_);
     }
     if (listener) listener->stop();
-    if (old.joinable() && old.get_id() != std::this_thread::get_id()) old.join();
-    else if (old.joinable()) old.detach();
+    // The wait itself may end the flow; it cannot wait for its own end.
+    if (old.valid() && waitJobThread_ != std::this_thread::get_id()) old.wait();
 }
 
 QString CGMailAccessToken::StartAuthorization() {
@@ -209,6 +212,7 @@ QString CGMailAccessToken::StartAuthorization() {
     forgetStored();
     statusMessage_.clear();
     cancel_ = false;
+    flowWait_.restart();
     {
         std::lock_guard flow(flowMutex_);
         verifier_ = makeCodeVerifier();
@@ -256,7 +260,12 @@ QString CGMailAccessToken::StartAuthorization() {
     const QString url = s_.authEndpoint + (s_.authEndpoint.contains(u'?') ? u'&' : u'?') +
                         q.query(QUrl::FullyEncoded);
     waiting_ = true;
-    waitThread_ = std::thread([this] { WaitForAuthorization(); });
+    // Cancel (also from the destructor) waits for the job, so the job may use this.
+    waitJobThread_ = std::thread::id();
+    waitJob_ = runBlockingJobToWait([this] {
+        waitJobThread_ = std::this_thread::get_id();
+        WaitForAuthorization();
+    });
     openInBrowser(url);
     return {};
 }
@@ -275,12 +284,14 @@ std::pair<int, QByteArray> CGMailAccessToken::onRedirect(const QString& target) 
             if (name != QLatin1String("state")) j[name.toStdString()] = value.toStdString();
         accessTokenResponse_ = QByteArray::fromStdString(j.dump());
         flowState_ = Denied;
+        flowWait_.wake();
         return {200, kDenyHtml};
     }
     const QString code = q.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
     if (code.isEmpty()) return {400, "<html><body>Bad request</body></html>"};
     code_ = code;
     flowState_ = WaitingForToken;
+    flowWait_.wake();
     return {200, kAllowHtml};
 }
 
@@ -321,8 +332,10 @@ void CGMailAccessToken::WaitForAuthorization() {
             flowState_ = exchangeCode() ? Granted : Failed;
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (tick() - start > quint64(s_.browserWaitMs) - 1) break;
+        // A redirect (wake) or Cancel (stop) ends the wait early.
+        const quint64 waited = tick() - start;
+        if (waited >= quint64(s_.browserWaitMs)) break;
+        flowWait_.waitFor(int(quint64(s_.browserWaitMs) - waited));
     }
     if (cancel_) {
         waiting_ = false;

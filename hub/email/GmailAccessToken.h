@@ -13,6 +13,8 @@
 //   token->TakeStatusMessage();                      //   the status message
 #pragma once
 
+#include "common/Waiter.h"
+
 #include "hub/email/MailServiceSettings.h"
 
 #include <QByteArray>
@@ -20,6 +22,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -84,7 +87,9 @@ private:
     std::function<quint64()> clock_;
 
     // The running flow.
-    std::thread waitThread_;
+    std::future<void> waitJob_;  // the wait for the browser, on the blocking-job pool
+    std::atomic<std::thread::id> waitJobThread_{};
+    Waiter flowWait_;  // woken by the redirect, stopped by Cancel
     std::atomic<bool> waiting_{false};
     std::atomic<int> flowState_{Idle};
     std::atomic<bool> cancel_{false};

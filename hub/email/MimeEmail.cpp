@@ -252,6 +252,9 @@ bool MimeStream::start(QString* error) {
     state_->writeFd = fds[1];
     const std::shared_ptr<State> st = state_;
     const MimeEmail mail = mail_;
+    // A thread of its own, not a job on the blocking-job pool: the reader (often a pool job
+    // itself, like the test email) waits for this writer, and a writer queued behind busy
+    // readers in a bounded pool would never start.
     st->writer = std::thread([st, mail] {
         // A failed write to the closed pipe raises SIGPIPE for this thread: kept blocked, it
         // cannot end the program, and it is taken before the thread ends.

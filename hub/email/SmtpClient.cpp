@@ -2,18 +2,10 @@
 
 #include <QFile>
 #include <curl/curl.h>
-#include <memory>
 
 namespace tamsel::hub {
 
 namespace {
-
-struct CurlDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-struct ListDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
 
 // The server's replies as they arrive; a reply may span lines ("250-...", then "250 ...").
 // The last refusal is kept apart: after one, the session still ends with QUIT and "221".
@@ -43,22 +35,6 @@ int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
         r->current.clear();
     }
     return 0;
-}
-
-struct Source {
-    const MessageReader* read;
-    QString why;
-    bool failed = false;
-};
-
-size_t readMessage(char* buffer, size_t size, size_t count, void* user) {
-    auto* source = static_cast<Source*>(user);
-    const qint64 n = (*source->read)(buffer, qint64(size * count), &source->why);
-    if (n < 0) {
-        source->failed = true;
-        return CURL_READFUNC_ABORT;  // the message never ends, so the server drops it
-    }
-    return size_t(n);
 }
 
 QByteArray angle(const QString& address) {
@@ -121,9 +97,13 @@ SmtpResult sendSmtp(const SmtpAccount& account, const QString& envelopeFrom, con
         out.detail = detail;
         return out;
     };
-    std::unique_ptr<CURL, CurlDeleter> curl(newCurlHandle(account.transport));
-    if (!curl) return connectFailure(QStringLiteral("unable to start an SMTP session"));
-    CURL* c = curl.get();
+    // What the transfer's callbacks write to outlives it: QUIT goes out as it is destroyed.
+    Replies replies;
+    QString why;
+    bool unreadable = false;
+    CurlTransfer t(curlSettings(account.transport));
+    if (!t.valid()) return connectFailure(QStringLiteral("unable to start an SMTP session"));
+    CURL* c = t.handle();
 
     // Port 465 speaks TLS from the first byte; any other port must switch to TLS (STARTTLS)
     // before anything else is said.
@@ -133,8 +113,7 @@ SmtpResult sendSmtp(const SmtpAccount& account, const QString& envelopeFrom, con
     const QByteArray url = ((implicitTls ? QStringLiteral("smtps://") : QStringLiteral("smtp://")) + host + u':' +
                             QString::number(account.port))
                                .toUtf8();
-    curl_easy_setopt(c, CURLOPT_URL, url.constData());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    t.setUrl(url, "smtp,smtps");
     curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
     const QByteArray user = account.username.toUtf8();
     const QByteArray password = account.password.toUtf8();
@@ -144,43 +123,43 @@ SmtpResult sendSmtp(const SmtpAccount& account, const QString& envelopeFrom, con
     }
     const QByteArray from = angle(envelopeFrom);
     curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.constData());
-    std::unique_ptr<curl_slist, ListDeleter> rcpt;
-    for (const QString& r : recipients) rcpt.reset(curl_slist_append(rcpt.release(), angle(r).constData()));
-    curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
+    QList<QByteArray> rcpt;
+    for (const QString& r : recipients) rcpt << angle(r);
+    t.setMailRecipients(rcpt);
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
-    Source source{&message, {}, false};
-    curl_easy_setopt(c, CURLOPT_READFUNCTION, readMessage);
-    curl_easy_setopt(c, CURLOPT_READDATA, &source);
+    // A message that cannot be read whole aborts the transfer: it never ends, so the server drops it.
+    t.setReader([&](char* buffer, qint64 size) {
+        const qint64 n = message(buffer, size, &why);
+        if (n < 0) unreadable = true;
+        return n;
+    });
     curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
-    Replies replies;
     curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, onDebug);
     curl_easy_setopt(c, CURLOPT_DEBUGDATA, &replies);
     curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
-    char errorText[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
 
     // The transfer ends with the server's answer to the message; the connection stays in the
-    // handle's cache, and QUIT goes out when the handle is cleaned up, after accepted() ran.
-    const CURLcode rc = curl_easy_perform(c);
-    if (rc == CURLE_OK) {
+    // handle's cache, and QUIT goes out when the transfer is destroyed, after accepted() ran.
+    const CurlResult r = t.perform();
+    if (r.ok()) {
         if (accepted) accepted();
         return out;
     }
-    if (source.failed) {
+    if (unreadable) {
         out.failure = SmtpResult::Failure::Message;
-        out.detail = source.why;
+        out.detail = why;
         return out;
     }
-    out.detail = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(rc));
+    out.detail = r.error;
     out.status = replies.refusalCode ? replies.refusalCode : replies.lastCode;
     out.statusText = replies.refusalCode ? replies.refusal : replies.last;
-    if (rc == CURLE_LOGIN_DENIED) {
+    if (r.code == CURLE_LOGIN_DENIED) {
         out.failure = SmtpResult::Failure::Login;
     } else if (replies.refusalCode) {
         out.failure = SmtpResult::Failure::Status;  // a command refused (sender, recipient, data)
     } else {
         out.failure = SmtpResult::Failure::Connect;
-        out.unreachable = isUnreachableResult(rc);
+        out.unreachable = r.unreachable();
     }
     return out;
 }

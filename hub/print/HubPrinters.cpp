@@ -1,7 +1,7 @@
 #include "hub/print/HubPrinters.h"
 
 #include "common/EventInfo.h"
-#include "hub/app/HubSettings.h"
+#include "hub/core/HubSettings.h"
 #include "platform/RegStore.h"
 
 #include <regex>

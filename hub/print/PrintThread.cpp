@@ -2,7 +2,7 @@
 
 #include "common/Cipher.h"
 #include "common/EventInfo.h"
-#include "hub/app/HubLogic.h"
+#include "hub/core/HubLogic.h"
 #include "hub/print/HubPrinters.h"
 #include "hub/print/PrintDevice.h"
 #include "hub/sharing/RequestFile.h"
@@ -50,8 +50,10 @@ pugi::xml_node outputOf(pugi::xml_node root) {
 PrintThread::PrintThread(Hooks hooks, std::shared_ptr<CHubPrinters> printers, std::shared_ptr<PrintDevice> device)
     : h_(std::move(hooks)), printers_(std::move(printers)), device_(std::move(device)) {
     if (!h_.runWorkers) h_.runWorkers = [] { return true; };
+    if (!h_.waiter) h_.waiter = std::make_shared<Waiter>();
+    // A stopped waiter ends the thread as runWorkers does.
+    h_.runWorkers = [run = h_.runWorkers, waiter = h_.waiter] { return !waiter->stopped() && run(); };
     if (!h_.now) h_.now = [] { return QDateTime::currentDateTime(); };
-    if (!h_.pause) h_.pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     if (!h_.expandFolder) h_.expandFolder = [](const QString& folder) { return toLocalPath(expandHubTokens(folder)); };
     if (!h_.printCounter) h_.printCounter = [] { return int(GetEventValues().printCounter); };
     if (!h_.updatePrintCounter) h_.updatePrintCounter = [](int n) { UpdatePrintCounter(n); };
@@ -77,6 +79,7 @@ void PrintThread::start() {
 }
 
 void PrintThread::join() {
+    h_.waiter->stop();
     if (thread_.joinable()) thread_.join();
 }
 
@@ -85,12 +88,7 @@ void PrintThread::log(const QString& text) const {
 }
 
 bool PrintThread::pauseUnlessStopped(int ms) {
-    constexpr int kSlice = 100;
-    for (int left = ms; left > 0; left -= kSlice) {
-        if (!h_.runWorkers()) return false;
-        h_.pause(std::min(left, kSlice));
-    }
-    return h_.runWorkers();
+    return h_.runWorkers() && h_.waiter->waitFor(ms) && h_.runWorkers();
 }
 
 void PrintThread::PrintThreadLoop() {

@@ -24,6 +24,8 @@
 #include <mutex>
 #include <thread>
 
+#include "common/Waiter.h"
+
 namespace tamsel::hub {
 
 class CHubPrinters;
@@ -62,7 +64,9 @@ public:
         std::function<QString()> takePrintFile;    // the oldest queued summary, "" when none
         std::function<void(const QString&)> queuePrintFile;
         std::function<QDateTime()> now;            // local time; default: the clock
-        std::function<void(int ms)> pause;         // default: sleep
+        // What the thread waits on between passes and for an image; stopped by join(), woken
+        // when a job is queued. Default: a waiter of its own.
+        std::shared_ptr<Waiter> waiter;
         std::function<QString(const QString&)> expandFolder;  // default: the hub's tokens
         std::function<int()> printCounter;         // prints left in the quota; default: the event values
         std::function<void(int)> updatePrintCounter;  // default: UpdatePrintCounter

@@ -54,8 +54,10 @@ PurgeWorker::PurgeWorker(Hooks hooks) : h_(std::move(hooks)) {
             ExpandTextTokens(map, out);
             return toLocalPath(out);
         };
-    if (!h_.pause) h_.pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     if (!h_.runWorkers) h_.runWorkers = [] { return true; };
+    if (!h_.waiter) h_.waiter = std::make_shared<Waiter>();
+    // A stopped waiter ends the thread as runWorkers does.
+    h_.runWorkers = [run = h_.runWorkers, waiter = h_.waiter] { return !waiter->stopped() && run(); };
     if (!h_.settings) h_.settings = [] { return PurgeConfig{}; };
 }
 
@@ -69,6 +71,7 @@ void PurgeWorker::start() {
 }
 
 void PurgeWorker::join() {
+    h_.waiter->stop();
     if (thread_.joinable()) thread_.join();
 }
 
@@ -77,11 +80,7 @@ bool PurgeWorker::keepGoing() const {
 }
 
 bool PurgeWorker::waitSteps(int steps) {
-    for (int i = 0; i < steps; ++i) {
-        if (!h_.runWorkers()) return false;
-        h_.pause(500);
-    }
-    return h_.runWorkers();
+    return h_.runWorkers() && h_.waiter->waitFor(steps * 500) && h_.runWorkers();
 }
 
 void PurgeWorker::PurgeFilesThread() {
@@ -135,12 +134,12 @@ int PurgeWorker::purgeOld(const QString& folder, qint64 cutoff) {
         if (isAtomicWriteTempName(QFile::encodeName(fi.fileName()).toStdString())) {
             // A file saved under a temporary name by a process that ended before renaming it
             // (no writer holds it) is removed whatever its age; one still being written stays.
-            if (h_.filePauseMs > 0) h_.pause(h_.filePauseMs);
+            if (h_.filePauseMs > 0) h_.waiter->waitFor(h_.filePauseMs);
             if (removeStaleAtomicWriteTemp(QFile::encodeName(fi.absoluteFilePath()).toStdString())) ++count;
             continue;
         }
         if (readOnly(fi)) continue;
-        if (h_.filePauseMs > 0) h_.pause(h_.filePauseMs);
+        if (h_.filePauseMs > 0) h_.waiter->waitFor(h_.filePauseMs);
         if (!purgedKind(fi.fileName())) continue;
         const qint64 written = fi.lastModified().toSecsSinceEpoch();
         const QDateTime born = fi.birthTime();
@@ -167,7 +166,7 @@ int PurgeWorker::PurgeEmptyFolders(const QString& folder) {
             looked = false;
             break;
         }
-        if (h_.filePauseMs > 0) h_.pause(h_.filePauseMs);
+        if (h_.filePauseMs > 0) h_.waiter->waitFor(h_.filePauseMs);
         const QString path = fi.absoluteFilePath();
         if (fi.isDir() && !fi.isSymLink()) {
             if (readOnly(fi) || protectedFolder(fi.fileName())) continue;

@@ -22,6 +22,8 @@
 #include <memory>
 #include <thread>
 
+#include "common/Waiter.h"
+
 namespace tamsel::hub {
 
 struct PurgeConfig {
@@ -40,7 +42,9 @@ public:
         std::function<void(const QString&)> progress;  // the purge label's text
         std::function<qint64()> now;               // seconds since 1970; default: the system clock
         std::function<QString(const QString&)> expandTokens;  // default: standard tokens
-        std::function<void(int ms)> pause;         // default: sleep
+        // What the thread waits on (start delay, between checks, per file); stopped by
+        // join(). Default: a waiter of its own.
+        std::shared_ptr<Waiter> waiter;
         int filePauseMs = 1;                       // pause per file / entry
     };
     explicit PurgeWorker(Hooks hooks);
@@ -58,7 +62,7 @@ public:
 
 private:
     bool keepGoing() const;   // runWorkers and purgeFiles
-    bool waitSteps(int steps);  // 500 ms pauses; false when runWorkers went off
+    bool waitSteps(int steps);  // steps of 500 ms in one wait; false when the thread is to end
     int purgeOld(const QString& folder, qint64 cutoff);
     Hooks h_;
     std::thread thread_;

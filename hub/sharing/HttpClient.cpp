@@ -5,7 +5,6 @@
 #include <QMimeDatabase>
 #include <curl/curl.h>
 #include <memory>
-#include <mutex>
 
 namespace tamsel::hub {
 
@@ -13,12 +12,6 @@ namespace {
 
 constexpr qsizetype kMaxReplyBytes = 16 * 1024 * 1024;
 
-struct CurlDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-struct ListDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
 struct MimeDeleter {
     void operator()(curl_mime* m) const { curl_mime_free(m); }
 };
@@ -36,83 +29,35 @@ size_t statusLine(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
-size_t collect(char* data, size_t size, size_t count, void* user) {
-    auto* body = static_cast<QByteArray*>(user);
-    const size_t n = size * count;
-    if (body->size() + qsizetype(n) > kMaxReplyBytes) return 0;  // ends the transfer
-    body->append(data, qsizetype(n));
-    return n;
-}
-
-size_t readFile(char* buffer, size_t size, size_t count, void* user) {
-    auto* file = static_cast<QFile*>(user);
-    const qint64 n = file->read(buffer, qint64(size * count));
-    return n < 0 ? CURL_READFUNC_ABORT : size_t(n);
-}
-
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
-}
-
 }  // namespace
 
-CURL* newCurlHandle(const HttpSettings& settings) {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    CURL* c = curl_easy_init();
-    if (!c) return nullptr;
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(qMax(1, settings.connectTimeoutSeconds)));
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(qMax(1, settings.stallSeconds)));
-    if (!settings.caFile.isEmpty()) curl_easy_setopt(c, CURLOPT_CAINFO, QFile::encodeName(settings.caFile).constData());
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (settings.cancel) {
-        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
-        curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(settings.cancel));
-    }
-    return c;
-}
-
-bool isUnreachableResult(int code) {
-    switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_OPERATION_TIMEDOUT:
-    case CURLE_GOT_NOTHING:
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-        return true;
-    default:
-        return false;
-    }
+CurlSettings curlSettings(const HttpSettings& settings) {
+    CurlSettings s;
+    s.caFile = settings.caFile;
+    s.connectTimeoutSeconds = qMax(1, settings.connectTimeoutSeconds);
+    s.stallSeconds = qMax(1, settings.stallSeconds);
+    s.cancel = settings.cancel;
+    return s;
 }
 
 HttpResponse httpRequest(const HttpRequest& request, const HttpSettings& settings) {
     HttpResponse out;
-    std::unique_ptr<CURL, CurlDeleter> curl(newCurlHandle(settings));
-    if (!curl) {
+    CurlTransfer t(curlSettings(settings));
+    if (!t.valid()) {
         out.error = QStringLiteral("unable to start an HTTP request");
         return out;
     }
-    CURL* c = curl.get();
-    const QByteArray url = request.url.toUtf8();
-    curl_easy_setopt(c, CURLOPT_URL, url.constData());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+    CURL* c = t.handle();
+    t.setUrl(request.url.toUtf8(), "https");
     curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.constData());
 
-    std::unique_ptr<curl_slist, ListDeleter> headers;
-    auto addHeader = [&](const QByteArray& h) { headers.reset(curl_slist_append(headers.release(), h.constData())); };
-    if (!request.contentType.isEmpty()) addHeader("Content-Type: " + request.contentType);
-    if (!request.bearerToken.isEmpty()) addHeader("Authorization: Bearer " + request.bearerToken.toUtf8());
-    for (const QByteArray& h : request.headers) addHeader(h);
-    addHeader("Expect:");  // no 100-continue round trip
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    const QByteArray agent = request.userAgent.toUtf8();
-    if (!agent.isEmpty()) curl_easy_setopt(c, CURLOPT_USERAGENT, agent.constData());
+    QList<QByteArray> headers;
+    if (!request.contentType.isEmpty()) headers << "Content-Type: " + request.contentType;
+    if (!request.bearerToken.isEmpty()) headers << "Authorization: Bearer " + request.bearerToken.toUtf8();
+    headers << request.headers;
+    headers << "Expect:";  // no 100-continue round trip
+    t.setHeaders(headers);
+    t.setUserAgent(request.userAgent.toUtf8());
 
     QFile bodyFile;
     std::unique_ptr<curl_mime, MimeDeleter> mime;
@@ -142,34 +87,27 @@ HttpResponse httpRequest(const HttpRequest& request, const HttpSettings& setting
         }
         curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.constData());
-        curl_easy_setopt(c, CURLOPT_READFUNCTION, readFile);
-        curl_easy_setopt(c, CURLOPT_READDATA, &bodyFile);
+        t.setReader([&bodyFile](char* buffer, qint64 size) { return bodyFile.read(buffer, size); });
         curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(bodyFile.size()));
     } else if (request.method == "POST" || !request.body.isEmpty()) {
         curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.constData());
         curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
     }
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &out.body);
+    t.collectBody(&out.body, kMaxReplyBytes);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, statusLine);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &out.statusText);
-    char errorText[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
 
-    const CURLcode rc = curl_easy_perform(c);
-    if (rc != CURLE_OK) {
-        out.error = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(rc));
-        out.unreachable = isUnreachableResult(rc);
-        out.notConnected = rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_RESOLVE_PROXY ||
-                           rc == CURLE_COULDNT_CONNECT;
-        long osError = 0;
-        curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &osError);
-        out.errorCode = osError ? int(osError) : int(rc);
+    const CurlResult r = t.perform();
+    if (!r.ok()) {
+        out.error = r.error;
+        out.unreachable = r.unreachable();
+        out.notConnected = r.notConnected();
+        out.errorCode = r.osError ? int(r.osError) : r.code;
         out.body.clear();
         return out;
     }
     out.received = true;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &out.status);
+    out.status = t.responseCode();
     return out;
 }
 

@@ -9,12 +9,12 @@
 // Only https addresses are asked; a reply body is kept up to 16 MB.
 #pragma once
 
+#include "common/CurlClient.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <atomic>
-
-typedef void CURL;
 
 namespace tamsel::hub {
 
@@ -59,10 +59,8 @@ struct HttpResponse {
 
 HttpResponse httpRequest(const HttpRequest& request, const HttpSettings& settings);
 
-// Shared by the HTTPS and SMTP clients: a new easy handle (libcurl set up once per process)
-// with the CA file, the connect timeout, the stall limit and no signals.
-CURL* newCurlHandle(const HttpSettings& settings);
-// True for the transfer results that mean the server could not be reached or did not answer.
-bool isUnreachableResult(int curlCode);
+// The transfer settings of the HTTPS and SMTP clients: the CA file, the connect timeout and
+// the stall limit (each at least a second) and the cancel flag.
+CurlSettings curlSettings(const HttpSettings& settings);
 
 }  // namespace tamsel::hub

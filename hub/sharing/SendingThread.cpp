@@ -1,6 +1,6 @@
 #include "hub/sharing/SendingThread.h"
 
-#include "hub/app/HubLogic.h"
+#include "hub/core/HubLogic.h"
 #include "hub/sharing/RequestStatus.h"
 #include "platform/Paths.h"
 
@@ -25,8 +25,10 @@ SendingThread::SendingThread(Hooks hooks, std::shared_ptr<RequestSender> emailSe
     texts_.kind = RequestKind::Text;
     texts_.owner = "text_info";
     if (!h_.now) h_.now = [] { return QDateTime::currentSecsSinceEpoch(); };
-    if (!h_.pause) h_.pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     if (!h_.runWorkers) h_.runWorkers = [] { return true; };
+    if (!h_.waiter) h_.waiter = std::make_shared<Waiter>();
+    // A stopped waiter ends the thread as runWorkers does.
+    h_.runWorkers = [run = h_.runWorkers, waiter = h_.waiter] { return !waiter->stopped() && run(); };
     if (!h_.config)
         h_.config = [this] {
             std::lock_guard lock(pushedMutex_);
@@ -60,6 +62,7 @@ void SendingThread::start() {
 }
 
 void SendingThread::join() {
+    h_.waiter->stop();
     if (thread_.joinable()) thread_.join();
 }
 
@@ -71,7 +74,7 @@ void SendingThread::SendEmailsAndTextsThread() {
     if (h_.setRunning) h_.setRunning(true);
     while (h_.runWorkers()) {
         RunRound();
-        for (int i = 0; i < 10 && h_.runWorkers(); ++i) h_.pause(500);
+        if (!h_.runWorkers() || !h_.waiter->waitFor(5000)) break;
     }
     if (h_.setRunning) h_.setRunning(false);
 }

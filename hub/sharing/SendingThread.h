@@ -31,6 +31,8 @@
 #include <mutex>
 #include <thread>
 
+#include "common/Waiter.h"
+
 namespace tamsel::hub {
 
 class UnsavedStatusLedger;
@@ -76,7 +78,8 @@ public:
         std::function<void(const QString&)> log;   // LogMessage
         std::function<void(RequestKind)> sent;     // raises the session counter
         std::function<qint64()> now;               // seconds since 1970; default: the clock
-        std::function<void(int ms)> pause;         // default: sleep
+        // What the thread waits on between rounds; stopped by join(). Default: its own.
+        std::shared_ptr<Waiter> waiter;
         std::function<QString(const QString&)> expandFolder;  // default: the hub's tokens
         std::shared_ptr<UnsavedStatusLedger> ledger;  // statuses that could not be written yet
     };

@@ -2,11 +2,11 @@
 // the test moves, captured debug output, and helpers to build and read link frames.
 #pragma once
 
-#include "cam/app/CamLog.h"
 #include "cam/camera/CameraHost.h"
 #include "cam/camera/SimulatedCamera.h"
 #include "cam/link/CamShared.h"
 #include "cam/link/LinkSession.h"
+#include "cam/log/CamLog.h"
 #include "common/Cipher.h"
 #include "tests/support/TestSupport.h"
 

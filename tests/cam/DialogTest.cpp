@@ -1,15 +1,15 @@
 // The login, sync, screenshot and About dialogs, offscreen, with their message boxes scripted;
 // each is also rendered to a PNG under the test home for a look.
 #include "cam/app/AboutDlg.h"
-#include "common/ProgramIcon.h"
 #include "cam/app/CamApp.h"
-#include "cam/app/CamLog.h"
 #include "cam/app/ColorBar.h"
 #include "cam/app/LoginDialog.h"
 #include "cam/app/ScreenshotDialog.h"
 #include "cam/app/SyncDialog.h"
+#include "cam/log/CamLog.h"
 #include "common/Helpers.h"
-#include "platform/MessageBox.h"
+#include "common/ui/MessageBox.h"
+#include "common/ui/ProgramIcon.h"
 #include "tests/cam/CamTestSupport.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 // TamselCam's settings in the store, its log file, and its command line.
 #include "cam/app/CamApp.h"
-#include "cam/app/CamLog.h"
 #include "cam/app/CamSettings.h"
+#include "cam/log/CamLog.h"
 #include "common/Cipher.h"
 #include "platform/Paths.h"
 #include "platform/RegStore.h"

@@ -2,7 +2,6 @@
 // test moves, the buttons' commands, the local relay, closing, and the whole program path with
 // a scripted iPad over the link.
 #include "cam/app/CamApp.h"
-#include "cam/app/CamLog.h"
 #include "cam/app/CamSettings.h"
 #include "cam/app/ColorBar.h"
 #include "cam/app/LoginDialog.h"
@@ -10,8 +9,9 @@
 #include "cam/app/ScreenshotDialog.h"
 #include "cam/app/SyncDialog.h"
 #include "cam/app/TamselCamDlg.h"
+#include "cam/log/CamLog.h"
 #include "common/Cipher.h"
-#include "platform/MessageBox.h"
+#include "common/ui/MessageBox.h"
 #include "platform/RegStore.h"
 #include "tests/cam/CamTestSupport.h"
 #include "tests/cam/ScriptedIpad.h"

@@ -1,6 +1,6 @@
 # Fuzz target of the camera link (the frame assembler and a session on peer bytes).
 tamsel_fuzz(fuzz_cam_link cam_fuzz_replay.link ${CMAKE_CURRENT_LIST_DIR}/fuzz/fuzz_link.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/fuzz_corpus/link tamsel_cam)
+  ${CMAKE_CURRENT_LIST_DIR}/fuzz_corpus/link tamsel_cam_link)
 # The window tests run the TamselCam program itself (its --touch mode).
 if(TARGET cam_tests)
   add_dependencies(cam_tests TamselCam)

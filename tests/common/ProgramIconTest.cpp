@@ -1,7 +1,7 @@
 // The suite's program icon: drawn from the built-in SVG at every size, with a transparent
 // outside and an opaque picture.
-#include "common/AboutBox.h"
-#include "common/ProgramIcon.h"
+#include "common/ui/AboutBox.h"
+#include "common/ui/ProgramIcon.h"
 
 #include <QImage>
 #include <QLabel>

@@ -1,5 +1,6 @@
 #include "common/EventInfo.h"
 #include "common/Tokens.h"
+#include "common/UrlEncoding.h"
 
 #include "platform/Paths.h"
 #include "tests/support/TestSupport.h"
@@ -43,14 +44,7 @@ std::time_t localTime(int year, int month, int day, int hour, int min, int sec) 
 class FakeShortener {
 public:
     FakeShortener() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
+        fd_ = tamsel::test::bindLoopbackTcp(&port_);
         ::listen(fd_, 8);
         thread_ = std::thread([this] { run(); });
     }
@@ -93,7 +87,8 @@ private:
                 resp = "HTTP/1.1 " + QByteArray::number(status_) + " X\r\nContent-Type: text/plain\r\nContent-Length: " +
                        QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
             }
-            (void)!::write(c, resp.constData(), size_t(resp.size()));
+            // A client that stops reading early (a reply over its limit) must not end the test.
+            (void)!::send(c, resp.constData(), size_t(resp.size()), MSG_NOSIGNAL);
             ::close(c);
         }
     }
@@ -246,7 +241,7 @@ TEST(Encoders, UrlEncodeAndUpperCase) {
     EXPECT_EQ(UrlEncode("a b&c"), QString("a%20b%26c"));
     EXPECT_EQ(UrlEncode("x-y_z"), QString("x-y_z"));
     EXPECT_EQ(UrlEncode(QString::fromUtf8("\u00e9\u20ac")), QString::fromUtf8("\u00e9%20AC"));
-    EXPECT_EQ(UrlEncodeUtf8Text(QString::fromUtf8(" /,\u00e9.~")), QString("%20%2F,%C3%A9.~"));
+    EXPECT_EQ(tamsel::urlEncodeUtf8(QString::fromUtf8(" /,\u00e9.~")), QString("%20%2F,%C3%A9.~"));
     EXPECT_EQ(ToUpperInvariant(QString::fromUtf8("stra\u00dfe i")), QString::fromUtf8("STRA\u00dfE I"));
     const QString longText(2048, 'a');
     EXPECT_EQ(ToUpperInvariant(longText), longText);
@@ -362,6 +357,24 @@ TEST_F(ShortenUrlTest, ReturnsTheServicesLink) {
     EXPECT_EQ(ShortenUrl("https://example.com/"), QString("https://tinyurl.com/xyz"));
 }
 
+TEST_F(ShortenUrlTest, AsksWithoutCachesAndWithCommasEncoded) {
+    server.reply(200, "https://tinyurl.com/c");
+    EXPECT_EQ(ShortenUrl("https://example.com/a,b~c"), QString("https://tinyurl.com/c"));
+    const QByteArray req = server.lastRequest();
+    EXPECT_TRUE(req.startsWith("GET /api-create.php?url=https%3A%2F%2Fexample.com%2Fa%2Cb~c HTTP/1.1\r\n"))
+        << req.constData();
+    EXPECT_TRUE(req.contains("\r\nCache-Control: no-cache\r\n")) << req.constData();
+    EXPECT_TRUE(req.contains("\r\nPragma: no-cache\r\n")) << req.constData();
+
+    // An address that already has a query gets the url as one more parameter.
+    ShortenerSettings s = GetShortenerSettings();
+    s.apiUrl += "?format=plain";
+    SetShortenerSettings(s);
+    EXPECT_EQ(ShortenUrl("https://example.com/"), QString("https://tinyurl.com/c"));
+    EXPECT_TRUE(server.lastRequest().startsWith("GET /api-create.php?format=plain&url=https%3A%2F%2Fexample.com%2F HTTP/1.1"))
+        << server.lastRequest().constData();
+}
+
 TEST_F(ShortenUrlTest, FailuresGiveTheUrlBack) {
     const QString url = "https://example.com/page";
     server.reply(500, "https://tinyurl.com/abc");
@@ -377,6 +390,15 @@ TEST_F(ShortenUrlTest, FailuresGiveTheUrlBack) {
     s.apiUrl = "file:///etc/passwd";
     SetShortenerSettings(s);
     EXPECT_EQ(ShortenUrl(url), url);
+    // A reply longer than any link the service gives is no link.
+    s = ShortenerSettings{};
+    s.apiUrl = QStringLiteral("http://127.0.0.1:%1/api-create.php").arg(server.port());
+    s.timeoutSeconds = 5;
+    SetShortenerSettings(s);
+    server.reply(200, "https://tinyurl.com/" + QByteArray(64 * 1024 - 19, 'a'));  // one byte over
+    EXPECT_EQ(ShortenUrl(url), url);
+    server.reply(200, "https://tinyurl.com/" + QByteArray(64 * 1024 - 20, 'a'));
+    EXPECT_EQ(ShortenUrl(url).size(), 64 * 1024);
 }
 
 TEST_F(ShortenUrlTest, ViewerLinksGetTheProductHost) {

@@ -1,7 +1,7 @@
 // The clone/import dialog and the copy profile dialog, driven offscreen.
 #include "LifecycleTestSupport.h"
 
-#include "platform/MessageBox.h"
+#include "common/ui/MessageBox.h"
 
 #include <QFileInfo>
 #include <QLabel>

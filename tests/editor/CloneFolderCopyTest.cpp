@@ -216,7 +216,7 @@ TEST_F(CloneFolderCopy, PausedCopyWaitsAndGoesOnWhereItStopped) {
     ASSERT_TRUE(waitUntil([&] { return sawPaused.load() || !worker.isRunning(); }));
     if (worker.isRunning()) {
         const QStringList before = tree(dst + "Party (copy)");
-        QThread::msleep(3 * FolderCopier::kPausePollMs);
+        QThread::msleep(30);
         EXPECT_EQ(tree(dst + "Party (copy)"), before);  // nothing moves while paused
         worker.setPaused(false);
     }
@@ -226,7 +226,7 @@ TEST_F(CloneFolderCopy, PausedCopyWaitsAndGoesOnWhereItStopped) {
 }
 
 TEST_F(CloneFolderCopy, PausedBeforeTheFirstEntryCopiesNothingUntilResumed) {
-    flags.paused = true;
+    flags.setPaused(true);
     std::atomic<bool> done{false};
     QStringList seen;
     std::mutex m;
@@ -244,29 +244,29 @@ TEST_F(CloneFolderCopy, PausedBeforeTheFirstEntryCopiesNothingUntilResumed) {
     }));
     EXPECT_FALSE(done);
     EXPECT_TRUE(tree(dst + "Party (copy)").isEmpty());
-    flags.paused = false;
+    flags.setPaused(false);
     t.join();
     EXPECT_EQ(tree(dst + "Party (copy)").size(), 6);
 }
 
 TEST_F(CloneFolderCopy, AbortWhilePausedStopsBeforeTheNextEntry) {
-    flags.paused = true;
+    flags.setPaused(true);
     std::thread t([&] {
         FolderCopier copier(flags, {});
         copier.copyTree(src, "Party", dst, "Party (copy)");
         EXPECT_TRUE(copier.aborted());
         EXPECT_EQ(copier.error(), "");
     });
-    QThread::msleep(2 * FolderCopier::kPausePollMs);
-    flags.abort = true;
-    flags.paused = false;
+    QThread::msleep(20);
+    flags.setAbort(true);
+    flags.setPaused(false);
     t.join();
     EXPECT_TRUE(tree(dst + "Party (copy)").isEmpty());
 }
 
 TEST_F(CloneFolderCopy, AbortTakesEffectAfterTheFileBeingCopied) {
     FolderCopier copier(flags, [&](const QString& s) {
-        if (s.startsWith("Copying: ")) flags.abort = true;  // abort during the first file
+        if (s.startsWith("Copying: ")) flags.setAbort(true);  // abort during the first file
     });
     copier.copyTree(src, "Party", dst, "Party (copy)");
     EXPECT_EQ(tree(dst + "Party (copy)"), QStringList({"event_info.xml"}));

@@ -3,15 +3,15 @@
 #include "CreateTestSupport.h"
 #include "LifecycleTestSupport.h"
 
+#include "common/ui/MessageBox.h"
 #include "editor/app/EditorSettings.h"
-#include "editor/shared/EditorUi.h"
 #include "editor/app/TamselEditorDlg.h"
 #include "editor/app/create/EventCreator.h"
 #include "editor/app/create/SetupWizard.h"
+#include "editor/shared/EditorUi.h"
 #include "editor/sync/EditorInstances.h"
 #include "editor/sync/FolderManifest.h"
 #include "editor/sync/SyncServer.h"
-#include "platform/MessageBox.h"
 #include "platform/RegStore.h"
 
 #include <QCheckBox>

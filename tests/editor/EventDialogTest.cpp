@@ -3,11 +3,11 @@
 #include "LifecycleTestSupport.h"
 
 #include "common/Cipher.h"
-#include "editor/shared/EditorUi.h"
+#include "common/ui/MessageBox.h"
 #include "editor/app/EventDialog.h"
 #include "editor/app/PrizeEditor.h"
 #include "editor/app/PrizesDlg.h"
-#include "platform/MessageBox.h"
+#include "editor/shared/EditorUi.h"
 
 #include <QCheckBox>
 #include <QComboBox>

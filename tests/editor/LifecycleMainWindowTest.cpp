@@ -2,13 +2,13 @@
 // remove and delete, with the dialogs answered through the modal seam.
 #include "LifecycleTestSupport.h"
 
+#include "common/ui/MessageBox.h"
 #include "editor/app/EditorSettings.h"
-#include "editor/shared/EditorUi.h"
 #include "editor/app/EventDialog.h"
 #include "editor/app/TamselEditorDlg.h"
+#include "editor/shared/EditorUi.h"
 #include "editor/sync/EditorInstances.h"
-#include "editor/sync/ManifestDialog.h"
-#include "platform/MessageBox.h"
+#include "editor/syncui/ManifestDialog.h"
 #include "platform/RegStore.h"
 
 #include <QFileInfo>

@@ -1,24 +1,24 @@
 // TamselEditor's main window offscreen: start-up from the settings store, titles, button and
 // layout rules, closing, File > New, dropped files, Escape, help and the record that tells
 // other editors that this one has an events file loaded.
-#include "common/ProgramIcon.h"
-#include "editor/shared/EditorGlobals.h"
+#include "common/Cipher.h"
+#include "common/Helpers.h"
+#include "common/ui/MessageBox.h"
+#include "common/ui/ProgramIcon.h"
 #include "editor/app/EditorSettings.h"
-#include "editor/shared/EditorUi.h"
 #include "editor/app/TamselEditorApp.h"
 #include "editor/app/TamselEditorDlg.h"
 #include "editor/model/EmailTemplate.h"
-#include "editor/sync/EditorInstances.h"
-#include "editor/sync/LocalSyncDialog.h"
-#include "editor/sync/QRCodeDialogs.h"
-#include "common/Cipher.h"
-#include "common/Helpers.h"
 #include "editor/model/PhotoboothSettings.h"
-#include "platform/MessageBox.h"
+#include "editor/shared/EditorGlobals.h"
+#include "editor/shared/EditorUi.h"
+#include "editor/sync/EditorInstances.h"
+#include "editor/syncui/LocalSyncDialog.h"
+#include "editor/syncui/QRCodeDialogs.h"
 #include "platform/Paths.h"
 #include "platform/RegStore.h"
-#include "tests/support/TestSupport.h"
 #include "tests/editor/LifecycleTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,10 +1,10 @@
 // The prize list dialog and the prize editor.
-#include "editor/shared/EditorUi.h"
 #include "editor/app/PrizeEditor.h"
 #include "editor/app/PrizesDlg.h"
 #include "editor/app/SettingsPropertySheet.h"
+#include "editor/shared/EditorUi.h"
 
-#include "platform/MessageBox.h"
+#include "common/ui/MessageBox.h"
 
 #include <QAction>
 #include <QLineEdit>

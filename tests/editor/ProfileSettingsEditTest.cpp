@@ -2,12 +2,12 @@
 // asks to save or to update the manifest, and writes the file and its manifest.
 #include "LifecycleTestSupport.h"
 
-#include "editor/shared/EditorUi.h"
+#include "common/ui/MessageBox.h"
 #include "editor/app/EventDialog.h"
 #include "editor/app/SettingsPropertySheet.h"
 #include "editor/model/PhotoboothSettings.h"
+#include "editor/shared/EditorUi.h"
 #include "editor/sync/FolderManifest.h"
-#include "platform/MessageBox.h"
 
 #include <QFileInfo>
 #include <QKeyEvent>

@@ -1,6 +1,7 @@
 // The command-line QR mode's options, texts and Qt-free helpers, held against the editor's
 // shared cipher, digest, URL encoding and QR renderer.
 #include "common/Cipher.h"
+#include "common/UrlEncoding.h"
 #include "editor/app/QrCliSupport.h"
 #include "editor/app/QrCommandLine.h"
 #include "editor/model/XmlHelpers.h"
@@ -156,7 +157,7 @@ TEST(QrCliSupport, AgreesWithTheSharedHelpers) {
         const QString s = QString::fromUtf8(t);
         EXPECT_EQ(q(qrcli::encryptStringHex(t)), EncryptString(s)) << t;
         EXPECT_EQ(q(qrcli::sha1Hex(t)), Sha1Hex(s)) << t;
-        EXPECT_EQ(q(qrcli::urlEncodeUtf8(t)), tamsel::UrlEncodeUtf8(s)) << t;
+        EXPECT_EQ(q(tamsel::urlEncodeUtf8(text)), tamsel::urlEncodeUtf8(s)) << t;
         EXPECT_EQ(qrcli::jsonString(t), nlohmann::json(std::string(t)).dump()) << t;
     }
     EXPECT_EQ(qrcli::jsonString("\x01\t\n"), "\"\\u0001\\t\\n\"");

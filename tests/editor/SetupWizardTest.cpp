@@ -1,11 +1,11 @@
 // The setup wizard offscreen: its three pages, their defaults, checks and enable rules.
 #include "CreateTestSupport.h"
 
-#include "editor/shared/EditorUi.h"
+#include "common/ui/MessageBox.h"
 #include "editor/app/create/SetupWizard.h"
 #include "editor/pages/EmailTemplateDialog.h"
 #include "editor/pages/TextMsgSettingsDialog.h"
-#include "platform/MessageBox.h"
+#include "editor/shared/EditorUi.h"
 
 #include <QCheckBox>
 #include <QComboBox>

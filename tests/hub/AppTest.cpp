@@ -1,23 +1,23 @@
 // The hub's main window offscreen: start-up with its servers on the private namespace, the
 // menu commands on the settings, the sending state, the single-instance warning, STATUS by
 // UDP and by POST ending up as device rows, PING on the LAN, and a clean, bounded shutdown.
-#include "common/ProgramIcon.h"
+#include "common/ui/ProgramIcon.h"
 #include "hub/app/AboutDlg.h"
 #include "hub/app/EventInfoDialog.h"
-#include "hub/app/HubLogic.h"
 #include "hub/app/PreferencesDialog.h"
 #include "hub/app/StatusLogSettingsDialog.h"
 #include "hub/app/TamselHubDlg.h"
+#include "hub/core/HubLogic.h"
 
 #include "common/Cipher.h"
 #include "common/EventInfo.h"
-#include "hub/reports/ReportDialogs.h"
-#include "hub/server/PurgeSettingsDialog.h"
+#include "common/ui/MessageBox.h"
+#include "hub/app/PurgeSettingsDialog.h"
+#include "hub/app/ReportDialogs.h"
+#include "hub/server/HubProtocol.h"
 #include "hub/server/UploadServer.h"
-#include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/RegStore.h"
-#include "hub/server/HubProtocol.h"
 #include "tests/hub/HubPorts.h"
 #include "tests/hub/ServerIpad.h"
 #include "tests/support/TestSupport.h"
@@ -120,7 +120,7 @@ TEST_F(AppFixture, OpensWithServersAndClosesCleanly) {
     EXPECT_TRUE(dlg->shutDown());
     EXPECT_FALSE(dlg->state()->runWorkers());
     EXPECT_FALSE(dlg->state()->anyWorkerRunning());
-    EXPECT_EQ(stoppingWorkerCount(), 0);
+    EXPECT_TRUE(dlg->workersStoppedInTime());
     EXPECT_EQ(dlg->uploadServer(), nullptr);
     dlg.reset();
 
@@ -164,8 +164,8 @@ TEST_F(AppFixture, ClosingWhileAnIpadIsStillSendingIsBounded) {
     ipad.flush();
     ASSERT_TRUE(test::waitUntil([&] { return dlg->uploadServer()->liveConnections() == 1; }));
     dlg->OnExit();
-    // The workers stopped within the window's wait (the stopper was joined, not left behind).
-    EXPECT_EQ(stoppingWorkerCount(), 0);
+    // The workers stopped within the window's wait, not left to finish after it.
+    EXPECT_TRUE(dlg->workersStoppedInTime());
 }
 
 TEST_F(AppFixture, AWorkerThatDoesNotStopHoldsTheCloseForTwoSecondsAtMost) {
@@ -305,12 +305,16 @@ TEST_F(AppFixture, UploadThroughTheHubIsStoredQueuedAndLogged) {
     EXPECT_EQ(ipad::exchange("127.0.0.1", test::hubPorts().sync, ipad::bareFile(summary, f)), QByteArray("OK") + '\0');
     const QString stored = downloads + "/Booth 1/session1/summary.xml";
     EXPECT_EQ(test::readFile(stored), summary);
-    EXPECT_EQ(dlg->state()->printQueue(), QStringList{stored});
-    ASSERT_TRUE(test::waitUntil([&] {
+    // Queued for printing: the queue wakes the print thread, which takes the summary at once
+    // (and finds nothing to print in it).
+    auto logged = [&](const QString& text) {
         for (int i = 0; i < dlg->logList->count(); ++i)
-            if (dlg->logList->item(i)->text().contains("Downloaded session1/summary.xml from Booth 1")) return true;
+            if (dlg->logList->item(i)->text().contains(text)) return true;
         return false;
-    }));
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return logged("Downloaded session1/summary.xml from Booth 1"); }));
+    ASSERT_TRUE(test::waitUntil([&] { return logged("Print thread: <prints> tag not found, ignoring: " + stored); }));
+    EXPECT_TRUE(dlg->state()->printQueue().isEmpty());
 }
 
 TEST_F(AppFixture, PingReachesTheLan) {

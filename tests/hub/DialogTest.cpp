@@ -1,12 +1,12 @@
 // The Preferences, Event Info and Status Log Settings dialogs: their checks, offscreen, with
 // the message boxes read by ScriptedMessageBoxes.
 #include "hub/app/EventInfoDialog.h"
-#include "hub/app/HubLogic.h"
 #include "hub/app/PreferencesDialog.h"
+#include "hub/app/PurgeSettingsDialog.h"
 #include "hub/app/StatusLogSettingsDialog.h"
-#include "hub/server/PurgeSettingsDialog.h"
+#include "hub/core/HubLogic.h"
 
-#include "platform/MessageBox.h"
+#include "common/ui/MessageBox.h"
 
 #include <QApplication>
 #include <QCheckBox>

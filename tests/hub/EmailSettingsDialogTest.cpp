@@ -1,12 +1,12 @@
 // The Email Settings dialog offscreen: the address rule, the Gmail host's controls, the checks
 // before a test email, test emails to the real SMTP and REST peers, the sign-in button, and a
 // close while a test email hangs on a silent server.
-#include "hub/email/EmailSettingsDialog.h"
+#include "hub/app/EmailSettingsDialog.h"
 
-#include "hub/app/HubLogic.h"
+#include "common/ui/MessageBox.h"
 #include "hub/app/PreferencesDialog.h"
+#include "hub/core/HubLogic.h"
 #include "hub/email/GmailAccessToken.h"
-#include "platform/MessageBox.h"
 #include "tests/hub/EmailTestSupport.h"
 #include "tests/hub/MailPeers.h"
 #include "tests/support/QtPrinters.h"

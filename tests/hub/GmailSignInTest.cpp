@@ -2,12 +2,12 @@
 // the browser back to the hub's redirect listener, and the token endpoint checks the PKCE
 // verifier against the challenge. Granted, denied, no answer, a failed exchange, a stranger on
 // the redirect port, two flows in a row, and the Email Settings dialog showing the outcome.
-#include "hub/email/EmailSettingsDialog.h"
+#include "hub/app/EmailSettingsDialog.h"
 #include "hub/email/GmailAccessToken.h"
 
 #include "common/Cipher.h"
-#include "hub/app/HubLogic.h"
-#include "platform/MessageBox.h"
+#include "common/ui/MessageBox.h"
+#include "hub/core/HubLogic.h"
 #include "platform/RegStore.h"
 #include "tests/hub/MailPeers.h"
 #include "tests/support/QtPrinters.h"

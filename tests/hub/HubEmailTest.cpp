@@ -1,14 +1,14 @@
 // The hub's window sends what lands in its email folder: settings from the store, the sending
 // thread started with the window, the log line and the counter of the status line, and a clean
 // stop. The Preferences' "Settings..." button opens the Email Settings dialog.
-#include "hub/app/HubSettings.h"
+#include "hub/app/EmailSettingsDialog.h"
 #include "hub/app/PreferencesDialog.h"
 #include "hub/app/TamselHubDlg.h"
-#include "hub/email/EmailSettingsDialog.h"
+#include "hub/core/HubSettings.h"
 #include "hub/sharing/RequestFile.h"
 
 #include "common/Cipher.h"
-#include "platform/MessageBox.h"
+#include "common/ui/MessageBox.h"
 #include "platform/RegStore.h"
 #include "tests/hub/EmailTestSupport.h"
 #include "tests/hub/HubPorts.h"

@@ -3,7 +3,7 @@
 // windows of tests running side by side never listen on, or broadcast to, each other's ports.
 #pragma once
 
-#include "hub/app/HubSettings.h"
+#include "hub/core/HubSettings.h"
 #include "platform/RegStore.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 // The hub's 100 ms timer ticked with an injected clock: PING schedule and content, log flush
 // and status log file, STATUS into the device list, refresh, ageing and the labels.
 #include "hub/app/HubTimer.h"
-#include "hub/app/HubLogic.h"
+#include "hub/core/HubLogic.h"
 
 #include "common/Cipher.h"
 #include "hub/server/HubProtocol.h"

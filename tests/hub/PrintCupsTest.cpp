@@ -3,12 +3,12 @@
 // printer with margins), copies reach the driver, a queue that refuses jobs is reported, the
 // Printer Setup dialog describes and stores the printers, and the hub window prints what its
 // folder scan finds.
+#include "common/EventInfo.h"
+#include "common/ui/MessageBox.h"
+#include "hub/app/PrinterSetupDialog.h"
 #include "hub/app/TamselHubDlg.h"
 #include "hub/print/HubPrinters.h"
 #include "hub/print/PrintDevice.h"
-#include "hub/print/PrinterSetupDialog.h"
-#include "common/EventInfo.h"
-#include "platform/MessageBox.h"
 #include "platform/RegStore.h"
 #include "tests/hub/HubPorts.h"
 #include "tests/hub/PrintTestSupport.h"

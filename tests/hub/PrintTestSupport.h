@@ -190,10 +190,10 @@ struct ThreadRig {
         h.setRunning = [this](bool r) { running = r; };
         if (!realClock) {
             h.now = [this] { return QDateTime::fromSecsSinceEpoch(clock + pausedMs / 1000); };
-            h.pause = [this](int ms) {
+            h.waiter = std::make_shared<tamsel::Waiter>([this](int ms) {
                 pausedMs += ms;
                 if (onPause) onPause();
-            };
+            });
         }
         h.expandFolder = [](const QString& f) { return f; };
         h.printCounter = [this] { return quota.load(); };

@@ -1,8 +1,8 @@
 // File purge with an injected clock: what goes, what stays (kinds, read-only entries, links,
 // "events" and "themes"), empty folders, the thread's log lines, and the settings dialog.
-#include "hub/server/PurgeSettingsDialog.h"
+#include "common/ui/MessageBox.h"
+#include "hub/app/PurgeSettingsDialog.h"
 #include "hub/server/PurgeWorker.h"
-#include "platform/MessageBox.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
@@ -40,7 +40,7 @@ protected:
         };
         hooks.now = [this] { return clock.load(); };
         hooks.expandTokens = [](const QString& t) { return t; };
-        hooks.pause = [](int) {};
+        hooks.waiter = std::make_shared<tamsel::Waiter>([](int) {});
         hooks.filePauseMs = 0;
         clock = now + 48 * 3600;  // two days on: everything written now is old
     }
@@ -220,7 +220,7 @@ TEST_F(PurgeFixture, ThreadPassesLogAndStop) {
         std::lock_guard<std::mutex> g(lm);
         labels << t;
     };
-    hooks.pause = [](int) { std::this_thread::sleep_for(std::chrono::microseconds(200)); };
+    hooks.waiter = std::make_shared<tamsel::Waiter>([](int) { std::this_thread::sleep_for(std::chrono::microseconds(200)); });
     PurgeWorker w(hooks);
     w.start();
     ASSERT_TRUE(waitUntil([&] { return logLines().size() >= 2; }, 5000));
@@ -269,4 +269,16 @@ TEST(PurgeDialog, ShowsChecksAndTakesOver) {
     EXPECT_FALSE(dlg.purgeFiles);
     EXPECT_EQ(dlg.purgeAgeInHours, 1000);
     EXPECT_EQ(dlg.purgeBaseDir, "{documents}/Tamsel Didav for iPad/downloads");
+}
+
+TEST_F(PurgeFixture, JoinEndsTheStartDelayEvenWhileTheRunFlagStaysOn) {
+    hooks.waiter = nullptr;  // the worker's own waiter: a real 5 s start delay
+    std::atomic<bool> running{false};
+    hooks.setRunning = [&](bool r) { running = r; };
+    PurgeWorker w(hooks);
+    w.start();
+    ASSERT_TRUE(waitUntil([&] { return running.load(); }));
+    w.join();  // run stays on: only the stopped waiter ends the delay
+    EXPECT_FALSE(running);
+    EXPECT_TRUE(logLines().isEmpty());
 }

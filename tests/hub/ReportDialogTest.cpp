@@ -1,13 +1,13 @@
 // The report dialogs offscreen: Run shows the running counts while the worker scans and then
 // the report; Stop, Cancel, Esc and the close box while a scan runs; copying; browsing; the
 // survey's option; the menu commands hand the folders back to the settings.
-#include "hub/reports/ReportDialogs.h"
+#include "hub/app/ReportDialogs.h"
 #include "hub/reports/SharingLogsReport.h"
 #include "hub/reports/StatsReport.h"
 #include "hub/reports/SurveyReport.h"
 
 #include "common/Cipher.h"
-#include "platform/MessageBox.h"
+#include "common/ui/MessageBox.h"
 #include "tests/hub/ReportTree.h"
 #include "tests/support/TestSupport.h"
 

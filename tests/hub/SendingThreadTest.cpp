@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <deque>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -328,7 +329,7 @@ TEST(SendingThreadRun, RoundsUntilTheRunFlagGoes) {
         std::lock_guard lock(m);
         running = r;
     };
-    h.pause = [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+    h.waiter = std::make_shared<Waiter>([](int) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
     SendingThread t(h, sender);
     t.setSendingActive(true);
     t.start();
@@ -346,3 +347,21 @@ TEST(SendingThreadRun, RoundsUntilTheRunFlagGoes) {
 }
 
 }  // namespace
+
+TEST(SendingThreadRun, JoinEndsTheWaitBetweenRoundsEvenWhileTheRunFlagStaysOn) {
+    // join() stops the thread's waiter: no round's pause holds the close, whatever the flag says.
+    auto sender = std::make_shared<ScriptedSender>();
+    std::atomic<int> rounds{0};
+    std::atomic<bool> running{false};
+    SendingThread::Hooks h;
+    h.config = [&] {
+        ++rounds;
+        return SendingConfig{};
+    };
+    h.setRunning = [&](bool r) { running = r; };
+    SendingThread t(h, sender);
+    t.start();
+    ASSERT_TRUE(waitUntil([&] { return rounds >= 1; }));
+    t.join();  // the run flag never goes: only the stopped waiter ends the thread
+    EXPECT_FALSE(running);
+}

@@ -1,5 +1,5 @@
 // The hub's settings: defaults, the store round trip and the value-type rules.
-#include "hub/app/HubSettings.h"
+#include "hub/core/HubSettings.h"
 
 #include "platform/Paths.h"
 #include "platform/RegStore.h"

@@ -1,16 +1,16 @@
 // The Text Message Settings dialog offscreen: its checks in order, the values handed back as
 // typed, Cancel, Help and its look; the Preferences' "Settings..." button opens it; and the
 // hub's window sends what lands in its text folder with the services named in its settings.
-#include "hub/text/TextSettingsDialog.h"
+#include "hub/app/TextSettingsDialog.h"
 
 #include "common/Cipher.h"
 #include "common/Tokens.h"
-#include "hub/app/HubLogic.h"
-#include "hub/app/HubSettings.h"
+#include "common/ui/MessageBox.h"
 #include "hub/app/PreferencesDialog.h"
 #include "hub/app/TamselHubDlg.h"
+#include "hub/core/HubLogic.h"
+#include "hub/core/HubSettings.h"
 #include "hub/sharing/RequestFile.h"
-#include "platform/MessageBox.h"
 #include "platform/RegStore.h"
 #include "tests/hub/HubPorts.h"
 #include "tests/hub/MailPeers.h"

@@ -1,10 +1,10 @@
 // The GIF layout editor: frame lists of burst and slideshow GIFs, frames drawn on demand, the
 // caption editing and the window's controls.
+#include "common/ui/MessageBox.h"
 #include "editor/layout/CaptionDialogs.h"
 #include "editor/layout/GifLayoutDialog.h"
 #include "editor/layout/GifLayoutEditor.h"
 #include "editor/shared/EditorUi.h"
-#include "platform/MessageBox.h"
 
 #include <QCheckBox>
 #include <QDir>

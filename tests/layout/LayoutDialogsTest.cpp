@@ -1,5 +1,6 @@
 // The caption, photo, crop, QR code, slideshow layer and animation dialogs offscreen: round
 // trips, range checks and their messages.
+#include "common/ui/MessageBox.h"
 #include "editor/layout/AnimationDialogs.h"
 #include "editor/layout/CaptionDialogs.h"
 #include "editor/layout/LayoutEditors.h"
@@ -8,7 +9,6 @@
 #include "editor/shared/ColumnWidths.h"
 #include "editor/shared/EditorGlobals.h"
 #include "editor/shared/EditorUi.h"
-#include "platform/MessageBox.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>

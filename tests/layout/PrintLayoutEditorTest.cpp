@@ -1,11 +1,11 @@
 // The print layout editor without its window: layout maths, mouse editing, the context menu
 // and its commands, undo and redo, saving and the files of the screen folder.
+#include "common/ui/MessageBox.h"
 #include "editor/layout/CaptionDialogs.h"
 #include "editor/layout/PhotoDialogs.h"
 #include "editor/layout/PrintLayoutEditor.h"
 #include "editor/shared/EditorGlobals.h"
 #include "editor/shared/EditorUi.h"
-#include "platform/MessageBox.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

@@ -168,14 +168,6 @@ TEST(XmlText, Sanitize) {
     EXPECT_EQ(SanitizeXmlText(in), QStringLiteral("a\tb\nc\rd??é"));
 }
 
-TEST(XmlText, UrlEncode) {
-    EXPECT_EQ(UrlEncodeUtf8(QStringLiteral("a b/c,d")), QStringLiteral("a%20b%2Fc,d"));
-    EXPECT_EQ(UrlEncodeUtf8(QStringLiteral("é")), QStringLiteral("%C3%A9"));
-    EXPECT_EQ(UrlEncodeUtf8(QStringLiteral("Az09-._~")), QStringLiteral("Az09-._~"));
-    EXPECT_EQ(UrlEncodeUtf8(QStringLiteral("0A1bFF")), QStringLiteral("0A1bFF"));  // hex passes
-    EXPECT_EQ(UrlEncodeUtf8(QStringLiteral("&=?+%")), QStringLiteral("%26%3D%3F%2B%25"));
-}
-
 TEST(XmlText, ElementNames) {
     EXPECT_EQ(XmlElementName(QStringLiteral("App settings")), QByteArray("App_settings"));
     EXPECT_EQ(XmlElementName(QStringLiteral("a<b>&\"c")), QByteArray("a_b___c"));

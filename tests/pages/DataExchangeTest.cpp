@@ -1,7 +1,7 @@
 // The exchange between controls and values that every page and dialog shares.
 #include "editor/pages/DataExchange.h"
 
-#include "platform/MessageBox.h"
+#include "common/ui/MessageBox.h"
 
 #include <QWidget>
 

@@ -2,10 +2,10 @@
 // table-driven checks every page runs (round trip, range limits, enable rules).
 #pragma once
 
+#include "common/ui/MessageBox.h"
 #include "editor/model/PhotoboothSettings.h"
 #include "editor/model/ProgramVersion.h"
 #include "editor/pages/SettingsFormPage.h"
-#include "platform/MessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "platform/Codepage.h"
+#include "common/ui/MessageBox.h"
 #include "platform/Descriptors.h"
-#include "platform/MessageBox.h"
 #include "platform/Paths.h"
 
 #include "tests/support/TestSupport.h"

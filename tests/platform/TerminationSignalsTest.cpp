@@ -1,6 +1,6 @@
 // SIGTERM and SIGINT reach the main thread's event loop as calls (never work inside the signal
 // handler), and close a window as its Close does once the dialogs over it are cancelled.
-#include "platform/TerminationSignals.h"
+#include "common/ui/TerminationSignals.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>

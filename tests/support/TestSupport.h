@@ -29,6 +29,9 @@ int reservedPort();
 // The source tree (for checked-in test data).
 QString sourceDir();
 
+// A TCP socket bound to a free loopback port (*port), not yet listening; -1 when none.
+int bindLoopbackTcp(int* port);
+
 QByteArray readFile(const QString& path);
 bool writeFile(const QString& path, const QByteArray& data);  // creates parent folders
 

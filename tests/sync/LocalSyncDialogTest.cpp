@@ -1,9 +1,9 @@
 // The Local Syncing dialog, its settings dialog and the main window's Local sync command.
 #include "common/Cipher.h"
-#include "editor/sync/LocalSyncDialog.h"
-#include "editor/sync/QRCodeDialogs.h"
+#include "common/ui/MessageBox.h"
 #include "editor/sync/SyncServer.h"
-#include "platform/MessageBox.h"
+#include "editor/syncui/LocalSyncDialog.h"
+#include "editor/syncui/QRCodeDialogs.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // The Creating Manifests dialog with its worker thread (offscreen).
 #include "editor/sync/FolderManifest.h"
-#include "editor/sync/ManifestDialog.h"
+#include "editor/syncui/ManifestDialog.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>

@@ -1,9 +1,10 @@
 // The admin and secure QR code dialogs and the expiry dialog (offscreen, scripted boxes).
 #include "common/Cipher.h"
+#include "common/UrlEncoding.h"
+#include "common/ui/MessageBox.h"
 #include "editor/model/XmlHelpers.h"
-#include "editor/sync/QRCodeDialogs.h"
 #include "editor/sync/QRCodeRenderer.h"
-#include "platform/MessageBox.h"
+#include "editor/syncui/QRCodeDialogs.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
@@ -197,7 +198,7 @@ TEST(SecureQRDialog, PayloadFollowsTheControlsAndUpdate) {
     d.autoEmailEdit->setText(QStringLiteral("a@b.test"));
     const QString json = QStringLiteral("{\"autoemail\":\"a@b.test\",\"expiry\":%1}").arg(opened);
     EXPECT_EQ(d.BuildSecureURL(), QStringLiteral("https://b.example.test?auth=") + Sha1Hex(json + QStringLiteral("k")) +
-                                      QStringLiteral("&j=") + tamsel::UrlEncodeUtf8(json));
+                                      QStringLiteral("&j=") + tamsel::urlEncodeUtf8(json));
 
     // "Update" twice: two seconds later, three distinct codes.
     const QString first = d.BuildSecureURL();

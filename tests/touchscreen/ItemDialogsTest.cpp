@@ -1,7 +1,7 @@
 #include "editor/touchscreen/TouchscreenItemDialogs.h"
 
+#include "common/ui/MessageBox.h"
 #include "editor/shared/EditorUi.h"
-#include "platform/MessageBox.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QCheckBox>

@@ -1,12 +1,12 @@
 #include "editor/touchscreen/TouchscreenDialog.h"
 
+#include "common/ui/MessageBox.h"
 #include "editor/shared/EditorGlobals.h"
 #include "editor/shared/EditorUi.h"
 #include "editor/touchscreen/AddSurveyDialog.h"
 #include "editor/touchscreen/KeyboardActions.h"
 #include "editor/touchscreen/KeyboardScreenFile.h"
 #include "editor/touchscreen/TouchscreenItemDialogs.h"
-#include "platform/MessageBox.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/touchscreen/TouchscreenFixture.h"
 

@@ -1,11 +1,11 @@
 #include "editor/app/create/CreateEventCommand.h"
 
+#include "common/ui/MessageBox.h"
 #include "editor/app/EditorSettings.h"
-#include "editor/shared/EditorUi.h"
 #include "editor/app/TamselEditorDlg.h"
 #include "editor/app/create/EventCreator.h"
 #include "editor/app/create/SetupWizard.h"
-#include "platform/MessageBox.h"
+#include "editor/shared/EditorUi.h"
 #include "platform/Paths.h"
 #include "platform/RegStore.h"
 

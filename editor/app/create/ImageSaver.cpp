@@ -1,10 +1,11 @@
 #include "editor/app/create/ImageSaver.h"
 
+#include "common/JobPool.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
 #include <QThread>
-#include <QThreadPool>
 
 #include <csetjmp>
 #include <cstring>
@@ -99,15 +100,20 @@ bool writeBytes(const QString& path, const QByteArray& bytes) {
 
 }  // namespace
 
-ImageSaver::ImageSaver(int threads) : pool_(std::make_unique<QThreadPool>()) {
-    const int n = threads > 0 ? threads : std::max(1, QThread::idealThreadCount());
-    pool_->setMaxThreadCount(n);
+// The saver's own instance of the blocking-job pool, not the programs' shared one: its thread
+// count is the number of encoders asked for, whatever other jobs hold the shared pool's threads.
+ImageSaver::ImageSaver(int threads)
+    : pool_(std::make_unique<JobPool>(threads > 0 ? threads : std::max(1, QThread::idealThreadCount()))) {
+    const int n = pool_->maxThreads();
     // A few screens wait at most: each holds a full-screen canvas, and fresh memory for
     // further canvases costs more than the encoders gain from a longer queue.
     maxPending_ = std::min(n, 4) + 1;
 }
 
-ImageSaver::~ImageSaver() { Finish(); }
+ImageSaver::~ImageSaver() {
+    Finish();
+    pool_.reset();  // its threads end before the lock they last touched goes
+}
 
 void ImageSaver::SavePng(const QImage& image, const QStringList& paths) { queue(image, paths, "png", -1); }
 
@@ -124,7 +130,7 @@ void ImageSaver::queue(const QImage& image, const QStringList& paths, const char
     // The copy shares the pixels until the caller draws again; the caller's next drawing
     // detaches its own image, never this one.
     const QImage copy = image;
-    pool_->start([this, copy, paths, format, quality] {
+    pool_->run([this, copy, paths, format, quality] {
         const QByteArray bytes = EncodeImage(copy, format, quality);
         QString failed;
         int done = 0;

@@ -12,9 +12,9 @@
 #include <memory>
 #include <mutex>
 
-class QThreadPool;
-
 namespace tamsel {
+
+class JobPool;
 
 class ImageSaver {
 public:
@@ -40,7 +40,7 @@ public:
 private:
     void queue(const QImage& image, const QStringList& paths, const char* format, int quality);
 
-    std::unique_ptr<QThreadPool> pool_;
+    std::unique_ptr<JobPool> pool_;
     int maxPending_ = 0;
     mutable std::mutex lock_;
     std::condition_variable changed_;

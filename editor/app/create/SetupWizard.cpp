@@ -1,14 +1,14 @@
 #include "editor/app/create/SetupWizard.h"
 
 #include "common/Helpers.h"
-#include "editor/shared/EditorGlobals.h"
-#include "editor/shared/EditorUi.h"
+#include "common/ui/MessageBox.h"
 #include "editor/app/SettingsPropertySheet.h"
 #include "editor/pages/DataExchange.h"
 #include "editor/pages/EmailTemplateDialog.h"
 #include "editor/pages/PageTexts.h"
 #include "editor/pages/TextMsgSettingsDialog.h"
-#include "platform/MessageBox.h"
+#include "editor/shared/EditorGlobals.h"
+#include "editor/shared/EditorUi.h"
 #include "platform/Paths.h"
 
 #include <QButtonGroup>

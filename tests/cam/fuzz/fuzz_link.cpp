@@ -1,12 +1,12 @@
 // Fuzz entry point: the camera link's bytes from a peer. The frame assembler gives the same
 // frames however the bytes are split, every frame it accepts has the frame's form, and a session
 // (before or after the handshake, without a camera) answers only well-formed JSON replies.
-#include "cam/app/CamLog.h"
 #include "cam/camera/CameraHost.h"
 #include "cam/camera/SimulatedCamera.h"
 #include "cam/link/CamShared.h"
 #include "cam/link/FrameAssembler.h"
 #include "cam/link/LinkSession.h"
+#include "cam/log/CamLog.h"
 
 #include <QList>
 #include <cstdint>

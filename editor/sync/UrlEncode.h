@@ -1,7 +1,0 @@
-// URL encoding of QR payload parts: the model's UrlEncodeUtf8 (letters and digits unchanged,
-// other characters as %XX of their UTF-8 bytes; hex text passes unchanged).
-#pragma once
-
-#include <QString>
-
-QString QRUrlEncode(const QString& text);

@@ -1,0 +1,466 @@
+#include "editor/syncui/QRCodeDialogs.h"
+
+#include "common/ui/MessageBox.h"
+#include "editor/sync/QRCodeRenderer.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kCaption = QStringLiteral("Tamsel Didav Event Editor");
+
+std::int64_t now() { return QDateTime::currentSecsSinceEpoch(); }
+
+QLineEdit* addEdit(QGridLayout* grid, int row, const QString& label, QWidget* parent, QLabel** labelOut = nullptr) {
+    auto* l = new QLabel(label, parent);
+    auto* e = new QLineEdit(parent);
+    grid->addWidget(l, row, 0);
+    grid->addWidget(e, row, 1, 1, 2);
+    if (labelOut) *labelOut = l;
+    return e;
+}
+
+QComboBox* qualityComboFor(QWidget* parent) {
+    auto* c = new QComboBox(parent);
+    c->addItems(QRQualityNames());
+    return c;
+}
+
+bool defaultExpiryDialog(QWidget* parent, std::int64_t& t) {
+    CQRExpiryDialog d(parent);
+    d.expiryTime = t;
+    if (d.exec() != QDialog::Accepted) return false;
+    t = d.expiryTime;
+    return true;
+}
+
+// A button that Enter does not press (Enter stays with OK).
+QPushButton* plainButton(const QString& text, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setAutoDefault(false);
+    return b;
+}
+
+// The generators' bottom row: "Save as PNG..." on the left, OK and Cancel on the right.
+QPushButton* addSaveAndOkCancelRow(QDialog* dialog, QVBoxLayout* layout) {
+    auto* bottom = new QHBoxLayout;
+    QPushButton* save = plainButton(QStringLiteral("Save as PNG..."), dialog);
+    bottom->addWidget(save);
+    bottom->addStretch(1);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    bottom->addWidget(box);
+    layout->addLayout(bottom);
+    QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return save;
+}
+
+// An expiry already past when a generator opens becomes a day from now.
+std::int64_t expiryOnOpening(std::int64_t expiry) { return now() > expiry ? now() + 86400 : expiry; }
+
+QString defaultSavePath(QWidget* parent) {
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Save QR Code as PNG"), QString(),
+                                        QStringLiteral("Save as PNG (*.png)"));
+}
+
+}  // namespace
+
+QString FormatExpiryTime(std::int64_t t) {
+    const QDateTime dt = QDateTime::fromSecsSinceEpoch(t);
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(dt, QStringLiteral("dddd, MMMM d, yyyy h:mm:ss AP"));
+}
+
+QString EnsurePngExtension(const QString& path) {
+    if (path.right(4).compare(QLatin1String(".png"), Qt::CaseInsensitive) == 0) return path;
+    return path + QStringLiteral(".png");
+}
+
+QString SaveQRCodeWithMessages(QWidget* parent, const QString& text, int quality, const QString& overlay,
+                               const QString& chosenPath) {
+    if (chosenPath.isEmpty()) return QString();
+    const QString path = EnsurePngExtension(chosenPath);
+    const QImage image = RenderQRCodeBitmap(text, quality, overlay);
+    if (image.isNull()) return QString();
+    if (SaveQRCodePng(image, path)) {
+        tamsel::showMessage(parent, kCaption, QStringLiteral("QR code saved as:\n") + path, tamsel::MbIcon::Information);
+        return path;
+    }
+    tamsel::showMessage(parent, kCaption, QStringLiteral("Error saving QR code as:\n") + path, tamsel::MbIcon::Error);
+    return QString();
+}
+
+// ---- QRCodeView ---------------------------------------------------------------------------
+
+QRCodeView::QRCodeView(QWidget* parent) : QWidget(parent) {
+    setMinimumSize(220, 220);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+QRect QRCodeView::square() const {
+    const int m = 4;
+    const int side = std::max(0, std::min(width(), height()) - 2 * m);
+    return QRect((width() - side) / 2, m, side, side);
+}
+
+void QRCodeView::paintEvent(QPaintEvent*) {
+    last_ = source ? source() : QImage();
+    if (last_.isNull()) return;
+    QPainter p(this);
+    p.drawImage(square(), last_);
+}
+
+// ---- CQRExpiryDialog ------------------------------------------------------------------------
+
+CQRExpiryDialog::CQRExpiryDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Admin QR Code Expiry Date/Time"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Set the date and time for when the QR code expires:"), this));
+    auto* grid = new QGridLayout;
+    dateEdit = new QDateEdit(this);
+    dateEdit->setCalendarPopup(true);
+    dateEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    timeEdit = new QTimeEdit(this);
+    timeEdit->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    grid->addWidget(new QLabel(QStringLiteral("Date:"), this), 0, 0);
+    grid->addWidget(dateEdit, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Time:"), this), 1, 0);
+    grid->addWidget(timeEdit, 1, 1);
+    layout->addLayout(grid);
+    auto* shortcuts = new QHBoxLayout;
+    plusDay = new QPushButton(QStringLiteral("Now + 1 day"), this);
+    plusTwoDays = new QPushButton(QStringLiteral("Now + 2 days"), this);
+    plusWeek = new QPushButton(QStringLiteral("Now + 1 week"), this);
+    for (QPushButton* b : {plusDay, plusTwoDays, plusWeek}) {
+        b->setAutoDefault(false);
+        shortcuts->addWidget(b);
+    }
+    layout->addLayout(shortcuts);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(box);
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(plusDay, &QPushButton::clicked, this, [this] { showTime(expiryTime = now() + 86400); });
+    connect(plusTwoDays, &QPushButton::clicked, this, [this] { showTime(expiryTime = now() + 172800); });
+    connect(plusWeek, &QPushButton::clicked, this, [this] { showTime(expiryTime = now() + 604800); });
+}
+
+void CQRExpiryDialog::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    showTime(expiryTime);
+}
+
+void CQRExpiryDialog::showTime(std::int64_t t) {
+    const QDateTime dt = QDateTime::fromSecsSinceEpoch(t);
+    dateEdit->setDate(dt.date());
+    timeEdit->setTime(dt.time());
+}
+
+void CQRExpiryDialog::accept() {
+    QTime time = timeEdit->time();
+    time = QTime(time.hour(), time.minute(), time.second());
+    expiryTime = QDateTime(dateEdit->date(), time).toSecsSinceEpoch();
+    if (now() > expiryTime)
+        tamsel::showMessage(this, kCaption,
+                            QStringLiteral("WARNING: expiry time is less than the current time: ") +
+                                FormatExpiryTime(expiryTime),
+                            tamsel::MbIcon::Warning);
+    QDialog::accept();
+}
+
+// ---- CQRCodeDlg ---------------------------------------------------------------------------
+
+CQRCodeDlg::CQRCodeDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Admin QR Code Generator"));
+    settings.baseUrl = DefaultAdminQRBaseUrl();
+    auto* layout = new QVBoxLayout(this);
+    codeView = new QRCodeView(this);
+    codeView->source = [this]() -> QImage {
+        if (!opened_) return {};
+        storeControls();
+        return RenderQRCodeBitmap(BuildAdminQRUrl(settings), settings.quality, settings.overlay);
+    };
+    layout->addWidget(codeView, 1);
+
+    auto* grid = new QGridLayout;
+    int row = 0;
+    usernameEdit = addEdit(grid, row++, QStringLiteral("Username:"), this);
+    grid->addWidget(new QLabel(QStringLiteral("QR Code quality:"), this), row, 0);
+    qualityCombo = qualityComboFor(this);
+    grid->addWidget(qualityCombo, row++, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Overlay:"), this), row, 0);
+    overlayEdit = new QLineEdit(this);
+    overlayButton = plainButton(QStringLiteral("..."), this);
+    grid->addWidget(overlayEdit, row, 1);
+    grid->addWidget(overlayButton, row++, 2);
+    baseUrlEdit = addEdit(grid, row++, QStringLiteral("Base URL:"), this, &baseUrlLabel);
+    passwordEdit = addEdit(grid, row++, QStringLiteral("Password:"), this);
+    passwordEdit->setEchoMode(QLineEdit::Password);
+    grid->addWidget(new QLabel(QStringLiteral("Sync method:"), this), row, 0);
+    syncMethodCombo = new QComboBox(this);
+    syncMethodCombo->addItems({QStringLiteral("HTTP GET"), QStringLiteral("HTTP POST"), QStringLiteral("Dropbox")});
+    grid->addWidget(syncMethodCombo, row++, 1, 1, 2);
+    syncUrlEdit = addEdit(grid, row++, QStringLiteral("Sync URL:"), this, &syncUrlLabel);
+    postPasswordEdit = addEdit(grid, row++, QStringLiteral("POST password:"), this, &postPasswordLabel);
+    postPasswordEdit->setEchoMode(QLineEdit::Password);
+    vendorIdEdit = addEdit(grid, row++, QStringLiteral("VendorId:"), this);
+    autoRunCheck = new QCheckBox(QStringLiteral("Run event after syncing or logging in"), this);
+    grid->addWidget(autoRunCheck, row++, 0, 1, 3);
+    expiryCheck = new QCheckBox(QStringLiteral("Expiry (disabled)"), this);
+    expiryButton = plainButton(QStringLiteral("Date/time..."), this);
+    grid->addWidget(expiryCheck, row, 0, 1, 2);
+    grid->addWidget(expiryButton, row++, 2);
+    layout->addLayout(grid);
+
+    saveButton = addSaveAndOkCancelRow(this, layout);
+    resize(460, 760);
+
+    chooseSavePath = [this] { return defaultSavePath(this); };
+    chooseOverlayPath = [this] {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Select PNG overlay"), QString(),
+                                            QStringLiteral("PNG image (*.png)"));
+    };
+    runExpiryDialog = [this](std::int64_t& t) { return defaultExpiryDialog(this, t); };
+
+    auto redraw = [this] {
+        if (!filling_) codeView->update();
+    };
+    for (QLineEdit* e : {passwordEdit, postPasswordEdit, vendorIdEdit, usernameEdit, baseUrlEdit, overlayEdit, syncUrlEdit})
+        connect(e, &QLineEdit::textChanged, this, redraw);
+    connect(qualityCombo, &QComboBox::currentIndexChanged, this, redraw);
+    connect(autoRunCheck, &QCheckBox::clicked, this, redraw);
+    connect(syncMethodCombo, &QComboBox::currentIndexChanged, this, [this] {
+        if (filling_) return;
+        updateControls();
+        codeView->update();
+    });
+    connect(expiryCheck, &QCheckBox::clicked, this, [this] {
+        updateControls();
+        codeView->update();
+    });
+    connect(saveButton, &QPushButton::clicked, this, &CQRCodeDlg::saveAsPng);
+    connect(overlayButton, &QPushButton::clicked, this, &CQRCodeDlg::chooseOverlay);
+    connect(expiryButton, &QPushButton::clicked, this, &CQRCodeDlg::chooseExpiry);
+}
+
+void CQRCodeDlg::showEvent(QShowEvent* e) {
+    if (!opened_) {
+        opened_ = true;
+        settings.expiryTime = expiryOnOpening(settings.expiryTime);
+        fillControls();
+        updateControls();
+    }
+    QDialog::showEvent(e);
+}
+
+void CQRCodeDlg::fillControls() {
+    filling_ = true;
+    usernameEdit->setText(settings.username);
+    qualityCombo->setCurrentIndex(std::clamp(settings.quality, 0, 3));
+    overlayEdit->setText(settings.overlay);
+    baseUrlEdit->setText(settings.baseUrl);
+    passwordEdit->setText(settings.password);
+    syncUrlEdit->setText(settings.syncUrl);
+    vendorIdEdit->setText(settings.vendorId);
+    syncMethodCombo->setCurrentIndex(std::clamp(settings.syncMethod, 0, 2));
+    postPasswordEdit->setText(settings.postPassword);
+    autoRunCheck->setChecked(settings.autoRun);
+    expiryCheck->setChecked(settings.expiryEnabled);
+    filling_ = false;
+    codeView->update();
+}
+
+void CQRCodeDlg::storeControls() {
+    if (filling_ || !opened_) return;  // before the dialog opens the members are the truth
+    settings.username = usernameEdit->text();
+    settings.quality = qualityCombo->currentIndex();
+    settings.overlay = overlayEdit->text();
+    settings.baseUrl = baseUrlEdit->text();
+    settings.password = passwordEdit->text();
+    settings.syncUrl = syncUrlEdit->text();
+    settings.vendorId = vendorIdEdit->text();
+    settings.syncMethod = syncMethodCombo->currentIndex();
+    settings.postPassword = postPasswordEdit->text();
+    settings.autoRun = autoRunCheck->isChecked();
+    settings.expiryEnabled = expiryCheck->isChecked();
+}
+
+void CQRCodeDlg::updateControls() {
+    storeControls();
+    const bool post = settings.syncMethod == 1;
+    postPasswordLabel->setVisible(post);
+    postPasswordEdit->setVisible(post);
+    syncUrlLabel->setText(settings.syncMethod == 2 ? QStringLiteral("Sync prefix:") : QStringLiteral("Sync URL:"));
+    expiryButton->setEnabled(settings.expiryEnabled);
+    expiryCheck->setText(settings.expiryEnabled ? QStringLiteral("Expiry: ") + FormatExpiryTime(settings.expiryTime)
+                                                : QStringLiteral("Expiry (disabled)"));
+}
+
+QString CQRCodeDlg::BuildQRCodeURL() {
+    storeControls();
+    return BuildAdminQRUrl(settings);
+}
+
+void CQRCodeDlg::saveAsPng() {
+    const QString path = chooseSavePath ? chooseSavePath() : QString();
+    if (path.isEmpty()) return;
+    const QString url = BuildQRCodeURL();
+    SaveQRCodeWithMessages(this, url, settings.quality, settings.overlay, path);
+}
+
+void CQRCodeDlg::chooseOverlay() {
+    storeControls();
+    const QString path = chooseOverlayPath ? chooseOverlayPath() : QString();
+    if (path.isEmpty()) return;
+    settings.overlay = path;
+    fillControls();
+}
+
+void CQRCodeDlg::chooseExpiry() {
+    storeControls();
+    std::int64_t t = settings.expiryTime;
+    if (runExpiryDialog && runExpiryDialog(t)) {
+        settings.expiryTime = t;
+        updateControls();
+        codeView->update();
+    }
+}
+
+void CQRCodeDlg::accept() {
+    storeControls();
+    QDialog::accept();
+}
+
+// ---- CQRSecureCodeDlg ---------------------------------------------------------------------
+
+CQRSecureCodeDlg::CQRSecureCodeDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Secure Single Use QR Code Generator"));
+    settings.baseUrl = DefaultSecureQRBaseUrl();
+    auto* layout = new QVBoxLayout(this);
+    codeView = new QRCodeView(this);
+    codeView->source = [this]() -> QImage {
+        if (!opened_) return {};
+        storeControls();
+        return RenderQRCodeBitmap(BuildSecureQRUrl(settings), settings.quality, QString());
+    };
+    layout->addWidget(codeView, 1);
+
+    auto* grid = new QGridLayout;
+    int row = 0;
+    grid->addWidget(new QLabel(QStringLiteral("QR Code quality:"), this), row, 0);
+    qualityCombo = qualityComboFor(this);
+    grid->addWidget(qualityCombo, row++, 1, 1, 2);
+    passwordEdit = addEdit(grid, row++, QStringLiteral("Password:"), this);
+    command1Edit = addEdit(grid, row++, QStringLiteral("Command 1:"), this);
+    baseUrlEdit = addEdit(grid, row++, QStringLiteral("Base URL:"), this);
+    vendorIdEdit = addEdit(grid, row++, QStringLiteral("VendorId:"), this);
+    autoEmailEdit = addEdit(grid, row++, QStringLiteral("Auto email:"), this);
+    autoTextEdit = addEdit(grid, row++, QStringLiteral("Auto text:"), this);
+    expiryLabel = new QLabel(this);
+    expiryButton = plainButton(QStringLiteral("Date/time..."), this);
+    updateButton = plainButton(QStringLiteral("Update"), this);
+    grid->addWidget(expiryLabel, row, 0, 1, 2);
+    auto* expiryButtons = new QHBoxLayout;
+    expiryButtons->addWidget(expiryButton);
+    expiryButtons->addWidget(updateButton);
+    grid->addLayout(expiryButtons, row++, 2);
+    layout->addLayout(grid);
+
+    saveButton = addSaveAndOkCancelRow(this, layout);
+    resize(460, 700);
+
+    chooseSavePath = [this] { return defaultSavePath(this); };
+    runExpiryDialog = [this](std::int64_t& t) { return defaultExpiryDialog(this, t); };
+
+    for (QLineEdit* e : {passwordEdit, vendorIdEdit, command1Edit, baseUrlEdit, autoEmailEdit, autoTextEdit})
+        connect(e, &QLineEdit::textChanged, this, [this] { redraw(); });
+    connect(qualityCombo, &QComboBox::currentIndexChanged, this, [this] { redraw(); });
+    connect(saveButton, &QPushButton::clicked, this, &CQRSecureCodeDlg::saveAsPng);
+    connect(expiryButton, &QPushButton::clicked, this, &CQRSecureCodeDlg::chooseExpiry);
+    connect(updateButton, &QPushButton::clicked, this, &CQRSecureCodeDlg::bumpExpiry);
+}
+
+void CQRSecureCodeDlg::showEvent(QShowEvent* e) {
+    if (!opened_) {
+        opened_ = true;
+        settings.expiryTime = expiryOnOpening(settings.expiryTime);
+        fillControls();
+        storeControls();
+        redraw();
+    }
+    QDialog::showEvent(e);
+}
+
+void CQRSecureCodeDlg::fillControls() {
+    filling_ = true;
+    qualityCombo->setCurrentIndex(std::clamp(settings.quality, 0, 3));
+    passwordEdit->setText(settings.password);
+    command1Edit->setText(settings.command1);
+    baseUrlEdit->setText(settings.baseUrl);
+    vendorIdEdit->setText(settings.vendorId);
+    autoEmailEdit->setText(settings.autoEmail);
+    autoTextEdit->setText(settings.autoText);
+    filling_ = false;
+}
+
+void CQRSecureCodeDlg::storeControls() {
+    if (filling_ || !opened_) return;  // before the dialog opens the members are the truth
+    settings.quality = qualityCombo->currentIndex();
+    settings.password = passwordEdit->text();
+    settings.command1 = command1Edit->text();
+    settings.baseUrl = baseUrlEdit->text();
+    settings.vendorId = vendorIdEdit->text();
+    settings.autoEmail = autoEmailEdit->text();
+    settings.autoText = autoTextEdit->text();
+}
+
+void CQRSecureCodeDlg::redraw() {
+    if (filling_) return;
+    storeControls();
+    expiryLabel->setText(QStringLiteral("Expiry: ") + FormatExpiryTime(settings.expiryTime));
+    codeView->update();
+}
+
+QString CQRSecureCodeDlg::BuildSecureURL() {
+    storeControls();
+    return BuildSecureQRUrl(settings);
+}
+
+void CQRSecureCodeDlg::saveAsPng() {
+    const QString path = chooseSavePath ? chooseSavePath() : QString();
+    if (path.isEmpty()) return;
+    const QString url = BuildSecureURL();
+    SaveQRCodeWithMessages(this, url, settings.quality, QString(), path);
+}
+
+void CQRSecureCodeDlg::chooseExpiry() {
+    storeControls();
+    std::int64_t t = settings.expiryTime;
+    if (runExpiryDialog && runExpiryDialog(t)) {
+        settings.expiryTime = t;
+        redraw();
+    }
+}
+
+void CQRSecureCodeDlg::bumpExpiry() {
+    settings.expiryTime += 1;
+    redraw();
+}
+
+void CQRSecureCodeDlg::accept() {
+    storeControls();
+    QDialog::accept();
+}

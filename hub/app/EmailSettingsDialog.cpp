@@ -1,0 +1,325 @@
+#include "hub/app/EmailSettingsDialog.h"
+
+#include "common/GuiThread.h"
+#include "common/JobPool.h"
+
+#include "common/Helpers.h"
+#include "common/ui/MessageBox.h"
+#include "hub/app/DialogButtons.h"
+#include "hub/app/FieldChecks.h"
+#include "hub/app/PreferencesDialog.h"
+#include "hub/core/HubLogic.h"
+#include "hub/email/GmailAccessToken.h"
+#include "hub/email/GmailApi.h"
+#include "hub/email/MimeEmail.h"
+#include "hub/email/SmtpClient.h"
+#include "hub/sharing/AttachmentImages.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace tamsel::hub {
+
+namespace {
+
+// The test email's raw replies, for whoever debugs a mail account (off unless enabled with
+// QT_LOGGING_RULES="tamsel.hub.email.debug=true").
+Q_LOGGING_CATEGORY(emailTestLog, "tamsel.hub.email", QtWarningMsg)
+
+const QString kMakerSite = QStringLiteral("https://www.tamselsystems.com");
+
+}  // namespace
+
+bool IsValidEmailAddress(const QString& address) {
+    const QString a = address.trimmed();
+    const qsizetype at = a.indexOf(u'@');
+    if (at < 1) return false;
+    const QString domain = a.mid(at + 1);
+    if (domain.isEmpty() || domain.contains(u'@')) return false;
+    const qsizetype dot = domain.indexOf(u'.');
+    return dot > 0 && !domain.endsWith(u'.');
+}
+
+void SendTestEmailNow(const TestEmailValues& v, const MailServiceSettings& service, const QString& imageFolder,
+                      const std::function<void(const QString&)>& addLine) {
+    const QString to = v.testAddress.trimmed();
+    addLine(QStringLiteral("Sending test email to: ") + v.testAddress);
+    const bool gmail = IsGmailHost(v.host);
+    QString token;
+    if (gmail) {
+        token = GmailToken()->GetAccessToken(false);
+        if (token.isEmpty()) {
+            addLine(QStringLiteral("GMail account has not been authenticated."));
+            return;
+        }
+    }
+
+    MimeEmail mail;
+    mail.setSubject(QStringLiteral("Photo booth test message"));
+    mail.setPlainBody(QStringLiteral("This is a test message from the photo booth software of Tamsel Systems.\r\n\r\n"
+                                     "Visit us at ") +
+                      kMakerSite + QStringLiteral(" to find out more about our photo booths."));
+    mail.setFrom(v.fromAddress.trimmed());
+    mail.addTo(to);
+    QString html = QStringLiteral("<html><body><p>This is a test message from Tamsel Hub.</p>");
+    const QString image = imageFolder + QStringLiteral("/email_test.jpg");
+    if (QFileInfo::exists(image)) {
+        const QString cid = mail.addRelatedFile(image);
+        if (cid.isEmpty()) addLine(QStringLiteral("Unable to read ") + image);
+        html += QStringLiteral("<p><a href=\"") + kMakerSite +
+                QStringLiteral("\"><img src=\"cid:CONTENT_ID_STARFISH\" alt=\"Tamsel Systems\"></a></p>");
+        html.replace(QStringLiteral("CONTENT_ID_STARFISH"), cid);
+    } else {
+        addLine(QStringLiteral("email_test.jpg image not found, sending test email without an image attachment..."));
+    }
+    html += QStringLiteral("<p>Visit us at <a href=\"") + kMakerSite + QStringLiteral("\">") + kMakerSite +
+            QStringLiteral("</a> to find out more about our photo booths.</p></body></html>");
+    mail.setHtmlBody(html);
+
+    const QString mime = PrivateTempFolder() + QStringLiteral("/test-") + QUuid::createUuid().toString(QUuid::Id128) +
+                         QStringLiteral(".eml");
+    QString error;
+    if (!mail.writeMime(mime, &error)) {
+        addLine(QStringLiteral("Error sending email"));
+        addLine(error);
+        QFile::remove(mime);
+        return;
+    }
+    if (gmail) {
+        const GmailSendResult r = gmailSend(mime, token, service.gmail);
+        qCDebug(emailTestLog).noquote() << "Test email reply:" << r.status << QString::fromUtf8(r.body);
+        if (r.noResponse) {
+            addLine(QStringLiteral("Error sending email"));
+            addLine(r.transportError);
+        } else {
+            addLine(r.error.isEmpty() ? QStringLiteral("Email sent successfully") : r.error);
+        }
+    } else {
+        SmtpAccount account;
+        account.host = v.host;
+        account.port = v.port;
+        account.username = v.username;
+        account.password = v.password;
+        account.transport = service.transport;
+        const SmtpResult r = sendSmtp(account, v.fromAddress.trimmed(), {to}, mime);
+        addLine(r.ok() ? QStringLiteral("Email sent successfully") : smtpErrorText(r));
+    }
+    QFile::remove(mime);
+}
+
+CEmailSettingsDialog::CEmailSettingsDialog(QWidget* parent, MailServiceSettings service)
+    : QDialog(parent), service_(std::move(service)) {
+    setWindowTitle(QStringLiteral("Email Settings"));
+    testImageFolder = QCoreApplication::applicationDirPath();
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    hostEdit = new QLineEdit(this);
+    portEdit = new QLineEdit(this);
+    portEdit->setMaximumWidth(80);
+    usernameEdit = new QLineEdit(this);
+    passwordEdit = new QLineEdit(this);
+    passwordEdit->setEchoMode(QLineEdit::Password);
+    fromEdit = new QLineEdit(this);
+    form->addRow(QStringLiteral("Host:"), hostEdit);
+    form->addRow(QStringLiteral("Port:"), portEdit);
+    form->addRow(QStringLiteral("Username:"), usernameEdit);
+    form->addRow(QStringLiteral("Password:"), passwordEdit);
+    form->addRow(QStringLiteral("From addr:"), fromEdit);
+    layout->addLayout(form);
+    layout->addWidget(new QLabel(QStringLiteral("Base folder (scan XML files in this folder and subfolders):"), this));
+    folderEdit = new QLineEdit(this);
+    layout->addWidget(folderEdit);
+
+    auto* test = new QHBoxLayout;
+    sendTestButton = new QPushButton(QStringLiteral("Send test email to:"), this);
+    testAddressEdit = new QLineEdit(this);
+    test->addWidget(sendTestButton);
+    test->addWidget(testAddressEdit, 1);
+    layout->addLayout(test);
+    gmailButton = new QPushButton(QStringLiteral("GMail authenticate..."), this);
+    auto* gmailRow = new QHBoxLayout;
+    gmailRow->addWidget(gmailButton);
+    gmailRow->addStretch();
+    layout->addLayout(gmailRow);
+    progressList = new QListWidget(this);
+    progressList->setMinimumHeight(110);
+    layout->addWidget(progressList, 1);
+
+    const DialogButtons buttons = addDialogButtons(this, layout, kMessageSettingsHelpUrl);
+    helpButton = buttons.help;
+    okButton = buttons.ok;
+    cancelButton = buttons.cancel;
+    resize(520, sizeHint().height());
+
+    connect(hostEdit, &QLineEdit::editingFinished, this, &CEmailSettingsDialog::UpdateControls);
+    connect(sendTestButton, &QPushButton::clicked, this, &CEmailSettingsDialog::OnSendTestEmail);
+    connect(gmailButton, &QPushButton::clicked, this, &CEmailSettingsDialog::OnGmailAuthenticate);
+    connect(&timer_, &QTimer::timeout, this, &CEmailSettingsDialog::OnTimer);
+}
+
+CEmailSettingsDialog::~CEmailSettingsDialog() {
+    // The host field loses the focus while the widgets go: no handler of this class may run then.
+    hostEdit->disconnect(this);
+    finishTestEmail();
+}
+
+void CEmailSettingsDialog::showMembers() {
+    hostEdit->setText(host);
+    portEdit->setText(QString::number(port));
+    usernameEdit->setText(username);
+    passwordEdit->setText(password);
+    fromEdit->setText(fromAddress);
+    folderEdit->setText(folder);
+    testAddressEdit->setText(testAddress);
+}
+
+bool CEmailSettingsDialog::readControls() {
+    host = hostEdit->text();
+    username = usernameEdit->text();
+    password = passwordEdit->text();
+    fromAddress = fromEdit->text();
+    folder = folderEdit->text();
+    testAddress = testAddressEdit->text();
+    bool ok = false;
+    const int value = portEdit->text().trimmed().toInt(&ok);
+    if (!ok) {
+        showMessage(this, kHubTitle, QStringLiteral("Please enter an integer."), MbIcon::Warning);
+        portEdit->setFocus();
+        portEdit->selectAll();
+        return false;
+    }
+    port = value;
+    return true;
+}
+
+void CEmailSettingsDialog::OnInitDialog() {
+    testAddress.clear();
+    showMembers();
+    UpdateControls();
+    timer_.start(500);
+}
+
+int CEmailSettingsDialog::exec() {
+    OnInitDialog();
+    return QDialog::exec();
+}
+
+void CEmailSettingsDialog::UpdateControls() {
+    // Only the texts: a port being typed is checked when it is used.
+    host = hostEdit->text();
+    const bool gmail = IsGmailHost(host);
+    passwordEdit->setEnabled(!gmail);
+    portEdit->setEnabled(!gmail);
+    usernameEdit->setEnabled(!gmail);
+    gmailButton->setVisible(gmail);
+}
+
+void CEmailSettingsDialog::OnSendTestEmail() {
+    if (testRunning_ || !readControls()) return;
+    const bool gmail = IsGmailHost(host);
+    if (!passFieldChecks(this, {
+            {host.isEmpty(), "Please enter the name of the email host", hostEdit},
+            {!gmail && username.isEmpty(), "Please enter the username", usernameEdit},
+            {!gmail && password.isEmpty(), "Please enter the password", passwordEdit},
+            {fromAddress.isEmpty(), "Please enter the email address", fromEdit},
+            {!IsValidEmailAddress(fromAddress), "Please enter a valid email address", fromEdit},
+            {testAddress.isEmpty(), "Please enter the email address to send the test email to", testAddressEdit},
+            {!IsValidEmailAddress(testAddress), "Please enter a valid email address to send the email to",
+             testAddressEdit},
+        }))
+        return;
+    progressList->clear();
+    finishTestEmail();  // a finished thread is joined
+    const TestEmailValues values{host, port, username, password, fromAddress, testAddress};
+    MailServiceSettings service = service_;
+    service.transport.cancel = &cancelTest_;
+    service.gmail.transport.cancel = &cancelTest_;
+    cancelTest_ = false;
+    testRunning_ = true;
+    sendTestButton->setEnabled(false);
+    const QString imageFolder = testImageFolder;
+    // The dialog waits for the job (finishTestEmail) before it goes, so the job may use it.
+    const QPointer<QObject> self(this);
+    testJob_ = runBlockingJobToWait([this, self, values, service, imageFolder] {
+        SendTestEmailNow(values, service, imageFolder, [this, self](const QString& line) {
+            postToGui(self, [this, line] { addProgressLine(line); });
+        });
+        postToGui(self, [this] { sendTestButton->setEnabled(true); });
+        testRunning_ = false;
+    });
+}
+
+void CEmailSettingsDialog::finishTestEmail() {
+    if (!testJob_.valid()) return;
+    if (testRunning_) cancelTest_ = true;
+    testJob_.wait();
+    testJob_ = {};
+}
+
+void CEmailSettingsDialog::addProgressLine(const QString& line) {
+    progressList->addItem(line);
+    progressList->scrollToBottom();
+}
+
+void CEmailSettingsDialog::OnGmailAuthenticate() {
+    const std::shared_ptr<CGMailAccessToken> token = GmailToken();
+    if (token->HasAuthorization()) {
+        addProgressLine(QStringLiteral("Refreshing GMail access..."));
+        if (!token->GetAccessToken(true).isEmpty()) {
+            addProgressLine(QStringLiteral("GMail access refreshed"));
+            return;
+        }
+    }
+    addProgressLine(QStringLiteral("Opening web browser to request GMail access..."));
+    const QString error = token->StartAuthorization();
+    if (!error.isEmpty()) addProgressLine(error);
+}
+
+void CEmailSettingsDialog::OnTimer() {
+    const std::shared_ptr<CGMailAccessToken> token = GmailTokenIfCreated();
+    if (!token) return;
+    const QString message = token->TakeStatusMessage().trimmed();
+    if (message.isEmpty()) return;
+    for (const QString& part : message.split(u'\n')) addProgressLine(part.trimmed());
+}
+
+void CEmailSettingsDialog::accept() {
+    if (!readControls()) return;
+    QDialog::accept();
+}
+
+void CEmailSettingsDialog::done(int result) {
+    timer_.stop();
+    finishTestEmail();
+    QDialog::done(result);
+}
+
+bool editEmailAccount(QWidget* parent, EmailAccount& account) {
+    CEmailSettingsDialog dlg(parent);
+    dlg.host = account.emailServer;
+    dlg.port = account.emailPort;
+    dlg.username = account.emailUsername;
+    dlg.password = account.emailPassword;
+    dlg.fromAddress = account.emailFromAddr;
+    dlg.folder = account.emailFolder;
+    if (dlg.exec() != QDialog::Accepted) return false;
+    account.emailServer = dlg.host;
+    account.emailPort = dlg.port;
+    account.emailUsername = dlg.username;
+    account.emailPassword = dlg.password;
+    account.emailFromAddr = dlg.fromAddress;
+    account.emailFolder = dlg.folder;
+    return true;
+}
+
+}  // namespace tamsel::hub

@@ -1,0 +1,3 @@
+# The layer check (scripts/check-layers) on a copy of the tree, with and without planted faults.
+add_test(NAME layers_check COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_layers_test.sh ${PROJECT_SOURCE_DIR})
+set_tests_properties(layers_check PROPERTIES TIMEOUT 60)
