@@ -114,11 +114,11 @@ QString md5Hex(const unsigned char digest[16]) {
 
 QString Md5HexOfBuffer(const void* bytes, std::size_t length) {
     if (!bytes && length) return QString();
-    Md5Context ctx;
-    MD5Init(&ctx);
-    if (length) MD5Update(&ctx, bytes, length);
+    tamsel::Md5Context ctx;
+    tamsel::MD5Init(&ctx);
+    if (length) tamsel::MD5Update(&ctx, bytes, length);
     unsigned char digest[16];
-    MD5Final(digest, &ctx);
+    tamsel::MD5Final(digest, &ctx);
     return md5Hex(digest);
 }
 
@@ -147,8 +147,8 @@ QString Md5HexOfFile(const QString& path) {
         ::close(fd);
         return QString();
     }
-    Md5Context ctx;
-    MD5Init(&ctx);
+    tamsel::Md5Context ctx;
+    tamsel::MD5Init(&ctx);
     std::uint64_t total = 0;
     bool failed = false;
     for (;;) {
@@ -159,14 +159,14 @@ QString Md5HexOfFile(const QString& path) {
             break;
         }
         if (n == 0) break;
-        MD5Update(&ctx, buffer.get(), static_cast<std::size_t>(n));
+        tamsel::MD5Update(&ctx, buffer.get(), static_cast<std::size_t>(n));
         total += static_cast<std::uint64_t>(n);
     }
     ::close(fd);
     // A file that shrank while it was read is a short read: no digest.
     if (failed || total < static_cast<std::uint64_t>(st.st_size)) return QString();
     unsigned char digest[16];
-    MD5Final(digest, &ctx);
+    tamsel::MD5Final(digest, &ctx);
     return md5Hex(digest);
 }
 

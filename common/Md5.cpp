@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace tamsel {
+
 namespace {
 
 inline std::uint32_t rotl(std::uint32_t x, int c) { return (x << c) | (x >> (32 - c)); }
@@ -170,3 +172,5 @@ void MD5Final(unsigned char digest[16], Md5Context* ctx) {
     for (int i = 0; i < 4; ++i) store32(digest + 4 * i, ctx->state[i]);
     std::memset(ctx, 0, sizeof(*ctx));
 }
+
+}  // namespace tamsel

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace tamsel {
+
 struct Md5Context {
     std::uint32_t state[4];
     std::uint64_t bitCount;
@@ -20,3 +22,5 @@ void MD5Update(Md5Context* ctx, const void* data, std::size_t length);
 void MD5Final(unsigned char digest[16], Md5Context* ctx);
 // Processes `blocks` consecutive 64-byte blocks.
 void MD5Transform(std::uint32_t state[4], const unsigned char* block, std::size_t blocks = 1);
+
+}  // namespace tamsel

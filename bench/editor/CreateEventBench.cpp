@@ -4,7 +4,7 @@
 #include "bench/common/Median.h"
 #include "bench/common/PeakMemory.h"
 #include "editor/app/create/EventCreator.h"
-#include "editor/app/create/ThemeArt.h"
+#include "editor/themes/ThemeArt.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -7,4 +7,4 @@ add_dependencies(bench_editor_qr TamselEditor)
 # bench_editor_create: Create event from the suite's own theme, against the same event with its
 # images encoded on one thread.
 add_executable(bench_editor_create ${CMAKE_CURRENT_LIST_DIR}/CreateEventBench.cpp)
-target_link_libraries(bench_editor_create PRIVATE tamsel_editor_app)
+target_link_libraries(bench_editor_create PRIVATE tamsel_editor_themes)

@@ -34,6 +34,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace tamsel;
+
 namespace {
 
 constexpr int kClients = 8;

@@ -11,6 +11,7 @@
 #include "cam/log/CamLog.h"
 #include "common/Cipher.h"
 #include "common/Helpers.h"
+#include "common/ProgramVersionText.h"
 #include "common/ui/MessageBox.h"
 
 #include <QApplication>
@@ -49,14 +50,6 @@ QString jsonText(const nlohmann::ordered_json& j) {
 }
 
 }  // namespace
-
-QString camVersionText(quint64 v) {
-    const int major = int((v >> 48) & 0xFFFF);
-    const int minor = int((v >> 32) & 0xFFFF);
-    const int build = int((v >> 16) & 0xFFFF);
-    if (build == 0) return QString::asprintf("%d.%d", major, minor);
-    return QString::asprintf("%d.%d.%d", major, minor, build);
-}
 
 QString loginCommandText(const QString& user, const QString& password) {
     nlohmann::ordered_json j;
@@ -253,8 +246,7 @@ void CTamselCamDlg::OnInitDialog() {
     camera_ = std::make_unique<CameraHost>(std::move(camera));
 
     // 7. Version and title.
-    const QString program = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
-    const QString version = program.isEmpty() ? QStringLiteral("1.0") : camVersionText(GetFileVersion(program));
+    const QString version = RunningProgramVersion();
     setProgramVersionText(version);
     setWindowTitle(kCamTitle + QStringLiteral(" v") + version);
 

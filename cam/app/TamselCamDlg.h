@@ -48,9 +48,6 @@ struct CamWindowOptions {
     int timerIntervalMs = 1005;
 };
 
-// "%d.%d" of a packed file version, or "%d.%d.%d" when the build number is not 0.
-QString camVersionText(quint64 fileVersion);
-
 // The JSON texts the window sends the booth app as touch commands.
 QString loginCommandText(const QString& user, const QString& password);
 QString logoutCommandText();

@@ -22,7 +22,7 @@ std::mutex logMutex;  // the log file and its path
 QString logPath;
 
 std::mutex sinkMutex;
-DebugSink debugSink;
+LogSink debugSink;
 
 // Traffic details reach stderr only when asked for (TAMSEL_CAM_DEBUG=1): live view alone writes
 // fifty of them a second.
@@ -32,7 +32,7 @@ bool traceToStderr() {
 }
 
 void debugOut(const QString& line, bool trace) {
-    DebugSink sink;
+    LogSink sink;
     {
         std::lock_guard lock(sinkMutex);
         sink = debugSink;
@@ -117,9 +117,9 @@ void SetLogFilePath(const QString& path) {
     logPath = path;
 }
 
-DebugSink SetDebugSink(DebugSink sink) {
+LogSink SetDebugSink(LogSink sink) {
     std::lock_guard lock(sinkMutex);
-    DebugSink previous = std::move(debugSink);
+    LogSink previous = std::move(debugSink);
     debugSink = std::move(sink);
     return previous;
 }

@@ -4,8 +4,9 @@
 // each call writes one line, whatever line breaks the text holds.
 #pragma once
 
+#include "platform/LogSink.h"
+
 #include <QString>
-#include <functional>
 
 namespace tamsel::cam {
 
@@ -34,7 +35,6 @@ void SetLogFilePath(const QString& path);
 
 // Where debug lines go (tests capture them); nullptr restores the default: log lines to stderr,
 // traffic details too when the environment variable TAMSEL_CAM_DEBUG is 1.
-using DebugSink = std::function<void(const QString& line)>;
-DebugSink SetDebugSink(DebugSink sink);
+LogSink SetDebugSink(LogSink sink);
 
 }  // namespace tamsel::cam

@@ -68,6 +68,8 @@
 //   if (udp.receive(buf, &d) >= 0) ... d.data ...        // or -EAGAIN: nothing waits
 #pragma once
 
+#include "platform/LogSink.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -82,7 +84,6 @@ namespace tamsel::net {
 
 using Clock = std::chrono::steady_clock;
 using Millis = std::chrono::milliseconds;
-using LogFn = std::function<void(const std::string& text)>;
 
 // ---- the event loop ----------------------------------------------------------------------------
 
@@ -211,7 +212,7 @@ public:
     // Gives back all that one holder holds.
     void release(std::uint64_t bytes);
     // Called with a line for the log when requests had to wait (at most once a minute).
-    void setLog(LogFn log);
+    void setLog(LogSink log);
 
     struct Impl;
 
@@ -305,7 +306,7 @@ struct ListenOptions {
     bool refuseWhenFull = true;
     ConnectionLimits limits;        // of each accepted connection (a handler may change them)
     // Receives the once-a-minute line about refused connections.
-    LogFn log;
+    LogSink log;
 };
 
 class TcpListener {

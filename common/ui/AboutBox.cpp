@@ -8,8 +8,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-QString AboutBoxVersionText(const QString& title, const QString& versionText, const QString& buildDate) {
-    QString t = QStringLiteral("{title}, Version {version}\nBuild date: {date}");
+namespace tamsel {
+
+QString AboutBoxVersionText(const QString& title, const QString& versionText, const QString& buildDate,
+                            const QString& versionLine) {
+    QString t = versionLine;
     t.replace(QStringLiteral("{title}"), title);
     t.replace(QStringLiteral("{version}"), versionText);
     t.replace(QStringLiteral("{date}"), buildDate);
@@ -22,7 +25,8 @@ QString AboutBoxNoticeText(const QString& buildYear) {
     return t;
 }
 
-CAboutBox::CAboutBox(const QString& title, const QString& versionText, const QString& buildDate, QWidget* parent)
+CAboutBox::CAboutBox(const QString& title, const QString& versionText, const QString& buildDate, QWidget* parent,
+                     const QString& versionLine)
     : QDialog(parent) {
     setWindowTitle(QStringLiteral("About ") + title);
     auto* layout = new QVBoxLayout(this);
@@ -32,7 +36,7 @@ CAboutBox::CAboutBox(const QString& title, const QString& versionText, const QSt
     icon->setPixmap(tamsel::programIcon().pixmap(32, 32));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    versionLabel = new QLabel(AboutBoxVersionText(title, versionText, buildDate), this);
+    versionLabel = new QLabel(AboutBoxVersionText(title, versionText, buildDate, versionLine), this);
     noticeLabel = new QLabel(AboutBoxNoticeText(buildDate.right(4)), this);
     texts->addWidget(versionLabel);
     texts->addWidget(noticeLabel);
@@ -46,3 +50,5 @@ CAboutBox::CAboutBox(const QString& title, const QString& versionText, const QSt
     buttons->addWidget(ok);
     layout->addLayout(buttons);
 }
+
+}  // namespace tamsel

@@ -4,6 +4,7 @@
 
 #include "common/Cipher.h"
 #include "common/Helpers.h"
+#include "common/ProgramVersionText.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/ProgramIcon.h"
 #include "editor/model/EmailTemplate.h"
@@ -138,34 +139,12 @@ void CMyListBox::mouseReleaseEvent(QMouseEvent* event) {
 
 // ---- CAboutDlg --------------------------------------------------------------------------------
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("About Tamsel Didav Event Editor"));
-    auto* layout = new QVBoxLayout(this);
-    QString first = QStringLiteral("Tamsel Didav Event Editor {version}\nBuild date: {date}");
-    first.replace(QStringLiteral("{version}"), QStringLiteral("v") + programVersion);
-    first.replace(QStringLiteral("{date}"), GetBuildDate());
-    QString second = QStringLiteral("Copyright (C) {year} Tamsel Systems. All rights reserved.");
-    second.replace(QStringLiteral("{year}"), GetBuildDate().right(4));
-    version_ = new QLabel(first, this);
-    year_ = new QLabel(second, this);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    auto* row = new QHBoxLayout;
-    auto* icon = new QLabel(this);
-    icon->setObjectName(QStringLiteral("programIcon"));
-    icon->setPixmap(programIcon().pixmap(32, 32));
-    row->addWidget(icon, 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    texts->addWidget(version_);
-    texts->addWidget(year_);
-    row->addLayout(texts);
-    layout->addLayout(row);
-    layout->addWidget(ok, 0, Qt::AlignRight);
-}
+CAboutDlg::CAboutDlg(QWidget* parent)
+    : CAboutBox(QStringLiteral("Tamsel Didav Event Editor"), QStringLiteral("v") + programVersion, GetBuildDate(),
+                parent, QStringLiteral("{title} {version}\nBuild date: {date}")) {}
 
-QString CAboutDlg::versionText() const { return version_->text(); }
-QString CAboutDlg::yearText() const { return year_->text(); }
+QString CAboutDlg::versionText() const { return versionLabel->text(); }
+QString CAboutDlg::yearText() const { return noticeLabel->text(); }
 
 // ---- layout and button rules ------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 // (RefillEventList, UpdateButtons, SaveEventsFile, ...).
 #pragma once
 
+#include "common/ui/AboutBox.h"
 #include "editor/app/EditorSettings.h"
 #include "editor/app/EventsList.h"
 #include "editor/sync/SyncServer.h"
@@ -59,15 +60,12 @@ protected:
 };
 
 // The About box.
-class CAboutDlg : public QDialog {
+class CAboutDlg : public CAboutBox {
     Q_OBJECT
 public:
     explicit CAboutDlg(QWidget* parent = nullptr);
     QString versionText() const;  // the first text as shown
     QString yearText() const;     // the second text as shown
-private:
-    QLabel* version_ = nullptr;
-    QLabel* year_ = nullptr;
 };
 
 // The placement of the main window's controls for one client size (ArrangeControls).

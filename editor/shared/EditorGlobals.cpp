@@ -14,11 +14,4 @@ bool PrintLayoutShowEffects = false;
 bool PrintLayoutShowSharingCrop = false;
 int PrintLayoutUndoSteps = 200;
 
-QString FormatProgramVersion(quint64 v) {
-    const unsigned major = unsigned(v >> 48) & 0xFFFF, minor = unsigned(v >> 32) & 0xFFFF,
-                   build = unsigned(v >> 16) & 0xFFFF;
-    if (build != 0) return QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(build);
-    return QStringLiteral("%1.%2").arg(major).arg(minor);
-}
-
 }  // namespace tamsel

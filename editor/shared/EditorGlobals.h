@@ -16,8 +16,4 @@ extern bool PrintLayoutShowEffects;
 extern bool PrintLayoutShowSharingCrop;
 extern int PrintLayoutUndoSteps;  // undo steps the print layout editor keeps (at least 1)
 
-// "%d.%d.%d" of major, minor and build when build is not 0, else "%d.%d" (the fourth number
-// is never shown); 0 gives "0.0".
-QString FormatProgramVersion(quint64 fileVersion);
-
 }  // namespace tamsel

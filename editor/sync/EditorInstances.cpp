@@ -13,6 +13,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+namespace tamsel {
+
 namespace {
 
 std::mutex& folderLock() {
@@ -79,3 +81,5 @@ int CountEditorWindows() {
     }
     return count;
 }
+
+}  // namespace tamsel

@@ -10,6 +10,8 @@
 
 #include <QString>
 
+namespace tamsel {
+
 // The title prefix of an editor window with a loaded events file.
 QString EditorWindowTitlePrefix();  // "Tamsel Didav Event Editor:"
 
@@ -22,3 +24,5 @@ int CountEditorWindows();
 // The folder holding the files (tests point it elsewhere; empty restores the default).
 QString EditorInstancesFolder();
 void SetEditorInstancesFolder(const QString& folder);
+
+}  // namespace tamsel

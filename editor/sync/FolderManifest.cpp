@@ -14,6 +14,8 @@
 
 #include <pugixml.hpp>
 
+namespace tamsel {
+
 namespace {
 
 bool listedExtension(const QString& name) {
@@ -130,3 +132,5 @@ bool CheckFolderManifest(const QString& pathInFolder) {
     }
     return false;
 }
+
+}  // namespace tamsel

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace tamsel {
+
 // MD5 of the file's content, 32 lower-case hex digits, read in a stream (videos never sit in
 // memory whole); empty when the file cannot be read.
 QString FileMd5Hex(const QString& path);
@@ -39,3 +41,5 @@ bool WriteFolderManifest(const QString& pathInFolder, const QDateTime& now = QDa
 // True when the folder's manifest.xml no longer matches its files: missing, unreadable, not a
 // manifest, or listing other names or digests (names and digests compared exactly).
 bool CheckFolderManifest(const QString& pathInFolder);
+
+}  // namespace tamsel

@@ -11,6 +11,8 @@
 #include <memory>
 #include <mutex>
 
+namespace tamsel {
+
 namespace {
 
 struct QRcodeDeleter {
@@ -91,3 +93,5 @@ bool SaveQRCodePng(const QImage& image, const QString& path) {
 QStringList QRQualityNames() {
     return {QStringLiteral("Low"), QStringLiteral("Medium"), QStringLiteral("High"), QStringLiteral("Highest")};
 }
+
+}  // namespace tamsel

@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QString>
 
+namespace tamsel {
+
 // Side of every rendered code in pixels.
 constexpr int kQRCodeImageSize = 500;
 
@@ -32,3 +34,5 @@ bool SaveQRCodePng(const QImage& image, const QString& path);
 
 // The quality combo items of the QR dialogs, in index order: "Low", "Medium", "High", "Highest".
 QStringList QRQualityNames();
+
+}  // namespace tamsel

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace tamsel {
+
 namespace {
 
 using ordered_json = nlohmann::ordered_json;
@@ -84,3 +86,5 @@ QString BuildLocalSyncQRText(const QString& lanAddress, int port, int eventIndex
     return QStringLiteral("tamselbooth:?c=") +
            tamsel::urlEncodeUtf8(EncryptString(BuildLocalSyncQRJson(lanAddress, port, eventIndex)));
 }
+
+}  // namespace tamsel

@@ -11,6 +11,8 @@
 #include <QString>
 #include <cstdint>
 
+namespace tamsel {
+
 // Admin QR code settings (the members of the Admin QR Code Generator, in its order).
 struct AdminQRSettings {
     QString username;
@@ -63,3 +65,5 @@ QString LocalSyncAddress(const QString& lanAddress, int port);
 // "tamselbooth:?c=" + urlEncodeUtf8(EncryptString(json)).
 QString BuildLocalSyncQRJson(const QString& lanAddress, int port, int eventIndex);
 QString BuildLocalSyncQRText(const QString& lanAddress, int port, int eventIndex);
+
+}  // namespace tamsel

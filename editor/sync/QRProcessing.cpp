@@ -9,6 +9,8 @@
 
 #include <pthread.h>
 
+namespace tamsel {
+
 namespace {
 
 using ordered_json = nlohmann::ordered_json;
@@ -263,3 +265,5 @@ void ReadQRProcessingSettings(CQRProcessingSettings& settings, const QString& js
         if (e.ReadJson(element)) settings.entries.push_back(e);
     }
 }
+
+}  // namespace tamsel

@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace tamsel {
+
 // The 25 targets, in stored order (qr1..qr10 are 0..9, es1..es5 10..14, c1..c5 20..24).
 enum qr_processing_type {
     qrp_qr1 = 0,
@@ -83,3 +85,5 @@ QString ExpandQRValue(const CQRRegexEntry& entry, const QString& text, bool* mat
 
 // The report of the rule editor's test button.
 QString TestQRRegexEntry(const CQRRegexEntry& entry, const QString& text);
+
+}  // namespace tamsel

@@ -1,5 +1,7 @@
 #include "editor/sync/SyncServer.h"
 
+#include "common/net/HttpReply.h"
+#include "common/net/HttpRequest.h"
 #include "common/net/NetCore.h"
 #include "editor/sync/EditorInstances.h"
 #include "editor/sync/FolderManifest.h"
@@ -25,6 +27,8 @@
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace tamsel {
 
 namespace {
 
@@ -70,11 +74,11 @@ struct SyncServerState {
     int minBytesPerSecond = 256;
     int rateWindowSeconds = 60;
     bool confinedOpen = true;
-    std::function<void(const QString&)> debugOutput;
+    tamsel::LogSink debugOutput;
     std::function<int()> windowCounter;
 
     void debug(const QString& text) const {
-        std::function<void(const QString&)> sink;
+        tamsel::LogSink sink;
         {
             std::lock_guard<std::mutex> g(lock);
             sink = debugOutput;
@@ -108,7 +112,14 @@ struct NotFound {
     QString text;
 };
 
-bool headerComplete(const QByteArray& buf) { return buf.contains("\r\n\r\n") || buf.contains("\n\n"); }
+// A request's head ends at CR LF CR LF or LF LF; a line feed ends its first line.
+// maxHeadBytes 0: no bound.
+tamsel::net::HttpHeadRules headRules(std::size_t maxHeadBytes) {
+    tamsel::net::HttpHeadRules rules;
+    rules.framing = tamsel::net::HttpHeadRules::Framing::CrLfOrLf;
+    rules.maxHeadBytes = maxHeadBytes;
+    return rules;
+}
 
 // The request ends with its header block: a GET sends nothing more, so nothing unread can turn
 // the close into a reset and the reply needs no lingering close.
@@ -254,15 +265,19 @@ public:
     explicit SyncRequest(std::shared_ptr<SyncServerState> st) : st_(std::move(st)) {
         std::lock_guard<std::mutex> g(st_->lock);
         maxBytes_ = st_->maxRequestBytes;
+        // The request is kept up to maxBytes: a head that has not ended when they are all here
+        // is too large.
+        head_ = tamsel::net::HttpRequestHead(headRules(std::size_t(maxBytes_) - 1));
     }
 
     void onData(tamsel::net::Connection& c, std::string_view bytes) override {
-        const bool hadLine = request_.contains('\n');
+        const bool hadLine = head_.requestLineSeen();
         const qsizetype room = maxBytes_ - request_.size();
         request_.append(bytes.data(), qsizetype(std::min<std::size_t>(bytes.size(), std::size_t(std::max<qsizetype>(room, 0)))));
-        if (headerComplete(request_)) return serve(c, false);
-        if (request_.size() >= maxBytes_) return serve(c, true);
-        if (!hadLine && request_.contains('\n')) {
+        const auto state = head_.scan(std::string_view(request_.constData(), std::size_t(request_.size())));
+        if (state == tamsel::net::HttpRequestHead::State::Complete) return serve(c, false);
+        if (state == tamsel::net::HttpRequestHead::State::Failed) return serve(c, true);
+        if (!hadLine && head_.requestLineSeen()) {
             tamsel::net::ConnectionLimits l = c.limits();
             l.idle = kAfterLineWait;
             c.setLimits(l);
@@ -292,16 +307,12 @@ private:
             off_t size = 0;
             QString type;
             const int file = openRequestedFile(*st_, root, confined, *path, &size, &type);
-            std::string header;
-            header.reserve(200);
-            header += "HTTP/1.1 200 OK\r\nContent-Type: ";
-            header += type.toStdString();
-            header += "\r\nContent-Length: ";
-            header += std::to_string(qint64(size));
-            header += "\r\nServer: Tamsel Didav Event Editor ";
-            header += version.toStdString();
-            header += "\r\nConnection: close\r\n\r\n";
-            c.send(std::move(header));
+            const std::string server = "Tamsel Didav Event Editor " + version.toStdString();
+            c.send(tamsel::net::BuildHttpReply(200, "OK",
+                                               {{"Content-Type", type.toStdString()},
+                                                {"Content-Length", std::to_string(qint64(size))},
+                                                {"Server", server},
+                                                {"Connection", "close"}}));
             c.sendFile(file, 0, std::uint64_t(size), [st = st_](bool complete) {
                 if (!complete) return;  // the peer went away or stalled: not served
                 std::lock_guard<std::mutex> g(st->lock);
@@ -328,6 +339,7 @@ private:
     std::shared_ptr<SyncServerState> st_;
     QByteArray request_;
     int maxBytes_ = 16384;
+    tamsel::net::HttpRequestHead head_;
     bool served_ = false;
 };
 
@@ -432,7 +444,7 @@ int SyncServer::rateWindowSeconds() const {
     return state_->rateWindowSeconds;
 }
 void SyncServer::setConfinedOpen(bool confined) { SYNC_LOCKED(state_->confinedOpen = confined); }
-void SyncServer::setDebugOutput(std::function<void(const QString&)> sink) {
+void SyncServer::setDebugOutput(tamsel::LogSink sink) {
     SYNC_LOCKED(state_->debugOutput = std::move(sink));
 }
 void SyncServer::setEditorWindowCounter(std::function<int()> counter) {
@@ -529,11 +541,15 @@ std::optional<QString> ParseSyncRequestPath(const QByteArray& requestBytes, QStr
     if (request.startsWith("\xEF\xBB\xBF")) request.remove(0, 3);
     const qsizetype nul = request.indexOf('\0');
     if (nul >= 0) request.truncate(nul);  // the text ends at the first 0 byte
-    if (!request.contains('\n') || !request.startsWith("GET ")) {
+    // The first line, up to its line feed (a CR before it stays).
+    tamsel::net::HttpRequestHead head(headRules(0));  // the caller has bounded the request
+    head.scan(std::string_view(request.constData(), std::size_t(request.size())));
+    const std::string& line = head.requestLine();
+    if (!head.requestLineSeen() || line.compare(0, 4, "GET ") != 0) {
         if (error) *error = QStringLiteral("Not found #1");
         return std::nullopt;
     }
-    QByteArray path = request.left(request.indexOf('\n')).mid(4);
+    QByteArray path = QByteArray(line.data(), qsizetype(line.size())).mid(4);
     const qsizetype blank = path.indexOf(' ');
     if (blank > 0) path.truncate(blank);
 
@@ -577,7 +593,11 @@ QString SyncContentType(const QString& fileName) {
     return {};
 }
 
-QByteArray SyncNotFoundReply() { return QByteArray("HTTP/1.1 404\r\n\r\n", 16) + QByteArray(1, '\0'); }
+QByteArray SyncNotFoundReply() {
+    // No reason, no header; one 0 byte after the empty line.
+    const std::string reply = tamsel::net::BuildHttpReply(404, {}, {}, std::string_view("\0", 1));
+    return QByteArray(reply.data(), qsizetype(reply.size()));
+}
 
 QString FormatSyncStatus(bool running, const QString& lanAddress, int port, int filesServed, const QString& errorText) {
     if (running) {
@@ -589,3 +609,5 @@ QString FormatSyncStatus(bool running, const QString& lanAddress, int port, int 
     if (!errorText.isEmpty()) return QStringLiteral("Local sync server: ") + errorText;
     return QStringLiteral("Local sync server: error not running");
 }
+
+}  // namespace tamsel

@@ -23,12 +23,16 @@
 //   so that a second editor can tell "another copy of the Event Editor is running".
 #pragma once
 
+#include "platform/LogSink.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
+
+namespace tamsel {
 
 struct SyncServerState;
 
@@ -94,7 +98,7 @@ public:
     // false: the way taken where the kernel lacks it, by a check of the opened file's real path.
     void setConfinedOpen(bool confined);
     // Receives the text of each failed request (the debugger output of the original).
-    void setDebugOutput(std::function<void(const QString&)> sink);
+    void setDebugOutput(tamsel::LogSink sink);
     // Counts editor windows with a loaded events file (default: CountEditorWindows()).
     void setEditorWindowCounter(std::function<int()> counter);
 
@@ -122,3 +126,5 @@ QByteArray SyncNotFoundReply();
 
 // The status line of the server from its state (what statusText() shows).
 QString FormatSyncStatus(bool running, const QString& lanAddress, int port, int filesServed, const QString& errorText);
+
+}  // namespace tamsel

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace tamsel {
+
 // ---- CSyncServerSettingsDialog ------------------------------------------------------------
 
 CSyncServerSettingsDialog::CSyncServerSettingsDialog(QWidget* parent) : QDialog(parent) {
@@ -181,3 +183,5 @@ void RunLocalSyncDialog(QWidget* parent, SyncServer& server, const QList<tamsel:
     server.setRunLocalSyncServer(dialog.checkboxValue);
     if (!dialog.checkboxValue) server.stop();
 }
+
+}  // namespace tamsel

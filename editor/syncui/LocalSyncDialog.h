@@ -23,6 +23,9 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace tamsel {
+
 class QRCodeView;
 class SyncServer;
 
@@ -86,3 +89,5 @@ private:
 
 // The main window's "Local sync..." command (see the header comment).
 void RunLocalSyncDialog(QWidget* parent, SyncServer& server, const QList<tamsel::CEventInfo>& events, int selectedEvent);
+
+}  // namespace tamsel

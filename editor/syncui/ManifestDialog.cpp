@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace tamsel {
+
 namespace {
 const char* const kFinished = "Finished creating manifest files";
 }
@@ -99,3 +101,5 @@ void CManifestDialog::onButton() {
 }
 
 void CManifestDialog::reject() { onButton(); }
+
+}  // namespace tamsel

@@ -18,6 +18,8 @@
 class QListWidget;
 class QPushButton;
 
+namespace tamsel {
+
 class CManifestDialog : public QDialog {
     Q_OBJECT
 public:
@@ -51,3 +53,5 @@ private:
     bool started_ = false;
     std::future<void> worker_;  // on the blocking-job pool
 };
+
+}  // namespace tamsel

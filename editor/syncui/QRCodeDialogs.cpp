@@ -19,6 +19,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+namespace tamsel {
+
 namespace {
 
 const QString kCaption = QStringLiteral("Tamsel Didav Event Editor");
@@ -464,3 +466,5 @@ void CQRSecureCodeDlg::accept() {
     storeControls();
     QDialog::accept();
 }
+
+}  // namespace tamsel

@@ -32,6 +32,8 @@ class QLineEdit;
 class QPushButton;
 class QTimeEdit;
 
+namespace tamsel {
+
 // A time (seconds since 1970) in the long local date and time form, e.g.
 // "Tuesday, March 14, 2028 12:41:29 PM".
 QString FormatExpiryTime(std::int64_t secondsSince1970);
@@ -172,3 +174,5 @@ private:
     bool opened_ = false;
     bool filling_ = false;
 };
+
+}  // namespace tamsel

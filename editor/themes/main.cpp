@@ -1,5 +1,5 @@
 // Writes the suite's own theme into the folder given (run by the build, beside the editor).
-#include "editor/app/create/ThemeArt.h"
+#include "editor/themes/ThemeArt.h"
 
 #include <QGuiApplication>
 

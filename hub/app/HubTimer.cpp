@@ -62,16 +62,16 @@ CHubTimer::CHubTimer(const CHubSettings& settings, std::shared_ptr<CHubState> st
     if (!hooks_.eventValues) hooks_.eventValues = GetEventValues;
     // The sockets are set up now, before the first tick (and before the workers start), so
     // that nothing an iPad sends meanwhile is lost.
-    const LogFn log = [st = state_](const QString& t) { st->LogMessage(t); };
+    const LogSink log = [st = state_](const QString& t) { st->LogMessage(t); };
     if (!hooks_.pollStatus) {
         statusReceiver_ = std::make_unique<StatusReceiver>();
         statusReceiver_->open(settings_.rxPort, log);
-        hooks_.pollStatus = [r = statusReceiver_.get()](int port, const LogFn& log) { return r->poll(port, log); };
+        hooks_.pollStatus = [r = statusReceiver_.get()](int port, const LogSink& log) { return r->poll(port, log); };
     }
     if (!hooks_.sendPing) {
         pingSender_ = std::make_unique<PingSender>(log);
         hooks_.sendPing = [s = pingSender_.get()](const QByteArray& d, const QList<QHostAddress>& to, int port,
-                                                  const LogFn& log) { s->send(d, to, port, log); };
+                                                  const LogSink& log) { s->send(d, to, port, log); };
     }
 }
 
@@ -153,7 +153,7 @@ void CHubTimer::appendToStatusLogFile(const QStringList& lines) {
 }
 
 void CHubTimer::pollStatusSocket() {
-    const LogFn log = [st = state_](const QString& t) { st->LogMessage(t); };
+    const LogSink log = [st = state_](const QString& t) { st->LogMessage(t); };
     std::optional<StatusReceiver::Received> r = hooks_.pollStatus(settings_.rxPort, log);
     if (!r) return;
     state_->ProcessStatus(r->address, r->message, hooks_.nowSecs());
@@ -228,7 +228,7 @@ void CHubTimer::sendPingIfDue(qint64 now) {
     info.printCounter = ev.printCounter;
     info.eventName = ev.eventName;
     for (int i = 0; i < 5; ++i) info.eventStrings[i] = ev.eventStrings[i];
-    const LogFn log = [st = state_](const QString& t) { st->LogMessage(t); };
+    const LogSink log = [st = state_](const QString& t) { st->LogMessage(t); };
     hooks_.sendPing(buildPingDatagram(info), pingDestinations(broadcastAddresses_), settings_.txPort, log);
     ++pingsSent_;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/EventInfo.h"
+#include "platform/LogSink.h"
 #include "hub/app/HubState.h"
 #include "hub/core/HubSettings.h"
 #include "hub/server/StatusReceiver.h"
@@ -62,9 +63,9 @@ public:
         std::function<void()> readEventInfo;  // ReadEventInfo
         std::function<EventValues()> eventValues;  // GetEventValues
         // One STATUS datagram (nothing when none); default: the StatusReceiver.
-        std::function<std::optional<StatusReceiver::Received>(int rxPort, const LogFn& log)> pollStatus;
+        std::function<std::optional<StatusReceiver::Received>(int rxPort, const LogSink& log)> pollStatus;
         // Sends one PING datagram to the addresses; default: the PingSender.
-        std::function<void(const QByteArray& datagram, const QList<QHostAddress>& to, int port, const LogFn& log)> sendPing;
+        std::function<void(const QByteArray& datagram, const QList<QHostAddress>& to, int port, const LogSink& log)> sendPing;
     };
 
     // settings and view belong to the caller and outlive the timer.

@@ -13,6 +13,7 @@
 // left out are counted in a line under the box and listed in the log.
 #pragma once
 
+#include "platform/LogSink.h"
 #include "hub/reports/ReportScan.h"
 
 #include <QDialog>
@@ -58,7 +59,7 @@ public:
     // Options of the next scan's walk (tests: reading threads, a hook before each file).
     ScanOptions scanOptions;
     // The hub's log: each file a scan left out is written there, after the scan.
-    std::function<void(const QString&)> log;
+    LogSink log;
 
     bool scanning() const { return scanning_; }
     bool stopRequested() const { return stopRequested_; }

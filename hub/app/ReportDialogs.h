@@ -2,6 +2,7 @@
 // "Survey Results", and the menu commands' way of running them on the hub's settings.
 #pragma once
 
+#include "platform/LogSink.h"
 #include "hub/app/ReportDialog.h"
 
 #include <QDateTime>
@@ -50,7 +51,7 @@ protected:
 
 // Run a report dialog modally on the given setting(s) and hand back what it holds when it
 // closes, whatever closed it. log: where the files a scan left out are listed.
-using ReportLog = std::function<void(const QString&)>;
+using ReportLog = LogSink;
 void RunSharingLogsDialog(QWidget* parent, QString& sharingDir, ReportLog log = {});
 void RunStatsDialog(QWidget* parent, QString& statsDir, ReportLog log = {});
 void RunSurveyDialog(QWidget* parent, QString& surveyDir, bool& includeQrStrings, ReportLog log = {});

@@ -1,6 +1,7 @@
 #include "hub/app/TamselHubDlg.h"
 
 #include "common/Cipher.h"
+#include "common/ProgramVersionText.h"
 #include "common/EventInfo.h"
 #include "common/Tokens.h"
 #include "common/JobPool.h"
@@ -156,7 +157,7 @@ void CTamselHubDlg::buildMenu() {
 }
 
 void CTamselHubDlg::OnInitDialog() {
-    programVersion = programVersionOfThisBuild();
+    programVersion = RunningProgramVersion(VersionDigits::UpToRevision);
     setWindowTitle(kHubTitle + QStringLiteral(" v") + programVersion);
 
     // Defaults, then the stored settings; the columns whether or not the key exists.

@@ -4,27 +4,9 @@
 #include "common/Tokens.h"
 #include "platform/Paths.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 
 namespace tamsel::hub {
-
-QString formatProgramVersion(std::uint64_t version) {
-    const int major = int((version >> 48) & 0xFFFF);
-    const int minor = int((version >> 32) & 0xFFFF);
-    const int build = int((version >> 16) & 0xFFFF);
-    const int revision = int(version & 0xFFFF);
-    if (revision != 0) return QStringLiteral("%1.%2.%3.%4").arg(major).arg(minor).arg(build).arg(revision);
-    if (build != 0) return QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(build);
-    return QStringLiteral("%1.%2").arg(major).arg(minor);
-}
-
-QString programVersionOfThisBuild() {
-    // The version mark of the program file stands in for its version resource.
-    const QString program = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
-    if (program.isEmpty()) return QStringLiteral("1.0");
-    return formatProgramVersion(GetFileVersion(program));
-}
 
 SendingState sendingStateFor(bool sendEmails, bool sendTexts, bool& sendingActive) {
     if (!sendEmails && !sendTexts) {

@@ -11,11 +11,6 @@ namespace tamsel::hub {
 // The display name of the program and the caption of its message boxes.
 inline const QString kHubTitle = QStringLiteral("Tamsel Hub");
 
-// "major.minor[.build[.revision]]" of a packed 64-bit file version.
-QString formatProgramVersion(std::uint64_t version);
-// The version of this build ("1.0" when the program carries none).
-QString programVersionOfThisBuild();
-
 // Button and label of the sending state; sendingActive is forced off when neither
 // sendEmails nor sendTexts is on.
 struct SendingState {

@@ -1,5 +1,7 @@
 #include "hub/email/OAuthRedirectListener.h"
 
+#include "common/net/HttpReply.h"
+#include "common/net/HttpRequest.h"
 #include "common/net/NetCore.h"
 
 #include <mutex>
@@ -32,11 +34,20 @@ const char* reason(int status) {
 }
 
 std::string response(int status, const QByteArray& html) {
-    std::string r = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) +
-                    "\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\nContent-Length: " +
-                    std::to_string(html.size()) + "\r\nConnection: close\r\n\r\n";
-    r.append(html.constData(), std::size_t(html.size()));
-    return r;
+    const std::string length = std::to_string(html.size());
+    return net::BuildHttpReply(status, reason(status),
+                               {{"Content-Type", "text/html; charset=utf-8"},
+                                {"Cache-Control", "no-store"},
+                                {"Content-Length", length},
+                                {"Connection", "close"}},
+                               std::string_view(html.constData(), std::size_t(html.size())));
+}
+
+net::HttpHeadRules headRules() {
+    net::HttpHeadRules rules;
+    rules.framing = net::HttpHeadRules::Framing::CrLf;
+    rules.maxHeadBytes = kMaxRequestBytes;
+    return rules;
 }
 
 class RedirectConnection : public net::ConnectionHandler {
@@ -54,11 +65,9 @@ public:
     void onData(net::Connection& c, std::string_view bytes) override {
         if (answered_) return;
         request_.append(bytes);
-        const std::size_t end = request_.find("\r\n\r\n");
-        if (end == std::string::npos) {
-            if (request_.size() > kMaxRequestBytes) c.abort();
-            return;
-        }
+        const net::HttpRequestHead::State state = head_.scan(request_);
+        if (state == net::HttpRequestHead::State::NeedMore) return;
+        if (state == net::HttpRequestHead::State::Failed) return c.abort();
         answered_ = true;
         deadline_.cancel();  // the reply has all the time a send may take
         c.pauseReading();
@@ -69,16 +78,14 @@ public:
 private:
     std::string answer() {
         // "GET <target> HTTP/1.1"
-        const std::string line = request_.substr(0, request_.find("\r\n"));
-        const std::size_t sp1 = line.find(' ');
-        const std::size_t sp2 = sp1 == std::string::npos ? std::string::npos : line.find(' ', sp1 + 1);
-        if (sp1 == std::string::npos || sp2 == std::string::npos)
+        std::string_view method, target;
+        if (!head_.splitRequestLine(&method, &target, nullptr))
             return response(400, "<html><body>Bad request</body></html>");
-        if (line.compare(0, sp1, "GET") != 0) return response(405, "<html><body>Not allowed</body></html>");
-        const QString target = QString::fromUtf8(line.data() + sp1 + 1, qsizetype(sp2 - sp1 - 1));
+        if (method != "GET") return response(405, "<html><body>Not allowed</body></html>");
         std::lock_guard lock(shared_->mutex);
         if (!shared_->handler) return response(404, "<html><body>Not found</body></html>");
-        const OAuthRedirectListener::Page page = shared_->handler(target);
+        const OAuthRedirectListener::Page page =
+            shared_->handler(QString::fromUtf8(target.data(), qsizetype(target.size())));
         return response(page.status, page.html);
     }
 
@@ -86,6 +93,7 @@ private:
     std::chrono::milliseconds requestTime_;
     net::Timer deadline_;
     std::string request_;
+    net::HttpRequestHead head_{headRules()};
     bool answered_ = false;
 };
 

@@ -88,7 +88,7 @@ std::optional<PrinterSetup> CHubPrinters::current() const {
 }
 
 int CHubPrinters::SelectPrinterForId(const QString& printerId, const QString& filter2, const QString& filter3,
-                                     const std::function<void(const QString&)>& log) {
+                                     const LogSink& log) {
     int chosen = 1;
     for (const auto& [n, filter] : {std::pair{2, filter2}, std::pair{3, filter3}}) {
         bool invalid = false;

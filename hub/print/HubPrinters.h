@@ -13,6 +13,7 @@
 // 1, PrinterDevMode_printer_2 / PrinterDevNames_printer_2 and _printer_3 for printers 2 and 3.
 #pragma once
 
+#include "platform/LogSink.h"
 #include "hub/print/PrinterSetup.h"
 
 #include <QByteArray>
@@ -63,7 +64,7 @@ public:
     // printer stays when that printer was never set up). Returns the number chosen. An invalid
     // filter is reported through log once (per filter text) and selects by its prefix only.
     int SelectPrinterForId(const QString& printerId, const QString& filter2, const QString& filter3,
-                           const std::function<void(const QString&)>& log = {});
+                           const LogSink& log = {});
 
     // Where the system default printer comes from (tests replace it).
     std::function<std::optional<PrinterSetup>()> systemDefault = &PrinterSetup::systemDefault;

@@ -15,6 +15,8 @@
 // summary's folder, attribute md5). Written: output / status "printed" with date and time.
 #pragma once
 
+#include "platform/LogSink.h"
+
 #include <QDateTime>
 #include <QString>
 #include <atomic>
@@ -60,7 +62,7 @@ public:
     struct Hooks {
         std::function<bool()> runWorkers;          // false ends the thread (and a wait for an image)
         std::function<void(bool)> setRunning;      // printThreadRunning
-        std::function<void(const QString&)> log;   // LogMessage
+        LogSink log;                               // LogMessage
         std::function<QString()> takePrintFile;    // the oldest queued summary, "" when none
         std::function<void(const QString&)> queuePrintFile;
         std::function<QDateTime()> now;            // local time; default: the clock

@@ -3,6 +3,7 @@
 #include "common/Cipher.h"
 #include "common/JsonDepth.h"
 #include "common/Tokens.h"
+#include "common/net/HttpReply.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -167,19 +168,23 @@ QByteArray buildHttpReply(const QString& body, int code) {
     // The hub's time tokens use the en-US forms once it has answered an HTTP request, as they
     // always have.
     SetTokenTimeLocale(TokenTimeLocale::EnUs);
-    QByteArray out = code == 200 ? QByteArray("HTTP/1.1 200 OK\r\n") : QByteArray("HTTP/1.1 400 Bad request\r\n");
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    out += "Date: " + QLocale::c().toString(now, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")).toLatin1() +
-           " GMT\r\n";
+    const QByteArray date =
+        QLocale::c().toString(now, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")).toLatin1() + " GMT";
+    const std::string_view dateView(date.constData(), std::size_t(date.size()));
+    const int status = code == 200 ? 200 : 400;
+    const char* reason = code == 200 ? "OK" : "Bad request";
+    std::string out;
     if (body.isEmpty()) {
-        out += "Content-length: 0\r\n\r\n";
-        return out;
+        out = net::BuildHttpReply(status, reason, {{"Date", dateView}, {"Content-length", "0"}});
+    } else {
+        const QByteArray b = body.toUtf8();
+        const std::string length = std::to_string(b.size());
+        out = net::BuildHttpReply(status, reason,
+                                  {{"Date", dateView}, {"Content-type", "text/plain"}, {"Content-length", length}},
+                                  std::string_view(b.constData(), std::size_t(b.size())));
     }
-    const QByteArray b = body.toUtf8();
-    out += "Content-type: text/plain\r\n";
-    out += "Content-length: " + QByteArray::number(b.size()) + "\r\n\r\n";
-    out += b;
-    return out;
+    return QByteArray(out.data(), qsizetype(out.size()));
 }
 
 }  // namespace tamsel::hub

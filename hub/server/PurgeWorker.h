@@ -17,6 +17,8 @@
 // Tests call PurgeOldFiles / PurgeEmptyFolders directly with an injected clock.
 #pragma once
 
+#include "platform/LogSink.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
@@ -38,7 +40,7 @@ public:
         std::function<PurgeConfig()> settings;     // read for every check
         std::function<bool()> runWorkers;          // false ends the thread
         std::function<void(bool)> setRunning;      // purgeThreadRunning
-        std::function<void(const QString&)> log;   // LogMessage
+        LogSink log;                               // LogMessage
         std::function<void(const QString&)> progress;  // the purge label's text
         std::function<qint64()> now;               // seconds since 1970; default: the system clock
         std::function<QString(const QString&)> expandTokens;  // default: standard tokens

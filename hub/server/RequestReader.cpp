@@ -2,6 +2,7 @@
 
 #include "common/JsonDepth.h"
 #include "hub/server/BufferPool.h"
+#include "common/net/HttpRequest.h"
 
 #include <QUtf8StringView>
 #include <QtGlobal>
@@ -17,26 +18,10 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-bool isWs(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isWs(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isWs(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
+// Lines and values are trimmed of the blanks of an HTTP line.
+using net::EqualsNoCase;
+using net::IsHttpBlank;
+constexpr auto trim = net::TrimHttpBlanks;
 
 QString qs(std::string_view v) {
     return QString::fromUtf8(v.data(), qsizetype(v.size()));
@@ -117,7 +102,7 @@ bool scanValue(const char* b, std::size_t n, std::size_t& i) {
 }
 
 void skipWs(const char* b, std::size_t n, std::size_t& i) {
-    while (i < n && isWs(b[i])) ++i;
+    while (i < n && IsHttpBlank(b[i])) ++i;
 }
 
 }  // namespace
@@ -228,7 +213,8 @@ RequestReader::State RequestReader::scan() {
                 return State::NeedMore;
             } else {
                 mode_ = Mode::Http;
-                pos_ = lineStart_ = start_;
+                head_ = net::HttpRequestHead(headRules());
+                head_.startAt(start_);
             }
         }
     }
@@ -450,64 +436,39 @@ bool RequestReader::extractJson() {
 
 // ---- HTTP POST ---------------------------------------------------------------------------
 
-bool RequestReader::headerLine(std::string_view line) {
-    const std::size_t colon = line.find(':');
-    if (colon == npos || colon == 0) {
-        fail(QString::fromLatin1(msgtext::kHeaderTypeMissing));
-        return false;
-    }
-    const std::string_view name = line.substr(0, colon);
-    const std::string_view value = trim(line.substr(colon + 1));
-    if (value.empty()) {
-        fail(QString::fromLatin1(msgtext::kHeaderValueMissing) + qs(name));
-        return false;
-    }
-    if (equalsNoCase(name, "Content-length")) {
-        bool ok = false;
-        const qint64 v = QByteArray(value.data(), qsizetype(value.size())).toLongLong(&ok);
-        contentLength_ = ok && v > 0 ? v : 0;
-    }
-    return true;
+// The head of a POST: lines end at LF and are trimmed; LFs in a row separate once; a header
+// line needs a name and a value; the head and its declared body fit within the size limit.
+net::HttpHeadRules RequestReader::headRules() const {
+    net::HttpHeadRules rules;
+    rules.framing = net::HttpHeadRules::Framing::LfTrimmed;
+    rules.maxRequestBytes = std::size_t(maxBytes_);
+    rules.strictHeaders = true;
+    rules.keepHeaders = false;  // only the Content-length counts
+    return rules;
 }
 
 RequestReader::State RequestReader::scanHttpHeaders(bool judgePartial) {
-    const char* b = buf_;
-    while (!headersDone_) {
-        const void* nl = pos_ < size_ ? std::memchr(b + pos_, '\n', size_ - pos_) : nullptr;
-        if (!nl) {
-            pos_ = size_;
-            break;
+    const std::string_view received(buf_, size_);
+    const net::HttpRequestHead::State st = judgePartial ? head_.judgeOpenLine(received) : head_.scan(received);
+    if (st == net::HttpRequestHead::State::Failed) {
+        switch (head_.error()) {
+        case net::HttpRequestHead::Error::HeaderName: return fail(QString::fromLatin1(msgtext::kHeaderTypeMissing));
+        case net::HttpRequestHead::Error::HeaderValue:
+            return fail(QString::fromLatin1(msgtext::kHeaderValueMissing) + qs(head_.errorHeader()));
+        default: return fail(QString::fromLatin1(msgtext::kTooLarge).arg(maxBytes_));
         }
-        const std::size_t nlAt = std::size_t(static_cast<const char*>(nl) - b);
-        const std::string_view raw(b + lineStart_, nlAt - lineStart_);
-        pos_ = lineStart_ = nlAt + 1;
-        if (raw.empty()) continue;  // LFs in a row separate once
-        const std::string_view line = trim(raw);
-        if (!requestLineSeen_) {
-            requestLineSeen_ = true;
-            const std::size_t blank = line.find(' ');
-            std::string_view rest = blank == npos ? std::string_view() : line.substr(blank + 1);
-            const std::size_t http = rest.find("HTTP/1");
-            if (http != npos) rest = rest.substr(0, http);
-            path_ = qs(trim(rest));
-            continue;
-        }
-        if (line.empty()) {
-            headersDone_ = true;
-            bodyStart_ = lineStart_;
-            break;
-        }
-        if (!headerLine(line)) return state_;
     }
-    if (headersDone_) {
-        if (contentLength_ > 0 && qint64(bodyStart_) + contentLength_ > maxBytes_)
-            return fail(QString::fromLatin1(msgtext::kTooLarge).arg(maxBytes_));
-        return State::NeedMore;
-    }
-    if (judgePartial && requestLineSeen_ && lineStart_ < size_) {
-        // A line cut by a pause is judged as it stands.
-        const std::string_view line = trim(std::string_view(b + lineStart_, size_ - lineStart_));
-        if (!line.empty() && !headerLine(line)) return state_;
+    if (st == net::HttpRequestHead::State::Complete && !headersDone_) {
+        headersDone_ = true;
+        bodyStart_ = head_.bodyStart();
+        contentLength_ = head_.contentLength();
+        // The path: after the method, up to the version.
+        const std::string_view line = head_.requestLine();
+        const std::size_t blank = line.find(' ');
+        std::string_view rest = blank == npos ? std::string_view() : line.substr(blank + 1);
+        const std::size_t http = rest.find("HTTP/1");
+        if (http != npos) rest = rest.substr(0, http);
+        path_ = qs(trim(rest));
     }
     return State::NeedMore;
 }
@@ -577,7 +538,7 @@ void RequestReader::bodyLine(std::string_view raw) {
     case Walk::Normal: {
         const std::string_view t = trim(raw);
         const std::size_t colon = t.find(':');
-        if (colon == npos || !equalsNoCase(t.substr(0, colon), "Content-Disposition")) return;
+        if (colon == npos || !EqualsNoCase(t.substr(0, colon), "Content-Disposition")) return;
         const std::string_view value = trim(t.substr(colon + 1));
         const std::size_t q1 = value.find('"', 1);
         if (q1 == npos) return;

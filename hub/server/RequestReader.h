@@ -6,6 +6,7 @@
 // after each read that brought nothing for idleReadMs.
 #pragma once
 
+#include "common/net/HttpRequest.h"
 #include "hub/server/UploadStore.h"
 
 #include <QByteArray>
@@ -77,7 +78,7 @@ private:
     void walkBody();
     void bodyLine(std::string_view line);
     bool multipartComplete();
-    bool headerLine(std::string_view line);  // false (and Failed) for an invalid header line
+    net::HttpHeadRules headRules() const;
 
     char* buf_ = nullptr;
     std::size_t size_ = 0;
@@ -110,8 +111,7 @@ private:
     void stringEnded(std::size_t quoteAt);
 
     // HTTP scan
-    bool requestLineSeen_ = false;
-    std::size_t lineStart_ = 0;
+    net::HttpRequestHead head_;
     std::size_t bodyStart_ = 0;
     bool headersDone_ = false;
     qint64 contentLength_ = 0;

@@ -28,7 +28,7 @@ QString statusSocketError(int rxPort, int error) {
 StatusReceiver::StatusReceiver() = default;
 StatusReceiver::~StatusReceiver() = default;
 
-void StatusReceiver::setUp(int rxPort, const LogFn& log) {
+void StatusReceiver::setUp(int rxPort, const LogSink& log) {
     const bool portChanged = socketPort_ != rxPort;
     socket_ = std::make_unique<net::UdpSocket>();
     net::UdpOptions o;
@@ -41,12 +41,12 @@ void StatusReceiver::setUp(int rxPort, const LogFn& log) {
     if (buffer_.empty()) buffer_.resize(65536);
 }
 
-void StatusReceiver::open(int rxPort, const LogFn& log) {
+void StatusReceiver::open(int rxPort, const LogSink& log) {
     socketPort_ = -1;  // a first set-up reports its failure
     setUp(rxPort, log);
 }
 
-std::optional<StatusReceiver::Received> StatusReceiver::poll(int rxPort, const LogFn& log) {
+std::optional<StatusReceiver::Received> StatusReceiver::poll(int rxPort, const LogSink& log) {
     if (!socket_ || !bound_ || socketPort_ != rxPort) {
         setUp(rxPort, log);
         if (!bound_) return std::nullopt;
@@ -68,13 +68,13 @@ int StatusReceiver::boundPort() const {
     return bound_ && socket_ ? socket_->localPort() : 0;
 }
 
-PingSender::PingSender(const LogFn& log) {
+PingSender::PingSender(const LogSink& log) {
     recreate(log);
 }
 
 PingSender::~PingSender() = default;
 
-void PingSender::recreate(const LogFn& log) {
+void PingSender::recreate(const LogSink& log) {
     // Unbound: the system picks the source port; broadcasts are allowed.
     socket_ = std::make_unique<net::UdpSocket>();
     net::UdpOptions o;
@@ -90,7 +90,7 @@ void PingSender::recreate(const LogFn& log) {
     }
 }
 
-int PingSender::send(const QByteArray& datagram, const QList<QHostAddress>& addresses, int port, const LogFn& log) {
+int PingSender::send(const QByteArray& datagram, const QList<QHostAddress>& addresses, int port, const LogSink& log) {
     int sent = 0;
     for (const QHostAddress& a : addresses) {
         if (!socket_) break;  // its creation failed: no PING for the rest of the run

@@ -15,6 +15,7 @@
 // Neither blocks. Error numbers in the log lines are the system's (errno).
 #pragma once
 
+#include "platform/LogSink.h"
 #include "hub/server/HubProtocol.h"
 
 #include <QHostAddress>
@@ -31,7 +32,6 @@ class UdpSocket;
 
 namespace tamsel::hub {
 
-using LogFn = std::function<void(const QString&)>;
 
 class StatusReceiver {
 public:
@@ -45,15 +45,15 @@ public:
     // Sets the socket up on rxPort (any local address) now, so that datagrams sent from then
     // on wait for the first poll. A bind failure is logged ("Error setting up status socket
     // on port %d: ...").
-    void open(int rxPort, const LogFn& log);
+    void open(int rxPort, const LogSink& log);
     // Takes at most one datagram. (Re)binds to rxPort when the socket is missing, failed or
     // bound to another port; a bind failure is logged once per port change. Datagrams that
     // are not a STATUS object are dropped silently.
-    std::optional<Received> poll(int rxPort, const LogFn& log);
+    std::optional<Received> poll(int rxPort, const LogSink& log);
     int boundPort() const;  // 0 when not bound
 
 private:
-    void setUp(int rxPort, const LogFn& log);
+    void setUp(int rxPort, const LogSink& log);
     std::unique_ptr<net::UdpSocket> socket_;
     int socketPort_ = -1;   // the port last set up (statusSocketPort)
     bool bound_ = false;
@@ -64,16 +64,16 @@ class PingSender {
 public:
     // Makes the broadcast socket; a failure is logged ("Error creating broadcast socket: %d.
     // Exit Tamsel Hub and try again").
-    explicit PingSender(const LogFn& log = {});
+    explicit PingSender(const LogSink& log = {});
     ~PingSender();
     // Sends the datagram to each address on port; a failed send logs
     // "Error: broadcast sendTo() returned=%d" and re-creates the socket, and the remaining
     // addresses go out on the new one. Without a socket (its creation failed) nothing is
     // sent. Returns the sends that succeeded.
-    int send(const QByteArray& datagram, const QList<QHostAddress>& addresses, int port, const LogFn& log);
+    int send(const QByteArray& datagram, const QList<QHostAddress>& addresses, int port, const LogSink& log);
 
 private:
-    void recreate(const LogFn& log);
+    void recreate(const LogSink& log);
     std::unique_ptr<net::UdpSocket> socket_;
 };
 

@@ -322,8 +322,8 @@ void UploadServer::Impl::bind(const UploadServerConfig& c) {
     o.port = c.port;
     o.limits = limitsOf(c);
     std::weak_ptr<Impl> weak = weak_from_this();
-    o.log = [weak](const std::string& line) {
-        if (auto self = weak.lock()) self->log(QString::fromStdString(line));
+    o.log = [weak](const QString& line) {
+        if (auto self = weak.lock()) self->log(line);
     };
     const std::error_code e = listener->listen(o);
     if (!e) {
@@ -362,8 +362,8 @@ void UploadServer::start(const UploadServerConfig& cfg) {
     }
     d->budget.setLimit(std::uint64_t(std::max<qint64>(1, cfg.memoryBudgetBytes)));
     std::weak_ptr<Impl> weak = d;
-    d->budget.setLog([weak](const std::string& line) {
-        if (auto self = weak.lock()) self->log(QString::fromStdString(line));
+    d->budget.setLog([weak](const QString& line) {
+        if (auto self = weak.lock()) self->log(line);
     });
     d->listener = std::make_unique<net::TcpListener>([weak](net::Connection&) -> std::unique_ptr<net::ConnectionHandler> {
         auto self = weak.lock();

@@ -26,6 +26,7 @@
 // listening() stands for listenerRunning.
 #pragma once
 
+#include "platform/LogSink.h"
 #include "hub/server/HubProtocol.h"
 
 #include <QString>
@@ -53,7 +54,7 @@ struct UploadServerConfig {
 };
 
 struct HubSink {
-    std::function<void(const QString& text)> logMessage;         // LogMessage
+    LogSink logMessage;         // LogMessage
     std::function<void(const QString& path)> queuePrintFile;     // QueuePrintFile
     // A STATUS from POST /status.php, sender's IPv4 address in host order. The receiver runs
     // ProcessStatusMessage on its devices under stateLock and sets the device-list flag.

@@ -10,6 +10,8 @@
 //   if (a.sentPath != a.sourcePath) QFile::remove(a.sentPath);
 #pragma once
 
+#include "platform/LogSink.h"
+
 #include <QString>
 #include <functional>
 
@@ -54,7 +56,7 @@ bool SaveJpeg90(const QImage& image, const QString& path);
 // orientation tag is applied while loading). Exposed for tests.
 void ApplyImageSteps(QImage& image, const CAttachmentInfo& a);
 
-using PrepareLog = std::function<void(const QString&)>;
+using PrepareLog = LogSink;
 // Prepares one attachment: may set sentPath to a new temporary JPEG. An image that cannot be
 // loaded, or a movie without a frame, is sent as it is. Returns false (with *error) only when
 // the prepared JPEG could not be written; sentPath then stays on the source.

@@ -153,7 +153,7 @@ void RunStatusEntries::remember(const QString& path, pugi::xml_node sendStatus, 
 
 bool writeStatusBack(pugi::xml_document& doc, pugi::xml_node sendStatus, const QString& path, const QString& text,
                      const QDateTime& localTime, const QString& kindWord, UnsavedStatusLedger* ledger,
-                     const std::function<void(const QString&)>& log, const RequestSaver& save, RunStatusEntries* run) {
+                     const LogSink& log, const RequestSaver& save, RunStatusEntries* run) {
     pugi::xml_node entry = run ? run->find(path, sendStatus) : pugi::xml_node();
     if (entry)
         setStatusEntry(entry, text, localTime);

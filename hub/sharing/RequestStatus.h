@@ -3,6 +3,8 @@
 // settings until it can be, and a request the ledger names counts as sent.
 #pragma once
 
+#include "platform/LogSink.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -67,7 +69,7 @@ RequestSaver defaultRequestSaver();
 // What a sender (email, text) is given by the window: its log, its clock for the status
 // entries, how it saves a request file and where it keeps statuses it could not write.
 struct SenderHooks {
-    std::function<void(const QString&)> log;  // LogMessage
+    LogSink log;                              // LogMessage
     std::function<QDateTime()> now;           // local time of the status entries
     RequestSaver save;                        // default: saveRequestFile
     std::shared_ptr<UnsavedStatusLedger> ledger;
@@ -79,7 +81,7 @@ struct SenderHooks {
 // and, for "sent", keeps the entry in the ledger. Returns whether the file was written.
 bool writeStatusBack(pugi::xml_document& doc, pugi::xml_node sendStatus, const QString& path, const QString& text,
                      const QDateTime& localTime, const QString& kindWord, UnsavedStatusLedger* ledger,
-                     const std::function<void(const QString&)>& log, const RequestSaver& save,
+                     const LogSink& log, const RequestSaver& save,
                      RunStatusEntries* run = nullptr);
 
 }  // namespace tamsel::hub

@@ -22,6 +22,8 @@
 //   thread->start();  ...  runWorkers = false; thread->join();
 #pragma once
 
+#include "platform/LogSink.h"
+
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -75,7 +77,7 @@ public:
         std::function<SendingConfig()> config;     // default: what setConfig() gave
         std::function<bool()> runWorkers;          // false ends the thread
         std::function<void(bool)> setRunning;      // sendThreadRunning
-        std::function<void(const QString&)> log;   // LogMessage
+        LogSink log;                               // LogMessage
         std::function<void(RequestKind)> sent;     // raises the session counter
         std::function<qint64()> now;               // seconds since 1970; default: the clock
         // What the thread waits on between rounds; stopped by join(). Default: its own.

@@ -29,7 +29,7 @@ QDateTime creationTime(const QString& path) {
 }  // namespace
 
 QString prepareTextPhoto(const TextPhotoUpload& upload, const QString& auth,
-                         const std::function<void(const QString&)>& log) {
+                         const LogSink& log) {
     const TextPhoto& p = upload.photo;
     CAttachmentInfo a;
     a.sourcePath = upload.fullPath;
@@ -66,7 +66,7 @@ QString prepareTextPhoto(const TextPhotoUpload& upload, const QString& auth,
 }
 
 TextPhotoUploadResult uploadTextPhoto(const TextPhotoUpload& upload, const TextServiceSettings& service,
-                                      const std::function<void(const QString&)>& log) {
+                                      const LogSink& log) {
     TextPhotoUploadResult result;
     const QString sizeText = QString::number(QFileInfo(upload.fullPath).size());
     const QString name = textUploadName(creationTime(upload.fullPath), upload.photo.md5, sizeText,

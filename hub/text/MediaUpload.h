@@ -9,6 +9,7 @@
 // The photo's address is then the server's base address + that name.
 #pragma once
 
+#include "platform/LogSink.h"
 #include "hub/text/TextMessage.h"
 #include "hub/text/TextService.h"
 
@@ -32,11 +33,11 @@ struct TextPhotoUploadResult {
 // Runs the upload; the photo's problems are logged and leave photoUrl empty (the message goes
 // without the photo), only a first request without any reply is a failure.
 TextPhotoUploadResult uploadTextPhoto(const TextPhotoUpload& upload, const TextServiceSettings& service,
-                                      const std::function<void(const QString&)>& log);
+                                      const LogSink& log);
 
 // The JPEG that is sent for a ".jpg" photo, written to a temporary file named after auth; empty
 // when the photo is sent as it is (not loadable, or the file could not be written: both logged).
 QString prepareTextPhoto(const TextPhotoUpload& upload, const QString& auth,
-                         const std::function<void(const QString&)>& log);
+                         const LogSink& log);
 
 }  // namespace tamsel::hub

@@ -54,7 +54,7 @@ public:
 private:
     mutable QMutex mutex_;
     QStringList lines_;
-    DebugSink previous_;
+    LogSink previous_;
 };
 
 // Renders a window to a PNG for a look: into $TAMSEL_PICTURES when set, else the test home.

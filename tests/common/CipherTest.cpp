@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+using namespace tamsel;
+
 namespace {
 
 // An independent, plain ChaCha20 (RFC 8439 section 2.3/2.4) to check the library against.

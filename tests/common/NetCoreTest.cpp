@@ -367,9 +367,9 @@ TEST(NetCore, ConnectionLimitRefusesAndLogsOncePerMinute) {
     ListenOptions o;
     o.address = "127.0.0.1";
     o.maxConnections = 1;
-    o.log = [&](const std::string& t) {
+    o.log = [&](const QString& t) {
         std::lock_guard<std::mutex> g(m);
-        logs.push_back(t);
+        logs.push_back(t.toStdString());
     };
     ASSERT_FALSE(listener.listen(o));
     Client first(listener.port());
@@ -413,7 +413,7 @@ TEST(NetCore, RefusalLogCountsEachMinute) {
 TEST(NetCore, MemoryBudgetHoldsNewLargeRequestsUntilThereIsRoom) {
     MemoryBudget budget(800);  // one large request fills it
     std::vector<std::string> logs;
-    budget.setLog([&](const std::string& t) { logs.push_back(t); });
+    budget.setLog([&](const QString& t) { logs.push_back(t.toStdString()); });
     std::mutex m;
     std::vector<std::string> events;
     auto note = [&](const std::string& e) {

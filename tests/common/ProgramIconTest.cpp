@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+using namespace tamsel;
+
 TEST(ProgramIcon, DrawnFromTheBuiltInSvgAtEverySize) {
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_string(tamsel::programIconSvg()));

@@ -9,6 +9,8 @@
 #include "editor/app/TamselEditorApp.h"
 #include "editor/app/TamselEditorDlg.h"
 #include "editor/model/EmailTemplate.h"
+#include "common/ProgramVersionText.h"
+#include "editor/model/ProgramVersion.h"
 #include "editor/model/PhotoboothSettings.h"
 #include "editor/shared/EditorGlobals.h"
 #include "editor/shared/EditorUi.h"
@@ -21,6 +23,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -269,6 +272,17 @@ TEST_F(MainWindow, EscapeNeverClosesAndF1OpensHelp) {
     EXPECT_EQ(about.findChild<QLabel*>(QStringLiteral("programIcon"))->pixmap().toImage(), icon);
     EXPECT_FALSE(about.versionText().contains(QLatin1Char('{')));
     EXPECT_TRUE(about.yearText().contains(QStringLiteral(__DATE__).right(4)));
+    // The editor's own first line, in the suite's About box.
+    EXPECT_EQ(about.versionText(), QStringLiteral("Tamsel Didav Event Editor v") + programVersion +
+                                       QStringLiteral("\nBuild date: ") + GetBuildDate());
+    EXPECT_EQ(about.yearText(), QStringLiteral("Copyright (C) ") + GetBuildYear() +
+                                    QStringLiteral(" Tamsel Systems. All rights reserved."));
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("About Tamsel Didav Event Editor"));
+    if (qEnvironmentVariableIsSet("TAMSEL_PICTURES")) {  // for a look at the box
+        about.show();
+        QApplication::processEvents();
+        about.grab().save(QDir(qEnvironmentVariable("TAMSEL_PICTURES")).filePath(QStringLiteral("editor-about.png")));
+    }
     w.OnCancel();
 }
 

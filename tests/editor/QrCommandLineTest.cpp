@@ -22,6 +22,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace tamsel;
+
 using namespace tamsel::editor;
 namespace qrcli = tamsel::editor::qrcli;
 

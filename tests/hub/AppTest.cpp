@@ -1,6 +1,7 @@
 // The hub's main window offscreen: start-up with its servers on the private namespace, the
 // menu commands on the settings, the sending state, the single-instance warning, STATUS by
 // UDP and by POST ending up as device rows, PING on the LAN, and a clean, bounded shutdown.
+#include "common/ProgramVersionText.h"
 #include "common/ui/ProgramIcon.h"
 #include "hub/app/AboutDlg.h"
 #include "hub/app/EventInfoDialog.h"
@@ -566,10 +567,11 @@ TEST_F(AppFixture, HelpAndAbout) {
     EXPECT_FALSE(about.noticeLabel->text().contains("{year}"));
     EXPECT_EQ(aboutNoticeText("2031").contains("2031"), true);
 
-    EXPECT_EQ(formatProgramVersion(0), "0.0");
-    EXPECT_EQ(formatProgramVersion((1ull << 48) | (2ull << 32)), "1.2");
-    EXPECT_EQ(formatProgramVersion((1ull << 48) | (2ull << 32) | (3ull << 16)), "1.2.3");
-    EXPECT_EQ(formatProgramVersion((1ull << 48) | (2ull << 32) | 4), "1.2.0.4");
+    constexpr VersionDigits all = VersionDigits::UpToRevision;
+    EXPECT_EQ(FormatProgramVersion(0, all), "0.0");
+    EXPECT_EQ(FormatProgramVersion((1ull << 48) | (2ull << 32), all), "1.2");
+    EXPECT_EQ(FormatProgramVersion((1ull << 48) | (2ull << 32) | (3ull << 16), all), "1.2.3");
+    EXPECT_EQ(FormatProgramVersion((1ull << 48) | (2ull << 32) | 4, all), "1.2.0.4");
 }
 
 TEST_F(AppFixture, ExpandedSettingsNeverCallTheShortLinkService) {

@@ -79,14 +79,14 @@ protected:
         };
         h.readEventInfo = [this] { ++eventReads; };
         h.eventValues = [this] { return ev; };
-        h.pollStatus = [this](int port, const LogFn&) -> std::optional<StatusReceiver::Received> {
+        h.pollStatus = [this](int port, const LogSink&) -> std::optional<StatusReceiver::Received> {
             polledPorts << port;
             if (datagrams.empty()) return std::nullopt;
             auto r = datagrams.front();
             datagrams.pop_front();
             return r;
         };
-        h.sendPing = [this](const QByteArray& d, const QList<QHostAddress>& to, int port, const LogFn&) {
+        h.sendPing = [this](const QByteArray& d, const QList<QHostAddress>& to, int port, const LogSink&) {
             pings.push_back({QJsonDocument::fromJson(decodePingDatagram(d).toUtf8()).object(), to, port});
         };
         timer = std::make_unique<CHubTimer>(settings, state, view, "1.0", broadcast, h);

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+using namespace tamsel;
+
 using tamsel::test::readFile;
 using tamsel::test::writeFile;
 

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tamsel;
+
 using tamsel::test::waitUntil;
 
 namespace {

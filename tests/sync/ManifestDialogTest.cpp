@@ -12,6 +12,8 @@
 
 #include <atomic>
 
+using namespace tamsel;
+
 using tamsel::test::waitUntil;
 using tamsel::test::writeFile;
 

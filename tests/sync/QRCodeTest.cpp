@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tamsel;
+
 namespace {
 
 QString renderAndDecode(const QString& text, int level, const QString& overlay = {}) {

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tamsel;
+
 using tamsel::MbIcon;
 using tamsel::ScriptedMessageBoxes;
 using tamsel::test::waitUntil;

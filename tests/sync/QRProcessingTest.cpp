@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tamsel;
+
 namespace {
 CQRRegexEntry rule(const QString& regex, const QString& value, int type = qrp_qr1) {
     CQRRegexEntry e;

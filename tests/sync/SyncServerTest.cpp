@@ -28,6 +28,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using namespace tamsel;
+
 using tamsel::test::reservedPort;
 using tamsel::test::waitUntil;
 using tamsel::test::writeFile;
@@ -765,4 +767,36 @@ TEST(SyncRequestPath, Parsing) {
     EXPECT_EQ(SyncContentType(QStringLiteral("a.gif")), QStringLiteral("image/gif"));
     EXPECT_EQ(SyncContentType(QStringLiteral("a.jpeg")), QString());
     EXPECT_EQ(SyncContentType(QStringLiteral("noext")), QString());
+}
+
+// Where a request's head ends, and the bound on its size, decide whether the file is served.
+TEST_F(SyncServerTest, HeadEndsAndTheSizeBoundOnRawRequests) {
+    server.setMaxRequestBytes(64);
+    const int port = startServer();
+    const QByteArray ok("HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nContent-Length: 9\r\n"
+                        "Server: Tamsel Didav Event Editor 3.7\r\nConnection: close\r\n\r\n<events/>");
+    // A request of exactly n bytes whose head ends at its last byte.
+    const auto sized = [](int n) {
+        const QByteArray start = "GET /events.xml HTTP/1.1\r\nX: ";
+        return start + QByteArray(n - int(start.size()) - 4, 'a') + "\r\n\r\n";
+    };
+    struct Case {
+        const char* name;
+        QByteArray request;
+        bool closeWrite;
+        QByteArray reply;
+    };
+    const std::vector<Case> cases = {
+        {"CR LF CR LF", "GET /events.xml HTTP/1.1\r\nHost: x\r\n\r\n", false, ok},
+        {"LF LF", "GET /events.xml HTTP/1.1\nHost: x\n\n", false, ok},
+        {"CR LF LF", "GET /events.xml HTTP/1.1\r\n\n", false, ok},
+        {"LF CR LF, answered at the pause", "GET /events.xml HTTP/1.1\n\r\n", false, ok},
+        {"after a byte-order mark", "\xEF\xBB\xBFGET /events.xml HTTP/1.1\r\n\r\n", false, ok},
+        {"the first line only, then the peer's close", "GET /events.xml HTTP/1.1\r\n", true, ok},
+        {"no line feed, then the peer's close", "GET /events.xml HTTP/1.1", true, SyncNotFoundReply()},
+        {"a head ending at the bound", sized(64), false, ok},
+        {"a head ending one byte past the bound", sized(65), false, SyncNotFoundReply()},
+        {"an empty head end first", "\n\nGET /events.xml HTTP/1.1\r\n\r\n", false, SyncNotFoundReply()},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rawRequest(port, c.request, c.closeWrite), c.reply) << c.name;
 }

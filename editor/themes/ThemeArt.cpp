@@ -1,6 +1,6 @@
 // Draws the suite's own theme. Everything is made here from shapes and text; nothing is
 // taken from elsewhere.
-#include "editor/app/create/ThemeArt.h"
+#include "editor/themes/ThemeArt.h"
 
 #include "editor/app/create/GifWriter.h"
 #include "editor/app/create/ImageSaver.h"

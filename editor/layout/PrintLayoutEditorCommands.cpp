@@ -1,0 +1,427 @@
+// PrintLayoutEditor: the context menu, its commands and the page setup.
+#include "editor/layout/PrintLayoutEditor.h"
+
+#include "common/Helpers.h"
+#include "editor/layout/CaptionDialogs.h"
+#include "editor/layout/PhotoDialogs.h"
+#include "editor/shared/EditorGlobals.h"
+#include "editor/shared/EditorUi.h"
+#include "platform/AtomicFile.h"
+#include "common/ui/MessageBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+
+namespace tamsel {
+
+namespace {
+// Removes the first selected item of a list and empties the selection, so no item that moves
+// into the place shows as chosen.
+template <class List>
+bool removeFirstSelected(List& list, CSelectedItems& selection) {
+    const int i = selection.first();
+    if (i < 0 || i >= list.size()) return false;
+    list.removeAt(i);
+    selection.clear();
+    return true;
+}
+
+double clampCaption(double v, double high) { return v < 1 ? 0 : (v > high ? high : v); }
+
+QString trimmedSuffix(QString s) {
+    auto junk = [](QChar c) { return c == QLatin1Char('_') || c.isSpace(); };
+    while (!s.isEmpty() && junk(s.front())) s.remove(0, 1);
+    while (!s.isEmpty() && junk(s.back())) s.chop(1);
+    return s;
+}
+}  // namespace
+
+// ---- Context menu ----------------------------------------------------------------------
+
+QPointF PrintLayoutEditor::RightClickPrint() const { return ClientToPrint(rightClick_); }
+
+QList<LayoutMenuItem> PrintLayoutEditor::RButtonUp(const QPoint& client) {
+    using namespace layoutcmd;
+    const QPointF p = ClientToPrint(client);
+    rightPhoto_ = rightQR_ = rightCaption_ = -1;
+    captions_.clear();
+    qrcodes_.clear();
+    photosUnder_.clear();
+
+    for (int i = 0; i < settings_.print_captions.size(); ++i)
+        if (CaptionHit(i, p)) {
+            captions_.add(i);
+            rightCaption_ = i;
+            break;
+        }
+    if (captions_.isEmpty()) {
+        const int q = HitTestQRCode(client);
+        if (q >= 0) {
+            qrcodes_.add(q);
+            rightQR_ = q;
+        } else {
+            for (int i = int(settings_.print_layout.size()) - 1; i >= 0; --i) {
+                if (!Inside(settings_.print_layout[i], p)) continue;
+                photosUnder_.append(i);
+                if (photos_.contains(i)) rightPhoto_ = i;
+            }
+            if (rightPhoto_ < 0) {
+                photos_.clear();
+                if (!photosUnder_.isEmpty()) {
+                    photos_.add(photosUnder_.front());
+                    rightPhoto_ = photosUnder_.front();
+                }
+            }
+        }
+    }
+    if (rightPhoto_ < 0) photos_.clear();
+    RecordUndoState();
+    Redraw();
+    menuOpen_ = true;
+    rightClick_ = client;
+
+    QList<LayoutMenuItem> menu;
+    const LayoutMenuItem sep;
+    auto add = [&](int id, const QString& text) { menu.append(LayoutMenuItem{id, text, false, {}}); };
+    if (photos_.count() == 1) {
+        const int sel = photos_.first();
+        const bool logo = sel < settings_.print_layout.size() && !settings_.print_layout[sel].name.isEmpty();
+        add(EditPhoto, logo ? QStringLiteral("Edit logo position and effects...")
+                            : QStringLiteral("Edit photo position and effects..."));
+        menu.append(sep);
+        add(CenterHorizontally, QStringLiteral("Center horizontally"));
+        add(CenterVertically, QStringLiteral("Center vertically"));
+        menu.append(sep);
+        add(MoveBack, QStringLiteral("Move back"));
+        add(MoveForward, QStringLiteral("Move forward"));
+        add(MoveToBack, QStringLiteral("Move to back"));
+        add(MoveToFront, QStringLiteral("Move to front"));
+        menu.append(sep);
+        if (photosUnder_.size() > 1) {
+            LayoutMenuItem sub{0, QStringLiteral("Selected"), false, {}};
+            for (int k = 0; k < photosUnder_.size() && k < 30; ++k) {
+                const CPhoto& ph = settings_.print_layout[photosUnder_[k]];
+                const QString text = ph.name.isEmpty() ? QStringLiteral("%1: photo %2").arg(k + 1).arg(ph.number + 1)
+                                                       : QStringLiteral("%1: ").arg(k + 1) + ph.name;
+                sub.submenu.append(LayoutMenuItem{Selected1 + k, text, photos_.contains(photosUnder_[k]), {}});
+            }
+            menu.append(sub);
+            menu.append(sep);
+        }
+        add(DeletePhoto, QStringLiteral("Delete photo"));
+    } else if (photos_.count() >= 2) {
+        add(MakeSameSize, QStringLiteral("Make same size and angle"));
+        menu.append(sep);
+        add(LeftAlign, QStringLiteral("Left align"));
+        add(RightAlign, QStringLiteral("Right align"));
+        add(TopAlign, QStringLiteral("Top align"));
+        add(BottomAlign, QStringLiteral("Bottom align"));
+        menu.append(sep);
+        add(HorizontalCenterAlign, QStringLiteral("Horizontal center align"));
+        add(VerticalCenterAlign, QStringLiteral("Vertical center align"));
+    } else if (!captions_.isEmpty()) {
+        add(EditCaption, QStringLiteral("Edit caption..."));
+        add(DeleteCaption, QStringLiteral("Delete caption"));
+    } else if (!qrcodes_.isEmpty()) {
+        add(EditQRCode, QStringLiteral("Edit QR code..."));
+        menu.append(sep);
+        add(CenterHorizontally, QStringLiteral("Center horizontally"));
+        add(CenterVertically, QStringLiteral("Center vertically"));
+        menu.append(sep);
+        add(DeleteQRCode, QStringLiteral("Delete QR code"));
+    } else {
+        add(AddCaption, QStringLiteral("Add caption"));
+        add(AddQRCode, QStringLiteral("Add QR code"));
+        menu.append(sep);
+        const int photos = std::clamp(settings_.numberOfPhotos, 0, 10);
+        for (int n = 0; n < photos; ++n)
+            add(n < 9 ? AddPhoto1 + n : AddPhoto10, QStringLiteral("Add photo %1").arg(n + 1));
+        logoFiles_.clear();
+        if (!screenFolder_.isEmpty()) {
+            QDir dir(screenFolder_);
+            CSortStringArray names;
+            names << dir.entryList({QStringLiteral("logo*.png")}, QDir::Files);
+            names << dir.entryList({QStringLiteral("logo*.jpg")}, QDir::Files);
+            names.Sort();
+            logoFiles_ = names;
+        }
+        for (int k = 0; k < logoFiles_.size() && k < 5; ++k)
+            add(kAddLogoCommands[k], QStringLiteral("Add ") + logoFiles_[k]);
+    }
+    return menu;
+}
+
+// ---- Commands --------------------------------------------------------------------------
+
+void PrintLayoutEditor::AddPhoto(int number) {
+    CPhoto p;
+    p.number = number;
+    const QPointF c = RightClickPrint();
+    p.x = c.x();
+    p.y = c.y();
+    const QSizeF size = NewPhotoSlotSize(settings_.aspectRatio, settings_.landscape, settings_.printSize.w,
+                                         settings_.printSize.h);
+    p.w = size.width();
+    p.h = size.height();
+    settings_.print_layout.append(p);
+    SelectOnlyNew(photos_, int(settings_.print_layout.size()) - 1);
+}
+
+bool PrintLayoutEditor::AddLogo(const QString& name, bool centre) {
+    const QImage* image = CachedImage(name);
+    if (!image) {
+        showMessage(parent_, EditorTitle(), QStringLiteral("Error loading logo: ") + name);
+        return false;
+    }
+    const double W = settings_.printSize.w, H = settings_.printSize.h;
+    const double iw = image->width(), ih = image->height();
+    CPhoto p;
+    p.name = name;
+    if (centre) {
+        p.x = W / 2;
+        p.y = H / 2;
+    } else {
+        const QPointF c = RightClickPrint();
+        p.x = c.x();
+        p.y = c.y();
+    }
+    if (iw < W && ih < H) {
+        p.w = iw;
+        p.h = ih;
+    } else {
+        p.w = W / 2;
+        p.h = ih * p.w / iw;
+        if (p.h > H / 2) {
+            p.h = H / 2;
+            p.w = iw * p.h / ih;
+        }
+    }
+    settings_.print_layout.append(p);
+    SelectOnlyNew(photos_, int(settings_.print_layout.size()) - 1);
+    return true;
+}
+
+void PrintLayoutEditor::Reorder(int id) {
+    if (photos_.count() != 1) return;
+    CPhotoArray& a = settings_.print_layout;
+    const int i = photos_.first(), n = int(a.size());
+    if (i < 0 || i >= n) return;
+    int to = i;
+    switch (id) {
+    case layoutcmd::MoveBack:
+        if (i > 0) a.swapItemsAt(i, i - 1), to = i - 1;
+        break;
+    case layoutcmd::MoveForward:
+        if (i < n - 1) a.swapItemsAt(i, i + 1), to = i + 1;
+        break;
+    case layoutcmd::MoveToBack:
+        if (i > 0) a.move(i, 0), to = 0;
+        break;
+    case layoutcmd::MoveToFront:
+        if (i < n - 1) a.move(i, n - 1), to = n - 1;
+        break;
+    }
+    photos_.clear();
+    photos_.add(to);
+    // An ordering change is a step of its own, so Undo takes back only it.
+    Changed();
+}
+
+void PrintLayoutEditor::Align(int id) {
+    CPhotoArray& a = settings_.print_layout;
+    if (rightPhoto_ < 0 || rightPhoto_ >= a.size()) return;
+    const CPhoto ref = a[rightPhoto_];
+    const QSizeF rh = RotatedHalfSize(ref);
+    for (int i : photos_) {
+        if (i < 0 || i >= a.size()) continue;
+        CPhoto& s = a[i];
+        const QSizeF sh = RotatedHalfSize(s);
+        switch (id) {
+        case layoutcmd::VerticalCenterAlign: s.x = ref.x; break;
+        case layoutcmd::HorizontalCenterAlign: s.y = ref.y; break;
+        case layoutcmd::MakeSameSize:
+            s.w = ref.w;
+            s.h = ref.h;
+            s.angle = ref.angle;
+            break;
+        case layoutcmd::LeftAlign: s.x = ref.x - rh.width() + sh.width(); break;
+        case layoutcmd::RightAlign: s.x = ref.x + rh.width() - sh.width(); break;
+        case layoutcmd::TopAlign: s.y = ref.y - rh.height() + sh.height(); break;
+        case layoutcmd::BottomAlign: s.y = ref.y + rh.height() - sh.height(); break;
+        }
+    }
+    Changed();
+}
+
+void PrintLayoutEditor::EditPhotoCommand() {
+    if (photos_.count() != 1) return;
+    const int i = photos_.first();
+    if (i < 0 || i >= settings_.print_layout.size()) return;
+    CPhotoPosEffectsDialog dlg(parent_, settings_.print_layout[i]);
+    if (RunModal(dlg) != QDialog::Accepted) return;
+    CPhoto edited = dlg.photo();
+    edited.suffix = trimmedSuffix(edited.suffix);
+    settings_.print_layout[i].Copy(edited);
+    Changed();
+}
+
+void PrintLayoutEditor::EditCaptionCommand() {
+    const int i = captions_.first();
+    if (i < 0 || i >= settings_.print_captions.size()) return;
+    CCaption copy = settings_.print_captions[i];
+    copy.x = int(clampCaption(copy.x, settings_.printSize.w - 10));
+    copy.y = int(clampCaption(copy.y, settings_.printSize.h - 10));
+    CEditCaptionDlg dlg(parent_, copy);
+    if (RunModal(dlg) != QDialog::Accepted) return;
+    settings_.print_captions[i].Copy(dlg.caption());
+    Changed();
+}
+
+void PrintLayoutEditor::EditQRCodeCommand() {
+    const int i = qrcodes_.first();
+    if (i < 0 || i >= settings_.print_QR_codes.size()) return;
+    CEditQRCodeDialog dlg(parent_, settings_.print_QR_codes[i]);
+    if (RunModal(dlg) != QDialog::Accepted) return;
+    const CQRCode& e = dlg.code();
+    CQRCode& q = settings_.print_QR_codes[i];
+    q.w = q.h = std::max(e.w, 25.0);
+    q.x = e.x;
+    q.y = e.y;
+    q.angle = e.angle;
+    q.text = e.text;
+    qrCaption = e.text;
+    Changed();
+}
+
+void PrintLayoutEditor::Command(int id) {
+    using namespace layoutcmd;
+    menuOpen_ = false;
+    if (id >= AddPhoto1 && id <= AddPhoto1 + 8) return AddPhoto(id - AddPhoto1);
+    if (id == AddPhoto10) return AddPhoto(9);
+    if (id >= Selected1 && id < Selected1 + 30) {
+        const int k = id - Selected1;
+        if (k < photosUnder_.size()) {
+            photos_.clear();
+            photos_.add(photosUnder_[k]);
+            Redraw();
+        }
+        return;
+    }
+    for (int k = 0; k < 5; ++k)
+        if (id == kAddLogoCommands[k]) {
+            if (k < logoFiles_.size()) AddLogo(logoFiles_[k], false);
+            return;
+        }
+    switch (id) {
+    case DeletePhoto:
+        if (photos_.count() == 1 && photos_.first() < settings_.print_layout.size()) {
+            settings_.print_layout.removeAt(photos_.first());
+            current_ = LayoutCursor::Arrow;
+            photos_.clear();
+            Changed();
+        }
+        break;
+    case EditPhoto: EditPhotoCommand(); break;
+    case CenterHorizontally:
+    case CenterVertically: {
+        CPrintLayoutObject* o = nullptr;
+        if (photos_.count() == 1 && photos_.first() < settings_.print_layout.size())
+            o = &settings_.print_layout[photos_.first()];
+        else if (qrcodes_.count() == 1 && qrcodes_.first() < settings_.print_QR_codes.size())
+            o = &settings_.print_QR_codes[qrcodes_.first()];
+        if (!o) break;
+        if (id == CenterHorizontally) o->x = settings_.printSize.w / 2;
+        else o->y = settings_.printSize.h / 2;
+        Changed();
+        break;
+    }
+    case MoveBack:
+    case MoveForward:
+    case MoveToBack:
+    case MoveToFront: Reorder(id); break;
+    case VerticalCenterAlign:
+    case HorizontalCenterAlign:
+    case MakeSameSize:
+    case LeftAlign:
+    case RightAlign:
+    case TopAlign:
+    case BottomAlign: Align(id); break;
+    case AddCaption: {
+        CCaption c;
+        const QPointF p = RightClickPrint();
+        c.x = int(p.x());
+        c.y = int(p.y());
+        c.text = QStringLiteral("Caption %1").arg(settings_.print_captions.size() + 1);
+        settings_.print_captions.append(c);
+        SelectOnlyNew(captions_, int(settings_.print_captions.size()) - 1);
+        break;
+    }
+    case EditCaption: EditCaptionCommand(); break;
+    case DeleteCaption:
+        if (removeFirstSelected(settings_.print_captions, captions_)) {
+            measures_.captionBoxes.clear();
+            Changed();
+        }
+        break;
+    case AddQRCode: {
+        CQRCode q;
+        const QPointF p = RightClickPrint();
+        q.x = p.x();
+        q.y = p.y();
+        q.w = q.h = std::min(settings_.printSize.w, settings_.printSize.h) / 4;
+        q.text = qrCaption;
+        settings_.print_QR_codes.append(q);
+        SelectOnlyNew(qrcodes_, int(settings_.print_QR_codes.size()) - 1);
+        break;
+    }
+    case EditQRCode: EditQRCodeCommand(); break;
+    case DeleteQRCode:
+        if (removeFirstSelected(settings_.print_QR_codes, qrcodes_)) Changed();
+        break;
+    default: break;
+    }
+}
+
+// ---- Page setup ------------------------------------------------------------------------
+
+void PrintLayoutEditor::UpdatePageSize() {
+    settings_.printSize = CGSize(printWidth, printHeight);
+    canvas_ = QImage(int(printWidth), int(printHeight), QImage::Format_RGB32);
+    SetLayoutDpi(canvas_);
+    LoadPageImages();
+    RecordUndoState();
+    if (onControlsChanged) onControlsChanged();
+    Redraw();
+}
+
+void PrintLayoutEditor::SetPhotoAspectRatio() {
+    for (CPhoto& p : settings_.print_layout) FitPhotoToAspect(p, settings_.aspectRatio, settings_.landscape);
+    Changed();
+}
+
+void PrintLayoutEditor::ChooseBackgroundColor() {
+    const std::optional<QColor> c = ChooseColor(parent_, ToQColor(settings_.printBackgroundColor));
+    if (c) SetBackgroundColor(*c);
+}
+
+void PrintLayoutEditor::SetBackgroundColor(const QColor& color) {
+    CGColor& c = settings_.printBackgroundColor;
+    FromQColor(color, c.red, c.green, c.blue);
+    c.alpha = 1.0;
+    if (onControlsChanged) onControlsChanged();
+    Changed();
+}
+
+void PrintLayoutEditor::CropWhenSharingChanged() { Changed(); }
+
+void PrintLayoutEditor::EditSharingCrop() {
+    CSharingCropDialog dlg(parent_, settings_.printCropWhenSharingRect, settings_.printSize.w, settings_.printSize.h);
+    if (RunModal(dlg) != QDialog::Accepted) return;
+    if (dlg.rect() == settings_.printCropWhenSharingRect) return;
+    settings_.printCropWhenSharingRect = dlg.rect();
+    Changed();
+}
+
+}  // namespace tamsel

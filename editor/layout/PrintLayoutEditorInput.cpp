@@ -1,0 +1,305 @@
+// PrintLayoutEditor: hit tests and the mouse editing on the preview (moving, sizing and
+// turning the selected objects).
+#include "editor/layout/PrintLayoutEditor.h"
+
+#include "common/Helpers.h"
+#include "editor/layout/CaptionDialogs.h"
+#include "editor/layout/PhotoDialogs.h"
+#include "editor/shared/EditorGlobals.h"
+#include "editor/shared/EditorUi.h"
+#include "platform/AtomicFile.h"
+#include "common/ui/MessageBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+
+namespace tamsel {
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+}  // namespace
+
+QSizeF RotatedHalfSize(const CPrintLayoutObject& o) {
+    const double a = o.angle * kPi / 180;
+    return QSizeF((std::fabs(o.h * std::sin(a)) + std::fabs(o.w * std::cos(a))) / 2,
+                  (std::fabs(o.h * std::cos(a)) + std::fabs(o.w * std::sin(a))) / 2);
+}
+
+QPointF ToObjectFrame(double x, double y, double angle, const QPointF& p) {
+    const double a = -angle * kPi / 180;
+    const double dx = p.x() - x, dy = p.y() - y;
+    return QPointF(dx * std::cos(a) - dy * std::sin(a), dx * std::sin(a) + dy * std::cos(a));
+}
+
+// ---- Hit tests -------------------------------------------------------------------------
+
+bool PrintLayoutEditor::Inside(const CPrintLayoutObject& o, const QPointF& p) {
+    const QPointF l = ToObjectFrame(o.x, o.y, o.angle, p);
+    return std::fabs(l.x()) <= o.w / 2 && std::fabs(l.y()) <= o.h / 2;
+}
+
+int PrintLayoutEditor::HitTestPhoto(const QPoint& client) const {
+    if (preview_.width() <= 0) return -1;
+    const QPointF p = ClientToPrint(client);
+    for (int i = int(settings_.print_layout.size()) - 1; i >= 0; --i)
+        if (Inside(settings_.print_layout[i], p)) return i;
+    return -1;
+}
+
+int PrintLayoutEditor::HitTestQRCode(const QPoint& client) const {
+    if (preview_.width() <= 0) return -1;
+    const QPointF p = ClientToPrint(client);
+    for (int i = int(settings_.print_QR_codes.size()) - 1; i >= 0; --i)
+        if (Inside(settings_.print_QR_codes[i], p)) return i;
+    return -1;
+}
+
+bool PrintLayoutEditor::CaptionHit(int index, const QPointF& p) {
+    const CCaption& c = settings_.print_captions[index];
+    const CaptionBox box = GetCaptionBox(index);
+    QPointF l = ToObjectFrame(c.x, c.y, c.angle, p);
+    l.rx() += AlignmentShift(c.alignment, box.w);
+    return l.x() >= 0 && l.x() <= box.w && l.y() >= 0 && l.y() <= box.h;
+}
+
+const CPrintLayoutObject* PrintLayoutEditor::SingleSelected() const {
+    if (photos_.count() == 1) {
+        const int i = photos_.first();
+        return i >= 0 && i < settings_.print_layout.size() ? &settings_.print_layout[i] : nullptr;
+    }
+    if (qrcodes_.count() == 1) {
+        const int i = qrcodes_.first();
+        return i >= 0 && i < settings_.print_QR_codes.size() ? &settings_.print_QR_codes[i] : nullptr;
+    }
+    return nullptr;
+}
+
+CPrintLayoutObject* PrintLayoutEditor::SingleSelected() {
+    return const_cast<CPrintLayoutObject*>(std::as_const(*this).SingleSelected());
+}
+
+int PrintLayoutEditor::HandleZone(const CPrintLayoutObject& o, const QPointF& L) const {
+    const double hw = o.w / 2, hh = o.h / 2, r = HandleRadius();
+    if (std::fabs(L.x() + hw) < r) {
+        if (std::fabs(L.y() + hh) < r) return DragTopLeft;
+        if (std::fabs(L.y() - hh) < r) return DragBottomLeft;
+    } else if (std::fabs(L.x() - hw) < r) {
+        if (std::fabs(L.y() + hh) < r) return DragTopRight;
+        if (std::fabs(L.y() - hh) < r) return DragBottomRight;
+    } else if (std::fabs(L.x() - 0.75 * hw) < r && std::fabs(L.y()) < r) {
+        return DragRotate;
+    }
+    return std::fabs(L.x()) <= hw && std::fabs(L.y()) <= hh ? DragMove : DragNone;
+}
+
+// ---- Mouse -----------------------------------------------------------------------------
+
+void PrintLayoutEditor::LButtonDown(const QPoint& client, Qt::KeyboardModifiers keys) {
+    mouseDown_ = client;
+    dragOrigin_ = settings_;
+    const QPointF p = ClientToPrint(client);
+
+    for (int i = 0; i < settings_.print_captions.size(); ++i) {
+        if (!CaptionHit(i, p)) continue;
+        captions_.clear();
+        captions_.add(i);
+        photos_.clear();
+        qrcodes_.clear();
+        dragMode_ = DragMove;
+        Changed();
+        return;
+    }
+    if (!captions_.isEmpty()) {
+        captions_.clear();
+        Redraw();
+    }
+
+    if (keys & Qt::ControlModifier) {
+        for (int i = int(settings_.print_layout.size()) - 1; i >= 0; --i) {
+            if (!Inside(settings_.print_layout[i], p)) continue;
+            if (photos_.contains(i)) {
+                photos_.remove(i);
+                dragMode_ = DragNone;
+            } else {
+                photos_.add(i);
+                dragMode_ = DragMove;
+            }
+            break;
+        }
+        Changed();
+        return;
+    }
+
+    if (photos_.count() >= 2) {
+        for (int i : photos_) {
+            if (i < settings_.print_layout.size() && Inside(settings_.print_layout[i], p)) {
+                dragMode_ = DragMove;
+                Changed();
+                return;
+            }
+        }
+    }
+
+    if (const CPrintLayoutObject* o = SingleSelected()) {
+        const QPointF L = ToObjectFrame(o->x, o->y, o->angle, p);
+        const int zone = HandleZone(*o, L);
+        if (zone != DragNone) {
+            dragStart_ = {o->x, o->y, o->w, o->h, o->angle};
+            if (zone != DragMove) mouseDownLocal_ = QPoint(qRound(L.x()), qRound(L.y()));
+            current_ = zone == DragMove ? LayoutCursor::Hand : zone == DragRotate ? LayoutCursor::Rotate : LayoutCursor::SizeAll;
+            dragMode_ = zone;
+            Changed();
+            return;
+        }
+    }
+
+    if (!preview_.contains(client)) return;
+
+    const int q = HitTestQRCode(client), s = HitTestPhoto(client);
+    photos_.clear();
+    qrcodes_.clear();
+    const CPrintLayoutObject* hit = nullptr;
+    if (q >= 0) {
+        qrcodes_.add(q);
+        hit = &settings_.print_QR_codes[q];
+    } else if (s >= 0) {
+        photos_.add(s);
+        hit = &settings_.print_layout[s];
+    }
+    if (hit) {
+        dragStart_ = {hit->x, hit->y, hit->w, hit->h, hit->angle};
+        current_ = LayoutCursor::Hand;
+        dragMode_ = DragMove;
+    }
+    Changed();
+}
+
+void PrintLayoutEditor::MouseMove(const QPoint& client, Qt::KeyboardModifiers keys) {
+    current_ = LayoutCursor::Arrow;
+    const QPointF p = ClientToPrint(client);
+    const double pw = settings_.printSize.w, ph = settings_.printSize.h;
+    const double dx = preview_.width() > 0 ? double(client.x() - mouseDown_.x()) * pw / preview_.width() : 0;
+    const double dy = preview_.height() > 0 ? double(client.y() - mouseDown_.y()) * ph / preview_.height() : 0;
+
+    if (!captions_.isEmpty()) {
+        for (int i : captions_) {
+            if (i >= settings_.print_captions.size() || i >= dragOrigin_.print_captions.size()) continue;
+            CCaption& c = settings_.print_captions[i];
+            if (dragMode_ == DragMove) {
+                const CCaption& o = dragOrigin_.print_captions[i];
+                c.x = int(std::clamp(double(TruncateToInt(o.x + dx)), 0.0, std::max(0.0, pw - 10)));
+                c.y = int(std::clamp(double(TruncateToInt(o.y + dy)), 0.0, std::max(0.0, ph - 10)));
+            } else if (CaptionHit(i, p)) {
+                current_ = LayoutCursor::Hand;
+                return;
+            }
+        }
+        if (dragMode_ == DragMove) Redraw();
+    }
+
+    if (dragMode_ == DragNone) {
+        const CPrintLayoutObject* o = SingleSelected();
+        if (!o) {
+            if (photos_.count() >= 2)
+                for (int i : photos_)
+                    if (i < settings_.print_layout.size() && Inside(settings_.print_layout[i], p)) {
+                        current_ = LayoutCursor::Hand;
+                        break;
+                    }
+            return;
+        }
+        const QPointF L = ToObjectFrame(o->x, o->y, o->angle, p);
+        const double hw = o->w / 2, hh = o->h / 2, r = HandleRadius();
+        const bool nearX = std::fabs(L.x() - hw) < r || std::fabs(L.x() + hw) < r;
+        const bool nearY = std::fabs(L.y() - hh) < r || std::fabs(L.y() + hh) < r;
+        if (nearX && nearY) current_ = LayoutCursor::SizeAll;
+        else if (std::fabs(L.x() - 0.75 * hw) < r && std::fabs(L.y()) < r) current_ = LayoutCursor::Rotate;
+        else if (std::fabs(L.x()) <= hw && std::fabs(L.y()) <= hh) current_ = LayoutCursor::Hand;
+        return;
+    }
+
+    if (dragMode_ == DragMove) {
+        bool moved = false;
+        for (int i : photos_) {
+            if (i >= settings_.print_layout.size() || i >= dragOrigin_.print_layout.size()) continue;
+            settings_.print_layout[i].x = dragOrigin_.print_layout[i].x + dx;
+            settings_.print_layout[i].y = dragOrigin_.print_layout[i].y + dy;
+            moved = true;
+        }
+        for (int i : qrcodes_) {
+            if (i >= settings_.print_QR_codes.size() || i >= dragOrigin_.print_QR_codes.size()) continue;
+            settings_.print_QR_codes[i].x = dragOrigin_.print_QR_codes[i].x + dx;
+            settings_.print_QR_codes[i].y = dragOrigin_.print_QR_codes[i].y + dy;
+            moved = true;
+        }
+        if (moved) Redraw();
+        return;
+    }
+
+    CPrintLayoutObject* o = SingleSelected();
+    if (!o) return;
+    const Geometry& g0 = dragStart_;
+    const QPointF Lf = ToObjectFrame(g0.x, g0.y, g0.angle, p);
+    const QPoint L(qRound(Lf.x()), qRound(Lf.y()));
+    const QPoint D = mouseDownLocal_;
+
+    if (dragMode_ >= DragTopLeft && dragMode_ <= DragBottomRight) {
+        const int hw0 = int(g0.w / 2), hh0 = int(g0.h / 2);
+        QPoint F;
+        bool apply = false;
+        switch (dragMode_) {
+        case DragTopLeft: F = QPoint(hw0, hh0), apply = L.x() < hw0 && L.y() < hh0; break;
+        case DragTopRight: F = QPoint(-hw0, hh0), apply = L.x() > 0 && L.y() < hh0; break;
+        case DragBottomLeft: F = QPoint(hw0, -hh0), apply = L.x() < hw0 && L.y() > 0; break;
+        default: F = QPoint(-hw0, -hh0), apply = L.x() > 0 && L.y() > 0; break;
+        }
+        if (!apply) return;
+        const QPoint v = F - D;
+        const qint64 vv = qint64(v.x()) * v.x() + qint64(v.y()) * v.y();
+        if (vv == 0) return;  // the press lay on the fixed corner: no direction to scale along
+        const QPoint fl = F - L;
+        const double t = double(qint64(fl.x()) * v.x() + qint64(fl.y()) * v.y()) / double(vv);
+        const double nw = t * g0.w, nh = t * g0.h;
+        if (!(nw > 25 && nh > 25)) return;
+        const double sx = F.x() < 0 ? -1 : 1, sy = F.y() < 0 ? -1 : 1;
+        const double cx = double(int(sx * (g0.w - nw) / 2)), cy = double(int(sy * (g0.h - nh) / 2));
+        const double a = g0.angle * kPi / 180;
+        o->w = nw;
+        o->h = nh;
+        o->x = qRound(cx * std::cos(a) - cy * std::sin(a) + g0.x);
+        o->y = qRound(cx * std::sin(a) + cy * std::cos(a) + g0.y);
+        Redraw();
+        return;
+    }
+
+    if (dragMode_ == DragRotate) {
+        const double dl = std::hypot(double(D.x()), double(D.y())), ll = std::hypot(double(L.x()), double(L.y()));
+        if (dl == 0 || ll == 0) return;  // on the centre the pointer gives no direction
+        const double a0 = std::acos(std::clamp(D.x() / dl, -1.0, 1.0)) * 180 / kPi;
+        const double a1 = std::acos(std::clamp(L.x() / ll, -1.0, 1.0)) * 180 / kPi;
+        double angle = L.y() < 0 ? g0.angle + a0 - a1 : g0.angle - a0 + a1;
+        while (angle < 0) angle += 360;
+        while (angle > 360) angle -= 360;
+        if (keys & Qt::ShiftModifier) angle = std::floor((angle + 7.5) / 15) * 15;
+        o->angle = angle;
+        Redraw();
+    }
+}
+
+void PrintLayoutEditor::LButtonUp() {
+    if (dragMode_ == DragNone) return;
+    dragMode_ = DragNone;
+    RecordUndoState();
+}
+
+LayoutCursor PrintLayoutEditor::Cursor() const {
+    if (menuOpen_) return LayoutCursor::Default;
+    if (dragMode_ == DragMove) return LayoutCursor::Hand;
+    if (dragMode_ >= DragTopLeft) return LayoutCursor::SizeAll;
+    if (dragMode_ == DragNone && (!photos_.isEmpty() || !qrcodes_.isEmpty() || !captions_.isEmpty())) return current_;
+    return LayoutCursor::Default;
+}
+
+}  // namespace tamsel
