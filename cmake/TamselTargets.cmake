@@ -78,18 +78,26 @@ function(tamsel_library name dir)
   tamsel_use_pch(${name})
 endfunction()
 
-# tamsel_gtest(NAME DIR [LIBS ...]): one GoogleTest program of every .cpp in DIR,
-# run by ctest one test at a time. A QApplication (offscreen in the tests) exists.
+# tamsel_gtest(NAME DIR [LIBS ...] [ONE_AT_A_TIME]): one GoogleTest program of every .cpp in DIR,
+# each test run by ctest as a process of its own. A QApplication (offscreen in the tests) exists.
+# The tests run side by side, also with those of other areas: each test process has a home of
+# its own (settings, documents, runtime folder; tests/support/TestSupport.h), and a test binds
+# port 0 or, where a program's settings name its ports, ports reserved for it alone
+# (test::reservedPort), never a fixed one. ONE_AT_A_TIME runs the program's tests one after
+# another instead, for an area not yet checked for that.
 function(tamsel_gtest name dir)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "ONE_AT_A_TIME" "" "")
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT srcs)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE tamsel_test_support GTest::gtest GTest::gmock ${ARGN})
+  target_link_libraries(${name} PRIVATE tamsel_test_support GTest::gtest GTest::gmock ${arg_UNPARSED_ARGUMENTS})
   tamsel_use_pch(${name} TESTS)
-  # Tests of one area run one after another (they may share fixed ports such as the
-  # hub's 5500-5502 or the sync server's 8080); different areas run side by side.
+  set(lock)
+  if(arg_ONE_AT_A_TIME)
+    set(lock RESOURCE_LOCK ${name})
+  endif()
   # The programs that reach the camera library unwind every allocation the slow way: libgphoto2
   # unloads its drivers again, and only a whole stack lets LeakSanitizer match what they keep
   # against tests/lsan.supp. (The fast way costs far less, so the other programs keep it.)
@@ -100,8 +108,7 @@ function(tamsel_gtest name dir)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     # One value per property: a list value would break the pairs apart. The test main sets
     # QT_QPA_PLATFORM=offscreen itself.
-    PROPERTIES ENVIRONMENT "TAMSEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-               RESOURCE_LOCK ${name} TIMEOUT 300 ${extra}
+    PROPERTIES ENVIRONMENT "TAMSEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${lock} TIMEOUT 300 ${extra}
     TEST_PREFIX "${name}.")
 endfunction()
 

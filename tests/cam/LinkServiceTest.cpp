@@ -18,8 +18,16 @@ using namespace tamsel::cam::test;
 
 namespace {
 
-constexpr int kTcpPort = 25010;
-constexpr int kUdpPort = 25600;
+// The link's ports come from its settings, which the announcements repeat: each test program
+// reserves its own pair, so links of tests running side by side never meet.
+struct LinkPorts {
+    int tcp = tamsel::test::reservedPort();
+    int udp = tamsel::test::reservedPort();
+};
+const LinkPorts& ports() {
+    static const LinkPorts p;
+    return p;
+}
 
 qint64 realMs() {
     static QElapsedTimer t = [] {
@@ -46,18 +54,18 @@ protected:
     LinkServiceTest() {
         link.ctx.nowMs = realMs;
         link.ctx.nowSecs = [] { return QDateTime::currentSecsSinceEpoch(); };
-        link.ctx.config.tcpPort = kTcpPort;
-        link.ctx.config.udpPort = kUdpPort;
+        link.ctx.config.tcpPort = ports().tcp;
+        link.ctx.config.udpPort = ports().udp;
         link.ctx.config.handshakeTimeoutMs = 600;
         link.ctx.config.readTimeoutMs = 600;
     }
     void start(QList<QHostAddress> broadcasts = {QHostAddress("10.99.0.255")}) {
         service = std::make_unique<LinkService>(link.ctx, broadcasts);
         service->start();
-        ASSERT_TRUE(eventually([&] { return service->boundPort() == kTcpPort; }));
+        ASSERT_TRUE(eventually([&] { return service->boundPort() == ports().tcp; }));
     }
     void authorise(ScriptedIpad& ipad, const QString& id = "IPAD-1") {
-        ASSERT_TRUE(ipad.connect(kTcpPort));
+        ASSERT_TRUE(ipad.connect(ports().tcp));
         const auto r = ipad.reply(connectMessage(link.ctx.config, "seed", id));
         ASSERT_TRUE(r);
         ASSERT_EQ(*r, Json({{"msg", "authorised"}}));
@@ -120,7 +128,7 @@ TEST_F(LinkServiceTest, AnnouncementsOnTheLan) {
     std::mutex m;
     std::vector<std::string> datagrams;
     tamsel::net::UdpOptions o;
-    o.port = kUdpPort;
+    o.port = ports().udp;
     o.reuseAddress = true;
     ASSERT_FALSE(receiver.open(o, [&](const tamsel::net::Datagram& d) {
         std::lock_guard lock(m);
@@ -140,7 +148,7 @@ TEST_F(LinkServiceTest, AnnouncementsOnTheLan) {
     Json j = last();
     EXPECT_EQ(j["msg"], "CAMS");
     EXPECT_EQ(j["version"], "Tamsel (Win) 1.0");
-    EXPECT_EQ(j["port"], kTcpPort);
+    EXPECT_EQ(j["port"], ports().tcp);
     const qint64 t = j["t"].get<qint64>();
     EXPECT_LE(std::llabs(t - QDateTime::currentSecsSinceEpoch()), 5);
     EXPECT_EQ(QString::fromStdString(j["hash"]),
@@ -169,7 +177,7 @@ TEST_F(LinkServiceTest, OneIpadAtATime) {
     start();
     ScriptedIpad first, second;
     authorise(first, "FIRST");
-    ASSERT_TRUE(second.connect(kTcpPort));
+    ASSERT_TRUE(second.connect(ports().tcp));
     ASSERT_TRUE(second.send(connectMessage(link.ctx.config, "x", "SECOND")));
     EXPECT_TRUE(second.quietFor(300));  // waits in the backlog
     EXPECT_EQ(first.reply(Json{{"cmd", "SET"}}), Json({{"msg", "SET"}}));
@@ -190,10 +198,10 @@ TEST_F(LinkServiceTest, SilentPeersNeverKeepTheIpadOut) {
     // Within the listen backlog, so that connecting never waits, whichever way peers are taken.
     for (int i = 0; i < 20; ++i) {
         silent.push_back(std::make_unique<ScriptedIpad>());
-        ASSERT_TRUE(silent.back()->connect(kTcpPort, "127.0.0.1", i % 5 ? "127.0.0.2" : "127.0.0.3"));
+        ASSERT_TRUE(silent.back()->connect(ports().tcp, "127.0.0.1", i % 5 ? "127.0.0.2" : "127.0.0.3"));
     }
     ScriptedIpad ipad;
-    ASSERT_TRUE(ipad.connect(kTcpPort, "127.0.0.1", "127.0.0.4"));
+    ASSERT_TRUE(ipad.connect(ports().tcp, "127.0.0.1", "127.0.0.4"));
     EXPECT_EQ(ipad.reply(connectMessage(link.ctx.config, "seed", "BOOTH")), Json({{"msg", "authorised"}}));
     EXPECT_TRUE(eventually([&] { return link.shared.deviceId() == "BOOTH"; }));
     // The busiest host's oldest pending peers were let go to bound them.
@@ -208,9 +216,9 @@ TEST_F(LinkServiceTest, FirstToShakeHandsTakesThePlace) {
     start();
     ScriptedIpad slow, fast;
     const QByteArray slowConnect = frame(connectMessage(link.ctx.config, "seed", "SLOW"));
-    ASSERT_TRUE(slow.connect(kTcpPort));
+    ASSERT_TRUE(slow.connect(ports().tcp));
     ASSERT_TRUE(slow.sendBytes(slowConnect.left(12)));
-    ASSERT_TRUE(fast.connect(kTcpPort));
+    ASSERT_TRUE(fast.connect(ports().tcp));
     EXPECT_EQ(fast.reply(connectMessage(link.ctx.config, "seed", "FAST")), Json({{"msg", "authorised"}}));
     EXPECT_TRUE(eventually([&] { return link.shared.deviceId() == "FAST"; }));
     ASSERT_TRUE(slow.sendBytes(slowConnect.mid(12)));
@@ -260,7 +268,7 @@ TEST_F(LinkServiceTest, HalfFrameOfOnePeerNeverContinuesWithTheNext) {
     authorise(first);
     ASSERT_TRUE(first.sendBytes("{\"cmd\":\"GETPH"));
     first.close();
-    ASSERT_TRUE(second.connect(kTcpPort));
+    ASSERT_TRUE(second.connect(ports().tcp));
     // Were the half frame kept, this would read as one GETPHOTO frame of an authorised peer.
     ASSERT_TRUE(second.sendBytes(QByteArray("OTO\"}") + '\0'));
     ASSERT_TRUE(second.send(Json{{"cmd", "GETPHOTO"}}));
@@ -288,10 +296,10 @@ TEST_F(LinkServiceTest, HostilePeers) {
     // A peer that never shakes hands is dropped, silent or trickling, so the next one is served.
     {
         ScriptedIpad silent;
-        ASSERT_TRUE(silent.connect(kTcpPort));
+        ASSERT_TRUE(silent.connect(ports().tcp));
         EXPECT_TRUE(silent.closedByPeer(3000));
         ScriptedIpad trickler;
-        ASSERT_TRUE(trickler.connect(kTcpPort));
+        ASSERT_TRUE(trickler.connect(ports().tcp));
         QElapsedTimer t;
         t.start();
         bool closed = false;
@@ -304,7 +312,7 @@ TEST_F(LinkServiceTest, HostilePeers) {
     // SCREEN before the handshake: its bytes are read and dropped, nothing is shown.
     {
         ScriptedIpad ipad;
-        ASSERT_TRUE(ipad.connect(kTcpPort));
+        ASSERT_TRUE(ipad.connect(ports().tcp));
         const QByteArray jpeg = jpegOf(300, 400);
         ASSERT_GT(jpeg.size(), 1024);  // smaller announces no payload
         ipad.sendBytes(frame(Json{{"SCREEN", jpeg.size()}}) + jpeg);
@@ -335,16 +343,17 @@ TEST_F(LinkServiceTest, PortInUseIsReportedAndRetried) {
     ::setsockopt(blocker, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);  // earlier tests' ports may linger
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_port = htons(kTcpPort);
+    a.sin_port = htons(ports().tcp);
     ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     ASSERT_EQ(::listen(blocker, 1), 0);
     link.ctx.config.listenRetryMs = 100;
+    const QString inUse = QString("Unable to listen on TCP port %1").arg(ports().tcp);
     service = std::make_unique<LinkService>(link.ctx, QList<QHostAddress>{});
     service->start();
-    EXPECT_TRUE(eventually([&] { return link.display.state().linkStatus.startsWith("Unable to listen on TCP port 25010"); }));
-    EXPECT_TRUE(debug.contains("Unable to listen on TCP port 25010"));
+    EXPECT_TRUE(eventually([&] { return link.display.state().linkStatus.startsWith(inUse); }));
+    EXPECT_TRUE(debug.contains(inUse));
     ::close(blocker);
-    EXPECT_TRUE(eventually([&] { return service->boundPort() == kTcpPort; }));
+    EXPECT_TRUE(eventually([&] { return service->boundPort() == ports().tcp; }));
     EXPECT_TRUE(eventually([&] { return link.display.state().linkStatus == kLinkWaitingText; }));
 }
 

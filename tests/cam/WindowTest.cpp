@@ -68,9 +68,9 @@ protected:
         o.nowMs = [this] { return nowMs; };
         o.nowSecs = [this] { return nowSecs; };
         o.timerIntervalMs = 1000000;  // the test ticks
-        o.adjustLink = [](LinkConfig& c) {
-            c.tcpPort = 25011;
-            c.udpPort = 25601;
+        o.adjustLink = [this](LinkConfig& c) {
+            c.tcpPort = tcpPort;
+            c.udpPort = udpPort;
         };
         o.broadcastList = {QHostAddress("10.99.0.255")};
         return std::make_unique<CTamselCamDlg>(o);
@@ -88,6 +88,9 @@ protected:
     QString relayPath = "-";
     qint64 nowMs = 5000000;
     qint64 nowSecs = 1700000000;
+    // Ports of this test program alone, so windows of tests running side by side never meet.
+    const int tcpPort = tamsel::test::reservedPort();
+    const int udpPort = tamsel::test::reservedPort();
 };
 
 TEST_F(WindowTest, StartsAsTheProgramWindow) {
@@ -472,11 +475,11 @@ TEST_F(WindowTest, SecondInstanceIsRefused) {
 TEST_F(WindowTest, WholeProgramWithAScriptedIpad) {
     script.attached = true;
     auto w = open(true);
-    ASSERT_TRUE(tamsel::test::waitUntil([&] { return w->link()->boundPort() == 25011; }));
+    ASSERT_TRUE(tamsel::test::waitUntil([&] { return w->link()->boundPort() == tcpPort; }));
     w->OnTimer();  // the camera connects
     ASSERT_TRUE(w->camera()->isConnected());
     ScriptedIpad ipad;
-    ASSERT_TRUE(ipad.connect(25011));
+    ASSERT_TRUE(ipad.connect(tcpPort));
     auto r = ipad.reply(connectMessage(w->linkContext().config, "seed", "IPAD-5"));
     ASSERT_TRUE(r);
     EXPECT_EQ(*r, Json({{"msg", "authorised"}}));

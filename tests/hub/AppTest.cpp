@@ -19,6 +19,7 @@
 #include "hub/server/UploadServer.h"
 #include "platform/Paths.h"
 #include "platform/RegStore.h"
+#include "tests/hub/HubPorts.h"
 #include "tests/hub/ServerIpad.h"
 #include "tests/support/TestSupport.h"
 
@@ -47,9 +48,15 @@ using namespace tamsel::hub;
 
 namespace {
 
-constexpr int kTxPort = 25500;
-constexpr int kRxPort = 25501;
-constexpr int kSyncPort = 25502;
+// The ports the Preferences move the hub to: this test program's own too.
+int movedRxPort() {
+    static const int port = test::reservedPort();
+    return port;
+}
+int movedSyncPort() {
+    static const int port = test::reservedPort();
+    return port;
+}
 
 QString hubKeyFile() {
     return regStoreRoot() + "/TamselHub/100.reg";
@@ -68,9 +75,7 @@ protected:
     static void freshSettings() {
         QFile::remove(hubKeyFile());
         RegKey key = RegKey::open(kHubSettingsKey);
-        key.setDword("txPort", kTxPort);
-        key.setDword("rxPort", kRxPort);
-        key.setDword("syncPort", kSyncPort);
+        test::storeHubPorts();
         key.setDword("pingInterval", 1);
         key.setString("serverName", "Test hub");
         key.setDword("stayOnTop", 0);
@@ -102,8 +107,8 @@ TEST_F(AppFixture, OpensWithServersAndClosesCleanly) {
     auto dlg = openHub();
     ASSERT_NE(dlg->uploadServer(), nullptr);
     EXPECT_TRUE(dlg->uploadServer()->waitBound());
-    EXPECT_EQ(dlg->uploadServer()->boundPort(), kSyncPort);
-    EXPECT_TRUE(test::waitUntil([&] { return dlg->hubTimer()->statusReceiverPort() == kRxPort; }));
+    EXPECT_EQ(dlg->uploadServer()->boundPort(), test::hubPorts().sync);
+    EXPECT_TRUE(test::waitUntil([&] { return dlg->hubTimer()->statusReceiverPort() == test::hubPorts().rx; }));
     EXPECT_TRUE(dlg->state()->runWorkers());
     EXPECT_TRUE(test::waitUntil([&] { return dlg->windowTitle() == "Tamsel Hub v" + dlg->programVersion + ", Server name: Test hub"; }));
     EXPECT_EQ(dlg->deviceList->columnCount(), 6);
@@ -122,13 +127,13 @@ TEST_F(AppFixture, OpensWithServersAndClosesCleanly) {
 
     // The settings were saved on close, the ports free again.
     RegKey key = RegKey::open(kHubSettingsKey);
-    EXPECT_EQ(key.dword("syncPort"), unsigned(kSyncPort));
+    EXPECT_EQ(key.dword("syncPort"), unsigned(test::hubPorts().sync));
     EXPECT_EQ(key.dword("Col0Width"), 260u);
     EXPECT_EQ(key.dword("Col6Width"), 0u);
     EXPECT_EQ(key.string("sharingDir"), documentsFolder());
     EXPECT_NE(key.typeOf("WindowLeft"), RegType::None);
     QTcpServer probe;
-    EXPECT_TRUE(probe.listen(QHostAddress::AnyIPv4, kSyncPort));
+    EXPECT_TRUE(probe.listen(QHostAddress::AnyIPv4, test::hubPorts().sync));
 }
 
 TEST_F(AppFixture, StoredUploadLimitsReachTheServer) {
@@ -154,7 +159,7 @@ TEST_F(AppFixture, ClosingWhileAnIpadIsStillSendingIsBounded) {
     auto dlg = openHub();
     ASSERT_TRUE(dlg->uploadServer()->waitBound());
     QTcpSocket ipad;
-    ipad.connectToHost(QHostAddress::LocalHost, kSyncPort);
+    ipad.connectToHost(QHostAddress::LocalHost, test::hubPorts().sync);
     ASSERT_TRUE(ipad.waitForConnected(2000));
     ipad.write("{\"msg\":\"FILE\",\"name\":\"half");  // and nothing more
     ipad.flush();
@@ -227,13 +232,13 @@ TEST_F(AppFixture, SecondHubLogsAWarningFirstAndKeepsRunning) {
 
 TEST_F(AppFixture, StatusByUdpAndByPostBecomeDeviceRows) {
     auto dlg = openHub();
-    ASSERT_TRUE(test::waitUntil([&] { return dlg->hubTimer()->statusReceiverPort() == kRxPort; }));
+    ASSERT_TRUE(test::waitUntil([&] { return dlg->hubTimer()->statusReceiverPort() == test::hubPorts().rx; }));
     QUdpSocket ipad;
     ASSERT_TRUE(ipad.bind(QHostAddress("10.99.0.2"), 0) || ipad.bind(QHostAddress::LocalHost, 0));
     const QByteArray status =
         R"({"msg":"STATUS","name":"Booth A","id":"A-1","status":"Ready/.: idle","batteryLevel":77,"freeStorage":1000,"totalStorage":64000,"signedInAs":"ann"})";
     const QHostAddress hub = ipad.localAddress() == QHostAddress::LocalHost ? QHostAddress::LocalHost : QHostAddress("10.99.0.1");
-    ASSERT_EQ(ipad.writeDatagram(status, hub, kRxPort), status.size());
+    ASSERT_EQ(ipad.writeDatagram(status, hub, test::hubPorts().rx), status.size());
     const QString from = ipad.localAddress().toString();
     ASSERT_TRUE(test::waitUntil([&] { return findRow(*dlg, from) >= 0; }));
     QTreeWidgetItem* row = dlg->deviceList->topLevelItem(findRow(*dlg, from));
@@ -245,13 +250,13 @@ TEST_F(AppFixture, StatusByUdpAndByPostBecomeDeviceRows) {
     EXPECT_TRUE(test::waitUntil([&] { return dlg->devicesLabelWidget->text() == "Connected devices (1):"; }));
 
     // A lower-case "status" is ignored.
-    ASSERT_GT(ipad.writeDatagram(R"({"msg":"status","name":"Other"})", hub, kRxPort), 0);
+    ASSERT_GT(ipad.writeDatagram(R"({"msg":"status","name":"Other"})", hub, test::hubPorts().rx), 0);
     test::waitUntil([] { return false; }, 300);
     EXPECT_EQ(dlg->deviceList->topLevelItemCount(), 1);
 
     // POST /status.php from loopback makes a second row.
     QTcpSocket post;
-    post.connectToHost(QHostAddress::LocalHost, kSyncPort);
+    post.connectToHost(QHostAddress::LocalHost, test::hubPorts().sync);
     ASSERT_TRUE(post.waitForConnected(2000));
     const QByteArray body = R"({"name":"Booth B","id":"B-1","status":"Busy"})";
     post.write("POST /status.php HTTP/1.1\r\nHost: hub\r\nContent-length: " + QByteArray::number(body.size() + 2) +
@@ -270,11 +275,11 @@ TEST_F(AppFixture, StatusByUdpAndByPostBecomeDeviceRows) {
 TEST_F(AppFixture, StatusSentRightAfterStartIsNotLost) {
     auto dlg = openHub();
     // Before the first tick (no event has been processed yet) the status socket is open.
-    EXPECT_EQ(dlg->hubTimer()->statusReceiverPort(), kRxPort);
+    EXPECT_EQ(dlg->hubTimer()->statusReceiverPort(), test::hubPorts().rx);
     QUdpSocket ipad;
     ASSERT_TRUE(ipad.bind(QHostAddress::LocalHost, 0));
     const QByteArray status = R"({"msg":"STATUS","name":"Early","id":"E-1","status":"Ready"})";
-    ASSERT_EQ(ipad.writeDatagram(status, QHostAddress::LocalHost, kRxPort), status.size());
+    ASSERT_EQ(ipad.writeDatagram(status, QHostAddress::LocalHost, test::hubPorts().rx), status.size());
     ASSERT_TRUE(test::waitUntil([&] { return findRow(*dlg, "127.0.0.1") >= 0; }));
     EXPECT_EQ(dlg->deviceList->topLevelItem(findRow(*dlg, "127.0.0.1"))->text(0), "Early");
 }
@@ -295,10 +300,10 @@ TEST_F(AppFixture, UploadThroughTheHubIsStoredQueuedAndLogged) {
     f.path = "session1/summary.xml";
     f.withKey = true;
     f.key = makeFileKey("wrong", Md5HexOfBuffer(summary));
-    EXPECT_EQ(ipad::exchange("127.0.0.1", kSyncPort, ipad::bareFile(summary, f)),
+    EXPECT_EQ(ipad::exchange("127.0.0.1", test::hubPorts().sync, ipad::bareFile(summary, f)),
               QByteArray("Incorrect password downloading session1/summary.xml from Booth 1") + '\0');
     f.key = makeFileKey("pw", Md5HexOfBuffer(summary));
-    EXPECT_EQ(ipad::exchange("127.0.0.1", kSyncPort, ipad::bareFile(summary, f)), QByteArray("OK") + '\0');
+    EXPECT_EQ(ipad::exchange("127.0.0.1", test::hubPorts().sync, ipad::bareFile(summary, f)), QByteArray("OK") + '\0');
     const QString stored = downloads + "/Booth 1/session1/summary.xml";
     EXPECT_EQ(test::readFile(stored), summary);
     // Queued for printing: the queue wakes the print thread, which takes the summary at once
@@ -315,13 +320,13 @@ TEST_F(AppFixture, UploadThroughTheHubIsStoredQueuedAndLogged) {
 
 TEST_F(AppFixture, PingReachesTheLan) {
     QUdpSocket booth;
-    ASSERT_TRUE(booth.bind(QHostAddress::AnyIPv4, kTxPort, QUdpSocket::ShareAddress));
+    ASSERT_TRUE(booth.bind(QHostAddress::AnyIPv4, test::hubPorts().tx, QUdpSocket::ShareAddress));
     auto dlg = openHub();
     ASSERT_TRUE(test::waitUntil([&] { return booth.hasPendingDatagrams(); }, 4000));
     const QNetworkDatagram d = booth.receiveDatagram();
     const QString json = QString::fromUtf16(reinterpret_cast<const char16_t*>(d.data().constData()), d.data().size() / 2);
     EXPECT_TRUE(json.startsWith(R"({"msg":"PING","serverName":"Test hub","version":103,)")) << json.toStdString();
-    EXPECT_TRUE(json.contains(QString(R"("replyPort":%1,"syncPort":%2)").arg(kRxPort).arg(kSyncPort)));
+    EXPECT_TRUE(json.contains(QString(R"("replyPort":%1,"syncPort":%2)").arg(test::hubPorts().rx).arg(test::hubPorts().sync)));
 }
 
 TEST_F(AppFixture, SendingStateFollowsTheSwitches) {
@@ -385,24 +390,24 @@ TEST_F(AppFixture, PreferencesCancelKeepsEverythingAndRestoresSending) {
 
 TEST_F(AppFixture, PreferencesOkStoresEncryptedPasswordsAndMovesPorts) {
     auto dlg = openHub();
-    ASSERT_TRUE(test::waitUntil([&] { return dlg->hubTimer()->statusReceiverPort() == kRxPort; }));
+    ASSERT_TRUE(test::waitUntil([&] { return dlg->hubTimer()->statusReceiverPort() == test::hubPorts().rx; }));
     ASSERT_TRUE(dlg->uploadServer()->waitBound());
     onNextModal<CPreferencesDialog>([&](CPreferencesDialog* p) {
         EXPECT_EQ(p->passwordEdit->text(), QString());
         p->passwordEdit->setText("hub secret");
-        p->rxPortEdit->setText("25511");
-        p->syncPortEdit->setText("25512");
+        p->rxPortEdit->setText(QString::number(movedRxPort()));
+        p->syncPortEdit->setText(QString::number(movedSyncPort()));
         p->enableSyncCheck->click();  // off
         p->okButton->click();
     });
     dlg->OnPreferences();
     EXPECT_EQ(dlg->settings.password, EncryptString("hub secret"));
-    EXPECT_EQ(dlg->settings.rxPort, 25511);
+    EXPECT_EQ(dlg->settings.rxPort, movedRxPort());
     EXPECT_FALSE(dlg->settings.enableSyncService);
     EXPECT_FALSE(dlg->deviceList->isVisibleTo(dlg.get()));
     EXPECT_EQ(dlg->state()->password(), EncryptString("hub secret"));
     EXPECT_EQ(dlg->sendingButton->text(), "Start");  // both switches off
-    EXPECT_TRUE(test::waitUntil([&] { return dlg->uploadServer()->boundPort() == 25512; }));
+    EXPECT_TRUE(test::waitUntil([&] { return dlg->uploadServer()->boundPort() == movedSyncPort(); }));
     EXPECT_TRUE(test::waitUntil([&] { return dlg->devicesLabelWidget->text() == "Connected devices (service disabled)"; }));
 
     // With the service on again the status socket moves on an idle tick.
@@ -412,7 +417,7 @@ TEST_F(AppFixture, PreferencesOkStoresEncryptedPasswordsAndMovesPorts) {
         p->okButton->click();
     });
     dlg->OnPreferences();
-    EXPECT_TRUE(test::waitUntil([&] { return dlg->hubTimer()->statusReceiverPort() == 25511; }));
+    EXPECT_TRUE(test::waitUntil([&] { return dlg->hubTimer()->statusReceiverPort() == movedRxPort(); }));
     dlg->OnExit();
     RegKey key = RegKey::open(kHubSettingsKey);
     EXPECT_EQ(key.string("password"), EncryptString("hub secret"));

@@ -93,7 +93,7 @@ protected:
         ASSERT_NE(peers, nullptr);
         peers->clear();
         settings = serviceFor(*peers).gmail;
-        settings.redirectPort = 55568;
+        settings.redirectPort = reservedPort();  // the sign-in listens there
         storeGmailToken({});
         // The user's browser: opens every address the hub asks for.
         previous = setUrlOpener([this](const QString& url) {
@@ -112,6 +112,8 @@ protected:
         storeGmailToken({});
         ResetGmailToken(settings);
     }
+    // The address the sign-in listens on.
+    QString redirectUri() const { return QString("http://127.0.0.1:%1/").arg(settings.redirectPort); }
     // Waits for the flow's end and takes its message.
     QString outcome(CGMailAccessToken& token) {
         EXPECT_TRUE(waitUntil([&] { return !token.Waiting(); }, 15000));
@@ -146,7 +148,7 @@ TEST_F(GmailSignIn, GrantedWithPkce) {
     EXPECT_TRUE(opened[0].startsWith(settings.authEndpoint + "?"));
     EXPECT_EQ(q.queryItemValue("response_type"), "code");
     EXPECT_EQ(q.queryItemValue("client_id"), MailPeers::clientId());
-    EXPECT_EQ(q.queryItemValue("redirect_uri", QUrl::FullyDecoded), "http://127.0.0.1:55568/");
+    EXPECT_EQ(q.queryItemValue("redirect_uri", QUrl::FullyDecoded), redirectUri());
     EXPECT_EQ(q.queryItemValue("scope", QUrl::FullyDecoded), settings.scope);
     EXPECT_EQ(q.queryItemValue("code_challenge_method"), "S256");
     EXPECT_EQ(q.queryItemValue("code_challenge").size(), 43);
@@ -164,7 +166,7 @@ TEST_F(GmailSignIn, GrantedWithPkce) {
     EXPECT_TRUE(token.GetAccessToken(false).startsWith("at-"));
 
     // The listener has gone with the flow.
-    EXPECT_EQ(browse("http://127.0.0.1:55568/?code=x&state=y", peers->caFile()).first, 0);
+    EXPECT_EQ(browse(redirectUri() + "?code=x&state=y", peers->caFile()).first, 0);
 }
 
 TEST_F(GmailSignIn, DeniedAndFailedAndTooShort) {
@@ -216,9 +218,9 @@ TEST_F(GmailSignIn, OnlyTheFlowsOwnBrowserIsHeard) {
     CGMailAccessToken token(settings);
     ASSERT_EQ(token.StartAuthorization(), "");
     // A stranger guesses at the port: no state, a wrong state, another method.
-    EXPECT_EQ(browse("http://127.0.0.1:55568/?code=stolen", peers->caFile()).first, 404);
-    EXPECT_EQ(browse("http://127.0.0.1:55568/?code=stolen&state=guess", peers->caFile()).first, 404);
-    EXPECT_EQ(browse("http://127.0.0.1:55568/favicon.ico", peers->caFile()).first, 404);
+    EXPECT_EQ(browse(redirectUri() + "?code=stolen", peers->caFile()).first, 404);
+    EXPECT_EQ(browse(redirectUri() + "?code=stolen&state=guess", peers->caFile()).first, 404);
+    EXPECT_EQ(browse(redirectUri() + "favicon.ico", peers->caFile()).first, 404);
     EXPECT_TRUE(token.Waiting());
     // The real browser, from the address the hub opened.
     const auto page = browse(opened[0], peers->caFile());
@@ -285,7 +287,7 @@ TEST_F(GmailSignIn, PortInUse) {
     browserOn = false;
     ASSERT_EQ(first.StartAuthorization(), "");
     CGMailAccessToken second(settings);
-    EXPECT_TRUE(second.StartAuthorization().startsWith("Unable to listen on port 55568: "));
+    EXPECT_TRUE(second.StartAuthorization().startsWith(QString("Unable to listen on port %1: ").arg(settings.redirectPort)));
     first.Cancel();
 }
 

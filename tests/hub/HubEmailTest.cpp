@@ -11,6 +11,7 @@
 #include "common/ui/MessageBox.h"
 #include "platform/RegStore.h"
 #include "tests/hub/EmailTestSupport.h"
+#include "tests/hub/HubPorts.h"
 #include "tests/hub/MailPeers.h"
 #include "tests/support/QtPrinters.h"
 
@@ -40,9 +41,7 @@ TEST(HubEmail, RequestInTheEmailFolderGoesOut) {
     QFile::remove(keyFile);
     {
         RegKey key = RegKey::open(kHubSettingsKey);
-        key.setDword("txPort", 26500);
-        key.setDword("rxPort", 26501);
-        key.setDword("syncPort", 26502);
+        storeHubPorts();
         key.setDword("stayOnTop", 0);
         key.setDword("sendEmails", 1);
         key.setDword("sendEmailsAndTextsAtStartup", 1);

@@ -10,6 +10,7 @@
 #include "hub/print/HubPrinters.h"
 #include "hub/print/PrintDevice.h"
 #include "platform/RegStore.h"
+#include "tests/hub/HubPorts.h"
 #include "tests/hub/PrintTestSupport.h"
 #include "tests/hub/PrivateCups.h"
 #include "tests/support/QtPrinters.h"
@@ -330,9 +331,7 @@ TEST_F(PrinterSetupCups, NoPrinterAtAllReadsUnknown) {
 TEST_F(PrintCups, TheHubPrintsWhatItsFolderScanFinds) {
     QFile::remove(regStoreRoot() + "/TamselHub/100.reg");
     RegKey key = RegKey::open(kHubSettingsKey);
-    key.setDword("txPort", 26500);
-    key.setDword("rxPort", 26501);
-    key.setDword("syncPort", 26502);
+    tamsel::test::storeHubPorts();
     key.setDword("stayOnTop", 0);
     key.setDword("print", 1);
     key.setDword("enableScanningForPrints", 1);

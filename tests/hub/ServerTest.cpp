@@ -618,7 +618,7 @@ TEST_F(ServerFixture, NewPortRebinds) {
 TEST(ServerUdp, PingIsBroadcastAsUtf16) {
     const bool lan = ipad::hubAddress() == "10.99.0.1";
     QUdpSocket rx;
-    ASSERT_TRUE(rx.bind(QHostAddress::AnyIPv4, 5500, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+    ASSERT_TRUE(rx.bind(QHostAddress::AnyIPv4, 0));
     PingInfo p;
     p.serverName = QStringLiteral("Hub \u00c5 test %1").arg(QRandomGenerator::global()->generate());
     p.serverTime = 1234567;
@@ -629,7 +629,7 @@ TEST(ServerUdp, PingIsBroadcastAsUtf16) {
     PingSender sender;
     // Only the private namespace's broadcast address, never a real network.
     const QList<QHostAddress> to = {QHostAddress(lan ? "10.99.0.255" : "127.0.0.1")};
-    ASSERT_EQ(sender.send(buildPingDatagram(p), to, 5500, {}), 1);
+    ASSERT_EQ(sender.send(buildPingDatagram(p), to, rx.localPort(), {}), 1);
     QByteArray got;
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -664,10 +664,7 @@ TEST(ServerUdp, PingDestinations) {
 }
 
 TEST(ServerUdp, StatusDatagramsInBothEncodings) {
-    QUdpSocket probe;
-    ASSERT_TRUE(probe.bind(QHostAddress::AnyIPv4, 0));
-    const int rxPort = probe.localPort();
-    probe.close();
+    const int rxPort = tamsel::test::reservedPort();
     StatusReceiver receiver;
     QStringList logs;
     auto log = [&](const QString& t) { logs << t; };

@@ -12,6 +12,7 @@
 #include "hub/core/HubSettings.h"
 #include "hub/sharing/RequestFile.h"
 #include "platform/RegStore.h"
+#include "tests/hub/HubPorts.h"
 #include "tests/hub/MailPeers.h"
 #include "tests/support/QtPrinters.h"
 
@@ -153,9 +154,7 @@ TEST(HubText, RequestInTheTextFolderGoesOut) {
     const QString host = QStringLiteral("127.0.0.1:%1").arg(peers->httpsPort);
     {
         RegKey key = RegKey::open(kHubSettingsKey);
-        key.setDword("txPort", 26510);
-        key.setDword("rxPort", 26511);
-        key.setDword("syncPort", 26512);
+        storeHubPorts();
         key.setDword("stayOnTop", 0);
         key.setDword("sendTexts", 1);
         key.setDword("sendEmailsAndTextsAtStartup", 1);

@@ -10,11 +10,16 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <cstdlib>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <random>
 
 namespace tamsel::test {
 
@@ -37,11 +42,67 @@ void isolateUserFolders() {
     setenv("XDG_DATA_HOME", QFile::encodeName(home + "/.local/share").constData(), 1);
     setenv("XDG_DOCUMENTS_DIR", QFile::encodeName(home + "/Documents").constData(), 1);
     setenv("XDG_DESKTOP_DIR", QFile::encodeName(home + "/Desktop").constData(), 1);
+    // Sockets and lock files of running programs (TamselCam's command relay, the editor's list of
+    // open windows) too, so test programs running side by side never meet there.
+    QDir(home).mkpath("run");
+    QFile::setPermissions(home + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setenv("XDG_RUNTIME_DIR", QFile::encodeName(home + "/run").constData(), 1);
     // Printing only ever reaches a private print server of the test (none unless one starts).
     setenv("CUPS_SERVER", QFile::encodeName(home + "/cups.sock").constData(), 1);
     QFile dirs(home + "/.config/user-dirs.dirs");
     if (dirs.open(QIODevice::WriteOnly))
         dirs.write("XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
+}
+
+namespace {
+// Whether a socket of `type` can bind 0.0.0.0:port now (SO_REUSEADDR as servers set it, so a
+// port whose last connection lingers in TIME_WAIT still counts as free).
+bool bindable(int type, int port) {
+    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    a.sin_port = htons(quint16(port));
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// The lowest port the system hands out for port 0 and outgoing connections.
+int lowestEphemeralPort() {
+    const QList<QByteArray> range = readFile("/proc/sys/net/ipv4/ip_local_port_range").simplified().split(' ');
+    const int low = range.isEmpty() ? 0 : range.first().toInt();
+    return low > 0 ? low : 32768;
+}
+}  // namespace
+
+int reservedPort() {
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    // Claims are lock files that the system lets go of when the claiming process ends, however
+    // it ends; they live beside every user's temporary files, per user.
+    const QString folder = QDir::tempPath() + QStringLiteral("/tamsel-test-ports-%1").arg(qint64(::getuid()));
+    QDir().mkpath(folder);
+    const int high = std::min(lowestEphemeralPort(), 32768);
+    const int low = std::min(20000, high / 2);
+    std::random_device seed;
+    const int start = low + int(seed() % unsigned(high - low));
+    for (int i = 0; i < high - low; ++i) {
+        const int port = low + (start - low + i) % (high - low);
+        const QByteArray path = QFile::encodeName(folder + QStringLiteral("/%1").arg(port));
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !bindable(SOCK_STREAM, port) || !bindable(SOCK_DGRAM, port)) {
+            ::close(fd);
+            continue;
+        }
+        return port;  // the claim (fd) is held until the program ends
+    }
+    ADD_FAILURE() << "no free port below " << high;
+    return 0;
 }
 
 QString testHome() { return homeDir() ? homeDir()->path() : QDir::homePath(); }

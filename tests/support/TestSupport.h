@@ -12,12 +12,19 @@ class QWidget;
 
 namespace tamsel::test {
 
-// Points HOME, XDG_CONFIG_HOME and the documents folder into a fresh temporary folder, and
-// CUPS_SERVER at a socket in it (called once, before the QApplication exists).
+// Points HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR and the documents folder into a fresh temporary
+// folder, and CUPS_SERVER at a socket in it (called once, before the QApplication exists).
 void isolateUserFolders();
 
 // The temporary home of this test program.
 QString testHome();
+
+// A port for a program whose settings name its ports (where 0, "any free port", is no stored
+// port): free for TCP and UDP on every address when asked for, below the range the system hands
+// out for port 0 (so no other test's port-0 socket or outgoing connection takes it), and held
+// for this test program alone until it ends, so that tests running side by side never get the
+// same one. Tests whose peer the system may pick bind port 0 instead.
+int reservedPort();
 
 // The source tree (for checked-in test data).
 QString sourceDir();

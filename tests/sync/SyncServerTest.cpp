@@ -30,6 +30,7 @@
 
 using namespace tamsel;
 
+using tamsel::test::reservedPort;
 using tamsel::test::waitUntil;
 using tamsel::test::writeFile;
 
@@ -73,18 +74,6 @@ QByteArray rawRequest(int port, const QByteArray& request, bool closeWrite = fal
     QByteArray r = readToEnd(fd);
     ::close(fd);
     return r;
-}
-
-int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
 }
 
 struct CurlResult {
@@ -618,7 +607,7 @@ TEST(SyncStatusText, Forms) {
 
 TEST_F(SyncServerTest, PortChangeWhileListening) {
     const int first = startServer();
-    const int second = freePort();
+    const int second = reservedPort();
     server.setPort(second);
     EXPECT_TRUE(waitUntil([&] { return server.listeningPort() == second; }, 1500));
     EXPECT_EQ(curlGet(second, QStringLiteral("/events.xml")).status, 200);
@@ -626,16 +615,15 @@ TEST_F(SyncServerTest, PortChangeWhileListening) {
 }
 
 TEST_F(SyncServerTest, BindFailuresAndRetry) {
-    // Hold a port with a plain socket.
+    // Hold a port with a plain socket (one of this test alone: the server takes it once let go).
+    const int port = reservedPort();
     const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_ANY);
+    a.sin_port = htons(quint16(port));
     ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     ASSERT_EQ(::listen(holder, 1), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(holder, reinterpret_cast<sockaddr*>(&a), &len);
-    const int port = ntohs(a.sin_port);
 
     server.setPort(port);
     server.setRetryDelayMs(30);
