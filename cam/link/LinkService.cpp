@@ -3,7 +3,7 @@
 #include "cam/camera/CameraHost.h"
 #include "cam/link/Announcement.h"
 #include "cam/link/CamShared.h"
-#include "cam/log/CamLog.h"
+#include "cam/log/CamLog.h"  // the program's version text, for the announcement
 #include "common/Helpers.h"
 #include "common/JobPool.h"
 #include "common/NetAdapters.h"
