@@ -7,7 +7,6 @@
 #include "cam/camera/SimulatedCamera.h"
 #include "cam/link/CamShared.h"
 #include "cam/link/LinkService.h"
-#include "cam/log/CamLog.h"
 #include "tests/cam/ScriptedIpad.h"
 
 #include <QGuiApplication>
@@ -104,7 +103,6 @@ void floorServer(int listenFd, QByteArray jpeg, std::atomic<bool>* done) {
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);  // the simulated camera draws its frames with fonts
-    SetDebugSink([](const QString&) {});
 
     // The camera, connected, with its frames made once per cycle.
     CamShared shared;
@@ -139,7 +137,7 @@ int main(int argc, char** argv) {
     LinkContext ctx;
     ctx.shared = &shared;
     ctx.display = &display;
-    ctx.camera = &camera;
+    ctx.camera = &camera;  // no log sinks: the link's lines are dropped
     ctx.config.tcpPort = kLinkPort;
     ctx.config.udpPort = 25602;
     QElapsedTimer clock;

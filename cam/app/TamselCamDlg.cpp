@@ -44,6 +44,11 @@ qint64 steadyNowMs() {
     return clock.elapsed() + 1;
 }
 
+// The program's two logs, as the camera and the link write to them.
+CamLogSinks programLogSinks() {
+    return {[](const QString& line) { WriteLog(line); }, [](const QString& line) { TraceDebug(line); }};
+}
+
 QString jsonText(const nlohmann::ordered_json& j) {
     const std::string s = j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
@@ -232,9 +237,11 @@ void CTamselCamDlg::OnInitDialog() {
     showSettings();
 
     // 6. The camera.
-    cameraEvents_ = std::make_unique<SharedCameraEvents>(shared_, options_.nowMs, [this] {
+    auto cameraLost = [this] {
         QMetaObject::invokeMethod(this, [this] { OnCameraConnectionLost(); }, Qt::QueuedConnection);
-    });
+    };
+    cameraEvents_ =
+        std::make_unique<SharedCameraEvents>(shared_, options_.nowMs, cameraLost, programLogSinks());
     std::unique_ptr<CCamera> camera;
     if (options_.makeCamera)
         camera = options_.makeCamera(settings);
@@ -243,6 +250,7 @@ void CTamselCamDlg::OnInitDialog() {
     else
         camera = std::make_unique<CGphotoCamera>(GphotoOptions{settings.cameraPort, settings.cameraModel});
     camera->setEvents(cameraEvents_.get());
+    camera->setLogSinks(programLogSinks());
     camera_ = std::make_unique<CameraHost>(std::move(camera));
 
     // 7. Version and title.
@@ -276,6 +284,7 @@ void CTamselCamDlg::OnInitDialog() {
     ctx.shared = &shared_;
     ctx.display = &display_;
     ctx.camera = camera_.get();
+    ctx.logs = programLogSinks();
     ctx.nowMs = options_.nowMs;
     ctx.nowSecs = options_.nowSecs;
     ctx.screenshot = [this](const QImage& image) {

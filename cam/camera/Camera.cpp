@@ -1,7 +1,5 @@
 #include "cam/camera/Camera.h"
 
-#include "cam/log/CamLog.h"
-
 #include <QStringList>
 
 namespace tamsel::cam {
@@ -82,7 +80,7 @@ QString SerialFromBodyId(const QString& previous, std::optional<std::uint32_t> n
 
 void CCamera::SetSettings(const CameraSettingsRequest& request) {
     if (!IsConnected()) return;
-    TraceDebug(QStringLiteral("SetSettings(): ") + request.jsonText);
+    logs_.traceDebug(QStringLiteral("SetSettings(): ") + request.jsonText);
     if (request.tv) SetTv(*request.tv);
     if (request.av) SetAv(*request.av);
     if (request.iso) SetIso(*request.iso);

@@ -3,12 +3,15 @@
 // serialises every call from the window's thread and the link.
 #pragma once
 
+#include "cam/camera/CamLogSinks.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace tamsel::cam {
 
@@ -68,6 +71,8 @@ public:
     virtual ~CCamera() = default;
 
     void setEvents(CameraEvents* events) { events_ = events; }
+    // Where the camera writes its lines; set before the camera is used, like its events.
+    void setLogSinks(CamLogSinks logs) { logs_ = std::move(logs); }
 
     // Opens the first camera found; true when connected.
     virtual bool Connect() = 0;
@@ -106,6 +111,7 @@ public:
 
 protected:
     CameraEvents* events_ = nullptr;
+    CamLogSinks logs_;
     CameraCapabilities capabilities_;
 };
 

@@ -1,7 +1,5 @@
 #include "cam/camera/GphotoCamera.h"
 
-#include "cam/log/CamLog.h"
-
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cmath>
@@ -96,9 +94,9 @@ QString CGphotoCamera::lastContextError() const {
 }
 
 bool CGphotoCamera::noteFailure(int result, const char* what) {
-    TraceDebug(QStringLiteral("%1 failed: %2 (%3)")
-                   .arg(QLatin1String(what), QString::fromUtf8(gp_result_as_string(result)))
-                   .arg(result));
+    logs_.traceDebug(QStringLiteral("%1 failed: %2 (%3)")
+                         .arg(QLatin1String(what), QString::fromUtf8(gp_result_as_string(result)))
+                         .arg(result));
     if (IsCameraGoneResult(result)) gone_ = true;
     return gone_;
 }

@@ -1,7 +1,6 @@
 #include "cam/camera/SimulatedCamera.h"
 
 #include "cam/camera/SettingNames.h"
-#include "cam/log/CamLog.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -189,12 +188,12 @@ bool CSimulatedCamera::DownloadEvfFrame(QByteArray& jpeg) {
     if (!connected_) return false;
     if (script_.evfFailures > 0) {
         --script_.evfFailures;
-        TraceDebug(QString::asprintf("Live view download failed, err=0x%04x", 0x2));
+        logs_.traceDebug(QString::asprintf("Live view download failed, err=0x%04x", 0x2));
         return false;
     }
     if (!liveViewOnLocked()) {
         // The camera has no frame while its live view is off: turn it on for the next one.
-        TraceDebug(QString::asprintf("Live view download failed, err=0x%04x", kErrObjectNotReady));
+        logs_.traceDebug(QString::asprintf("Live view download failed, err=0x%04x", kErrObjectNotReady));
         const std::uint32_t mode = props_[kPropEvfMode];
         if (mode == 1) {
             std::uint32_t device = props_[kPropEvfOutputDevice];
@@ -202,7 +201,7 @@ bool CSimulatedCamera::DownloadEvfFrame(QByteArray& jpeg) {
                 writeLocked(kPropEvfOutputDevice, kEvfOutputPc);
                 device = kEvfOutputPc;
             }
-            TraceDebug(QString::asprintf("Live view mode=%u, device=%u", mode, device));
+            logs_.traceDebug(QString::asprintf("Live view mode=%u, device=%u", mode, device));
         }
         if (!liveViewOnLocked()) setLiveViewLocked(true);
         return false;

@@ -1,7 +1,5 @@
 #include "cam/link/CamShared.h"
 
-#include "cam/log/CamLog.h"
-
 namespace tamsel::cam {
 
 bool CamShared::runFlag() const {
@@ -182,7 +180,7 @@ void SharedCameraEvents::cameraConnectionLost() {
 void SharedCameraEvents::cameraImageDownloaded(std::unique_ptr<CDownloadedImage> image) {
     if (!image) return;
     shared_.keepPhoto(std::move(image), nowMs_());
-    WriteLog(QStringLiteral("Image downloaded from camera"));
+    logs_.writeLog(QStringLiteral("Image downloaded from camera"));
 }
 
 // ---- display ----

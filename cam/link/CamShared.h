@@ -89,8 +89,9 @@ private:
 // Called while the camera's lock is held: the handlers never call the camera.
 class SharedCameraEvents : public CameraEvents {
 public:
-    SharedCameraEvents(CamShared& shared, std::function<qint64()> nowMs, std::function<void()> lost = {})
-        : shared_(shared), nowMs_(std::move(nowMs)), lost_(std::move(lost)) {}
+    SharedCameraEvents(CamShared& shared, std::function<qint64()> nowMs, std::function<void()> lost = {},
+                       CamLogSinks logs = {})
+        : shared_(shared), nowMs_(std::move(nowMs)), lost_(std::move(lost)), logs_(std::move(logs)) {}
     void cameraConnectionLost() override;
     void cameraImageDownloaded(std::unique_ptr<CDownloadedImage> image) override;
 
@@ -98,6 +99,7 @@ private:
     CamShared& shared_;
     std::function<qint64()> nowMs_;
     std::function<void()> lost_;
+    CamLogSinks logs_;
 };
 
 // Texts and bars the link shows in the window. The link writes them from its threads; the

@@ -3,7 +3,7 @@
 #include "cam/camera/CameraHost.h"
 #include "cam/link/Announcement.h"
 #include "cam/link/CamShared.h"
-#include "cam/log/CamLog.h"
+#include "cam/log/CamLog.h"  // the program's version text, for the announcement
 #include "common/Helpers.h"
 #include "common/JobPool.h"
 #include "common/NetAdapters.h"
@@ -206,7 +206,7 @@ private:
 }  // namespace
 
 void LinkService::Impl::end(const std::shared_ptr<Peer>& peer, const QString& why) {
-    TraceDebug(QStringLiteral("Link closed: ") + why);
+    ctx.logs.traceDebug(QStringLiteral("Link closed: ") + why);
     if (auto conn = peer->conn.lock()) conn->abort();
 }
 
@@ -415,7 +415,7 @@ void LinkService::Impl::tryListen() {
                                  .arg(ctx.config.tcpPort)
                                  .arg(QString::fromStdString(e.message()));
         ctx.display->setLinkStatus(text);
-        if (first) WriteLog(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        if (first) ctx.logs.writeLog(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
         auto self = shared_from_this();
         retry.start(net::Millis(ctx.config.listenRetryMs), [self] { self->tryListen(); });
         return;
@@ -427,7 +427,7 @@ void LinkService::Impl::tryListen() {
     if (u) {
         const QString text = QStringLiteral("Unable to initialise broadcast socket, errno=%1").arg(u.value());
         ctx.display->setLinkStatus(text);
-        WriteLog(text);
+        ctx.logs.writeLog(text);
     } else {
         ctx.display->setLinkStatus(kLinkWaitingText);
         announceTick();

@@ -2,7 +2,6 @@
 
 #include "cam/camera/CameraHost.h"
 #include "cam/link/CamShared.h"
-#include "cam/log/CamLog.h"
 #include "common/Cipher.h"
 #include "common/Helpers.h"
 #include "common/JsonDepth.h"
@@ -172,7 +171,8 @@ void LinkSession::opened() {
 
 void LinkSession::closed() {
     if (payloadLeft_ > 0 && keepPayload_)
-        TraceDebug(QStringLiteral("ProcessMessage: Error reading JPEG data for ") + QString::fromUtf8(payloadText_));
+        ctx_.logs.traceDebug(QStringLiteral("ProcessMessage: Error reading JPEG data for ") +
+                             QString::fromUtf8(payloadText_));
     payloadLeft_ = 0;
     payload_.clear();
     assembler_.reset();
@@ -226,20 +226,21 @@ void LinkSession::dispatch(const QByteArray& text) {
     // Measured before anything walks it: copying, masking and dumping recurse once per level.
     if (JsonNestsDeeperThan(std::string_view(text.constData(), std::size_t(text.size())))) {
         SendJsonReply({{"error", kJsonTooDeepText}});
-        TraceDebug(QStringLiteral("Error processing JSON message: ") + QString::fromLatin1(kJsonTooDeepText));
+        ctx_.logs.traceDebug(QStringLiteral("Error processing JSON message: ") +
+                             QString::fromLatin1(kJsonTooDeepText));
         return;
     }
     Json message = Json::parse(text.begin(), text.end(), nullptr, false);
     if (message.is_discarded() || !message.is_object()) {
         SendJsonReply({{"error", "unable to parse JSON"}});
-        TraceDebug(QStringLiteral("Error processing JSON message: ") + QString::fromUtf8(text));
+        ctx_.logs.traceDebug(QStringLiteral("Error processing JSON message: ") + QString::fromUtf8(text));
         return;
     }
     const auto cmd = message.find("cmd");
     if (cmd != message.end()) {
         Json shown = message;
         maskInPlace(shown);
-        TraceDebug(qs(shown.dump()));
+        ctx_.logs.traceDebug(qs(shown.dump()));
         const bool isConnect = cmd->is_string() && cmd->get_ref<const std::string&>() == "Connect";
         if (!authorised_ || isConnect)
             handshake(message);
@@ -303,7 +304,7 @@ void LinkSession::ProcessMessage(const Json& m, const QByteArray& text) {
         } else if (cmd == "GETPHOTO") {
             handleGetPhoto();
         } else {
-            WriteLog(QStringLiteral("ProcessMessage: unrecognised cmd: ") + qs(m.dump()));
+            ctx_.logs.writeLog(QStringLiteral("ProcessMessage: unrecognised cmd: ") + qs(m.dump()));
             SendJsonReply({{"error", "unrecognised cmd"}});
         }
         return;
@@ -312,12 +313,12 @@ void LinkSession::ProcessMessage(const Json& m, const QByteArray& text) {
         handleScreen(m, text);
         return;
     }
-    TraceDebug(QStringLiteral("ProcessMessage: Unexpected JSON: ") + QString::fromUtf8(text));
+    ctx_.logs.traceDebug(QStringLiteral("ProcessMessage: Unexpected JSON: ") + QString::fromUtf8(text));
     SendJsonReply({{"error", "expecting JSON cmd"}});
 }
 
 void LinkSession::handleStatus(const Json& m, const QByteArray& text) {
-    TraceDebug(QStringLiteral("ProcessMessage: STATUS: ") + qs(m.dump()));
+    ctx_.logs.traceDebug(QStringLiteral("ProcessMessage: STATUS: ") + qs(m.dump()));
     LinkDisplay& d = *ctx_.display;
     if (has(m, "battery")) {
         const qint64 b = intOf(m["battery"]);
@@ -361,7 +362,7 @@ void LinkSession::handleStatus(const Json& m, const QByteArray& text) {
         ctx_.shared->setBoothStatus(v);
         if (!info.isEmpty()) info += QLatin1Char('\n');
         info += QStringLiteral("Status: ") + v;
-        if (info != d.info()) WriteLog(QStringLiteral("Status: ") + v);
+        if (info != d.info()) ctx_.logs.writeLog(QStringLiteral("Status: ") + v);
     }
     if (info != d.info()) d.setInfo(info);
     const auto actions = m.find("touchscreenActions");
@@ -435,7 +436,7 @@ void LinkSession::runPrefetch() {
 }
 
 void LinkSession::handleTakePhoto(const Json& m) {
-    WriteLog(QStringLiteral("TAKEPHOTO command received"));
+    ctx_.logs.writeLog(QStringLiteral("TAKEPHOTO command received"));
     Json reply = {{"cmd", "TAKEPHOTO"}};
     const bool evfOff = has(m, "evf") && intOf(m["evf"]) == 0;
     const CameraSettingsRequest settings = settingsOf(m);
@@ -447,13 +448,13 @@ void LinkSession::handleTakePhoto(const Json& m) {
     if (evfOff) reply["evf"] = 0;
     if (result == kFocusFailed) {
         reply["error"] = "unable to focus";
-        WriteLog(QStringLiteral("ERROR: unable to focus"));
+        ctx_.logs.writeLog(QStringLiteral("ERROR: unable to focus"));
     } else if (result != 0) {
         const QString text = QString::asprintf("Error taking photo, error code=0x%04x", result);
-        WriteLog(text);
+        ctx_.logs.writeLog(text);
         reply["error"] = utf8(text);
     } else {
-        WriteLog(QStringLiteral("TAKEPHOTO success"));
+        ctx_.logs.writeLog(QStringLiteral("TAKEPHOTO success"));
     }
     SendJsonReply(reply);
 }
@@ -466,18 +467,19 @@ void LinkSession::handleGetPhoto() {
     }
     if (photo->data.size() < kMinPhotoBytes) {
         SendJsonReply({{"error", "photo size error"}});
-        WriteLog(QStringLiteral("GETPHOTO photo size error"));
+        ctx_.logs.writeLog(QStringLiteral("GETPHOTO photo size error"));
         return;
     }
     SendJsonReply({{"Photo", photo->data.size()}}, photo->data);
-    WriteLog(QStringLiteral("GETPHOTO success"));
+    ctx_.logs.writeLog(QStringLiteral("GETPHOTO success"));
 }
 
 void LinkSession::handleScreen(const Json& m, const QByteArray& text) {
     const qint64 n = intOf(m["SCREEN"]);
     if (n < kMinScreenshotBytes) {
         // Too small to be a picture: no payload is read, the bytes that follow are frames.
-        TraceDebug(QStringLiteral("ProcessMessage: SCREEN cmd size too small: ") + QString::fromUtf8(text));
+        ctx_.logs.traceDebug(QStringLiteral("ProcessMessage: SCREEN cmd size too small: ") +
+                             QString::fromUtf8(text));
         return;
     }
     if (n > ctx_.config.maxScreenshotBytes) {
@@ -490,7 +492,8 @@ void LinkSession::handleScreen(const Json& m, const QByteArray& text) {
     payload_.clear();
     payloadText_ = text;
     if (!authorised_) {
-        TraceDebug(QStringLiteral("ProcessMessage: SCREEN refused before the handshake: ") + QString::fromUtf8(text));
+        ctx_.logs.traceDebug(QStringLiteral("ProcessMessage: SCREEN refused before the handshake: ") +
+                             QString::fromUtf8(text));
     } else {
         keepPayload_ = true;
         payload_.reserve(qsizetype(n));
@@ -528,7 +531,7 @@ void LinkSession::SendQueuedCommand() {
     QByteArray frame = bytes;
     frame.append('\0');
     if (send_) send_(std::move(frame));
-    TraceDebug(QStringLiteral("Sending JSON cmd: ") + MaskSecrets(QString::fromUtf8(bytes)));
+    ctx_.logs.traceDebug(QStringLiteral("Sending JSON cmd: ") + MaskSecrets(QString::fromUtf8(bytes)));
 }
 
 }  // namespace tamsel::cam

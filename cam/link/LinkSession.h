@@ -6,6 +6,7 @@
 // where blocking is allowed.
 #pragma once
 
+#include "cam/camera/CamLogSinks.h"
 #include "cam/link/FrameAssembler.h"
 #include "cam/link/LinkConfig.h"
 
@@ -39,6 +40,8 @@ struct LinkContext {
     CamShared* shared = nullptr;
     LinkDisplay* display = nullptr;
     CameraHost* camera = nullptr;
+    // The operator's log and the debug trace of the link.
+    CamLogSinks logs;
     // Milliseconds of a steady clock, and seconds since 1970.
     std::function<qint64()> nowMs;
     std::function<qint64()> nowSecs;

@@ -1,5 +1,6 @@
 // Shared pieces of the camera bridge tests: a link context on the simulated camera with a clock
-// the test moves, captured debug output, and helpers to build and read link frames.
+// the test moves and its log lines collected, captured debug output, and helpers to build and
+// read link frames.
 #pragma once
 
 #include "cam/camera/CameraHost.h"
@@ -30,16 +31,19 @@ namespace tamsel::cam::test {
 
 using Json = nlohmann::ordered_json;
 
-// Collects every debug and log line while it lives.
-class DebugCapture {
+// Lines handed to a sink, kept in order (sinks are called from the link's threads).
+class CollectedLines {
 public:
-    DebugCapture() {
-        previous_ = SetDebugSink([this](const QString& line) {
+    CollectedLines() = default;
+    CollectedLines(const CollectedLines&) = delete;
+    CollectedLines& operator=(const CollectedLines&) = delete;
+
+    LogSink sink() {
+        return [this](const QString& line) {
             QMutexLocker lock(&mutex_);
             lines_ << line;
-        });
+        };
     }
-    ~DebugCapture() { SetDebugSink(previous_); }
     QStringList lines() const {
         QMutexLocker lock(&mutex_);
         return lines_;
@@ -54,6 +58,15 @@ public:
 private:
     mutable QMutex mutex_;
     QStringList lines_;
+};
+
+// Collects every line of the program's debug output (its log lines among them) while it lives.
+class DebugCapture : public CollectedLines {
+public:
+    DebugCapture() { previous_ = SetDebugSink(sink()); }
+    ~DebugCapture() { SetDebugSink(previous_); }
+
+private:
     LogSink previous_;
 };
 
@@ -142,23 +155,29 @@ struct SimulatedLink {
     explicit SimulatedLink(SimulatedCameraScript script = {}) {
         auto cam = std::make_unique<CSimulatedCamera>(std::move(script));
         sim = cam.get();
-        events = std::make_unique<SharedCameraEvents>(shared, [this] { return nowMs; });
+        events = std::make_unique<SharedCameraEvents>(
+            shared, [this] { return nowMs; }, nullptr, logSinks());
         cam->setEvents(events.get());
+        cam->setLogSinks(logSinks());
         host = std::make_unique<CameraHost>(std::move(cam));
         ctx.config = testLinkConfig();
         ctx.shared = &shared;
         ctx.display = &display;
         ctx.camera = host.get();
+        ctx.logs = logSinks();
         ctx.nowMs = [this] { return nowMs; };
         ctx.nowSecs = [this] { return nowSecs; };
         ctx.screenshot = [this](const QImage& image) { screenshots.push_back(image); };
     }
+    // The operator's log and the debug trace of the link and the camera.
+    CamLogSinks logSinks() { return {log.sink(), trace.sink()}; }
     void connectCamera() {
         host->with([](CCamera& c) { c.Connect(); });
     }
 
     qint64 nowMs = 1000000;
     qint64 nowSecs = 1700000000;
+    CollectedLines log, trace;
     CamShared shared;
     LinkDisplay display;
     CSimulatedCamera* sim = nullptr;

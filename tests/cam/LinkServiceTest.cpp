@@ -71,7 +71,6 @@ protected:
         ASSERT_EQ(*r, Json({{"msg", "authorised"}}));
     }
 
-    DebugCapture debug;
     SimulatedLink link;
     std::unique_ptr<LinkService> service;
 };
@@ -325,7 +324,11 @@ TEST_F(LinkServiceTest, HostilePeers) {
         authorise(ipad);
         ipad.sendBytes(frame(Json{{"SCREEN", 5000}}) + QByteArray(100, 'x'));
         EXPECT_TRUE(ipad.closedByPeer(3000));
-        EXPECT_TRUE(eventually([&] { return debug.contains("Error reading JPEG data for"); }));
+        EXPECT_TRUE(eventually([&] {
+            return link.trace.lines().contains(
+                "ProcessMessage: Error reading JPEG data for {\"SCREEN\":5000}");
+        }));
+        EXPECT_TRUE(link.trace.lines().contains("Link closed: read timed out"));
     }
     // Bytes without a 0 and a frame with a 0 inside its text are not taken for frames.
     {
@@ -351,9 +354,13 @@ TEST_F(LinkServiceTest, PortInUseIsReportedAndRetried) {
     service = std::make_unique<LinkService>(link.ctx, QList<QHostAddress>{});
     service->start();
     EXPECT_TRUE(eventually([&] { return link.display.state().linkStatus.startsWith(inUse); }));
-    EXPECT_TRUE(debug.contains(inUse));
     ::close(blocker);
     EXPECT_TRUE(eventually([&] { return service->boundPort() == ports().tcp; }));
+    // Logged once, on one line, however often it was tried.
+    const QStringList logged = link.log.lines().filter(inUse);
+    ASSERT_EQ(logged.size(), 1) << link.log.all().toStdString();
+    EXPECT_TRUE(logged[0].startsWith(inUse + ": "));
+    EXPECT_TRUE(logged[0].endsWith(" Trying again every second..."));
     EXPECT_TRUE(eventually([&] { return link.display.state().linkStatus == kLinkWaitingText; }));
 }
 

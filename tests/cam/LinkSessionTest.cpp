@@ -45,11 +45,44 @@ protected:
     }
     LinkDisplayState screen() const { return link.display.state(); }
 
-    DebugCapture debug;
     SimulatedLink link;
     QByteArray sent;
     LinkSession session;
 };
+
+// ---- logs ----
+
+// The session and its camera write to the log sinks they were given, and to nothing else: the
+// program's own logs get none of their lines.
+TEST_F(LinkSessionTest, LinesGoOnlyToTheGivenSinks) {
+    DebugCapture program;
+    authorise();
+    link.connectCamera();
+    send(Json{{"cmd", "STATUS"}, {"status", "Ready"}});
+    reply(Json{{"cmd", "SET"}, {"iso", "400"}});
+    reply(Json{{"cmd", "TAKEPHOTO"}});
+    reply(Json{{"cmd", "nosuch"}});
+    send(frame("{not json}"));
+    EXPECT_EQ(link.log.lines(),
+              QStringList({"Status: Ready", "TAKEPHOTO command received", "Image downloaded from camera",
+                           "TAKEPHOTO success", "ProcessMessage: unrecognised cmd: {\"cmd\":\"nosuch\"}"}));
+    EXPECT_TRUE(link.trace.lines().contains("SetSettings(): {\"cmd\":\"SET\",\"iso\":\"400\"}"));
+    EXPECT_TRUE(link.trace.lines().contains("Error processing JSON message: {not json}"));
+    EXPECT_TRUE(program.lines().isEmpty()) << program.all().toStdString();
+
+    // Without sinks the lines are dropped.
+    SimulatedLink quiet;
+    quiet.ctx.logs = {};
+    LinkSession alone(quiet.ctx, [](QByteArray) {});
+    alone.opened();
+    alone.feed(frame(connectMessage(quiet.ctx.config)));
+    ASSERT_TRUE(alone.authorised());
+    alone.feed(frame("{not json}"));
+    alone.feed(frame(Json{{"cmd", "STATUS"}, {"status", "Ready"}}));
+    EXPECT_TRUE(quiet.log.lines().isEmpty());
+    EXPECT_TRUE(quiet.trace.lines().isEmpty());
+    EXPECT_TRUE(program.lines().isEmpty());
+}
 
 // ---- handshake ----
 
@@ -151,13 +184,13 @@ TEST_F(LinkSessionTest, FramesAndReplies) {
 TEST_F(LinkSessionTest, ErrorReplies) {
     authorise();
     EXPECT_EQ(send(frame("{not json}"))[0].json, Json({{"error", "unable to parse JSON"}}));
-    EXPECT_TRUE(debug.contains("Error processing JSON message: {not json}"));
+    EXPECT_TRUE(link.trace.lines().contains("Error processing JSON message: {not json}"));
     // No camera yet.
     for (const char* cmd : {"SET", "GETEVF", "TAKEPHOTO", "GETPHOTO", "NOSUCH"})
         EXPECT_EQ(reply(Json{{"cmd", cmd}}), Json({{"error", "camera not connected"}})) << cmd;
     link.connectCamera();
     EXPECT_EQ(reply(Json{{"cmd", "getevf"}}), Json({{"error", "unrecognised cmd"}}));  // case counts
-    EXPECT_TRUE(debug.contains("ProcessMessage: unrecognised cmd: {\"cmd\":\"getevf\"}"));
+    EXPECT_TRUE(link.log.lines().contains("ProcessMessage: unrecognised cmd: {\"cmd\":\"getevf\"}"));
     EXPECT_EQ(reply(Json{{"cmd", 5}}), Json({{"error", "unrecognised cmd"}}));
     EXPECT_EQ(reply(Json{{"hello", 1}}), Json({{"error", "expecting JSON cmd"}}));
     // Dropped frames get no reply at all.
@@ -183,15 +216,20 @@ TEST_F(LinkSessionTest, SetAppliesSettingsAndLiveView) {
     link.sim->clearRecords();
     EXPECT_EQ(reply(Json{{"cmd", "SET"}, {"av", "8"}, {"wb", "Flash"}}), Json({{"msg", "SET"}}));
     EXPECT_EQ(link.sim->writes(), (std::vector<W>{{kPropAv, 0x38}, {kPropWhiteBalance, 5}}));
+    // The camera traces each request into the link's debug trace.
+    EXPECT_EQ(link.trace.lines().filter("SetSettings(): "),
+              QStringList({"SetSettings(): {\"cmd\":\"SET\",\"evf\":1,\"tv\":\"1/60\"}",
+                           "SetSettings(): {\"cmd\":\"SET\",\"evf\":0,\"iso\":\"400\"}",
+                           "SetSettings(): {\"cmd\":\"SET\",\"av\":\"8\",\"wb\":\"Flash\"}"}));
 }
 
 TEST_F(LinkSessionTest, TakePhotoResults) {
     readyWithCamera();
     EXPECT_EQ(reply(Json{{"cmd", "TAKEPHOTO"}, {"evf", 0}}), Json({{"cmd", "TAKEPHOTO"}, {"evf", 0}}));
     EXPECT_TRUE(link.shared.hasKeptPhoto());
-    EXPECT_TRUE(debug.contains("TAKEPHOTO command received"));
-    EXPECT_TRUE(debug.contains("TAKEPHOTO success"));
-    EXPECT_TRUE(debug.contains("Image downloaded from camera"));
+    // The shot arrives (and is logged) while the camera takes it, before the success.
+    EXPECT_EQ(link.log.lines(), QStringList({"TAKEPHOTO command received", "Image downloaded from camera",
+                                             "TAKEPHOTO success"}));
     struct Case {
         std::uint32_t result;
         const char* error;
@@ -207,7 +245,7 @@ TEST_F(LinkSessionTest, TakePhotoResults) {
         s.takePhotoResult = c.result;
         link.sim->setScript(s);
         EXPECT_EQ(reply(Json{{"cmd", "TAKEPHOTO"}}), Json({{"cmd", "TAKEPHOTO"}, {"error", c.error}}));
-        EXPECT_TRUE(debug.contains(c.log)) << c.log;
+        EXPECT_EQ(link.log.lines().last(), c.log);
     }
 }
 
@@ -235,14 +273,14 @@ TEST_F(LinkSessionTest, GetPhotoSizes) {
         EXPECT_EQ(reply(Json{{"cmd", "GETPHOTO"}}), Json({{"error", "photo size error"}})) << size;
         EXPECT_FALSE(link.shared.hasKeptPhoto());  // freed either way
     }
-    EXPECT_TRUE(debug.contains("GETPHOTO photo size error"));
+    EXPECT_EQ(link.log.lines(), QStringList(3, "GETPHOTO photo size error"));
     reply(Json{{"cmd", "TAKEPHOTO"}});
     const auto r = send(Json{{"cmd", "GETPHOTO"}});
     ASSERT_EQ(r.size(), 1u);
     ASSERT_TRUE(r[0].json.contains("Photo"));
     EXPECT_EQ(r[0].json["Photo"].get<qint64>(), r[0].payload.size());
     EXPECT_FALSE(QImage::fromData(r[0].payload, "JPEG").isNull());
-    EXPECT_TRUE(debug.contains("GETPHOTO success"));
+    EXPECT_EQ(link.log.lines().last(), "GETPHOTO success");
     EXPECT_EQ(reply(Json{{"cmd", "GETPHOTO"}}), Json({{"error", "unable to get photo"}}));
 }
 
@@ -291,6 +329,7 @@ TEST_F(LinkSessionTest, GetEvfFailuresAndFlashMode) {
     s.evfFailures = 1;
     link.sim->setScript(s);
     EXPECT_EQ(reply(Json{{"cmd", "GETEVF"}, {"extFlashMode", 1}}), Json({{"error", "unable to get EVF frame"}}));
+    EXPECT_TRUE(link.trace.lines().contains("Live view download failed, err=0x0002"));
     // Turning live view on with the flash mode set the shutter to bulb and white balance to Auto.
     EXPECT_EQ(link.sim->property(kPropTv), 0x0Cu);
     const auto w = link.sim->writes();
@@ -359,10 +398,10 @@ TEST_F(LinkSessionTest, StatusInfoTextAndActions) {
     EXPECT_EQ(link.shared.signedInAs(), "ann@example.com");
     EXPECT_EQ(link.shared.dropboxAccount(), "Ann");
     EXPECT_EQ(link.shared.boothStatus(), "Ready");
-    EXPECT_EQ(debug.all().count("Status: Ready\n"), 1);
+    EXPECT_EQ(link.log.lines().count("Status: Ready"), 1);
     // The same again is not logged again.
     send(Json{{"cmd", "STATUS"}, {"signedInAs", "ann@example.com"}, {"dropboxAccount", "Ann"}, {"status", "Ready"}});
-    EXPECT_EQ(debug.all().count("Status: Ready\n"), 1);
+    EXPECT_EQ(link.log.lines().count("Status: Ready"), 1);
     send(Json{{"cmd", "STATUS"}, {"dropboxAccount", ""}, {"status", "Printing"}});
     EXPECT_EQ(screen().info, "Status: Printing");
     // None of the three: the info text is emptied; the remembered values stay.
@@ -398,11 +437,12 @@ TEST_F(LinkSessionTest, ScreenshotBytesAreNeverTakenForFrames) {
     // Before the handshake: refused, bytes dropped.
     EXPECT_TRUE(send(frame(Json{{"SCREEN", 5000}}) + hostile + QByteArray(5000 - hostile.size(), 'x')).empty());
     EXPECT_TRUE(link.screenshots.empty());
-    EXPECT_TRUE(debug.contains("SCREEN refused before the handshake"));
+    EXPECT_TRUE(
+        link.trace.contains("ProcessMessage: SCREEN refused before the handshake: {\"SCREEN\":5000}"));
     authorise();
     // Too small: no payload follows, the debug output says so.
     EXPECT_TRUE(send(frame(Json{{"SCREEN", 1024}})).empty());
-    EXPECT_TRUE(debug.contains("ProcessMessage: SCREEN cmd size too small: "));
+    EXPECT_TRUE(link.trace.lines().contains("ProcessMessage: SCREEN cmd size too small: {\"SCREEN\":1024}"));
     // Not a picture: dropped.
     EXPECT_TRUE(send(frame(Json{{"SCREEN", 2000}}) + QByteArray(2000, '{')).empty());
     EXPECT_TRUE(link.screenshots.empty());
@@ -448,7 +488,7 @@ TEST_F(LinkSessionTest, QueuedCommandsGoOnlyToTheAuthorisedIpadBetweenFrames) {
     session.SendQueuedCommand();
     // Non-ASCII text goes out as JSON escapes.
     EXPECT_EQ(sent, QByteArray("{\"cmd\":\"TOUCH\",\"value\":\"Caf\\u00e9\",\"mustBeDefined\":true}") + '\0');
-    EXPECT_TRUE(debug.contains("Sending JSON cmd: {\"cmd\":\"TOUCH\""));
+    EXPECT_TRUE(link.trace.contains("Sending JSON cmd: {\"cmd\":\"TOUCH\""));
 }
 
 TEST_F(LinkSessionTest, PasswordsNeverReachTheDebugOutput) {
@@ -463,9 +503,11 @@ TEST_F(LinkSessionTest, PasswordsNeverReachTheDebugOutput) {
         session.SendQueuedCommand();
         EXPECT_TRUE(sent.contains(EncryptString("secret").toUtf8()) || sent.contains(EncryptString("hunter2").toUtf8()));
     }
-    EXPECT_FALSE(debug.contains(EncryptString("secret")));
-    EXPECT_FALSE(debug.contains(EncryptString("hunter2")));
-    EXPECT_TRUE(debug.contains("********"));
+    for (const CollectedLines* lines : {&link.log, &link.trace}) {
+        EXPECT_FALSE(lines->contains(EncryptString("secret")));
+        EXPECT_FALSE(lines->contains(EncryptString("hunter2")));
+    }
+    EXPECT_TRUE(link.trace.contains("********"));
     EXPECT_EQ(MaskSecrets("{\"cmd\":\"login\",\"pw\":\"x\"}"), "{\"cmd\":\"login\",\"pw\":\"********\"}");
     EXPECT_EQ(MaskSecrets("not json"), "not json");
 }

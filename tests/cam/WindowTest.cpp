@@ -33,6 +33,7 @@
 #include <QTest>
 #include <QContextMenuEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtEndian>
@@ -470,6 +471,49 @@ TEST_F(WindowTest, SecondInstanceIsRefused) {
     ASSERT_EQ(boxes.texts(), QStringList{"ERROR: Another instance is already running."});
     EXPECT_EQ(boxes.shown()[0].caption, "TamselCam");
     EXPECT_EQ(boxes.shown()[0].icon, MbIcon::Error);
+}
+
+// The link's and the camera's lines reach the program's logs as the window's own do: the
+// operator's lines into the log file (when switched on) and the debug output, the traffic
+// details into the debug output only.
+TEST_F(WindowTest, LinkAndCameraLinesReachTheProgramLogs) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("TamselCam.log");
+    SetLogFilePath(path);
+    RegKey::open(kCamSettingsKey).setDword("logErrorsAndWarningsToFile", 1);
+    script.attached = true;
+    auto w = open(true);
+    ASSERT_TRUE(LogToFile());
+    ASSERT_TRUE(tamsel::test::waitUntil([&] { return w->link()->boundPort() == tcpPort; }));
+    w->OnTimer();  // the camera connects
+    ASSERT_TRUE(w->camera()->isConnected());
+    ScriptedIpad ipad;
+    ASSERT_TRUE(ipad.connect(tcpPort));
+    EXPECT_EQ(ipad.reply(connectMessage(w->linkContext().config, "seed", "IPAD-5")),
+              Json({{"msg", "authorised"}}));
+    EXPECT_EQ(ipad.reply(Json{{"cmd", "SET"}, {"iso", "400"}}), Json({{"msg", "SET"}}));
+    EXPECT_EQ(ipad.reply(Json{{"cmd", "TAKEPHOTO"}}), Json({{"cmd", "TAKEPHOTO"}}));
+    SetLogToFile(false);
+    SetLogFilePath(QString());
+
+    const QStringList written = {"Startup", "Connected to Simulated Camera, S/N: 0000012345",
+                                 "TAKEPHOTO command received", "Image downloaded from camera",
+                                 "TAKEPHOTO success"};
+    // The file: the time, the text, CR LF.
+    const QByteArray text = tamsel::test::readFile(path);
+    ASSERT_TRUE(text.endsWith("\r\n"));
+    const QList<QByteArray> lines = text.chopped(2).split('\n');
+    ASSERT_EQ(lines.size(), written.size()) << text.toStdString();
+    const QRegularExpression time("^\\d{8}_\\d{6}: $");
+    for (int i = 0; i < written.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(time.match(QString::fromLatin1(lines[i].left(17))).hasMatch()) << lines[i].toStdString();
+        EXPECT_EQ(lines[i].mid(17), written[i].toLatin1() + (i + 1 < written.size() ? "\r" : ""));
+    }
+    // The debug output: the same lines, and the camera's trace of the settings.
+    for (const QString& line : written)
+        EXPECT_EQ(debug.lines().filter(": " + line + "\n").size(), 1) << line.toStdString();
+    EXPECT_EQ(debug.lines().filter(": SetSettings(): {\"cmd\":\"SET\",\"iso\":\"400\"}\n").size(), 1);
 }
 
 TEST_F(WindowTest, WholeProgramWithAScriptedIpad) {

@@ -6,7 +6,6 @@
 #include "cam/link/CamShared.h"
 #include "cam/link/FrameAssembler.h"
 #include "cam/link/LinkSession.h"
-#include "cam/log/CamLog.h"
 
 #include <QList>
 #include <cstdint>
@@ -40,11 +39,6 @@ QList<QByteArray> framesOf(const char* data, std::size_t size, std::size_t chunk
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-    static const bool quiet = [] {
-        SetDebugSink([](const QString&) {});
-        return true;
-    }();
-    (void)quiet;
     if (size == 0) return 0;
     const char* data = reinterpret_cast<const char*>(bytes) + 1;
     const std::size_t n = size - 1;
@@ -65,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     LinkContext ctx;
     ctx.shared = &shared;
     ctx.display = &display;
-    ctx.camera = &camera;
+    ctx.camera = &camera;  // no log sinks: the session's lines are dropped
     ctx.config.maxScreenshotBytes = 4096;
     qint64 now = 1000;
     ctx.nowMs = [&] { return now; };
