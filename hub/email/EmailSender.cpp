@@ -47,24 +47,8 @@ QString displayedAttachmentName(const QString& fileName) {
     return shown + QStringLiteral(".jpg");
 }
 
-EmailSender::EmailSender(Hooks hooks, MailServiceSettings service) : h_(std::move(hooks)), service_(std::move(service)) {
-    if (!h_.now) h_.now = [] { return QDateTime::currentDateTime(); };
-    if (!h_.save) h_.save = defaultRequestSaver();
-}
-
-void EmailSender::setConfig(const EmailConfig& config) {
-    std::lock_guard lock(configMutex_);
-    config_ = config;
-}
-
-EmailConfig EmailSender::config() const {
-    std::lock_guard lock(configMutex_);
-    return config_;
-}
-
-void EmailSender::log(const QString& text) const {
-    if (h_.log) h_.log(text);
-}
+EmailSender::EmailSender(Hooks hooks, MailServiceSettings service)
+    : ConfiguredSender(std::move(hooks), std::move(service)) {}
 
 bool EmailSender::CheckRequest(const QString& path) {
     try {

@@ -17,24 +17,8 @@ struct TextSender::Failure {
     SendOutcome outcome;
 };
 
-TextSender::TextSender(Hooks hooks, TextServiceSettings service) : h_(std::move(hooks)), service_(std::move(service)) {
-    if (!h_.now) h_.now = [] { return QDateTime::currentDateTime(); };
-    if (!h_.save) h_.save = defaultRequestSaver();
-}
-
-void TextSender::setConfig(const TextConfig& config) {
-    std::lock_guard lock(configMutex_);
-    config_ = config;
-}
-
-TextConfig TextSender::config() const {
-    std::lock_guard lock(configMutex_);
-    return config_;
-}
-
-void TextSender::log(const QString& text) const {
-    if (h_.log) h_.log(text);
-}
+TextSender::TextSender(Hooks hooks, TextServiceSettings service)
+    : ConfiguredSender(std::move(hooks), std::move(service)) {}
 
 bool TextSender::CheckRequest(const QString& path) {
     try {
