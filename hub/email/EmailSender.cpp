@@ -58,9 +58,8 @@ bool EmailSender::CheckRequest(const QString& path) {
             log(error);
             return false;
         }
-        const pugi::xml_node root = doc.document_element();
-        const pugi::xml_node info = root.child("email_info");
-        if (std::string_view(root.name()) != kRequestRootTag || !info) return false;
+        const pugi::xml_node info = requestInfo(doc, "email_info");
+        if (!info) return false;
         const pugi::xml_node status = info.child("send_status");
         return !(status && hasStatusEntry(status, QStringLiteral("sent")));  // sent before: never again
     } catch (...) {

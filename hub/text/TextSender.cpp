@@ -28,11 +28,10 @@ bool TextSender::CheckRequest(const QString& path) {
             log(error);
             return false;
         }
-        const pugi::xml_node root = doc.document_element();
-        const pugi::xml_node info = root.child("text_info");
-        if (std::string_view(root.name()) != kRequestRootTag || !info) return false;
+        const pugi::xml_node info = requestInfo(doc, "text_info");
+        if (!info) return false;
         pugi::xml_node status = info.child("send_status");
-        if (!status) status = root.child("send_status");
+        if (!status) status = doc.document_element().child("send_status");
         if (!status) return true;
         // Five runs of the hub that tried it are enough (the retries of one run share one
         // entry); a sent (or queued) text is never sent again.
