@@ -51,21 +51,10 @@ EmailSender::EmailSender(Hooks hooks, MailServiceSettings service)
     : ConfiguredSender(std::move(hooks), std::move(service)) {}
 
 bool EmailSender::CheckRequest(const QString& path) {
-    try {
-        pugi::xml_document doc;
-        if (const QString error = loadRequestForSending(doc, path, service_.maxRequestFileBytes, QStringLiteral("email"));
-            !error.isEmpty()) {
-            log(error);
-            return false;
-        }
-        const pugi::xml_node info = requestInfo(doc, "email_info");
-        if (!info) return false;
+    return firstLook(path, QStringLiteral("email"), [](const pugi::xml_document&, pugi::xml_node info) {
         const pugi::xml_node status = info.child("send_status");
         return !(status && hasStatusEntry(status, QStringLiteral("sent")));  // sent before: never again
-    } catch (...) {
-        log(QStringLiteral("Send email thread: error reading XML file: ") + path);
-        return false;
-    }
+    });
 }
 
 SendOutcome EmailSender::SendRequest(const QString& path, qint64 firstSight, qint64 now) {

@@ -1,9 +1,10 @@
 // What the email sender and the text sender share: their hooks (with the clock and the
 // request writer filled in when not given), their service settings, the account settings the
-// window pushes while requests are being sent (each request takes a copy when it starts) and
-// the run's status entries.
+// window pushes while requests are being sent (each request takes a copy when it starts), the
+// run's status entries and the first look at a request file.
 #pragma once
 
+#include "hub/sharing/RequestFile.h"
 #include "hub/sharing/RequestStatus.h"
 #include "hub/sharing/SendingThread.h"
 
@@ -35,6 +36,26 @@ protected:
     }
     void log(const QString& text) const {
         if (h_.log) h_.log(text);
+    }
+    // The first look at a request file of one kind ("email", "text"): it is loaded (a refusal
+    // is logged) and its "<kind>_info" element found; pending(document, info) then says whether
+    // it is still to be sent. A file that cannot be read is logged as "Send <kind> thread: error
+    // reading XML file: " + path.
+    template <class Pending>
+    bool firstLook(const QString& path, const QString& kind, Pending pending) const {
+        try {
+            pugi::xml_document doc;
+            if (const QString error = loadRequestForSending(doc, path, service_.maxRequestFileBytes, kind);
+                !error.isEmpty()) {
+                log(error);
+                return false;
+            }
+            const pugi::xml_node info = requestInfo(doc, (kind + QStringLiteral("_info")).toLatin1().constData());
+            return info && pending(doc, info);
+        } catch (...) {
+            log(QStringLiteral("Send ") + kind + QStringLiteral(" thread: error reading XML file: ") + path);
+            return false;
+        }
     }
 
     Hooks h_;

@@ -21,15 +21,7 @@ TextSender::TextSender(Hooks hooks, TextServiceSettings service)
     : ConfiguredSender(std::move(hooks), std::move(service)) {}
 
 bool TextSender::CheckRequest(const QString& path) {
-    try {
-        pugi::xml_document doc;
-        if (const QString error = loadRequestForSending(doc, path, service_.maxRequestFileBytes, QStringLiteral("text"));
-            !error.isEmpty()) {
-            log(error);
-            return false;
-        }
-        const pugi::xml_node info = requestInfo(doc, "text_info");
-        if (!info) return false;
+    return firstLook(path, QStringLiteral("text"), [](const pugi::xml_document& doc, pugi::xml_node info) {
         pugi::xml_node status = info.child("send_status");
         if (!status) status = doc.document_element().child("send_status");
         if (!status) return true;
@@ -37,10 +29,7 @@ bool TextSender::CheckRequest(const QString& path) {
         // entry); a sent (or queued) text is never sent again.
         return statusEntryCount(status) < 5 && !hasStatusEntry(status, QStringLiteral("sent")) &&
                !hasStatusEntry(status, QStringLiteral("queued"));
-    } catch (...) {
-        log(QStringLiteral("Send text thread: error reading XML file: ") + path);
-        return false;
-    }
+    });
 }
 
 SendOutcome TextSender::SendRequest(const QString& path, qint64 firstSight, qint64 now) {
