@@ -316,10 +316,8 @@ void PrintLayoutEditor::Command(int id) {
         }
     switch (id) {
     case DeletePhoto:
-        if (photos_.count() == 1 && photos_.first() < settings_.print_layout.size()) {
-            settings_.print_layout.removeAt(photos_.first());
+        if (photos_.count() == 1 && removeFirstSelected(settings_.print_layout, photos_)) {
             current_ = LayoutCursor::Arrow;
-            photos_.clear();
             Changed();
         }
         break;

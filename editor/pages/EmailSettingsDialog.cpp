@@ -109,30 +109,27 @@ void CEmailSettingsDialog::OnOK() {
 
 namespace {
 
-// Calls f(attachment field, dialog field) for the fields the photo and slideshow dialog shows.
-template <class F>
-void photoDialogFields(EmailAttachments& a, PhotoAttachmentFields& d, F f) {
+// Calls f(attachment field, dialog field) for the movie fields: all the burst GIF, MP4 and video
+// dialog shows, and part of what the photo and slideshow dialog shows.
+template <class Fields, class F>
+void movieDialogFields(EmailAttachments& a, Fields& d, F f) {
     f(a.mediaAttach, d.mediaAttach);
     f(a.mp4AttachmentType, d.mp4AttachmentType);
     f(a.previewPosition, d.previewPosition);
     f(a.previewMaxWidth, d.previewMaxWidth);
     f(a.previewMaxHeight, d.previewMaxHeight);
+}
+
+// The same for every field the photo and slideshow dialog shows.
+template <class F>
+void photoDialogFields(EmailAttachments& a, PhotoAttachmentFields& d, F f) {
+    movieDialogFields(a, d, f);
     f(a.layoutAttach, d.layoutAttach);
     f(a.photosAttach, d.photosAttach);
     f(a.layoutMaxWidth, d.layoutMaxWidth);
     f(a.layoutMaxHeight, d.layoutMaxHeight);
     f(a.photosMaxWidth, d.photoMaxWidth);
     f(a.photosMaxHeight, d.photoMaxHeight);
-}
-
-// The same for the movie fields of the burst GIF, MP4 and video dialog.
-template <class F>
-void movieDialogFields(EmailAttachments& a, BurstGifAttachmentFields& d, F f) {
-    f(a.mediaAttach, d.mediaAttach);
-    f(a.mp4AttachmentType, d.mp4AttachmentType);
-    f(a.previewPosition, d.previewPosition);
-    f(a.previewMaxWidth, d.previewMaxWidth);
-    f(a.previewMaxHeight, d.previewMaxHeight);
 }
 
 const auto give = [](const auto& field, auto& dialogField) { dialogField = field; };

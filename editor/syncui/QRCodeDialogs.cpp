@@ -79,6 +79,12 @@ QString defaultSavePath(QWidget* parent) {
                                         QStringLiteral("Save as PNG (*.png)"));
 }
 
+// Each generator's code text and the overlay drawn over it.
+QString codeTextOf(const AdminQRSettings& s) { return BuildAdminQRUrl(s); }
+QString codeTextOf(const SecureQRSettings& s) { return BuildSecureQRUrl(s); }
+QString overlayOf(const AdminQRSettings& s) { return s.overlay; }
+QString overlayOf(const SecureQRSettings&) { return QString(); }
+
 }  // namespace
 
 QString FormatExpiryTime(std::int64_t t) {
@@ -183,19 +189,86 @@ void CQRExpiryDialog::accept() {
     QDialog::accept();
 }
 
-// ---- CQRCodeDlg ---------------------------------------------------------------------------
+// ---- QRGeneratorDialog ----------------------------------------------------------------------
 
-CQRCodeDlg::CQRCodeDlg(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Admin QR Code Generator"));
-    settings.baseUrl = DefaultAdminQRBaseUrl();
-    auto* layout = new QVBoxLayout(this);
+template <class Settings>
+QRGeneratorDialog<Settings>::QRGeneratorDialog(QWidget* parent, const QString& title) : QDialog(parent) {
+    setWindowTitle(title);
+    layout_ = new QVBoxLayout(this);
     codeView = new QRCodeView(this);
     codeView->source = [this]() -> QImage {
         if (!opened_) return {};
         storeControls();
-        return RenderQRCodeBitmap(BuildAdminQRUrl(settings), settings.quality, settings.overlay);
+        return RenderQRCodeBitmap(codeTextOf(settings), settings.quality, overlayOf(settings));
     };
-    layout->addWidget(codeView, 1);
+    layout_->addWidget(codeView, 1);
+    chooseSavePath = [this] { return defaultSavePath(this); };
+    runExpiryDialog = [this](std::int64_t& t) { return defaultExpiryDialog(this, t); };
+}
+
+template <class Settings>
+QPushButton* QRGeneratorDialog<Settings>::makeExpiryButton() {
+    expiryButton = plainButton(QStringLiteral("Date/time..."), this);
+    connect(expiryButton, &QPushButton::clicked, this, &QRGeneratorDialog::chooseExpiry);
+    return expiryButton;
+}
+
+template <class Settings>
+void QRGeneratorDialog<Settings>::finishLayout(QGridLayout* grid, int width, int height) {
+    layout_->addLayout(grid);
+    saveButton = addSaveAndOkCancelRow(this, layout_);
+    resize(width, height);
+    connect(saveButton, &QPushButton::clicked, this, &QRGeneratorDialog::saveAsPng);
+}
+
+template <class Settings>
+void QRGeneratorDialog<Settings>::showEvent(QShowEvent* e) {
+    if (!opened_) {
+        opened_ = true;
+        settings.expiryTime = expiryOnOpening(settings.expiryTime);
+        fillControls();
+        afterOpening();
+    }
+    QDialog::showEvent(e);
+}
+
+template <class Settings>
+QString QRGeneratorDialog<Settings>::codeText() {
+    storeControls();
+    return codeTextOf(settings);
+}
+
+template <class Settings>
+void QRGeneratorDialog<Settings>::saveAsPng() {
+    const QString path = chooseSavePath ? chooseSavePath() : QString();
+    if (path.isEmpty()) return;
+    const QString text = codeText();
+    SaveQRCodeWithMessages(this, text, settings.quality, overlayOf(settings), path);
+}
+
+template <class Settings>
+void QRGeneratorDialog<Settings>::chooseExpiry() {
+    storeControls();
+    std::int64_t t = settings.expiryTime;
+    if (runExpiryDialog && runExpiryDialog(t)) {
+        settings.expiryTime = t;
+        afterExpiryChosen();
+    }
+}
+
+template <class Settings>
+void QRGeneratorDialog<Settings>::accept() {
+    storeControls();
+    QDialog::accept();
+}
+
+template class QRGeneratorDialog<AdminQRSettings>;
+template class QRGeneratorDialog<SecureQRSettings>;
+
+// ---- CQRCodeDlg ---------------------------------------------------------------------------
+
+CQRCodeDlg::CQRCodeDlg(QWidget* parent) : QRGeneratorDialog(parent, QStringLiteral("Admin QR Code Generator")) {
+    settings.baseUrl = DefaultAdminQRBaseUrl();
 
     auto* grid = new QGridLayout;
     int row = 0;
@@ -222,20 +295,14 @@ CQRCodeDlg::CQRCodeDlg(QWidget* parent) : QDialog(parent) {
     autoRunCheck = new QCheckBox(QStringLiteral("Run event after syncing or logging in"), this);
     grid->addWidget(autoRunCheck, row++, 0, 1, 3);
     expiryCheck = new QCheckBox(QStringLiteral("Expiry (disabled)"), this);
-    expiryButton = plainButton(QStringLiteral("Date/time..."), this);
     grid->addWidget(expiryCheck, row, 0, 1, 2);
-    grid->addWidget(expiryButton, row++, 2);
-    layout->addLayout(grid);
+    grid->addWidget(makeExpiryButton(), row++, 2);
+    finishLayout(grid, 460, 760);
 
-    saveButton = addSaveAndOkCancelRow(this, layout);
-    resize(460, 760);
-
-    chooseSavePath = [this] { return defaultSavePath(this); };
     chooseOverlayPath = [this] {
         return QFileDialog::getOpenFileName(this, QStringLiteral("Select PNG overlay"), QString(),
                                             QStringLiteral("PNG image (*.png)"));
     };
-    runExpiryDialog = [this](std::int64_t& t) { return defaultExpiryDialog(this, t); };
 
     auto redraw = [this] {
         if (!filling_) codeView->update();
@@ -253,19 +320,14 @@ CQRCodeDlg::CQRCodeDlg(QWidget* parent) : QDialog(parent) {
         updateControls();
         codeView->update();
     });
-    connect(saveButton, &QPushButton::clicked, this, &CQRCodeDlg::saveAsPng);
     connect(overlayButton, &QPushButton::clicked, this, &CQRCodeDlg::chooseOverlay);
-    connect(expiryButton, &QPushButton::clicked, this, &CQRCodeDlg::chooseExpiry);
 }
 
-void CQRCodeDlg::showEvent(QShowEvent* e) {
-    if (!opened_) {
-        opened_ = true;
-        settings.expiryTime = expiryOnOpening(settings.expiryTime);
-        fillControls();
-        updateControls();
-    }
-    QDialog::showEvent(e);
+void CQRCodeDlg::afterOpening() { updateControls(); }
+
+void CQRCodeDlg::afterExpiryChosen() {
+    updateControls();
+    codeView->update();
 }
 
 void CQRCodeDlg::fillControls() {
@@ -311,17 +373,7 @@ void CQRCodeDlg::updateControls() {
                                                 : QStringLiteral("Expiry (disabled)"));
 }
 
-QString CQRCodeDlg::BuildQRCodeURL() {
-    storeControls();
-    return BuildAdminQRUrl(settings);
-}
-
-void CQRCodeDlg::saveAsPng() {
-    const QString path = chooseSavePath ? chooseSavePath() : QString();
-    if (path.isEmpty()) return;
-    const QString url = BuildQRCodeURL();
-    SaveQRCodeWithMessages(this, url, settings.quality, settings.overlay, path);
-}
+QString CQRCodeDlg::BuildQRCodeURL() { return codeText(); }
 
 void CQRCodeDlg::chooseOverlay() {
     storeControls();
@@ -331,34 +383,11 @@ void CQRCodeDlg::chooseOverlay() {
     fillControls();
 }
 
-void CQRCodeDlg::chooseExpiry() {
-    storeControls();
-    std::int64_t t = settings.expiryTime;
-    if (runExpiryDialog && runExpiryDialog(t)) {
-        settings.expiryTime = t;
-        updateControls();
-        codeView->update();
-    }
-}
-
-void CQRCodeDlg::accept() {
-    storeControls();
-    QDialog::accept();
-}
-
 // ---- CQRSecureCodeDlg ---------------------------------------------------------------------
 
-CQRSecureCodeDlg::CQRSecureCodeDlg(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Secure Single Use QR Code Generator"));
+CQRSecureCodeDlg::CQRSecureCodeDlg(QWidget* parent)
+    : QRGeneratorDialog(parent, QStringLiteral("Secure Single Use QR Code Generator")) {
     settings.baseUrl = DefaultSecureQRBaseUrl();
-    auto* layout = new QVBoxLayout(this);
-    codeView = new QRCodeView(this);
-    codeView->source = [this]() -> QImage {
-        if (!opened_) return {};
-        storeControls();
-        return RenderQRCodeBitmap(BuildSecureQRUrl(settings), settings.quality, QString());
-    };
-    layout->addWidget(codeView, 1);
 
     auto* grid = new QGridLayout;
     int row = 0;
@@ -372,39 +401,27 @@ CQRSecureCodeDlg::CQRSecureCodeDlg(QWidget* parent) : QDialog(parent) {
     autoEmailEdit = addEdit(grid, row++, QStringLiteral("Auto email:"), this);
     autoTextEdit = addEdit(grid, row++, QStringLiteral("Auto text:"), this);
     expiryLabel = new QLabel(this);
-    expiryButton = plainButton(QStringLiteral("Date/time..."), this);
+    makeExpiryButton();
     updateButton = plainButton(QStringLiteral("Update"), this);
     grid->addWidget(expiryLabel, row, 0, 1, 2);
     auto* expiryButtons = new QHBoxLayout;
     expiryButtons->addWidget(expiryButton);
     expiryButtons->addWidget(updateButton);
     grid->addLayout(expiryButtons, row++, 2);
-    layout->addLayout(grid);
-
-    saveButton = addSaveAndOkCancelRow(this, layout);
-    resize(460, 700);
-
-    chooseSavePath = [this] { return defaultSavePath(this); };
-    runExpiryDialog = [this](std::int64_t& t) { return defaultExpiryDialog(this, t); };
+    finishLayout(grid, 460, 700);
 
     for (QLineEdit* e : {passwordEdit, vendorIdEdit, command1Edit, baseUrlEdit, autoEmailEdit, autoTextEdit})
         connect(e, &QLineEdit::textChanged, this, [this] { redraw(); });
     connect(qualityCombo, &QComboBox::currentIndexChanged, this, [this] { redraw(); });
-    connect(saveButton, &QPushButton::clicked, this, &CQRSecureCodeDlg::saveAsPng);
-    connect(expiryButton, &QPushButton::clicked, this, &CQRSecureCodeDlg::chooseExpiry);
     connect(updateButton, &QPushButton::clicked, this, &CQRSecureCodeDlg::bumpExpiry);
 }
 
-void CQRSecureCodeDlg::showEvent(QShowEvent* e) {
-    if (!opened_) {
-        opened_ = true;
-        settings.expiryTime = expiryOnOpening(settings.expiryTime);
-        fillControls();
-        storeControls();
-        redraw();
-    }
-    QDialog::showEvent(e);
+void CQRSecureCodeDlg::afterOpening() {
+    storeControls();
+    redraw();
 }
+
+void CQRSecureCodeDlg::afterExpiryChosen() { redraw(); }
 
 void CQRSecureCodeDlg::fillControls() {
     filling_ = true;
@@ -436,35 +453,11 @@ void CQRSecureCodeDlg::redraw() {
     codeView->update();
 }
 
-QString CQRSecureCodeDlg::BuildSecureURL() {
-    storeControls();
-    return BuildSecureQRUrl(settings);
-}
-
-void CQRSecureCodeDlg::saveAsPng() {
-    const QString path = chooseSavePath ? chooseSavePath() : QString();
-    if (path.isEmpty()) return;
-    const QString url = BuildSecureURL();
-    SaveQRCodeWithMessages(this, url, settings.quality, QString(), path);
-}
-
-void CQRSecureCodeDlg::chooseExpiry() {
-    storeControls();
-    std::int64_t t = settings.expiryTime;
-    if (runExpiryDialog && runExpiryDialog(t)) {
-        settings.expiryTime = t;
-        redraw();
-    }
-}
+QString CQRSecureCodeDlg::BuildSecureURL() { return codeText(); }
 
 void CQRSecureCodeDlg::bumpExpiry() {
     settings.expiryTime += 1;
     redraw();
-}
-
-void CQRSecureCodeDlg::accept() {
-    storeControls();
-    QDialog::accept();
 }
 
 }  // namespace tamsel

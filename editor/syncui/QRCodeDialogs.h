@@ -27,10 +27,12 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimeEdit;
+class QVBoxLayout;
 
 namespace tamsel {
 
@@ -86,25 +88,67 @@ private:
     void showTime(std::int64_t t);
 };
 
+// What both generators share: the code at the top, drawn from the settings as the controls
+// stand once the dialog is open; "Save as PNG..." with OK and Cancel at the bottom; the expiry
+// choice; and the settings, which are the truth until the dialog opens (an expiry already past
+// then becomes a day from now). OK stores the controls into the settings.
+template <class Settings>
+class QRGeneratorDialog : public QDialog {
+public:
+    Settings settings;  // set before exec(); read after Accepted
+
+    virtual void fillControls() = 0;
+    virtual void storeControls() = 0;  // nothing before the dialog opens or while it fills
+    void saveAsPng();
+    void chooseExpiry();
+
+    // Test seams: the file and expiry choices (defaults: a file dialog, CQRExpiryDialog).
+    std::function<QString()> chooseSavePath;
+    std::function<bool(std::int64_t&)> runExpiryDialog;
+
+    QPushButton* expiryButton = nullptr;  // 1060 "Date/time..."
+    QPushButton* saveButton = nullptr;    // 1008 "Save as PNG..."
+    QRCodeView* codeView = nullptr;
+
+    void accept() override;
+
+protected:
+    QRGeneratorDialog(QWidget* parent, const QString& title);
+    // The code's text from the current controls (stores them first).
+    QString codeText();
+    // "Date/time...", which runs the expiry choice (made where the subclass places it).
+    QPushButton* makeExpiryButton();
+    // The controls' grid under the code, the bottom row and the first size.
+    void finishLayout(QGridLayout* grid, int width, int height);
+    void showEvent(QShowEvent*) override;
+    // What follows the controls being filled as the dialog opens, and a new expiry.
+    virtual void afterOpening() = 0;
+    virtual void afterExpiryChosen() = 0;
+
+    bool opened_ = false;
+    bool filling_ = false;
+
+private:
+    QVBoxLayout* layout_ = nullptr;
+};
+
+extern template class QRGeneratorDialog<AdminQRSettings>;
+extern template class QRGeneratorDialog<SecureQRSettings>;
+
 // "Admin QR Code Generator".
-class CQRCodeDlg : public QDialog {
+class CQRCodeDlg : public QRGeneratorDialog<AdminQRSettings> {
 public:
     explicit CQRCodeDlg(QWidget* parent = nullptr);
-    AdminQRSettings settings;  // set before exec(); read after Accepted
 
     // The URL of the code from the current controls (stores them first).
     QString BuildQRCodeURL();
-    void fillControls();
-    void storeControls();
+    void fillControls() override;
+    void storeControls() override;
     void updateControls();  // visibility and texts that follow the sync method and expiry
-    void saveAsPng();
     void chooseOverlay();
-    void chooseExpiry();
 
-    // Test seams: the file and expiry choices (defaults: file dialogs, CQRExpiryDialog).
-    std::function<QString()> chooseSavePath;
+    // Test seam: the overlay choice (default: a file dialog).
     std::function<QString()> chooseOverlayPath;
-    std::function<bool(std::int64_t&)> runExpiryDialog;
 
     QLineEdit* usernameEdit = nullptr;      // 1106
     QComboBox* qualityCombo = nullptr;      // 1169
@@ -121,35 +165,21 @@ public:
     QLineEdit* postPasswordEdit = nullptr;  // 1007
     QCheckBox* autoRunCheck = nullptr;      // 1108
     QCheckBox* expiryCheck = nullptr;       // 1167
-    QPushButton* expiryButton = nullptr;    // 1060 "Date/time..."
-    QPushButton* saveButton = nullptr;      // 1008 "Save as PNG..."
-    QRCodeView* codeView = nullptr;
-
-    void accept() override;
 
 protected:
-    void showEvent(QShowEvent*) override;
-
-private:
-    bool opened_ = false;
-    bool filling_ = false;
+    void afterOpening() override;
+    void afterExpiryChosen() override;
 };
 
 // "Secure Single Use QR Code Generator".
-class CQRSecureCodeDlg : public QDialog {
+class CQRSecureCodeDlg : public QRGeneratorDialog<SecureQRSettings> {
 public:
     explicit CQRSecureCodeDlg(QWidget* parent = nullptr);
-    SecureQRSettings settings;  // set before exec(); read after Accepted
 
     QString BuildSecureURL();
-    void fillControls();
-    void storeControls();
-    void saveAsPng();
-    void chooseExpiry();
+    void fillControls() override;
+    void storeControls() override;
     void bumpExpiry();  // "Update": one second later, so the next code differs
-
-    std::function<QString()> chooseSavePath;
-    std::function<bool(std::int64_t&)> runExpiryDialog;
 
     QComboBox* qualityCombo = nullptr;   // 1169
     QLineEdit* passwordEdit = nullptr;   // 1004
@@ -159,20 +189,14 @@ public:
     QLineEdit* autoEmailEdit = nullptr;  // 1184
     QLineEdit* autoTextEdit = nullptr;   // 1185
     QLabel* expiryLabel = nullptr;       // 1183
-    QPushButton* expiryButton = nullptr;  // 1060 "Date/time..."
     QPushButton* updateButton = nullptr;  // 1016 "Update"
-    QPushButton* saveButton = nullptr;    // 1008 "Save as PNG..."
-    QRCodeView* codeView = nullptr;
-
-    void accept() override;
 
 protected:
-    void showEvent(QShowEvent*) override;
+    void afterOpening() override;
+    void afterExpiryChosen() override;
 
 private:
     void redraw();
-    bool opened_ = false;
-    bool filling_ = false;
 };
 
 }  // namespace tamsel

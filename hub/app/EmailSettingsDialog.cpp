@@ -6,6 +6,7 @@
 #include "common/Helpers.h"
 #include "common/ui/MessageBox.h"
 #include "hub/app/DialogButtons.h"
+#include "hub/app/EditInDialog.h"
 #include "hub/app/FieldChecks.h"
 #include "hub/app/PreferencesDialog.h"
 #include "hub/core/HubLogic.h"
@@ -306,20 +307,14 @@ void CEmailSettingsDialog::done(int result) {
 
 bool editEmailAccount(QWidget* parent, EmailAccount& account) {
     CEmailSettingsDialog dlg(parent);
-    dlg.host = account.emailServer;
-    dlg.port = account.emailPort;
-    dlg.username = account.emailUsername;
-    dlg.password = account.emailPassword;
-    dlg.fromAddress = account.emailFromAddr;
-    dlg.folder = account.emailFolder;
-    if (dlg.exec() != QDialog::Accepted) return false;
-    account.emailServer = dlg.host;
-    account.emailPort = dlg.port;
-    account.emailUsername = dlg.username;
-    account.emailPassword = dlg.password;
-    account.emailFromAddr = dlg.fromAddress;
-    account.emailFolder = dlg.folder;
-    return true;
+    return editInDialog(dlg, account, [](EmailAccount& a, CEmailSettingsDialog& d, auto f) {
+        f(a.emailServer, d.host);
+        f(a.emailPort, d.port);
+        f(a.emailUsername, d.username);
+        f(a.emailPassword, d.password);
+        f(a.emailFromAddr, d.fromAddress);
+        f(a.emailFolder, d.folder);
+    });
 }
 
 }  // namespace tamsel::hub

@@ -63,29 +63,32 @@ QString CSurveyDialog::progressText() const {
         .arg(counters_.videoSessions.load());
 }
 
+namespace {
+
+// Runs a report dialog on a folder setting: the folder shown when it opens is the one kept.
+void runOnFolder(CReportDialog& dlg, QString& folder, ReportLog log) {
+    dlg.log = std::move(log);
+    dlg.folder = folder;
+    dlg.exec();
+    folder = dlg.folder;
+}
+
+}  // namespace
+
 void RunSharingLogsDialog(QWidget* parent, QString& sharingDir, ReportLog log) {
     CSharingLogsDialog dlg(parent);
-    dlg.log = std::move(log);
-    dlg.folder = sharingDir;
-    dlg.exec();
-    sharingDir = dlg.folder;
+    runOnFolder(dlg, sharingDir, std::move(log));
 }
 
 void RunStatsDialog(QWidget* parent, QString& statsDir, ReportLog log) {
     CStatsDialog dlg(parent);
-    dlg.log = std::move(log);
-    dlg.folder = statsDir;
-    dlg.exec();
-    statsDir = dlg.folder;
+    runOnFolder(dlg, statsDir, std::move(log));
 }
 
 void RunSurveyDialog(QWidget* parent, QString& surveyDir, bool& includeQrStrings, ReportLog log) {
     CSurveyDialog dlg(parent);
-    dlg.log = std::move(log);
-    dlg.folder = surveyDir;
     dlg.includeQrStrings = includeQrStrings;
-    dlg.exec();
-    surveyDir = dlg.folder;
+    runOnFolder(dlg, surveyDir, std::move(log));
     includeQrStrings = dlg.includeQrStrings;
 }
 

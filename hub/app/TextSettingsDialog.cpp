@@ -2,6 +2,7 @@
 
 #include "common/Helpers.h"
 #include "hub/app/DialogButtons.h"
+#include "hub/app/EditInDialog.h"
 #include "hub/app/FieldChecks.h"
 #include "hub/app/PreferencesDialog.h"
 #include "hub/core/HubLogic.h"
@@ -103,18 +104,13 @@ void CTextSettingsDialog::accept() {
 
 bool editTextAccount(QWidget* parent, TextAccount& account) {
     CTextSettingsDialog dlg(parent);
-    dlg.phoneNumber = account.MmsTwilioFrom;
-    dlg.accountSid = account.MmsTwilioAccountSID;
-    dlg.authToken = account.MmsTwilioAuthToken;
-    dlg.countryPrefix = account.MmsCountryPrefix;
-    dlg.folder = account.textFolder;
-    if (dlg.exec() != QDialog::Accepted) return false;
-    account.MmsTwilioFrom = dlg.phoneNumber;
-    account.MmsTwilioAccountSID = dlg.accountSid;
-    account.MmsTwilioAuthToken = dlg.authToken;
-    account.MmsCountryPrefix = dlg.countryPrefix;
-    account.textFolder = dlg.folder;
-    return true;
+    return editInDialog(dlg, account, [](TextAccount& a, CTextSettingsDialog& d, auto f) {
+        f(a.MmsTwilioFrom, d.phoneNumber);
+        f(a.MmsTwilioAccountSID, d.accountSid);
+        f(a.MmsTwilioAuthToken, d.authToken);
+        f(a.MmsCountryPrefix, d.countryPrefix);
+        f(a.textFolder, d.folder);
+    });
 }
 
 }  // namespace tamsel::hub

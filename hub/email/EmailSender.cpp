@@ -47,42 +47,14 @@ QString displayedAttachmentName(const QString& fileName) {
     return shown + QStringLiteral(".jpg");
 }
 
-EmailSender::EmailSender(Hooks hooks, MailServiceSettings service) : h_(std::move(hooks)), service_(std::move(service)) {
-    if (!h_.now) h_.now = [] { return QDateTime::currentDateTime(); };
-    if (!h_.save) h_.save = defaultRequestSaver();
-}
-
-void EmailSender::setConfig(const EmailConfig& config) {
-    std::lock_guard lock(configMutex_);
-    config_ = config;
-}
-
-EmailConfig EmailSender::config() const {
-    std::lock_guard lock(configMutex_);
-    return config_;
-}
-
-void EmailSender::log(const QString& text) const {
-    if (h_.log) h_.log(text);
-}
+EmailSender::EmailSender(Hooks hooks, MailServiceSettings service)
+    : ConfiguredSender(std::move(hooks), std::move(service)) {}
 
 bool EmailSender::CheckRequest(const QString& path) {
-    try {
-        pugi::xml_document doc;
-        if (const QString error = loadRequestForSending(doc, path, service_.maxRequestFileBytes, QStringLiteral("email"));
-            !error.isEmpty()) {
-            log(error);
-            return false;
-        }
-        const pugi::xml_node root = doc.document_element();
-        const pugi::xml_node info = root.child("email_info");
-        if (std::string_view(root.name()) != kRequestRootTag || !info) return false;
+    return firstLook(path, QStringLiteral("email"), [](const pugi::xml_document&, pugi::xml_node info) {
         const pugi::xml_node status = info.child("send_status");
         return !(status && hasStatusEntry(status, QStringLiteral("sent")));  // sent before: never again
-    } catch (...) {
-        log(QStringLiteral("Send email thread: error reading XML file: ") + path);
-        return false;
-    }
+    });
 }
 
 SendOutcome EmailSender::SendRequest(const QString& path, qint64 firstSight, qint64 now) {

@@ -9,14 +9,9 @@
 
 #include "hub/email/MailServiceSettings.h"
 #include "hub/sharing/AttachmentImages.h"
-#include "hub/sharing/RequestStatus.h"
-#include "hub/sharing/SendingThread.h"
+#include "hub/sharing/ConfiguredSender.h"
 
-#include <QDateTime>
 #include <QString>
-#include <functional>
-#include <memory>
-#include <mutex>
 
 namespace tamsel::hub {
 
@@ -30,14 +25,9 @@ struct EmailConfig {
     bool emailAutoRotateJpegs = true;
 };
 
-class EmailSender : public RequestSender {
+class EmailSender : public ConfiguredSender<EmailConfig, MailServiceSettings> {
 public:
-    using Hooks = SenderHooks;
     EmailSender(Hooks hooks, MailServiceSettings service);
-
-    void setConfig(const EmailConfig& config);
-    EmailConfig config() const;
-    const MailServiceSettings& service() const { return service_; }
 
     bool CheckRequest(const QString& path) override;
     SendOutcome SendRequest(const QString& path, qint64 firstSight, qint64 now) override;
@@ -46,13 +36,6 @@ private:
     struct Failure;
     SendOutcome send(const QString& path, qint64 firstSight, qint64 now, const EmailConfig& cfg,
                      QList<CAttachmentInfo>& attachments, QString& mimeFile);
-    void log(const QString& text) const;
-
-    Hooks h_;
-    MailServiceSettings service_;
-    mutable std::mutex configMutex_;
-    EmailConfig config_;
-    RunStatusEntries runEntries_;  // one status entry per request and run
 };
 
 // "{{name{" renaming of attachment names: "IMG_7{{name{Ann Lee}}}_3.jpg" is shown as

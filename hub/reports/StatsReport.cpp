@@ -29,6 +29,20 @@ QString hourCell(int h) {
     return QStringLiteral("%1:00").arg(h, 2, 10, QLatin1Char('0'));
 }
 
+// Three numbers parted by sep: at least firstWidth characters before the first separator and
+// two before the second. False when a separator is missing or comes too early.
+bool readThreeNumbers(const QByteArray& text, char sep, int firstWidth, int& first, int& second, int& third) {
+    first = leadingInt(text.constData());
+    const int sep1 = find(text, sep);
+    if (sep1 < firstWidth) return false;
+    const QByteArray rest = text.mid(sep1 + 1);
+    second = leadingInt(rest.constData());
+    const int sep2 = find(rest, sep);
+    if (sep2 < 2) return false;
+    third = leadingInt(rest.constData() + sep2 + 1);
+    return true;
+}
+
 }  // namespace
 
 std::optional<SessionTimeParts> ReadSessionTimeParts(pugi::xml_node element) {
@@ -40,24 +54,9 @@ std::optional<SessionTimeParts> ReadSessionTimeParts(pugi::xml_node element) {
 
     // Four characters before the first "/", two before each further separator.
     SessionTimeParts p{};
-    p.year = leadingInt(date.constData());
-    const int slash1 = find(date, '/');
-    if (slash1 < 4) return std::nullopt;
-    const QByteArray afterYear = date.mid(slash1 + 1);
-    p.month = leadingInt(afterYear.constData());
-    const int slash2 = find(afterYear, '/');
-    if (slash2 < 2) return std::nullopt;
-    p.day = leadingInt(afterYear.constData() + slash2 + 1);
+    if (!readThreeNumbers(date, '/', 4, p.year, p.month, p.day)) return std::nullopt;
     if (p.month < 1 || p.month > 12 || p.day < 1 || p.day > 31) return std::nullopt;
-
-    p.hour = leadingInt(time.constData());
-    const int colon1 = find(time, ':');
-    if (colon1 < 2) return std::nullopt;
-    const QByteArray afterHour = time.mid(colon1 + 1);
-    p.minute = leadingInt(afterHour.constData());
-    const int colon2 = find(afterHour, ':');
-    if (colon2 < 2) return std::nullopt;
-    p.second = leadingInt(afterHour.constData() + colon2 + 1);
+    if (!readThreeNumbers(time, ':', 2, p.hour, p.minute, p.second)) return std::nullopt;
     if (p.hour < 0 || p.hour > 23 || p.minute < 0 || p.minute > 59 || p.second < 0 || p.second > 59 ||
         p.year < 1900)
         return std::nullopt;

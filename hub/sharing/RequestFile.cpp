@@ -196,12 +196,23 @@ QStringList readCopyAddresses(pugi::xml_node emailInfo) {
     return cc;
 }
 
-QString readEmailInfo(const pugi::xml_document& doc, const QString& path, EmailInfo& out) {
+pugi::xml_node requestInfo(const pugi::xml_document& doc, const char* infoTag, const QString& path, QString* error) {
     const pugi::xml_node root = doc.document_element();
+    const char* missing = nullptr;
+    pugi::xml_node info;
     if (std::string_view(root.name()) != kRequestRootTag)
-        return QStringLiteral("<tamsel_systems_photobooth> tag not found: ") + path;
-    const pugi::xml_node info = root.child("email_info");
-    if (!info) return QStringLiteral("<email_info> tag not found: ") + path;
+        missing = kRequestRootTag;
+    else if (info = root.child(infoTag); !info)
+        missing = infoTag;
+    if (missing && error)
+        *error = QStringLiteral("<") + QString::fromLatin1(missing) + QStringLiteral("> tag not found: ") + path;
+    return info;
+}
+
+QString readEmailInfo(const pugi::xml_document& doc, const QString& path, EmailInfo& out) {
+    QString error;
+    const pugi::xml_node info = requestInfo(doc, "email_info", path, &error);
+    if (!info) return error;
     const pugi::xml_node subject = info.child("subject");
     if (!subject) return QStringLiteral("<subject> tag not found: ") + path;
     out.subject = elementText(subject);

@@ -42,6 +42,13 @@ bool saveRequestFile(const pugi::xml_document& doc, const QString& path, QString
 
 // The text of an element: all its direct text and CDATA children, in order.
 QString elementText(pugi::xml_node element);
+
+// The element a request of one kind carries its details in (infoTag: "email_info",
+// "text_info"): a null node when the root is not a request's or the element is missing; error,
+// when given, then names what is missing ("<tamsel_systems_photobooth> tag not found: " + path
+// or "<" + infoTag + "> tag not found: " + path).
+pugi::xml_node requestInfo(const pugi::xml_document& doc, const char* infoTag, const QString& path = {},
+                           QString* error = nullptr);
 // An integer as the C library's atoi reads it: blanks, a sign, leading digits; anything else
 // (and a missing value) is 0. Values beyond int saturate.
 int leadingInt(const char* text);

@@ -78,11 +78,9 @@ QString maskPhoneNumber(const QString& number) {
 }
 
 QString readTextInfo(const pugi::xml_document& doc, const QString& path, const QString& countryPrefix, TextRequest& out) {
-    const pugi::xml_node root = doc.document_element();
-    if (std::string_view(root.name()) != kRequestRootTag)
-        return QStringLiteral("<tamsel_systems_photobooth> tag not found: ") + path;
-    const pugi::xml_node info = root.child("text_info");
-    if (!info) return QStringLiteral("<text_info> tag not found: ") + path;
+    QString error;
+    const pugi::xml_node info = requestInfo(doc, "text_info", path, &error);
+    if (!info) return error;
     const pugi::xml_node to = info.child("to");
     if (!to) return QStringLiteral("<to> tag not found: ") + path;
     out.rawTo = elementText(to);

@@ -17,47 +17,19 @@ struct TextSender::Failure {
     SendOutcome outcome;
 };
 
-TextSender::TextSender(Hooks hooks, TextServiceSettings service) : h_(std::move(hooks)), service_(std::move(service)) {
-    if (!h_.now) h_.now = [] { return QDateTime::currentDateTime(); };
-    if (!h_.save) h_.save = defaultRequestSaver();
-}
-
-void TextSender::setConfig(const TextConfig& config) {
-    std::lock_guard lock(configMutex_);
-    config_ = config;
-}
-
-TextConfig TextSender::config() const {
-    std::lock_guard lock(configMutex_);
-    return config_;
-}
-
-void TextSender::log(const QString& text) const {
-    if (h_.log) h_.log(text);
-}
+TextSender::TextSender(Hooks hooks, TextServiceSettings service)
+    : ConfiguredSender(std::move(hooks), std::move(service)) {}
 
 bool TextSender::CheckRequest(const QString& path) {
-    try {
-        pugi::xml_document doc;
-        if (const QString error = loadRequestForSending(doc, path, service_.maxRequestFileBytes, QStringLiteral("text"));
-            !error.isEmpty()) {
-            log(error);
-            return false;
-        }
-        const pugi::xml_node root = doc.document_element();
-        const pugi::xml_node info = root.child("text_info");
-        if (std::string_view(root.name()) != kRequestRootTag || !info) return false;
+    return firstLook(path, QStringLiteral("text"), [](const pugi::xml_document& doc, pugi::xml_node info) {
         pugi::xml_node status = info.child("send_status");
-        if (!status) status = root.child("send_status");
+        if (!status) status = doc.document_element().child("send_status");
         if (!status) return true;
         // Five runs of the hub that tried it are enough (the retries of one run share one
         // entry); a sent (or queued) text is never sent again.
         return statusEntryCount(status) < 5 && !hasStatusEntry(status, QStringLiteral("sent")) &&
                !hasStatusEntry(status, QStringLiteral("queued"));
-    } catch (...) {
-        log(QStringLiteral("Send text thread: error reading XML file: ") + path);
-        return false;
-    }
+    });
 }
 
 SendOutcome TextSender::SendRequest(const QString& path, qint64 firstSight, qint64 now) {

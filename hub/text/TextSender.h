@@ -8,15 +8,10 @@
 // digits; the auth token is never logged.
 #pragma once
 
-#include "hub/sharing/RequestStatus.h"
-#include "hub/sharing/SendingThread.h"
+#include "hub/sharing/ConfiguredSender.h"
 #include "hub/text/TextService.h"
 
-#include <QDateTime>
 #include <QString>
-#include <functional>
-#include <memory>
-#include <mutex>
 
 namespace tamsel::hub {
 
@@ -30,14 +25,9 @@ struct TextConfig {
     QString MmsCountryPrefix = QStringLiteral("+1");
 };
 
-class TextSender : public RequestSender {
+class TextSender : public ConfiguredSender<TextConfig, TextServiceSettings> {
 public:
-    using Hooks = SenderHooks;
     TextSender(Hooks hooks, TextServiceSettings service);
-
-    void setConfig(const TextConfig& config);
-    TextConfig config() const;
-    const TextServiceSettings& service() const { return service_; }
 
     // First look: a text request without 5 status entries and without a "sent" or "queued" one.
     bool CheckRequest(const QString& path) override;
@@ -46,13 +36,6 @@ public:
 private:
     struct Failure;
     SendOutcome send(const QString& path, qint64 firstSight, qint64 now, const TextConfig& cfg, TextRequest& request);
-    void log(const QString& text) const;
-
-    Hooks h_;
-    TextServiceSettings service_;
-    mutable std::mutex configMutex_;
-    TextConfig config_;
-    RunStatusEntries runEntries_;  // one status entry per request and run
 };
 
 }  // namespace tamsel::hub

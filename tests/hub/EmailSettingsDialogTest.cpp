@@ -240,17 +240,26 @@ TEST_F(EmailSettingsDlg, OkHandsTheValuesBack) {
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->hostEdit->text(), "smtp.example.org");
         EXPECT_EQ(d->portEdit->text(), "465");
+        EXPECT_EQ(d->usernameEdit->text(), "user");
         EXPECT_EQ(d->passwordEdit->text(), "pw");
         EXPECT_EQ(d->passwordEdit->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(d->fromEdit->text(), "from@example.org");
+        EXPECT_EQ(d->folderEdit->text(), "/data/emails");
         EXPECT_TRUE(d->testAddressEdit->text().isEmpty());
         d->portEdit->setText("2525");
+        d->usernameEdit->setText("other user");
+        d->passwordEdit->setText("other pw");
+        d->fromEdit->setText("other@example.org");
         d->folderEdit->setText("/data/other");
         d->okButton->click();
     });
     ASSERT_TRUE(editEmailAccount(nullptr, account));
-    EXPECT_EQ(account.emailPort, 2525);
-    EXPECT_EQ(account.emailFolder, "/data/other");
     EXPECT_EQ(account.emailServer, "smtp.example.org");
+    EXPECT_EQ(account.emailPort, 2525);
+    EXPECT_EQ(account.emailUsername, "other user");
+    EXPECT_EQ(account.emailPassword, "other pw");
+    EXPECT_EQ(account.emailFromAddr, "other@example.org");
+    EXPECT_EQ(account.emailFolder, "/data/other");
 
     QTimer::singleShot(0, [] {
         auto* d = qobject_cast<CEmailSettingsDialog*>(QApplication::activeModalWidget());

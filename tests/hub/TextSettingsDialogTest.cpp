@@ -101,13 +101,23 @@ TEST_F(TextSettingsDlg, OpenedFromPreferencesAndTakenOnlyOnOk) {
         auto* d = qobject_cast<CTextSettingsDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->windowTitle(), "Text Message Settings");
+        EXPECT_EQ(d->phoneEdit->text(), "+15550001111");
+        EXPECT_EQ(d->sidEdit->text(), "AC0123");
+        EXPECT_EQ(d->tokenEdit->text(), "tok");
         EXPECT_EQ(d->prefixEdit->text(), "+44");
+        EXPECT_EQ(d->folderEdit->text(), "/data/texts");
         EXPECT_EQ(d->tokenEdit->echoMode(), QLineEdit::Password);
+        d->phoneEdit->setText("+15550002222");
         d->sidEdit->setText("AC9999");
+        d->tokenEdit->setText("tok2");
+        d->prefixEdit->setText("+1");
         d->okButton->click();
     });
     prefs.textSettingsButton->click();
+    EXPECT_EQ(prefs.text.MmsTwilioFrom, "+15550002222");
     EXPECT_EQ(prefs.text.MmsTwilioAccountSID, "AC9999");
+    EXPECT_EQ(prefs.text.MmsTwilioAuthToken, "tok2");
+    EXPECT_EQ(prefs.text.MmsCountryPrefix, "+1");
     EXPECT_EQ(prefs.text.textFolder, "/data/texts");
 
     QTimer::singleShot(0, [] {

@@ -460,6 +460,40 @@ TEST(PrintLayoutMenu, CaptionsAndQRCodes) {
     EXPECT_TRUE(e->Captions().isEmpty());
 }
 
+TEST(PrintLayoutMenu, DeletePhotoRemovesOnlyASingleChosenSlot) {
+    struct Case {
+        const char* what;
+        QList<int> chosen;
+        QList<int> numbersLeft;  // the slots' numbers after the command
+    } cases[] = {
+        {"one chosen", {1}, {0, 2}},
+        {"two chosen", {0, 2}, {0, 1, 2}},
+        {"none chosen", {}, {0, 1, 2}},
+        {"chosen index past the end", {7}, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        Editor e;
+        e.s().print_layout = {slot(100, 100, 50, 50, 0, 0), slot(300, 100, 50, 50, 0, 1), slot(500, 100, 50, 50, 0, 2)};
+        e->RecordUndoState();
+        for (int i : c.chosen) e->Photos().add(i);
+        const int steps = e->UndoCount();
+        e->Command(layoutcmd::DeletePhoto);
+        QList<int> numbers;
+        for (const CPhoto& p : e.s().print_layout) numbers.append(p.number);
+        EXPECT_EQ(numbers, c.numbersLeft) << c.what;
+        if (numbers.size() == c.numbersLeft.size() && c.numbersLeft.size() == 2) {
+            // The selection is emptied, so no slot that moves into the place shows as chosen,
+            // and the deletion is one undo step.
+            EXPECT_TRUE(e->Photos().isEmpty()) << c.what;
+            EXPECT_EQ(e->UndoCount(), steps + 1) << c.what;
+            EXPECT_TRUE(e->Undo());
+            EXPECT_EQ(e.s().print_layout.size(), 3) << c.what;
+        } else {
+            EXPECT_EQ(e->UndoCount(), steps) << c.what;
+        }
+    }
+}
+
 TEST(PrintLayoutMenu, EditCaptionStartsInsideThePage) {
     Editor e;
     CCaption c;

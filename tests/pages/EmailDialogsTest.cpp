@@ -107,6 +107,56 @@ TEST(EmailSettingsDialog, VideoAttachmentsTakeBackTheirFiveFields) {
     EXPECT_EQ(dlg.attachments.previewMaxHeight, 25);
 }
 
+TEST(EmailSettingsDialog, PhotoAttachmentsGiveAndTakeBackEveryField) {
+    // Each field goes to the dialog and comes back on OK; Cancel brings nothing back.
+    const struct {
+        int EmailAttachments::*field;
+        int PhotoAttachmentFields::*member;
+    } numbers[] = {
+        {&EmailAttachments::layoutMaxWidth, &PhotoAttachmentFields::layoutMaxWidth},
+        {&EmailAttachments::layoutMaxHeight, &PhotoAttachmentFields::layoutMaxHeight},
+        {&EmailAttachments::photosMaxWidth, &PhotoAttachmentFields::photoMaxWidth},
+        {&EmailAttachments::photosMaxHeight, &PhotoAttachmentFields::photoMaxHeight},
+        {&EmailAttachments::mp4AttachmentType, &PhotoAttachmentFields::mp4AttachmentType},
+        {&EmailAttachments::previewPosition, &PhotoAttachmentFields::previewPosition},
+        {&EmailAttachments::previewMaxWidth, &PhotoAttachmentFields::previewMaxWidth},
+        {&EmailAttachments::previewMaxHeight, &PhotoAttachmentFields::previewMaxHeight},
+    };
+    const struct {
+        bool EmailAttachments::*field;
+        bool PhotoAttachmentFields::*member;
+    } checks[] = {
+        {&EmailAttachments::layoutAttach, &PhotoAttachmentFields::layoutAttach},
+        {&EmailAttachments::photosAttach, &PhotoAttachmentFields::photosAttach},
+        {&EmailAttachments::mediaAttach, &PhotoAttachmentFields::mediaAttach},
+    };
+    for (const int answer : {int(QDialog::Accepted), int(QDialog::Rejected)}) {
+        CEmailSettingsDialog dlg;
+        dlg.title = "Email Settings for Photos";
+        for (int k = 0; k < int(std::size(numbers)); ++k) dlg.attachments.*numbers[k].field = 100 + k;
+        for (int k = 0; k < int(std::size(checks)); ++k) dlg.attachments.*checks[k].field = k % 2 == 0;
+        SetModalHook([&](QDialog& d) {
+            auto& p = dynamic_cast<CPhotoAttachmentsDialog&>(d);
+            for (int k = 0; k < int(std::size(numbers)); ++k) {
+                EXPECT_EQ(p.*numbers[k].member, 100 + k) << k;
+                p.*numbers[k].member = 200 + k;
+            }
+            for (int k = 0; k < int(std::size(checks)); ++k) {
+                EXPECT_EQ(p.*checks[k].member, k % 2 == 0) << k;
+                p.*checks[k].member = k % 2 != 0;
+            }
+            return answer;
+        });
+        dlg.OnAttachments();
+        SetModalHook({});
+        const bool ok = answer == QDialog::Accepted;
+        for (int k = 0; k < int(std::size(numbers)); ++k)
+            EXPECT_EQ(dlg.attachments.*numbers[k].field, (ok ? 200 : 100) + k) << k;
+        for (int k = 0; k < int(std::size(checks)); ++k)
+            EXPECT_EQ(dlg.attachments.*checks[k].field, ok == (k % 2 != 0)) << k;
+    }
+}
+
 TEST(AttachmentDialogs, RangeChecksApplyToDisabledBoxesToo) {
     ScriptedMessageBoxes boxes;
     CPhotoAttachmentsDialog photo;

@@ -221,6 +221,14 @@ TEST(SecureQRDialog, PayloadFollowsTheControlsAndUpdate) {
     };
     d.expiryButton->click();
     EXPECT_EQ(d.settings.expiryTime, 1900000000);
+    EXPECT_EQ(d.expiryLabel->text(), QStringLiteral("Expiry: ") + FormatExpiryTime(1900000000));
+    // A cancelled choice keeps the time.
+    d.runExpiryDialog = [](std::int64_t& t) {
+        t = 5;
+        return false;
+    };
+    d.expiryButton->click();
+    EXPECT_EQ(d.settings.expiryTime, 1900000000);
 
     ScriptedMessageBoxes boxes;
     QTemporaryDir dir;
