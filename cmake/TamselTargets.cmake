@@ -94,6 +94,10 @@ function(tamsel_gtest name dir)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE tamsel_test_support GTest::gtest GTest::gmock ${arg_UNPARSED_ARGUMENTS})
   tamsel_use_pch(${name} TESTS)
+  # Linked position-dependent: a sanitizer build of a test program carries some three million
+  # relative relocations, and applying them at each start took half the time of a short test,
+  # which ctest starts as a process of its own.
+  target_link_options(${name} PRIVATE -no-pie)
   set(lock)
   if(arg_ONE_AT_A_TIME)
     set(lock RESOURCE_LOCK ${name})
