@@ -1,6 +1,5 @@
+// The std::string form, in a file of its own: the command-line QR mode links it without Qt.
 #include "common/UrlEncoding.h"
-
-#include <QString>
 
 namespace tamsel {
 
@@ -28,11 +27,6 @@ std::string urlEncodeUtf8(std::string_view utf8, UrlComma comma) {
         }
     }
     return out;
-}
-
-QString urlEncodeUtf8(const QString& text, UrlComma comma) {
-    const QByteArray utf8 = text.toUtf8();
-    return QString::fromLatin1(urlEncodeUtf8(std::string_view(utf8.constData(), size_t(utf8.size())), comma));
 }
 
 }  // namespace tamsel

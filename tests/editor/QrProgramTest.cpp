@@ -153,3 +153,15 @@ TEST(EditorProgram, OptionsWithoutAPathOpenTheWindowProgram) {
     p.kill();
     p.waitForFinished();
 }
+
+// Scripts call the QR mode many times over: the program that answers it loads no Qt library
+// (Qt's start-up, its Unicode data among it, would be most of each call's time).
+TEST(EditorProgram, QrModeLoadsNoQtLibrary) {
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), QStringLiteral(TAMSEL_EDITOR_PROGRAM)});
+    ASSERT_TRUE(readelf.waitForFinished(30000));
+    ASSERT_EQ(readelf.exitCode(), 0) << readelf.readAllStandardError().constData();
+    const QByteArray dynamic = readelf.readAllStandardOutput();
+    ASSERT_TRUE(dynamic.contains("libqrencode")) << dynamic.constData();
+    EXPECT_FALSE(dynamic.contains("libQt6")) << dynamic.constData();
+}
