@@ -67,7 +67,7 @@ QString CEventInfo::GetManifestPath(const QString& settingsPath) {
 }
 
 QString CEventInfo::GetEventId() const {
-    return ::Md5HexOfBuffer(toWindows1252(title + description)).toLower();
+    return tamsel::Md5HexOfBuffer(toWindows1252(title + description)).toLower();
 }
 
 bool CEventInfo::LoadFile(const QString& root) {
