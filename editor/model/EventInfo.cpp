@@ -11,7 +11,7 @@
 
 #include <bitset>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 QString programVersion;
 
@@ -291,4 +291,4 @@ QString EventsRootOf(const QString& eventsXmlPath) {
     return slash < 0 ? QString() : p.left(slash + 1);
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

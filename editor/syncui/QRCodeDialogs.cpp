@@ -19,7 +19,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -467,4 +467,4 @@ void CQRSecureCodeDlg::accept() {
     QDialog::accept();
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -32,7 +32,7 @@ class QLineEdit;
 class QPushButton;
 class QTimeEdit;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // A time (seconds since 1970) in the long local date and time form, e.g.
 // "Tuesday, March 14, 2028 12:41:29 PM".
@@ -175,4 +175,4 @@ private:
     bool filling_ = false;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor
