@@ -179,9 +179,6 @@ std::size_t Base64Decoder::finish(char* outChars) {
     return n;
 }
 
-}  // namespace tamsel
-
-
 QString Base64Encode(const void* bytes, std::size_t length) {
     if (!bytes || !length) return QString();
     const unsigned char* in = static_cast<const unsigned char*>(bytes);
@@ -266,3 +263,5 @@ QByteArray Base64DecodeToBytes(const QByteArray& data) {
     out.truncate(static_cast<qsizetype>(size));
     return out;
 }
+
+}  // namespace tamsel

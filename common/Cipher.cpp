@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace tamsel {
+
 namespace {
 
 struct CipherParams {
@@ -181,3 +183,5 @@ QString HtmlEncodeNonAscii(const QString& text) {
     }
     return out;
 }
+
+}  // namespace tamsel

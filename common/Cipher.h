@@ -1,6 +1,6 @@
 // Message cipher, digests and encodings shared by the three programs.
 //
-// Public API (free functions, global namespace; none of them throws):
+// Public API (free functions in namespace tamsel; none of them throws):
 //   QString EncryptString(const QString& text)      ChaCha20 of the UTF-8 bytes, upper-case hex ("" for "")
 //   QString DecryptString(const QString& hex)       inverse of EncryptString; "" for "" or for bad hex
 //   QString DecryptIfEncrypted(const QString& v)    ":"+hex -> DecryptString(hex); anything else unchanged
@@ -31,6 +31,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace tamsel {
+
 QString EncryptString(const QString& text);
 QString DecryptString(const QString& hex);
 QString DecryptIfEncrypted(const QString& value);
@@ -58,3 +60,5 @@ QString CipherKeyHex();
 QString CipherNonceHex();
 bool ChaCha20Xor(const QByteArray& key, const QByteArray& nonce, std::uint32_t counter,
                  const QByteArray& in, QByteArray& out);
+
+}  // namespace tamsel

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace tamsel {
+
 namespace {
 
 std::mutex& valuesMutex() {
@@ -97,3 +99,5 @@ std::recursive_mutex& PrinterSettingsMutex() {
 
 void LockPrinterSettings() { PrinterSettingsMutex().lock(); }
 void UnlockPrinterSettings() { PrinterSettingsMutex().unlock(); }
+
+}  // namespace tamsel

@@ -1,6 +1,6 @@
 // The hub's event values, kept in the store key "Event Info" (other software may set them).
 //
-// Public API (free functions, global namespace; nothing throws, nothing reports):
+// Public API (free functions in namespace tamsel; nothing throws, nothing reports):
 //   void        ReadEventInfo()             refresh the event values from key "Event Info" (creates it)
 //   int         UpdatePrintCounter(int n)   re-read PrintCounter, lower it by n (not below 0) and store it
 //                                           when n > 0; always add n to printedCount; returns 0
@@ -19,6 +19,8 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+
+namespace tamsel {
 
 struct EventValues {
     QString printTemplateName;
@@ -49,3 +51,5 @@ public:
     PrinterSettingsLock(const PrinterSettingsLock&) = delete;
     PrinterSettingsLock& operator=(const PrinterSettingsLock&) = delete;
 };
+
+}  // namespace tamsel

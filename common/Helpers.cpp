@@ -25,6 +25,8 @@ extern char** environ;
 // The version mark GetFileVersion finds in a program file (common/FileVersionMark.cpp).
 extern "C" const char tamsel_file_version_mark[];
 
+namespace tamsel {
+
 namespace {
 
 constexpr int kMaxCommandLine = 4095;
@@ -348,3 +350,5 @@ QString GetTwilioBaseUrl() {
     if (!env.isEmpty()) return QString::fromUtf8(env);
     return QStringLiteral("https://api.twilio.com/2010-04-01/Accounts");
 }
+
+}  // namespace tamsel

@@ -1,6 +1,6 @@
 // Command runner, folder and path helpers, small tests and formatters.
 //
-// Public API (free functions, global namespace; none of them throws):
+// Public API (free functions in namespace tamsel; none of them throws):
 //   int     RunCommand(const QString& commandLine, bool wait, QString* output = nullptr,
 //                      const QStringList& parameters = {})
 //             runs the operator's command line through /bin/sh -c (parameters, when given, are
@@ -48,6 +48,8 @@
 #include <QtGlobal>
 #include <optional>
 
+namespace tamsel {
+
 int RunCommand(const QString& commandLine, bool wait, QString* output = nullptr, const QStringList& parameters = {});
 QString ShellQuote(const QString& value);
 
@@ -92,3 +94,5 @@ quint64 GetOwnFileVersion();
 
 QString GetUserAgent();
 QString GetTwilioBaseUrl();
+
+}  // namespace tamsel

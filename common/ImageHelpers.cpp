@@ -4,6 +4,8 @@
 #include <QMimeDatabase>
 #include <QPainter>
 
+namespace tamsel {
+
 namespace {
 
 QImage blank(int w, int h) {
@@ -82,3 +84,5 @@ void ScaleBitmapToFit(QImage& image, int maxWidth, int maxHeight) {
     p.end();
     image = std::move(out);
 }
+
+}  // namespace tamsel

@@ -1,6 +1,6 @@
 // Image helpers around photos (QImage stands for the bitmaps).
 //
-// Public API (free functions, global namespace; nothing throws, a null QImage is "no bitmap"):
+// Public API (free functions in namespace tamsel; nothing throws, a null QImage is "no bitmap"):
 //   int    FindEncoderClsid(const QString& mimeType, QByteArray* format)
 //            index of the image writer for that MIME type (exact, case-sensitive, e.g. "image/png")
 //            in QImageWriter::supportedMimeTypes(); *format gets the format name to pass to
@@ -21,9 +21,13 @@
 #include <QRect>
 #include <QString>
 
+namespace tamsel {
+
 int FindEncoderClsid(const QString& mimeType, QByteArray* format);
 int FindEncoderClsid(QByteArray* format);
 QImage CropBitmap(const QImage& source, const QRect& rect);
 void CropBitmapToRect(QImage& image, const QRect& rect);
 void MakeDoubleStrip(QImage& image);
 void ScaleBitmapToFit(QImage& image, int maxWidth, int maxHeight);
+
+}  // namespace tamsel

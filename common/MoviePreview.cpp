@@ -13,6 +13,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+namespace tamsel {
+
 namespace {
 
 struct Reader {
@@ -278,3 +280,5 @@ QImage GetMoviePreviewFrame(const QString& path, const QString& position, int si
     if (GetVideoFrameBitmap(at, &image, size, size, &w, &h) != 0) return QImage();
     return image;
 }
+
+}  // namespace tamsel

@@ -1,6 +1,6 @@
 // Preview frame of a movie (FFmpeg: libavformat, libavcodec, libswscale).
 //
-// Public API (free functions, global namespace; nothing throws):
+// Public API (free functions in namespace tamsel; nothing throws):
 //   QImage GetMoviePreviewFrame(const QString& path, const QString& position, int size)
 //            one frame of a .mp4/.mov as an RGB32 image fitting size x size (never enlarged);
 //            position "middle" (any case) = half the duration, "end" = 0.25 s before the end,
@@ -25,6 +25,8 @@
 #include <QString>
 #include <QtGlobal>
 
+namespace tamsel {
+
 inline constexpr int kVideoNoFrame = 1;
 inline constexpr int kVideoNotInitialized = -0x4D464E49;
 inline constexpr int kVideoUnexpected = -0x4D465558;
@@ -46,3 +48,5 @@ int GetVideoFormat(VideoFormat* format);
 VideoFormat CurrentVideoFormat();
 QRect CorrectAspectRatio(const QRect& rect, int numerator, int denominator);
 int GetVideoFrameBitmap(qint64 position, QImage* image, int maxWidth, int maxHeight, int* width, int* height);
+
+}  // namespace tamsel

@@ -17,6 +17,8 @@
 #include <optional>
 #include <vector>
 
+namespace tamsel {
+
 namespace {
 
 // ---------------------------------------------------------------- time formatting
@@ -580,3 +582,5 @@ QString ShortenUrl(const QString& url) {
         result.replace(shortBase, QStringLiteral("https://") + s.productHost2);
     return result;
 }
+
+}  // namespace tamsel

@@ -1,7 +1,7 @@
 // Text tokens: named placeholders ("{yearNow}", "%H", ...) and function tokens ({left,3,text},
 // {if,cond,then,else}, ...) in operators' texts, file names, paths and commands.
 //
-// Public API (free functions, global namespace; nothing throws):
+// Public API (free functions in namespace tamsel; nothing throws):
 //   using TokenMap = QMap<QString, QString>      key = exact placeholder text (case-sensitive),
 //                                                value = its replacement; built per use, then dropped
 //   enum class TokenFlavor { Hub, Editor }       the hub's full form, or the editor's reduced one:
@@ -32,6 +32,8 @@
 #include <QMap>
 #include <QString>
 #include <ctime>
+
+namespace tamsel {
 
 using TokenMap = QMap<QString, QString>;
 
@@ -74,3 +76,5 @@ void SetMap2TamselDidav(bool on);
 // ProductHost2, ShortenerCaFile and the DWORD map2TamselDidav of a store key (default the hub's key).
 ShortenerSettings ShortenerSettingsFromStore(const QString& keyPath = QStringLiteral("TamselHub\\100"));
 QString ShortenUrl(const QString& url);
+
+}  // namespace tamsel

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <cstdlib>
 
+using namespace tamsel;
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TamselHub"));

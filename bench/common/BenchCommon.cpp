@@ -18,6 +18,8 @@
 #include <string>
 #include <unistd.h>
 
+using namespace tamsel;
+
 namespace {
 
 constexpr qint64 kFileBytes = 256LL << 20;

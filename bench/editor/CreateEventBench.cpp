@@ -17,6 +17,7 @@
 #include <vector>
 
 using namespace tamsel;
+using namespace tamsel::editor;
 
 namespace {
 

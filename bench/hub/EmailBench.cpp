@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 
+using namespace tamsel;
 using namespace tamsel::hub;
 using Clock = std::chrono::steady_clock;
 

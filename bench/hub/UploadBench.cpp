@@ -26,6 +26,7 @@
 #include <fcntl.h>
 #include <openssl/evp.h>
 
+using namespace tamsel;
 using namespace tamsel::hub;
 using Clock = std::chrono::steady_clock;
 

@@ -16,6 +16,7 @@
 #include <sched.h>
 
 using namespace tamsel;
+using namespace tamsel::editor;
 
 namespace {
 

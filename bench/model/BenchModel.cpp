@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 using namespace tamsel;
+using namespace tamsel::editor;
 
 namespace {
 

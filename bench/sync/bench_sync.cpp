@@ -35,6 +35,7 @@
 #include <unistd.h>
 
 using namespace tamsel;
+using namespace tamsel::editor;
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 bool entryExists(const QString& path) {
@@ -254,4 +254,4 @@ void CCloneEventDialog::OnClone() {
     });
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

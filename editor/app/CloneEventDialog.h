@@ -10,7 +10,7 @@
 
 class QLineEdit;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // The title and folder of one listed event, as the name rules need them.
 struct ListedEventName {
@@ -109,4 +109,4 @@ private:
     bool initialised_ = false;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -15,7 +15,7 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 QString copyProfileInfoText(const QString& sourceSettingsPath, const QString& eventFolder) {
     QString s = sourceSettingsPath;
@@ -157,4 +157,4 @@ void CCopyProfileDlg::OnCopy() {
 
 void CCopyProfileDlg::onJobFinished() { newSettingsPath = succeeded() ? pendingSettingsPath_ : QString(); }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -9,7 +9,7 @@
 class QLabel;
 class QLineEdit;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // "Copy profile: " + S + "\nto: " + D with the leading folders S and D share removed.
 QString copyProfileInfoText(const QString& sourceSettingsPath, const QString& eventFolder);
@@ -69,4 +69,4 @@ private:
     QString pendingSettingsPath_;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -10,7 +10,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 QString DefaultMakerWebAppUrl() { return QString::fromLatin1(editor::kMakerWebAppUrl); }
 QString DefaultMakerWebUrl() { return QStringLiteral("https://www.tamsel.example"); }
@@ -106,4 +106,4 @@ void EditorSettings::Load(const RegKey& key) { editorSettingsTable().read(key, *
 
 bool EditorSettings::Save(RegKey& key) const { return editorSettingsTable().write(key, *this); }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

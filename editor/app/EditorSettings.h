@@ -8,8 +8,10 @@
 #include <cstdint>
 
 namespace tamsel {
-
 class RegKey;
+}
+
+namespace tamsel::editor {
 
 // The maker's addresses, the defaults of the QR settings and of the QR caption.
 QString DefaultMakerWebAppUrl();  // QR caption, command-line QR base URL
@@ -85,4 +87,4 @@ QString DefaultEventsRoot();
 // The open command of an image editor installed here ("<program>" "%1"), empty when none.
 QString FindImageEditorCommandLine();
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

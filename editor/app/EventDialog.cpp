@@ -22,7 +22,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 const QString kCaption = QStringLiteral("Tamsel Didav Event Editor");
@@ -547,4 +547,4 @@ void CEventDialog::EditProfileSettings(const QString& rowPath, bool landscape) {
     ProfileSettingsEditor::edit(this, full, landscape, runSettingsSheet);
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -19,7 +19,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 inline constexpr int kProfileRows = 30;
 inline constexpr int kRowsPerPage = 10;
@@ -171,4 +171,4 @@ private:
     QPushButton* regenerate_ = nullptr;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 bool EventsList::IsEventListModified() const {
     if (currentEvents.size() != savedEvents.size()) return true;
@@ -120,4 +120,4 @@ CEventInfo* EventsList::EventAt(int index) {
     return &currentEvents[index];
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

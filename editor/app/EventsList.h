@@ -10,7 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class EventsList {
 public:
@@ -60,4 +60,4 @@ public:
     CEventInfo* EventAt(int index);
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

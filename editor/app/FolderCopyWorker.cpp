@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 const QString kForbidden = QStringLiteral("\\/:*?<>\"|");
@@ -236,11 +236,11 @@ void FolderCopyWorker::wait() {
     job_ = {};
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor
 
 // ---- CopyWorkerDialog ------------------------------------------------------------------------
 
-namespace tamsel {
+namespace tamsel::editor {
 
 CopyWorkerDialog::CopyWorkerDialog(QWidget* parent) : QDialog(parent) {
     status_ = new QLabel(this);
@@ -317,4 +317,4 @@ void CopyWorkerDialog::OnCancelOrClose() {
     QDialog::reject();
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -18,7 +18,7 @@
 class QLabel;
 class QPushButton;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // The flags a dialog shares with its copy worker. running is the worker's; paused and abort
 // are the dialog's, and a paused copy waits on them (waitWhilePaused) until either changes.
@@ -164,4 +164,4 @@ private:
     QString finalStatus_;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

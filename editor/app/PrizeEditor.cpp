@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 const QString kCaption = QStringLiteral("Tamsel Didav Event Editor");
@@ -96,4 +96,4 @@ void CEditPrizeDlg::OnOK() {
     accept();
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -9,7 +9,7 @@
 
 class QLineEdit;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // The checks of the prize editor's OK, in their order, on the texts of its fields.
 struct PrizeInput {
@@ -59,4 +59,4 @@ private:
     bool initialised_ = false;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -14,7 +14,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 qint64 prizeWeightingSum(const QList<CPrize>& prizes) {
     qint64 sum = 0;
@@ -173,4 +173,4 @@ void CPrizesDlg::keyPressEvent(QKeyEvent* e) {
     QDialog::keyPressEvent(e);
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

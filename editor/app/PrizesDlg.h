@@ -11,7 +11,7 @@
 class QMenu;
 class QTreeWidget;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class CEditPrizeDlg;
 
@@ -57,4 +57,4 @@ private:
     QTreeWidget* list_;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -13,7 +13,7 @@
 
 #include <pugixml.hpp>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -186,4 +186,4 @@ bool ProfileSettingsEditor::edit(QWidget* parent, const QString& fullPath, bool 
     return false;
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

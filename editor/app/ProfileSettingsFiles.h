@@ -10,7 +10,7 @@
 
 class QWidget;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class CPhotoboothSettings;
 
@@ -51,4 +51,4 @@ struct ProfileSettingsEditor {
     static bool edit(QWidget* parent, const QString& fullPath, bool landscape, const RunSheet& runSheet);
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -7,7 +7,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 CMyPropertySheet::CMyPropertySheet(const QString& caption, QWidget* parent, const QString& helpAddress)
     : QDialog(parent), helpAddress_(helpAddress) {
@@ -104,4 +104,4 @@ void CMyPropertySheet::keyPressEvent(QKeyEvent* e) {
     QDialog::keyPressEvent(e);
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -14,7 +14,7 @@
 class QTabWidget;
 class QDialogButtonBox;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class CPhotoboothSettings;
 
@@ -61,4 +61,4 @@ private:
     bool switchingBack_ = false;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -36,7 +36,7 @@
 
 #include <ctime>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -663,4 +663,4 @@ void CTamselEditorDlg::OnLocalSync() {
     ArrangeControls();
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

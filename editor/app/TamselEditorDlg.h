@@ -28,7 +28,7 @@ class QMenuBar;
 class QPushButton;
 class QTimer;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 inline constexpr const char* kEditorTitle = "Tamsel Didav Event Editor";
 // The editor's online help page (F1 and Help > View help online).
@@ -221,4 +221,4 @@ private:
     bool destroyed_ = false;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -17,7 +17,7 @@
 #include <QFileInfo>
 #include <QMenu>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -370,4 +370,4 @@ void CTamselEditorDlg::OnDeleteEvent() {
 
 void CTamselEditorDlg::OnCreateEvent() { RunCreateEvent(*this); }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

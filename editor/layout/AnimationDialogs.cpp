@@ -20,7 +20,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 const std::pair<const char*, const char*> kEasings[] = {
@@ -417,4 +417,4 @@ void CTextAnimationLayerDialog::accept() {
     QDialog::accept();
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -20,7 +20,7 @@ class QMenu;
 class QPushButton;
 class QTableWidget;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // Easing as shown ("none", "ease in", ...) and as stored ("linear", "easeIn", ...).
 QString EasingShown(const QString& stored);
@@ -113,4 +113,4 @@ private:
     std::unique_ptr<CaptionFontChoice> fontChoice_;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

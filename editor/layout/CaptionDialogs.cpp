@@ -15,7 +15,7 @@
 #include <QPushButton>
 #include <QSet>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 QStringList CaptionFontFamilies(const QStringList& reported) {
     CSortStringArray names;
@@ -195,4 +195,4 @@ CEditCaptionDlg::CEditCaptionDlg(QWidget* parent, const CCaption& caption)
           return g;
       }(), false) {}
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -18,7 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // The installed font families a caption can use: scalable families, none beginning with "@",
 // each once, sorted without regard to case.
@@ -102,4 +102,4 @@ public:
     CEditGifCaptionDlg(QWidget* parent, const CGifCaption& caption) : CaptionDialogBase(parent, caption, true) {}
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

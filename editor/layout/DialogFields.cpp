@@ -12,7 +12,7 @@
 #include <cmath>
 #include <limits>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 QLineEdit* NamedLineEdit(const char* name) {
     auto* e = new QLineEdit;
@@ -165,4 +165,4 @@ bool DialogFields::store(bool showMessages) {
     return true;
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

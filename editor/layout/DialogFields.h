@@ -15,7 +15,7 @@ class QDialogButtonBox;
 class QLineEdit;
 class QWidget;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // "Please enter a number." / "Please enter a number between <low> and <high>."
 QString NumberParseMessage();
@@ -64,4 +64,4 @@ private:
     QString lastError_;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

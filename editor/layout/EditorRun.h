@@ -7,7 +7,7 @@
 #include <QDialog>
 #include <memory>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // Runs the editor modally; on OK the settings take its result. True when they changed.
 template <class D>
@@ -27,4 +27,4 @@ std::unique_ptr<QDialog> WritingBackOnOk(std::unique_ptr<D> dialog, CPhotoboothS
     return dialog;
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <algorithm>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 GifFrameParams GifParamsFromSettings(const CPhotoboothSettings& s, GifLayoutMode mode, const QString& programFolder) {
     const bool burst = mode == GifLayoutMode::Burst;
@@ -226,4 +226,4 @@ QImage GifFrameList::Render(int index) const {
     return frame;
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

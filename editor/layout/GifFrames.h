@@ -15,7 +15,7 @@
 #include <QStringList>
 #include <list>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class CPhotoboothSettings;
 
@@ -92,4 +92,4 @@ private:
     std::list<std::pair<int, QImage>> cache_;  // most recent first
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -15,7 +15,7 @@
 #include <QPainter>
 #include <QPushButton>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 GifLayoutCanvas::GifLayoutCanvas(GifLayoutEditor& editor, QWidget* parent) : QWidget(parent), editor_(editor) {
     setObjectName(QStringLiteral("preview"));
@@ -183,12 +183,12 @@ bool EditGifLayout(QWidget* parent, CPhotoboothSettings& settings, GifLayoutMode
     return RunEditorOnSettings(dlg, settings);
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor
 
-namespace tamsel {
+namespace tamsel::editor {
 
 std::unique_ptr<QDialog> MakeGifLayoutDialog(QWidget* parent, CPhotoboothSettings* copy, GifLayoutMode mode) {
     return WritingBackOnOk(std::make_unique<GifLayoutDialog>(parent, *copy, mode), copy);
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

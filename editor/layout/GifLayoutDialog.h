@@ -14,7 +14,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class GifLayoutCanvas : public QWidget {
 public:
@@ -59,4 +59,4 @@ private:
     bool playing_ = false;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

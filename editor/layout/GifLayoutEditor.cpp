@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <cmath>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 bool GifCaptionVisible(const CGifCaption& c, GifSection section) {
     switch (section) {
@@ -258,4 +258,4 @@ void GifLayoutEditor::Command(int id) {
     }
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -14,7 +14,7 @@
 
 class QWidget;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // The visible frame sections of a GIF caption.
 bool GifCaptionVisible(const CGifCaption& caption, GifSection section);
@@ -87,4 +87,4 @@ private:
     LayoutCursor chosen_ = LayoutCursor::Arrow;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

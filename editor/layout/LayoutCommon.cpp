@@ -10,7 +10,7 @@
 #include <QPainter>
 #include <cmath>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 bool CSelectedItems::differs(const CSelectedItems& other) const {
     if (count() != other.count()) return true;
@@ -144,4 +144,4 @@ QString LayoutHelpUrl(const QString& article) {
     return QStringLiteral("https://help.tamselsystems.com/article/") + article;
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

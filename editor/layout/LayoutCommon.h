@@ -13,7 +13,7 @@
 #include <QString>
 #include <set>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class CCaption;
 class CPhotoboothSettings;
@@ -103,4 +103,4 @@ QString EditorTitle();
 // The address of a help article ("56-print-layout-editor") on the help site.
 QString LayoutHelpUrl(const QString& article);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -8,7 +8,7 @@
 class QDialog;
 class QWidget;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class CPhotoboothSettings;
 
@@ -28,4 +28,4 @@ std::unique_ptr<QDialog> MakePrintLayoutDialog(QWidget* parent, CPhotoboothSetti
 std::unique_ptr<QDialog> MakeGifLayoutDialog(QWidget* parent, CPhotoboothSettings* copy, GifLayoutMode mode);
 std::unique_ptr<QDialog> MakeSlideshowCustomDialog(QWidget* parent, CPhotoboothSettings* copy);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <cmath>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
@@ -333,4 +333,4 @@ void CEditQRCodeDialog::accept() {
     QDialog::accept();
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

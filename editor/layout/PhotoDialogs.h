@@ -14,7 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // The blend modes offered for photos and layers, in list order.
 const QStringList& BlendModeNames();
@@ -90,4 +90,4 @@ private:
     DialogFields fields_;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

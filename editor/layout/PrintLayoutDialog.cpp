@@ -16,7 +16,7 @@
 #include <QPainter>
 #include <QPushButton>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 // A circular arrow, the cursor of the rotation handle.
@@ -303,12 +303,12 @@ bool EditPrintLayout(QWidget* parent, CPhotoboothSettings& settings) {
     return RunEditorOnSettings(dlg, settings);
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor
 
-namespace tamsel {
+namespace tamsel::editor {
 
 std::unique_ptr<QDialog> MakePrintLayoutDialog(QWidget* parent, CPhotoboothSettings* copy) {
     return WritingBackOnOk(std::make_unique<PrintLayoutDialog>(parent, *copy), copy);
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -14,7 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class PrintLayoutCanvas : public QWidget {
 public:
@@ -66,4 +66,4 @@ private:
     int duplexIndex_ = 0;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -13,7 +13,7 @@
 #include <QFileInfo>
 #include <cmath>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace layoutcmd {
 const int kAddLogoCommands[5] = {32836, 32838, 32842, 32843, 32844};
@@ -76,7 +76,7 @@ PrintLayoutEditor::PrintLayoutEditor(const CPhotoboothSettings& settings, QWidge
 }
 
 void PrintLayoutEditor::Open() {
-    screenFolder_ = tamsel::ScreenFolder(settings_);
+    screenFolder_ = tamsel::editor::ScreenFolder(settings_);
     printWidth = settings_.printSize.w;
     printHeight = settings_.printSize.h;
     canvas_ = QImage();
@@ -256,4 +256,4 @@ void PrintLayoutEditor::Changed() {
     Redraw();
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -19,7 +19,7 @@
 
 class QWidget;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // One step of the history: the settings and the three selections.
 struct CLayoutState {
@@ -241,4 +241,4 @@ QSizeF RotatedHalfSize(const CPrintLayoutObject& o);
 // A print point in the frame of an object at (x, y) turned by angle degrees.
 QPointF ToObjectFrame(double x, double y, double angle, const QPointF& print);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -14,7 +14,7 @@
 #include <QFileInfo>
 #include <cmath>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 // Removes the first selected item of a list and empties the selection, so no item that moves
@@ -422,4 +422,4 @@ void PrintLayoutEditor::EditSharingCrop() {
     Changed();
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

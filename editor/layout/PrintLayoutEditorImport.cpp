@@ -14,7 +14,7 @@
 #include <QFileInfo>
 #include <cmath>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // ---- Files of the screen folder ----------------------------------------------------------
 
@@ -108,4 +108,4 @@ bool PrintLayoutEditor::ImportLogo() {
     return AddLogo(name, true);
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

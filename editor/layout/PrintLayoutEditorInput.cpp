@@ -15,7 +15,7 @@
 #include <QFileInfo>
 #include <cmath>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
@@ -302,4 +302,4 @@ LayoutCursor PrintLayoutEditor::Cursor() const {
     return LayoutCursor::Default;
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -7,7 +7,7 @@
 #include <QRegion>
 #include <cmath>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 QColor PhotoSlotColor(int number, bool dimmed) {
     const int k = number + 1;
@@ -291,4 +291,4 @@ void PaintPrintLayout(QImage& canvas, const PrintLayoutScene& scene, PrintLayout
     }
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -10,7 +10,7 @@
 #include <QImage>
 #include <QString>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class CPhoto;
 class CPhotoboothSettings;
@@ -54,4 +54,4 @@ double AlignmentShift(const QString& alignment, double width);
 // The caption's box measured as the painter draws it.
 CaptionBox MeasureCaptionBox(const CCaption& caption);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

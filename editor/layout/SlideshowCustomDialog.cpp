@@ -15,7 +15,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 QString AnimationLayerType(const CAnimationLayer& l) {
     if (l.photo > 0 || !l.filename.isEmpty()) return QStringLiteral("Photo");
@@ -232,12 +232,12 @@ bool EditSlideshowCustomSettings(QWidget* parent, CPhotoboothSettings& settings)
     return RunEditorOnSettings(dlg, settings);
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor
 
-namespace tamsel {
+namespace tamsel::editor {
 
 std::unique_ptr<QDialog> MakeSlideshowCustomDialog(QWidget* parent, CPhotoboothSettings* copy) {
     return WritingBackOnOk(std::make_unique<CSlideshowCustomSettingsDialog>(parent, *copy), copy);
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -12,7 +12,7 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // The "Type" and "Description" columns of a layer.
 QString AnimationLayerType(const CAnimationLayer& layer);
@@ -57,4 +57,4 @@ private:
     DialogFields fields_;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -5,7 +5,7 @@
 
 #include <QStringList>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -184,4 +184,4 @@ CAnimationLayer ReadXmlAnimationLayer(const pugi::xml_node& e) {
     return l;
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -5,7 +5,7 @@
 #include <QString>
 #include <pugixml.hpp>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class CAnimationInstruction {
 public:
@@ -73,4 +73,4 @@ public:
 CAnimationInstruction ReadXmlAnimation(const pugi::xml_node& element);
 CAnimationLayer ReadXmlAnimationLayer(const pugi::xml_node& element);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

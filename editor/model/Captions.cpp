@@ -2,7 +2,7 @@
 
 #include "editor/model/XmlHelpers.h"
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -76,4 +76,4 @@ CGifCaption ReadXmlGifCaption(const pugi::xml_node& e) {
     return c;
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

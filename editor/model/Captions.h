@@ -4,7 +4,7 @@
 #include <QString>
 #include <pugixml.hpp>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class CCaption {
 public:
@@ -56,4 +56,4 @@ public:
 CCaption ReadXmlCaption(const pugi::xml_node& element);
 CGifCaption ReadXmlGifCaption(const pugi::xml_node& element);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 CEmailTemplateSettings theEmailTemplate;
 
@@ -31,4 +31,4 @@ void LoadEmailTemplateFile(const QString& path, CEmailTemplateSettings& target) 
     LoadEmailTemplate(doc.document_element(), target);
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

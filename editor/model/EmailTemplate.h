@@ -7,7 +7,7 @@
 #include <QString>
 #include <pugixml.hpp>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class CEmailTemplateSettings {
 public:
@@ -33,4 +33,4 @@ void LoadEmailTemplate(const pugi::xml_node& root, CEmailTemplateSettings& targe
 // path, "email_template file is not a valid XML file:\n" + path, or the text above.
 void LoadEmailTemplateFile(const QString& path, CEmailTemplateSettings& target = theEmailTemplate);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

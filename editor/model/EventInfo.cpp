@@ -11,7 +11,7 @@
 
 #include <bitset>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 QString programVersion;
 
@@ -67,7 +67,7 @@ QString CEventInfo::GetManifestPath(const QString& settingsPath) {
 }
 
 QString CEventInfo::GetEventId() const {
-    return ::Md5HexOfBuffer(toWindows1252(title + description)).toLower();
+    return tamsel::Md5HexOfBuffer(toWindows1252(title + description)).toLower();
 }
 
 bool CEventInfo::LoadFile(const QString& root) {
@@ -291,4 +291,4 @@ QString EventsRootOf(const QString& eventsXmlPath) {
     return slash < 0 ? QString() : p.left(slash + 1);
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -9,7 +9,7 @@
 #include <optional>
 #include <pugixml.hpp>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class CProfile {
 public:
@@ -120,4 +120,4 @@ bool SaveEventsXml(const QString& path, QList<CEventInfo>& events, QString* erro
 // The events root of an events.xml path: its folder with a trailing "/".
 QString EventsRootOf(const QString& eventsXmlPath);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <type_traits>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 const QStringList DidavStateNames = {
     QStringLiteral("Startup"),
@@ -448,4 +448,4 @@ QString CPhotoboothSettings::GetProfileFilePath(const QString& relative) const {
     return inside ? *inside : QString();
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

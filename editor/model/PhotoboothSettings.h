@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <pugixml.hpp>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // The 45 booth state names offered as keys of the Bluetooth command map, in menu order.
 extern const QStringList DidavStateNames;
@@ -122,4 +122,4 @@ struct SimpleEmailDefault {
 };
 extern const SimpleEmailDefault kSimpleEmailDefaults[10];
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -14,7 +14,7 @@
 #include <QList>
 #include <QString>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 using CPhotoArray = QList<CPhoto>;
 using CCaptionArray = QList<CCaption>;
@@ -355,4 +355,4 @@ enum : unsigned {
     X(RootTail, CStringMap, bluetooth_commands, sf::Reset, {})
 // clang-format on
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -6,7 +6,7 @@
 #include <climits>
 #include <cmath>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -137,4 +137,4 @@ CQRCode ReadXmlQRCode(const pugi::xml_node& e) {
     return q;
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

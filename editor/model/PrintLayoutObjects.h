@@ -4,7 +4,7 @@
 #include <QString>
 #include <pugixml.hpp>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // Base of the print layout objects: the centre (x, y), size and rotation (degrees, about
 // the centre) on the print, in pixels. Writes nothing itself.
@@ -86,4 +86,4 @@ CQRCode ReadXmlQRCode(const pugi::xml_node& element);
 // Truncates toward zero into the int range (NaN gives 0).
 int TruncateToInt(double value);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

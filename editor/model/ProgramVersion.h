@@ -5,8 +5,8 @@
 
 #include <QString>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 extern QString programVersion;
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

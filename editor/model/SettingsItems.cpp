@@ -1,6 +1,6 @@
 #include "editor/model/SettingsItems.h"
 
-namespace tamsel {
+namespace tamsel::editor {
 
 void CTouchscreenAction::WriteXml(pugi::xml_node parent) const {
     pugi::xml_node e = AppendChild(parent, "action", action);
@@ -77,4 +77,4 @@ CSimpleEmailToken ReadXmlSimpleEmailToken(const pugi::xml_node& e) {
     return t;
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

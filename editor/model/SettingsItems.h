@@ -7,7 +7,7 @@
 #include <QString>
 #include <pugixml.hpp>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // One touch area of the booth's screens (rectangle in per cent) and its action name.
 class CTouchscreenAction {
@@ -59,4 +59,4 @@ CTouchscreenAction ReadXmlTouchscreenAction(const pugi::xml_node& element);
 CVideoEditListItem ReadXmlVideoClip(const pugi::xml_node& element);
 CSimpleEmailToken ReadXmlSimpleEmailToken(const pugi::xml_node& element);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

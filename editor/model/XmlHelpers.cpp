@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <locale.h>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -416,4 +416,4 @@ bool SaveXmlDocument(const QString& path, const pugi::xml_document& doc, QString
     return writeFileAtomically(path, XmlDocumentBytes(doc), error);
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -14,7 +14,7 @@
 
 #include <pugixml.hpp>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // Rectangle: x, y (top-left or centre, as the owner says), width, height.
 struct CGRect {
@@ -150,4 +150,4 @@ void DropNonXmlCharacters(QByteArray& text);
 // Writes the document to a temporary file beside path and renames it into place.
 bool SaveXmlDocument(const QString& path, const pugi::xml_document& doc, QString* error = nullptr);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -15,7 +15,7 @@
 
 #include <climits>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 QString BluetoothRowText(const QString& state, const CStringMap& commands) {
     const QString command = commands.value(state).trimmed();
@@ -122,4 +122,4 @@ void CBluetoothDialog::OnExport() {
                });
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -10,7 +10,7 @@
 class QLineEdit;
 class QListWidget;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class CPhotoboothSettings;
 
@@ -51,4 +51,4 @@ private:
     int selected_ = -1;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 int ColorComponentByte(double component) {
     const double scaled = component * 255 + 0.5;
@@ -41,4 +41,4 @@ bool EditColor(QWidget* parent, CGColor& color, bool keepAlpha) {
     return true;
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -5,7 +5,7 @@
 #include <QColor>
 #include <QLabel>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 struct CGColor;
 
@@ -30,4 +30,4 @@ private:
 // divided by 255 and alpha becomes 1 (or stays as it is with keepAlpha). False on Cancel.
 bool EditColor(QWidget* parent, CGColor& color, bool keepAlpha = false);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -12,7 +12,7 @@
 #include <climits>
 #include <map>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 ControlSet::~ControlSet() {
     for (const QMetaObject::Connection& c : connections_) QObject::disconnect(c);
@@ -169,4 +169,4 @@ QBoxLayout* ControlSet::layOut(const std::vector<Group>& groups) const {
     return columns;
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

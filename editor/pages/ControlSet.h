@@ -19,7 +19,7 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class ControlSet {
 public:
@@ -90,4 +90,4 @@ private:
     std::vector<QMetaObject::Connection> connections_;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 std::optional<int> ParseIntegerText(const QString& text) {
     static const QRegularExpression form(QStringLiteral("^[+-]?[0-9]+$"));
@@ -56,4 +56,4 @@ void RefuseControl(QWidget* control, const QString& message) {
     if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

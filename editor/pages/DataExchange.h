@@ -48,7 +48,7 @@
 // "member", &Record::member: the control's name is the member's name (its settings.xml key).
 #define TAMSEL_FIELD(Record, member) #member, &Record::member
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // ---- texts of the controls ---------------------------------------------------------------
 
@@ -344,4 +344,4 @@ private:
     bool loading_ = false;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // ---- CEditWithSelectAll --------------------------------------------------------------------
 
@@ -261,4 +261,4 @@ void CPhotoAttachmentsDialog::OnOK() {
     if (table_.store(fields())) accept();
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

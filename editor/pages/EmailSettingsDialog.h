@@ -9,7 +9,7 @@
 #include "editor/pages/PageDialog.h"
 #include <QPlainTextEdit>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // A multi-line edit in which Ctrl+A selects the whole text; typing and pasting stop at a
 // length limit (a longer text set by the program is kept).
@@ -118,4 +118,4 @@ private:
     ExchangeTable<PhotoAttachmentFields> table_;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

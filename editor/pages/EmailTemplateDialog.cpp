@@ -13,7 +13,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 using F = EmailTemplateFields;
@@ -155,4 +155,4 @@ void CEmailTemplateDialog::OnOK() {
 
 QString CEmailTemplateDialog::helpArticle() const { return QString::fromLatin1(kSharingSettingsArticle); }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -14,7 +14,7 @@
 
 class QTemporaryDir;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // The texts of the form, with their start values.
 struct EmailTemplateFields {
@@ -77,4 +77,4 @@ private:
     QString previewPath_;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -1,6 +1,6 @@
 #include "editor/pages/GallerySettingsDialog.h"
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 QStringList transitionItems() {
@@ -56,4 +56,4 @@ CGallerySettingsDialog::CGallerySettingsDialog(CPhotoboothSettings* settings, QW
     });
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -3,11 +3,11 @@
 
 #include "editor/pages/SettingsFormPage.h"
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class CGallerySettingsDialog : public SettingsFormPage {
 public:
     CGallerySettingsDialog(CPhotoboothSettings* settings, QWidget* parent = nullptr);
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -6,7 +6,7 @@
 
 #include <QDialog>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 const InactivityAction InactivityActionTable[31] = {
     {"standBy", "Switch to standby"},     {"profile1", "Load profile 1"},   {"profile2", "Load profile 2"},
@@ -195,4 +195,4 @@ void CGeneralSettingsDialog::OnOpenFolder() {
         showMessage(this, EditorCaption(), QStringLiteral("Error opening folder:\n") + folder, MbIcon::Error);
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

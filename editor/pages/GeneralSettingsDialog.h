@@ -5,7 +5,7 @@
 
 #include "editor/pages/SettingsFormPage.h"
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // The actions the booth can take when the inactivity timeout runs out.
 struct InactivityAction {
@@ -39,4 +39,4 @@ protected:
     void OnInitDialog() override;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

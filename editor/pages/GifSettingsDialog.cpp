@@ -2,7 +2,7 @@
 
 #include "editor/pages/PageTexts.h"
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 using S = CPhotoboothSettings;
@@ -82,4 +82,4 @@ CGifSettingsDialog::CGifSettingsDialog(CPhotoboothSettings* settings, QWidget* p
     });
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -4,11 +4,11 @@
 
 #include "editor/pages/SettingsFormPage.h"
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class CGifSettingsDialog : public SettingsFormPage {
 public:
     CGifSettingsDialog(CPhotoboothSettings* settings, QWidget* parent = nullptr);
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

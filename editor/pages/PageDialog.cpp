@@ -2,7 +2,7 @@
 
 #include <QDialogButtonBox>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 QDialogButtonBox* OkCancelButtons(QDialog* dialog, std::function<void()> onOk) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
@@ -11,4 +11,4 @@ QDialogButtonBox* OkCancelButtons(QDialog* dialog, std::function<void()> onOk) {
     return buttons;
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

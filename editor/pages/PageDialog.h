@@ -12,7 +12,7 @@
 
 class QDialogButtonBox;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // The OK and Cancel buttons of a dialog: OK runs onOk (which closes the dialog when it accepts
 // the values), Cancel rejects the dialog.
@@ -50,4 +50,4 @@ private:
     bool initialised_ = false;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

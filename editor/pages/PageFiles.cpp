@@ -6,7 +6,7 @@
 
 #include <QFileInfo>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 QString PathWithExtension(const QString& chosen, const QString& extension) {
     if (chosen.right(extension.size()).compare(extension, Qt::CaseInsensitive) == 0) return chosen;
@@ -63,4 +63,4 @@ QString OpenSettingsPart(const QString& path, pugi::xml_document& doc, const cha
     return {};
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

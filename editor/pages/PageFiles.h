@@ -10,7 +10,7 @@
 
 #include <pugixml.hpp>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // The chosen path with the extension (".xml") added, unless its name already ends in it in any
 // case.
@@ -37,4 +37,4 @@ void ExportFile(QWidget* parent, const QString& title, const QString& filter, co
 QString OpenSettingsPart(const QString& path, pugi::xml_document& doc, const char* section, const QString& what,
                          const QString& missing, pugi::xml_node* part);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -1,6 +1,6 @@
 #include "editor/pages/PageTexts.h"
 
-namespace tamsel {
+namespace tamsel::editor {
 
 QString EditorCaption() { return QStringLiteral("Tamsel Didav Event Editor"); }
 
@@ -25,4 +25,4 @@ QStringList TextingMethodItems() {
             QStringLiteral("MMS message (USA & Canada only)")};
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // The caption of the editor's message boxes.
 QString EditorCaption();
@@ -31,4 +31,4 @@ QStringList TextingMethodItems();
 // The host of the media upload server named in the SMS + image item.
 QString MediaUploadHost();
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -3,7 +3,7 @@
 #include "common/Cipher.h"
 #include "editor/pages/PageTexts.h"
 
-namespace tamsel {
+namespace tamsel::editor {
 
 void TrimPrintLayoutPhotos(CPhotoboothSettings& settings) {
     for (qsizetype i = settings.print_layout.size() - 1; i >= 0; --i) {
@@ -143,4 +143,4 @@ bool CPhotoSettingsDialog::OnKillActive() {
     return stored;
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

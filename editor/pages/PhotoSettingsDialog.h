@@ -4,7 +4,7 @@
 
 #include "editor/pages/SettingsFormPage.h"
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // Removes from the print layout, last to first, every photo slot whose photo number is
 // numberOfPhotos or more; a slot numbered 0 that names an image is kept. Captions and QR codes
@@ -25,4 +25,4 @@ private:
     QString loadedPassword_;  // ... as it was when the page was first shown
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

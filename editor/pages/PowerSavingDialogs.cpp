@@ -1,6 +1,6 @@
 #include "editor/pages/PowerSavingDialogs.h"
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 using S = CPhotoboothSettings;
@@ -98,4 +98,4 @@ CProcessedPhotoSettingsDialog::CProcessedPhotoSettingsDialog(QWidget* parent, CP
     resize(440, sizeHint().height());
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

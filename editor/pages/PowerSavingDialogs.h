@@ -5,7 +5,7 @@
 
 #include "editor/pages/SettingsFormDialog.h"
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class CPowerSavingDialog : public SettingsFormDialog {
 public:
@@ -22,4 +22,4 @@ public:
     CProcessedPhotoSettingsDialog(QWidget* parent, CPhotoboothSettings* settings);
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <functional>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -239,4 +239,4 @@ void CPropEditorDialog::OnCancel() {
     }
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

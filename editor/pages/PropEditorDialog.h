@@ -12,7 +12,7 @@
 class QListWidget;
 class QSlider;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // The sample portrait (1500 x 1750, eyes 218 pixels apart on row 1044).
 const QImage& SamplePortrait();
@@ -56,4 +56,4 @@ private:
     int drawnW_ = -1, drawnH_ = -1;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

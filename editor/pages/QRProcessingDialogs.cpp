@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -297,4 +297,4 @@ void CQRProcessingSettingsDialog::OnOK() {
     accept();
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -12,7 +12,7 @@
 
 #include <QList>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class CPhotoboothSettings;
 
@@ -97,4 +97,4 @@ private:
     ReportList* list_;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

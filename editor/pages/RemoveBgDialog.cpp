@@ -2,7 +2,7 @@
 
 #include "editor/pages/PageTexts.h"
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 using S = CPhotoboothSettings;
@@ -66,4 +66,4 @@ CRemoveBgDialog::CRemoveBgDialog(QWidget* parent, CPhotoboothSettings* settings)
     });
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

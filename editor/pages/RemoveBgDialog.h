@@ -5,11 +5,11 @@
 
 #include "editor/pages/SettingsFormDialog.h"
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class CRemoveBgDialog : public SettingsFormDialog {
 public:
     CRemoveBgDialog(QWidget* parent, CPhotoboothSettings* settings);
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

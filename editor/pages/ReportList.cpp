@@ -5,7 +5,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 ReportList::ReportList(QWidget* parent, const QStringList& headers, const QList<int>& percents)
     : QTreeWidget(parent) {
@@ -42,4 +42,4 @@ void ReportList::contextMenuEvent(QContextMenuEvent* e) {
     menu.exec(e->globalPos());
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

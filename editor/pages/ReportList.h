@@ -10,7 +10,7 @@
 
 class QMenu;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class ReportList : public QTreeWidget {
 public:
@@ -34,4 +34,4 @@ private:
     std::function<void(QMenu&)> fillMenu_;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -13,7 +13,7 @@
 #include <QDialog>
 #include <QHash>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -83,4 +83,4 @@ void SetSettingsDialogForTest(SettingsDialogKind kind, SettingsDialogFactory fac
 
 void SetVirtualPropEditorForTest(ProfileFolderDialogFactory factory) { testPropEditor() = std::move(factory); }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

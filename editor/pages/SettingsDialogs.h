@@ -16,7 +16,7 @@
 class QDialog;
 class QWidget;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class CPhotoboothSettings;
 
@@ -51,4 +51,4 @@ ProfileFolderDialogFactory VirtualPropEditorDialog();
 void SetSettingsDialogForTest(SettingsDialogKind kind, SettingsDialogFactory factory);
 void SetVirtualPropEditorForTest(ProfileFolderDialogFactory factory);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

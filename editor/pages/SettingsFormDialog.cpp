@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 SettingsFormDialog::SettingsFormDialog(QWidget* parent, CPhotoboothSettings* settings, const QString& title,
                                        const char* helpArticle)
@@ -54,4 +54,4 @@ void SettingsFormDialog::layOutDialog(const std::vector<ControlSet::Group>& grou
     layout->addLayout(buttonRow(leftButtons));
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -13,7 +13,7 @@
 
 class QHBoxLayout;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class SettingsFormDialog : public PageDialog {
 public:
@@ -59,4 +59,4 @@ private:
     QWidget* refused_ = nullptr;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -5,7 +5,7 @@
 #include <QBoxLayout>
 #include <QDialog>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 SettingsFormPage::SettingsFormPage(CPhotoboothSettings* settings, QWidget* parent, const char* helpArticle)
     : SettingsPage(settings, parent), table_(this, settings), helpArticle_(QString::fromLatin1(helpArticle)) {
@@ -79,4 +79,4 @@ void SettingsFormPage::layOutPage(const std::vector<ControlSet::Group>& groups) 
     layout->addLayout(table_.layOut(groups));
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

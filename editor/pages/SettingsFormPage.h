@@ -16,7 +16,7 @@
 
 #include <vector>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class SettingsFormPage : public SettingsPage {
 public:
@@ -76,4 +76,4 @@ private:
     QString helpArticle_;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -16,7 +16,7 @@
 #include <functional>
 #include <vector>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class CPhotoboothSettings;
 
@@ -85,4 +85,4 @@ inline void registerSettingsPage(SettingsPageEntry entry) {
 // Registers every settings page the editor has (called once at start-up).
 void RegisterSettingsPages();
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -9,7 +9,7 @@
 #include "editor/pages/SlideshowGifSettingsDialog.h"
 #include "editor/pages/VideoSettingsDialog.h"
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 template <class Page>
@@ -29,4 +29,4 @@ void RegisterSettingsPages() {
     registerSettingsPage(page<CGallerySettingsDialog>(70, "Gallery/Slideshow"));
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

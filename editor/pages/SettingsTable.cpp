@@ -5,7 +5,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 void SettingsTable::loadSettings() {
     load(*settings_);
@@ -40,4 +40,4 @@ void SettingsTable::colorRow(const char* name, CGColor CPhotoboothSettings::*mem
     add(QString::fromLatin1(name) + QStringLiteral("Row"), row, newLabel(label));
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class ColorSwatch;
 
 // "member", &CPhotoboothSettings::member
-#define TAMSEL_SETTING(member) TAMSEL_FIELD(::tamsel::CPhotoboothSettings, member)
+#define TAMSEL_SETTING(member) TAMSEL_FIELD(::tamsel::editor::CPhotoboothSettings, member)
 
 class SettingsTable : public ExchangeTable<CPhotoboothSettings> {
 public:
@@ -45,4 +45,4 @@ private:
     std::vector<std::pair<ColorSwatch*, CGColor CPhotoboothSettings::*>> swatches_;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

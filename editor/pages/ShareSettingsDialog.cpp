@@ -9,7 +9,7 @@
 #include "editor/pages/TextMsgSettingsDialog.h"
 #include "editor/shared/EditorUi.h"
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -308,4 +308,4 @@ void CShareSettingsDialog::OnLoad() {
     UpdateControls();
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

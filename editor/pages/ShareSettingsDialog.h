@@ -6,7 +6,7 @@
 
 #include "editor/pages/SettingsFormPage.h"
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // The sharing settings file: the sharing keys of the settings and the simple e-mail.
 // Writes settings in the sharing form to path (".xml" is added unless the name ends in it in
@@ -35,4 +35,4 @@ protected:
     void afterRules(const CPhotoboothSettings& view) override;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

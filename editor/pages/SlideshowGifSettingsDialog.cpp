@@ -4,7 +4,7 @@
 
 #include <QCheckBox>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 using S = CPhotoboothSettings;
@@ -85,4 +85,4 @@ void CSlideshowGifSettingsDialog::OnCustomLayout() {
     UpdateControls();
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

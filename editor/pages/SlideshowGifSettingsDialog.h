@@ -5,7 +5,7 @@
 
 #include "editor/pages/SettingsFormPage.h"
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class CSlideshowGifSettingsDialog : public SettingsFormPage {
 public:
@@ -15,4 +15,4 @@ public:
     void OnCustomLayout();
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -5,7 +5,7 @@
 #include <QDialogButtonBox>
 #include <QVBoxLayout>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 const QString kCaption = QStringLiteral("Text Message");
@@ -61,4 +61,4 @@ void CTextMsgSettingsDialog::OnOK() {
     accept();
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

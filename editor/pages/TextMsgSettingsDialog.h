@@ -7,7 +7,7 @@
 
 #include "editor/pages/PageDialog.h"
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class CTextMsgSettingsDialog : public PageDialog {
 public:
@@ -30,4 +30,4 @@ private:
     ExchangeTable<CTextMsgSettingsDialog> table_;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <utility>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 QString FormatSeconds(double seconds) {
     QString text = QString::asprintf("%0.3f", seconds);
@@ -126,4 +126,4 @@ bool ExportVideoEditList(const CPhotoboothSettings& settings, const QString& pat
     return copy.SaveFile(path, SettingsXmlVideoEdit);
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

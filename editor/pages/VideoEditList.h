@@ -12,7 +12,7 @@
 
 #include <optional>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class CPhotoboothSettings;
 using CVideoEditList = QList<CVideoEditListItem>;
@@ -52,4 +52,4 @@ QString ImportVideoEditList(const QString& path, CPhotoboothSettings& settings);
 // Writes the edit list and the video keys it goes with to path. False when that fails.
 bool ExportVideoEditList(const CPhotoboothSettings& settings, const QString& path);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

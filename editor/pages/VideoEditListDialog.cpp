@@ -14,7 +14,7 @@
 
 #include <utility>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -299,4 +299,4 @@ void CVideoEditListDialog::OnOK() {
     accept();
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -7,7 +7,7 @@
 #include "editor/pages/ReportList.h"
 #include "editor/pages/VideoEditList.h"
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class CPhotoboothSettings;
 
@@ -67,4 +67,4 @@ private:
     ReportList* list_;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

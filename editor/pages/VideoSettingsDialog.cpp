@@ -10,7 +10,7 @@
 #include <climits>
 #include <cmath>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -303,4 +303,4 @@ void CVideoEffectsSettings::OnOK() {
     accept();
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

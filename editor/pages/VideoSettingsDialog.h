@@ -7,7 +7,7 @@
 #include "editor/pages/SettingsFormDialog.h"
 #include "editor/pages/SettingsFormPage.h"
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // The frame rates the list offers, in list order.
 inline constexpr int kVideoFrameRates[] = {30, 60, 120, 180, 240};
@@ -44,4 +44,4 @@ private:
     int border_ = 0;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 QString GetPropBaseName(const QString& fileName) {
     const qsizetype underscore = fileName.indexOf(QLatin1Char('_'));
@@ -130,4 +130,4 @@ QStringList SaveProps(const QString& folder, const QList<PropEntry>& entries) {
     return failed;
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -12,7 +12,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // The part of a file name before its first "_" (when that is not the first character), else
 // before its first "."; empty otherwise.
@@ -60,4 +60,4 @@ bool PropsChanged(const QList<PropEntry>& entries);
 // returned as "old -> new" texts; the other renames go on.
 QStringList SaveProps(const QString& folder, const QList<PropEntry>& entries);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

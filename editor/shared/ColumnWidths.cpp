@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <climits>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -47,4 +47,4 @@ void KeepColumnsByPercent(QAbstractItemView* view, QHeaderView* header, const QL
     SizeColumnsByPercent(header, view->viewport()->width(), percents);
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -9,7 +9,7 @@
 class QAbstractItemView;
 class QHeaderView;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // Sizes the header's sections for a list width of width pixels.
 void SizeColumnsByPercent(QHeaderView* header, int width, const QList<int>& percents);
@@ -17,4 +17,4 @@ void SizeColumnsByPercent(QHeaderView* header, int width, const QList<int>& perc
 // stretch.
 void KeepColumnsByPercent(QAbstractItemView* view, QHeaderView* header, const QList<int>& percents);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

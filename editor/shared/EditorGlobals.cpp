@@ -2,7 +2,7 @@
 
 #include "editor/shared/MakerWebApp.h"
 
-namespace tamsel {
+namespace tamsel::editor {
 
 QString qrCaption = QString::fromLatin1(editor::kMakerWebAppUrl);
 QString imageEditorCommandLine;
@@ -14,4 +14,4 @@ bool PrintLayoutShowEffects = false;
 bool PrintLayoutShowSharingCrop = false;
 int PrintLayoutUndoSteps = 200;
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

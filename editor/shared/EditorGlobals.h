@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 extern QString qrCaption;               // caption text of the print layouts' QR codes
 extern QString imageEditorCommandLine;  // open command of the image editor ("%1" = file)
@@ -16,4 +16,4 @@ extern bool PrintLayoutShowEffects;
 extern bool PrintLayoutShowSharingCrop;
 extern int PrintLayoutUndoSteps;  // undo steps the print layout editor keeps (at least 1)
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

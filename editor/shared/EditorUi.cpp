@@ -6,7 +6,7 @@
 #include <QFileDialog>
 #include <QUrl>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 std::function<QString(const FileDialogRequest&)>& fileHook() {
@@ -91,4 +91,4 @@ QString editorHelpUrl(const QString& articlePath) {
 
 void openHelpPage(const QString& url) { OpenUrl(url); }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -11,7 +11,7 @@
 class QDialog;
 class QWidget;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 struct FileDialogRequest {
     enum class Mode { Open, OpenOrNew, Save };
@@ -53,4 +53,4 @@ QString editorHelpUrl(const QString& articlePath);
 // Opens an address in the default browser (through OpenUrl).
 void openHelpPage(const QString& url);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

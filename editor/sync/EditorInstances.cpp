@@ -13,7 +13,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -82,4 +82,4 @@ int CountEditorWindows() {
     return count;
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -10,7 +10,7 @@
 
 #include <QString>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // The title prefix of an editor window with a loaded events file.
 QString EditorWindowTitlePrefix();  // "Tamsel Didav Event Editor:"
@@ -25,4 +25,4 @@ int CountEditorWindows();
 QString EditorInstancesFolder();
 void SetEditorInstancesFolder(const QString& folder);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -14,7 +14,7 @@
 
 #include <pugixml.hpp>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -133,4 +133,4 @@ bool CheckFolderManifest(const QString& pathInFolder) {
     return false;
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -11,7 +11,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // MD5 of the file's content, 32 lower-case hex digits, read in a stream (videos never sit in
 // memory whole); empty when the file cannot be read.
@@ -42,4 +42,4 @@ bool WriteFolderManifest(const QString& pathInFolder, const QDateTime& now = QDa
 // manifest, or listing other names or digests (names and digests compared exactly).
 bool CheckFolderManifest(const QString& pathInFolder);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -11,7 +11,7 @@
 #include <memory>
 #include <mutex>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -43,7 +43,7 @@ SymbolPtr encodeCached(const QString& text, int index) {
     c.text = text;
     c.index = index;
     const QByteArray bytes = tamsel::toWindows1252(text);
-    QRcode* raw = bytes.isEmpty() ? nullptr : QRcode_encodeString(bytes.constData(), 0, tamsel::qr::levelOf(index), QR_MODE_8, 1);
+    QRcode* raw = bytes.isEmpty() ? nullptr : QRcode_encodeString(bytes.constData(), 0, tamsel::editor::qr::levelOf(index), QR_MODE_8, 1);
     c.symbol = SymbolPtr(raw, QRcodeDeleter());
     return c.symbol;
 }
@@ -51,10 +51,10 @@ SymbolPtr encodeCached(const QString& text, int index) {
 }  // namespace
 
 QImage RenderQRCodeBitmap(const QString& text, int errorCorrectionIndex, const QString& overlayPath) {
-    const SymbolPtr symbol = encodeCached(text, tamsel::qr::clampLevelIndex(errorCorrectionIndex));
+    const SymbolPtr symbol = encodeCached(text, tamsel::editor::qr::clampLevelIndex(errorCorrectionIndex));
     if (!symbol) return {};
     std::vector<unsigned char> grey(size_t(kQRCodeImageSize) * kQRCodeImageSize);
-    tamsel::qr::drawModules(*symbol, kQRCodeImageSize, grey.data());
+    tamsel::editor::qr::drawModules(*symbol, kQRCodeImageSize, grey.data());
     QImage out(kQRCodeImageSize, kQRCodeImageSize, QImage::Format_RGB888);
     for (int y = 0; y < kQRCodeImageSize; ++y) {
         uchar* line = out.scanLine(y);
@@ -77,7 +77,7 @@ QImage RenderQRCodeBitmap(const QString& text, int errorCorrectionIndex, const Q
 }
 
 int QRCodeSymbolWidth(const QString& text, int errorCorrectionIndex) {
-    const SymbolPtr symbol = encodeCached(text, tamsel::qr::clampLevelIndex(errorCorrectionIndex));
+    const SymbolPtr symbol = encodeCached(text, tamsel::editor::qr::clampLevelIndex(errorCorrectionIndex));
     return symbol ? symbol->width : 0;
 }
 
@@ -94,4 +94,4 @@ QStringList QRQualityNames() {
     return {QStringLiteral("Low"), QStringLiteral("Medium"), QStringLiteral("High"), QStringLiteral("Highest")};
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

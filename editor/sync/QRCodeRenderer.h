@@ -10,7 +10,7 @@
 #include <QImage>
 #include <QString>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // Side of every rendered code in pixels.
 constexpr int kQRCodeImageSize = 500;
@@ -35,4 +35,4 @@ bool SaveQRCodePng(const QImage& image, const QString& path);
 // The quality combo items of the QR dialogs, in index order: "Low", "Medium", "High", "Highest".
 QStringList QRQualityNames();
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-namespace tamsel::qr {
+namespace tamsel::editor::qr {
 
 // Error-correction index 0..3 (Low, Medium, High, Highest), clamped.
 constexpr int clampLevelIndex(int index) { return index < 0 ? 0 : (index > 3 ? 3 : index); }
@@ -47,4 +47,4 @@ inline void drawModules(const QRcode& code, int size, unsigned char* pixels) {
     }
 }
 
-}  // namespace tamsel::qr
+}  // namespace tamsel::editor::qr

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -87,4 +87,4 @@ QString BuildLocalSyncQRText(const QString& lanAddress, int port, int eventIndex
            tamsel::urlEncodeUtf8(EncryptString(BuildLocalSyncQRJson(lanAddress, port, eventIndex)));
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

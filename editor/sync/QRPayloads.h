@@ -11,7 +11,7 @@
 #include <QString>
 #include <cstdint>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // Admin QR code settings (the members of the Admin QR Code Generator, in its order).
 struct AdminQRSettings {
@@ -66,4 +66,4 @@ QString LocalSyncAddress(const QString& lanAddress, int port);
 QString BuildLocalSyncQRJson(const QString& lanAddress, int port, int eventIndex);
 QString BuildLocalSyncQRText(const QString& lanAddress, int port, int eventIndex);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -9,7 +9,7 @@
 
 #include <pthread.h>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -266,4 +266,4 @@ void ReadQRProcessingSettings(CQRProcessingSettings& settings, const QString& js
     }
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // The 25 targets, in stored order (qr1..qr10 are 0..9, es1..es5 10..14, c1..c5 20..24).
 enum qr_processing_type {
@@ -86,4 +86,4 @@ QString ExpandQRValue(const CQRRegexEntry& entry, const QString& text, bool* mat
 // The report of the rule editor's test button.
 QString TestQRRegexEntry(const CQRRegexEntry& entry, const QString& text);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

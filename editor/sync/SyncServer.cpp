@@ -28,7 +28,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -610,4 +610,4 @@ QString FormatSyncStatus(bool running, const QString& lanAddress, int port, int 
     return QStringLiteral("Local sync server: error not running");
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -32,7 +32,7 @@
 #include <memory>
 #include <optional>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 struct SyncServerState;
 
@@ -127,4 +127,4 @@ QByteArray SyncNotFoundReply();
 // The status line of the server from its state (what statusText() shows).
 QString FormatSyncStatus(bool running, const QString& lanAddress, int port, int filesServed, const QString& errorText);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -17,7 +17,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // ---- CSyncServerSettingsDialog ------------------------------------------------------------
 
@@ -112,7 +112,7 @@ void CLocalSyncDialog::showEvent(QShowEvent* e) {
         eventCombo->clear();
         eventCombo->addItem(QStringLiteral("All events"));
         if (events)
-            for (const tamsel::CEventInfo& ev : *events)
+            for (const tamsel::editor::CEventInfo& ev : *events)
                 eventCombo->addItem(ev.description.isEmpty() ? ev.title : ev.title + QStringLiteral(": ") + ev.description);
         const int r = selectedEvent;
         eventCombo->setCurrentIndex(r >= 0 && r < eventCombo->count() - 1 ? r + 1 : 0);
@@ -173,7 +173,7 @@ void CLocalSyncDialog::accept() {
     QDialog::accept();
 }
 
-void RunLocalSyncDialog(QWidget* parent, SyncServer& server, const QList<tamsel::CEventInfo>& events, int selectedEvent) {
+void RunLocalSyncDialog(QWidget* parent, SyncServer& server, const QList<tamsel::editor::CEventInfo>& events, int selectedEvent) {
     if (!server.isRunning()) server.start();
     CLocalSyncDialog dialog(server, parent);
     dialog.events = &events;
@@ -184,4 +184,4 @@ void RunLocalSyncDialog(QWidget* parent, SyncServer& server, const QList<tamsel:
     if (!dialog.checkboxValue) server.stop();
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -24,7 +24,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class QRCodeView;
 class SyncServer;
@@ -48,7 +48,7 @@ public:
     CLocalSyncDialog(SyncServer& server, QWidget* parent = nullptr);
 
     // Set before exec().
-    const QList<tamsel::CEventInfo>* events = nullptr;
+    const QList<tamsel::editor::CEventInfo>* events = nullptr;
     int selectedEvent = -1;       // index into *events, -1 when none
     bool checkboxValue = false;   // in: RunLocalSyncServer; out: the checkbox as last read
 
@@ -88,6 +88,6 @@ private:
 };
 
 // The main window's "Local sync..." command (see the header comment).
-void RunLocalSyncDialog(QWidget* parent, SyncServer& server, const QList<tamsel::CEventInfo>& events, int selectedEvent);
+void RunLocalSyncDialog(QWidget* parent, SyncServer& server, const QList<tamsel::editor::CEventInfo>& events, int selectedEvent);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

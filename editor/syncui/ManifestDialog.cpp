@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 const char* const kFinished = "Finished creating manifest files";
@@ -102,4 +102,4 @@ void CManifestDialog::onButton() {
 
 void CManifestDialog::reject() { onButton(); }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -18,7 +18,7 @@
 class QListWidget;
 class QPushButton;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class CManifestDialog : public QDialog {
     Q_OBJECT
@@ -54,4 +54,4 @@ private:
     std::future<void> worker_;  // on the blocking-job pool
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

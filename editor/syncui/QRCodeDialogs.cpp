@@ -19,7 +19,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -460,4 +460,4 @@ void CQRSecureCodeDlg::bumpExpiry() {
     redraw();
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

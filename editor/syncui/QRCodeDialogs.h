@@ -34,7 +34,7 @@ class QPushButton;
 class QTimeEdit;
 class QVBoxLayout;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // A time (seconds since 1970) in the long local date and time form, e.g.
 // "Tuesday, March 14, 2028 12:41:29 PM".
@@ -199,4 +199,4 @@ private:
     void redraw();
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

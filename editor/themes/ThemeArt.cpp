@@ -20,7 +20,7 @@
 #include <cmath>
 #include <functional>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -629,4 +629,4 @@ bool WriteBasicTheme(const QString& folder, QString* error) {
     return true;
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -7,7 +7,7 @@
 
 #include <QString>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 inline constexpr const char* kBasicThemeName = "Tamsel Basic";
 
@@ -15,4 +15,4 @@ inline constexpr const char* kBasicThemeName = "Tamsel Basic";
 // the reason in *error when a file could not be written.
 bool WriteBasicTheme(const QString& folder, QString* error = nullptr);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QString error;
-    if (!tamsel::WriteBasicTheme(QString::fromLocal8Bit(argv[1]), &error)) {
+    if (!tamsel::editor::WriteBasicTheme(QString::fromLocal8Bit(argv[1]), &error)) {
         std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
         return 1;
     }

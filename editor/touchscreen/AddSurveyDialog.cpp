@@ -21,7 +21,7 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -338,4 +338,4 @@ void CAddSurveyDialog::OnOK() {
     accept();
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -16,7 +16,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // Letters, digits (any script) and "_" only, and not empty.
 bool IsValidSurveyId(const QString& id);
@@ -102,4 +102,4 @@ private:
     QLabel *swatch_, *help_;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

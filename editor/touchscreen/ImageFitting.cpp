@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -161,4 +161,4 @@ void DeleteGdiplusGraphics(QPainter* graphics) {
     delete graphics;
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -6,10 +6,10 @@
 // ApplyExifOrientation. Typical use when fitting a photo to a W x H screen:
 //
 //     int orientation = 0;
-//     QImage image = tamsel::LoadBitmap(path, &orientation);   // null when unreadable
-//     tamsel::ApplyExifOrientation(image, orientation);
-//     tamsel::ResizeBitmap(image, coverW, coverH);
-//     tamsel::CropBitmapCentered(image, W, H);
+//     QImage image = tamsel::editor::LoadBitmap(path, &orientation);   // null when unreadable
+//     tamsel::editor::ApplyExifOrientation(image, orientation);
+//     tamsel::editor::ResizeBitmap(image, coverW, coverH);
+//     tamsel::editor::CropBitmapCentered(image, W, H);
 //
 // New images keep the pixel format of the old one (palette and 1-bit images, which nothing can
 // paint on, become RGB32, or ARGB32 premultiplied when they have alpha).
@@ -21,7 +21,7 @@
 
 class QPainter;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // The EXIF orientation (tag 274) of a JPEG file's bytes: its first value when it is stored as
 // a SHORT, 0 when the data has no EXIF block, no such tag, another type, or is damaged.
@@ -56,4 +56,4 @@ void CropBitmapCentered(QImage& holder, int width, int height);
 // Ends one drawing surface (a painter) when it is still active and frees it; nothing for null.
 void DeleteGdiplusGraphics(QPainter* graphics);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

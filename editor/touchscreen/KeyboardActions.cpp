@@ -8,7 +8,7 @@
 #include <cmath>
 #include <optional>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -221,4 +221,4 @@ QString GetControlDisplayText(const QString& screenFileName, const QString& acti
     return shown(k.lower) + QLatin1Char('|') + shown(k.upper);
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

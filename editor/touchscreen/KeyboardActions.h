@@ -16,7 +16,7 @@
 
 #include <QString>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // The name of the keyboard screen an image or keyboard file belongs to: the file name without
 // folder and extension, cut before the first "_" at or after its 11th character when it is
@@ -76,4 +76,4 @@ bool ParseKeyAction(const QString& action, KeyControl* out);
 // not split). An unreadable checkbox, radio or text input shows its whole text.
 QString GetControlDisplayText(const QString& screenFileName, const QString& action);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -154,4 +154,4 @@ bool WriteKeyboardScreenFile(const QString& path, int timeout, const QList<CTouc
     return SaveXmlDocument(path, doc, error);
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -22,7 +22,7 @@
 #include <QString>
 #include <optional>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 constexpr int kDefaultKeyboardTimeout = 30;
 
@@ -46,4 +46,4 @@ QByteArray KeyboardScreenFileBytes(const QString& path, int timeout, const QList
 bool WriteKeyboardScreenFile(const QString& path, int timeout, const QList<CTouchscreenAction>& areas,
                              QString* error = nullptr);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

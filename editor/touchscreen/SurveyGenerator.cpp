@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -371,4 +371,4 @@ bool GenerateSurvey(const SurveyInputs& inputs, QString* error) {
     return false;
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

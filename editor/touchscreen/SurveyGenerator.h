@@ -16,7 +16,7 @@ class QBrush;
 class QPen;
 class QFont;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // One key of a generated keyboard; x, y, w, h are fractions (0..1) of the screen.
 struct CKey {
@@ -81,4 +81,4 @@ SurveyResult BuildSurvey(const SurveyInputs& inputs);
 // "Error saving keyboard settings for surveyN_keyboard"); a failed image is not reported.
 bool GenerateSurvey(const SurveyInputs& inputs, QString* error = nullptr);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -362,4 +362,4 @@ bool TouchscreenCanvas::Nudge(NudgeKey key) {
     return true;
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

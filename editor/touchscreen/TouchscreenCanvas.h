@@ -12,7 +12,7 @@
 #include <QRect>
 #include <QString>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class TouchscreenDocument;
 
@@ -90,4 +90,4 @@ private:
     QImage background_, canvas_;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

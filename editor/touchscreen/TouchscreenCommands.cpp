@@ -14,7 +14,7 @@
 
 #include <cmath>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -213,4 +213,4 @@ BackgroundReplacement ReplaceDefaultBackground(const QString& screenFolder, cons
     return out;
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

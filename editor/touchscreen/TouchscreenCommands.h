@@ -13,7 +13,7 @@
 #include <QStringList>
 #include <functional>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class TouchscreenDocument;
 
@@ -86,4 +86,4 @@ struct BackgroundReplacement {
 BackgroundReplacement ReplaceDefaultBackground(const QString& screenFolder, const QSize& screen, const QString& source,
                                                const std::function<bool(const QString& question)>& askResize);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -24,7 +24,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -502,4 +502,4 @@ void CTouchscreenDialog::editTimeout() {
     OnSelChangeScreenList();
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -20,7 +20,7 @@ class QLabel;
 class QListWidget;
 class QTimer;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class CTouchscreenDialog : public QDialog {
     Q_OBJECT
@@ -96,4 +96,4 @@ private:
     QTimer* timer_;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -315,4 +315,4 @@ QStringList TouchscreenDocument::Save() {
     return failed;
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -16,7 +16,7 @@
 #include <QSize>
 #include <QStringList>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // The device screen in landscape (long side first) for the settings' screenAspectRatio:
 // 1 2388x1668, 2 1920x1080, 3 2436x1125, 4 2360x1640, 5 2420x1668, 6 2752x2064, 7 1440x900,
@@ -125,4 +125,4 @@ private:
     QSet<QString> unreadableKeyboardFiles_;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

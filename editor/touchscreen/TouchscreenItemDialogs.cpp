@@ -19,7 +19,7 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -492,4 +492,4 @@ void CAddRadioBtnDialog::OnOK() {
     accept();
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

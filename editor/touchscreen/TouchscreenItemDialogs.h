@@ -21,7 +21,7 @@ class QHBoxLayout;
 class QPushButton;
 class QVBoxLayout;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // The colour of a text input as the control texts keep it (0x00BBGGRR) and back.
 quint32 ToColorRef(const QColor& colour);
@@ -239,4 +239,4 @@ private:
     QLineEdit* groupEdit_;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

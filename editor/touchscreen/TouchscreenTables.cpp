@@ -4,7 +4,7 @@
 
 #include <QFileInfo>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -539,4 +539,4 @@ CGRect CPhotoboothSettings::*SpecialAreaField(const QString& name) {
     return nullptr;
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

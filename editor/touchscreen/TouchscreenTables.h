@@ -8,7 +8,7 @@
 #include <QList>
 #include <QString>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class CPhotoboothSettings;
 
@@ -110,4 +110,4 @@ const QList<SpecialArea>& SpecialAreasInEditorOrder();
 // QR codes) is written back to, or nullptr when the name is none of them.
 CGRect CPhotoboothSettings::*SpecialAreaField(const QString& name);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace tamsel;
 using namespace tamsel::cam;
 using namespace tamsel::cam::test;
 

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <thread>
 
+using namespace tamsel;
 using namespace tamsel::cam;
 using namespace tamsel::cam::test;
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace tamsel;
 using namespace tamsel::cam;
 using namespace tamsel::cam::test;
 using tamsel::kJsonTooDeepText;

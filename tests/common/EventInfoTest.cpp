@@ -8,6 +8,8 @@
 #include "tests/support/QtPrinters.h"
 #include <thread>
 
+using namespace tamsel;
+
 using tamsel::RegKey;
 using tamsel::RegValue;
 

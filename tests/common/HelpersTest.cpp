@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <gtest/gtest.h>
 
+using namespace tamsel;
+
 using tamsel::test::testHome;
 using tamsel::test::writeFile;
 

@@ -6,6 +6,8 @@
 #include <QImageReader>
 #include <gtest/gtest.h>
 
+using namespace tamsel;
+
 namespace {
 QImage solid(int w, int h, QColor c) {
     QImage img(w, h, QImage::Format_RGB32);

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+using namespace tamsel;
+
 namespace {
 
 using tamsel::test::makeClip;

@@ -20,6 +20,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace tamsel;
+
 namespace {
 
 QString evaluated(const QString& text, TokenFlavor flavor = TokenFlavor::Hub) {

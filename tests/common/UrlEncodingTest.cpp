@@ -7,6 +7,8 @@
 
 #include <string>
 
+using namespace tamsel;
+
 using tamsel::UrlComma;
 using tamsel::urlEncodeUtf8;
 

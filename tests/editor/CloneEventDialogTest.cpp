@@ -14,7 +14,8 @@
 #include <mutex>
 
 using namespace tamsel;
-using namespace tamsel::lifecycle_test;
+using namespace tamsel::editor;
+using namespace tamsel::editor::lifecycle_test;
 using tamsel::test::readFile;
 using tamsel::test::waitUntil;
 using tamsel::test::writeFile;

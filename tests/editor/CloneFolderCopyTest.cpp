@@ -15,6 +15,7 @@
 #include <mutex>
 
 using namespace tamsel;
+using namespace tamsel::editor;
 using tamsel::test::readFile;
 using tamsel::test::waitUntil;
 using tamsel::test::writeFile;

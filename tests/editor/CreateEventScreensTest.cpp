@@ -9,7 +9,8 @@
 #include <gtest/gtest.h>
 
 using namespace tamsel;
-using namespace tamsel::create_test;
+using namespace tamsel::editor;
+using namespace tamsel::editor::create_test;
 using tamsel::test::readFile;
 using tamsel::test::writeFile;
 

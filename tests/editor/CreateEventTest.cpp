@@ -29,7 +29,8 @@
 #include <functional>
 
 using namespace tamsel;
-using namespace tamsel::create_test;
+using namespace tamsel::editor;
+using namespace tamsel::editor::create_test;
 using tamsel::test::readFile;
 using tamsel::test::writeFile;
 

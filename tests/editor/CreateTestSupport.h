@@ -15,7 +15,7 @@
 #include <QMessageLogger>
 #include <QStringList>
 
-namespace tamsel::create_test {
+namespace tamsel::editor::create_test {
 
 // A solid opaque image file of w x h (PNG, JPEG or GIF by the name's extension); folders
 // are made as needed.
@@ -76,9 +76,9 @@ inline WizardAnswers answersFor(const QString& eventsRoot, const QString& themes
     return a;
 }
 
-}  // namespace tamsel::create_test
+}  // namespace tamsel::editor::create_test
 
-namespace tamsel::create_test {
+namespace tamsel::editor::create_test {
 
 // Colours of the fixture theme's images, one per image, so that a pixel tells which image
 // lies there.
@@ -118,4 +118,4 @@ inline void writeFixtureTheme(const QString& theme) {
                     "</general_settings></tamsel_didav>");
 }
 
-}  // namespace tamsel::create_test
+}  // namespace tamsel::editor::create_test

@@ -14,6 +14,7 @@
 #include <map>
 
 using namespace tamsel;
+using namespace tamsel::editor;
 
 namespace {
 RegKey freshKey() {

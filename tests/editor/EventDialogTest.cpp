@@ -19,7 +19,8 @@
 #include <gtest/gtest.h>
 
 using namespace tamsel;
-using namespace tamsel::lifecycle_test;
+using namespace tamsel::editor;
+using namespace tamsel::editor::lifecycle_test;
 using tamsel::test::writeFile;
 
 namespace {

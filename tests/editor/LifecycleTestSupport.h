@@ -13,7 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace tamsel::lifecycle_test {
+namespace tamsel::editor::lifecycle_test {
 
 // A file the settings checks accept.
 inline const QByteArray kSettingsXml =
@@ -101,4 +101,4 @@ inline int runCopyToEnd(CopyWorkerDialog& dlg, QPushButton* start) {
     return dlg.result();
 }
 
-}  // namespace tamsel::lifecycle_test
+}  // namespace tamsel::editor::lifecycle_test

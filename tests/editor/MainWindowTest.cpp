@@ -37,6 +37,7 @@
 #include <gtest/gtest.h>
 
 using namespace tamsel;
+using namespace tamsel::editor;
 
 namespace {
 

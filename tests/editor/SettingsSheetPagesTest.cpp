@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 using namespace tamsel;
+using namespace tamsel::editor;
 using tamsel::test::readFile;
 
 namespace {

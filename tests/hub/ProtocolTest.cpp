@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+using namespace tamsel;
 using namespace tamsel::hub;
 
 namespace {

@@ -31,6 +31,7 @@
 #include <unistd.h>
 #include <sys/socket.h>
 
+using namespace tamsel;
 using namespace tamsel::hub;
 namespace ipad = tamsel::hub::ipad;
 using tamsel::test::readFile;

@@ -11,6 +11,7 @@
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
+using namespace tamsel;
 using namespace tamsel::hub;
 
 namespace {

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace tamsel;
 using namespace tamsel::hub;
 using tamsel::test::readFile;
 using tamsel::test::writeFile;

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 using namespace tamsel;
+using namespace tamsel::editor;
 
 namespace {
 struct ModalAnswer {

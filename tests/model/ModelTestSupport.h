@@ -22,7 +22,7 @@ namespace tamsel::test {
 // The document of the XML text; a failure of the test (showing the text) when it does not parse.
 inline pugi::xml_document parseXml(const QByteArray& xml) {
     pugi::xml_document doc;
-    EXPECT_TRUE(ParseXmlDocument(xml, doc)) << xml.constData();
+    EXPECT_TRUE(editor::ParseXmlDocument(xml, doc)) << xml.constData();
     return doc;
 }
 

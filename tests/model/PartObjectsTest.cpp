@@ -9,6 +9,7 @@
 #include <vector>
 
 using namespace tamsel;
+using namespace tamsel::editor;
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 using namespace tamsel;
+using namespace tamsel::editor;
 using tamsel::test::Perturb;
 
 namespace {

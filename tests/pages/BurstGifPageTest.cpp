@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 using namespace tamsel;
+using namespace tamsel::editor;
 using namespace tamsel::test;
 
 namespace {

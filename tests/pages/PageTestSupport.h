@@ -28,8 +28,8 @@ namespace tamsel::test {
 // The version the files are written with, for the life of the object.
 class ScopedProgramVersion {
 public:
-    explicit ScopedProgramVersion(const QString& version) : previous_(programVersion) { programVersion = version; }
-    ~ScopedProgramVersion() { programVersion = previous_; }
+    explicit ScopedProgramVersion(const QString& version) : previous_(editor::programVersion) { editor::programVersion = version; }
+    ~ScopedProgramVersion() { editor::programVersion = previous_; }
     ScopedProgramVersion(const ScopedProgramVersion&) = delete;
     ScopedProgramVersion& operator=(const ScopedProgramVersion&) = delete;
 
@@ -40,11 +40,11 @@ private:
 // Sets a member of the settings table from text ("true"/"false" for flags); "key.part" sets a
 // part of a size (w, h), point (x, y), colour (red, green, blue, alpha) or of the custom
 // slideshow layout (enable). Fails the test for an unknown key or a member of another type.
-inline void setSetting(CPhotoboothSettings& s, const QString& path, const QString& text) {
+inline void setSetting(editor::CPhotoboothSettings& s, const QString& path, const QString& text) {
     const QString key = path.section(QLatin1Char('.'), 0, 0);
     const QString part = path.section(QLatin1Char('.'), 1);
     bool found = false;
-    ForEachSettingsField(s, [&](const SettingsFieldInfo& info, auto& value, auto) {
+    editor::ForEachSettingsField(s, [&](const editor::SettingsFieldInfo& info, auto& value, auto) {
         if (key != QLatin1String(info.key)) return;
         using T = std::decay_t<decltype(value)>;
         found = true;
@@ -57,13 +57,13 @@ inline void setSetting(CPhotoboothSettings& s, const QString& path, const QStrin
             value = text.toDouble();
         else if constexpr (std::is_same_v<T, QString>)
             value = text;
-        else if constexpr (std::is_same_v<T, CSlideshowCustomLayout>)
+        else if constexpr (std::is_same_v<T, editor::CSlideshowCustomLayout>)
             value.enable = text == QLatin1String("true");
-        else if constexpr (std::is_same_v<T, CGSize>)
+        else if constexpr (std::is_same_v<T, editor::CGSize>)
             number = part == QLatin1String("w") ? &value.w : part == QLatin1String("h") ? &value.h : nullptr;
-        else if constexpr (std::is_same_v<T, CGPoint>)
+        else if constexpr (std::is_same_v<T, editor::CGPoint>)
             number = part == QLatin1String("x") ? &value.x : part == QLatin1String("y") ? &value.y : nullptr;
-        else if constexpr (std::is_same_v<T, CGColor>)
+        else if constexpr (std::is_same_v<T, editor::CGColor>)
             number = part == QLatin1String("red")     ? &value.red
                      : part == QLatin1String("green") ? &value.green
                      : part == QLatin1String("blue")  ? &value.blue
@@ -72,16 +72,16 @@ inline void setSetting(CPhotoboothSettings& s, const QString& path, const QStrin
         else
             ADD_FAILURE() << info.key << " is no simple value";
         if (number) *number = text.toDouble();
-        const bool compound = std::is_same_v<T, CGSize> || std::is_same_v<T, CGPoint> || std::is_same_v<T, CGColor>;
+        const bool compound = std::is_same_v<T, editor::CGSize> || std::is_same_v<T, editor::CGPoint> || std::is_same_v<T, editor::CGColor>;
         if (compound && !number) ADD_FAILURE() << qPrintable(path) << ": no such part";
     });
     EXPECT_TRUE(found) << qPrintable(path);
 }
 
 // The keys whose members differ between a and b.
-inline QStringList differingKeys(const CPhotoboothSettings& a, const CPhotoboothSettings& b) {
+inline QStringList differingKeys(const editor::CPhotoboothSettings& a, const editor::CPhotoboothSettings& b) {
     QStringList keys;
-    ForEachSettingsFieldPair(a, b, [&](const SettingsFieldInfo& info, const auto& x, const auto& y) {
+    editor::ForEachSettingsFieldPair(a, b, [&](const editor::SettingsFieldInfo& info, const auto& x, const auto& y) {
         if (!(x == y)) keys << QString::fromLatin1(info.key);
     });
     if (a.settingsPath != b.settingsPath) keys << QStringLiteral("settingsPath");
@@ -145,8 +145,8 @@ struct RuleCase {
 // A page (Page(settings)) or a dialog on a copy of the settings (Dialog(parent, settings)):
 // both load their controls on activate() and store them with their checks on deactivate().
 template <class Form>
-std::unique_ptr<Form> makeForm(CPhotoboothSettings* settings) {
-    if constexpr (std::is_constructible_v<Form, CPhotoboothSettings*>)
+std::unique_ptr<Form> makeForm(editor::CPhotoboothSettings* settings) {
+    if constexpr (std::is_constructible_v<Form, editor::CPhotoboothSettings*>)
         return std::make_unique<Form>(settings);
     else
         return std::make_unique<Form>(nullptr, settings);
@@ -155,10 +155,10 @@ std::unique_ptr<Form> makeForm(CPhotoboothSettings* settings) {
 // The page shows every member of the table and, left untouched, stores them back unchanged;
 // the table names exactly the members the page binds.
 template <class Page>
-void expectRoundTrip(const std::vector<ShownSetting>& table, CPhotoboothSettings start = {}) {
+void expectRoundTrip(const std::vector<ShownSetting>& table, editor::CPhotoboothSettings start = {}) {
     ScriptedMessageBoxes boxes;
     for (const ShownSetting& row : table) setSetting(start, row.key, row.value);
-    CPhotoboothSettings working = start;
+    editor::CPhotoboothSettings working = start;
     auto form = makeForm<Page>(&working);
     Page& page = *form;
     page.activate();
@@ -187,7 +187,7 @@ void expectRanges(const std::vector<RangeCase>& cases) {
     for (const RangeCase& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + c.refused);
         ScriptedMessageBoxes boxes;
-        CPhotoboothSettings working;
+        editor::CPhotoboothSettings working;
         auto form = makeForm<Page>(&working);
     Page& page = *form;
         page.activate();
@@ -212,7 +212,7 @@ void expectRules(const std::vector<RuleCase>& cases) {
         std::string trace = c.control;
         for (const auto& [k, v] : c.settings) trace += std::string(" ") + k + "=" + v;
         SCOPED_TRACE(trace);
-        CPhotoboothSettings working;
+        editor::CPhotoboothSettings working;
         for (const auto& [k, v] : c.settings) setSetting(working, k, v);
         auto form = makeForm<Page>(&working);
     Page& page = *form;

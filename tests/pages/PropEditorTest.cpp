@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 using namespace tamsel;
+using namespace tamsel::editor;
 using namespace tamsel::test;
 
 namespace {

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 using namespace tamsel;
+using namespace tamsel::editor;
 using namespace tamsel::test;
 
 namespace {

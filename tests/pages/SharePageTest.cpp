@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 using namespace tamsel;
+using namespace tamsel::editor;
 using namespace tamsel::test;
 
 namespace {

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 using namespace tamsel;
+using namespace tamsel::editor;
 using namespace tamsel::test;
 
 namespace {

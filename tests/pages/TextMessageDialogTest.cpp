@@ -3,6 +3,7 @@
 #include "tests/pages/PageTestSupport.h"
 
 using namespace tamsel;
+using namespace tamsel::editor;
 using namespace tamsel::test;
 
 namespace {

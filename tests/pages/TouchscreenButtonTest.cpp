@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 using namespace tamsel;
+using namespace tamsel::editor;
 
 namespace {
 

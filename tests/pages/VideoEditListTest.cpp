@@ -13,6 +13,7 @@
 #include <cmath>
 
 using namespace tamsel;
+using namespace tamsel::editor;
 using namespace tamsel::test;
 
 namespace {

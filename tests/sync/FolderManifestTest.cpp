@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 
 using namespace tamsel;
+using namespace tamsel::editor;
 
 using tamsel::test::readFile;
 using tamsel::test::writeFile;

@@ -17,15 +17,16 @@
 #include <gtest/gtest.h>
 
 using namespace tamsel;
+using namespace tamsel::editor;
 
 using tamsel::test::waitUntil;
 
 namespace {
 
-QList<tamsel::CEventInfo> sampleEvents() {
-    QList<tamsel::CEventInfo> events;
+QList<tamsel::editor::CEventInfo> sampleEvents() {
+    QList<tamsel::editor::CEventInfo> events;
     for (auto [t, d] : {std::pair{"Wedding", ""}, std::pair{"Gala", "Evening show"}, std::pair{"Fair", ""}}) {
-        tamsel::CEventInfo e;
+        tamsel::editor::CEventInfo e;
         e.title = QString::fromLatin1(t);
         e.description = QString::fromLatin1(d);
         events << e;
@@ -44,7 +45,7 @@ TEST(LocalSyncDialog, EntriesSelectionAndQrText) {
     SyncServer server;
     server.setLanAddress(QStringLiteral("10.99.0.1"));
     server.setPort(8080);
-    const QList<tamsel::CEventInfo> events = sampleEvents();
+    const QList<tamsel::editor::CEventInfo> events = sampleEvents();
     struct Case {
         int selected;
         int entry;
@@ -152,7 +153,7 @@ TEST(LocalSyncCommand, StartsTheServerAndStoresTheCheckbox) {
     SyncServer server;
     server.setPort(0);
     server.setDebugOutput([](const QString&) {});
-    const QList<tamsel::CEventInfo> events = sampleEvents();
+    const QList<tamsel::editor::CEventInfo> events = sampleEvents();
 
     // Unchecked before; the command starts the server for the dialog; Close with the box
     // checked keeps it running and remembers it.

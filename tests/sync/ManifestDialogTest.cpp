@@ -13,6 +13,7 @@
 #include <atomic>
 
 using namespace tamsel;
+using namespace tamsel::editor;
 
 using tamsel::test::waitUntil;
 using tamsel::test::writeFile;

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 using namespace tamsel;
+using namespace tamsel::editor;
 
 using tamsel::MbIcon;
 using tamsel::ScriptedMessageBoxes;

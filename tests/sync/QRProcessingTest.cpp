@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 using namespace tamsel;
+using namespace tamsel::editor;
 
 namespace {
 CQRRegexEntry rule(const QString& regex, const QString& value, int type = qrp_qr1) {

@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 using namespace tamsel;
+using namespace tamsel::editor;
 
 using tamsel::test::reservedPort;
 using tamsel::test::waitUntil;

@@ -11,6 +11,7 @@
 #include <functional>
 
 using namespace tamsel;
+using namespace tamsel::editor;
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace tamsel;
+using namespace tamsel::editor;
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace tamsel;
+using namespace tamsel::editor;
 
 TEST(KeyboardActions, ScreenNameIsCutAfterTheTenthCharacter) {
     const std::pair<const char*, const char*> cases[] = {

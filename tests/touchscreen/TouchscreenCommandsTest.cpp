@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace tamsel;
+using namespace tamsel::editor;
 using test::TouchscreenProfile;
 
 namespace {

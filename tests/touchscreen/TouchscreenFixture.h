@@ -15,8 +15,8 @@ namespace tamsel::test {
 class TouchscreenProfile : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedVersion_ = programVersion;
-        programVersion = "2.5";
+        savedVersion_ = editor::programVersion;
+        editor::programVersion = "2.5";
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         folder = testHome() + "/profiles/" + info->test_suite_name() + "_" + info->name();
         QDir(folder).removeRecursively();
@@ -24,7 +24,7 @@ protected:
         settings.settingsPath = folder + "/settings.xml";
         settings.landscape = true;
     }
-    void TearDown() override { programVersion = savedVersion_; }
+    void TearDown() override { editor::programVersion = savedVersion_; }
 
     // An image file of one colour (screens are drawn small; the editor scales them).
     void image(const QString& name, QColor colour = Qt::gray, QSize size = QSize(64, 48)) {
@@ -36,7 +36,7 @@ protected:
     void saveSettings() { ASSERT_TRUE(settings.SaveFile(settings.settingsPath)); }
 
     QString folder;
-    CPhotoboothSettings settings;
+    editor::CPhotoboothSettings settings;
 
 private:
     QString savedVersion_;

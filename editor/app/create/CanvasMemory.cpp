@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -37,4 +37,4 @@ QImage NewCanvasImage(int width, int height, QImage::Format format) {
                   new Mapping{address, length});
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -6,10 +6,10 @@
 
 #include <QImage>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // A new width x height image of the format (32 bits per pixel), all bits zero. Falls back
 // to an ordinary image when such memory cannot be had.
 QImage NewCanvasImage(int width, int height, QImage::Format format);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

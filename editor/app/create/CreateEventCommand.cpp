@@ -13,7 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 QString DefaultThemesFolder() {
     const QString docs = documentsFolder();
@@ -64,4 +64,4 @@ void RunCreateEvent(CTamselEditorDlg& window) {
         showMessage(&window, caption, QStringLiteral("Event '") + answers.folder.eventName + QStringLiteral("' created"));
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class CTamselEditorDlg;
 
@@ -15,4 +15,4 @@ QString DefaultThemesFolder();
 // Runs the command on the window (its events root and list).
 void RunCreateEvent(CTamselEditorDlg& window);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

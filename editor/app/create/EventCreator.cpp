@@ -22,7 +22,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -461,4 +461,4 @@ void CEventCreator::SaveEvent() {
     workFolder_.clear();
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -24,7 +24,7 @@
 #include <memory>
 #include <vector>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class ImageSaver;
 
@@ -135,4 +135,4 @@ private:
 // The message when the profile folder cannot be made.
 QString UnableToCreateFolderMessage(const QString& folder);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

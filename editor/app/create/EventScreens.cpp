@@ -15,7 +15,7 @@
 
 #include <cstring>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -567,4 +567,4 @@ void CEventCreator::MakeVideoScreens() {
     MakeShareScreen(kVideoShare, false);
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -3,7 +3,7 @@
 #include <climits>
 #include <unordered_map>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -158,4 +158,4 @@ QByteArray EncodeAnimatedGif(const QList<QImage>& frames, const QVector<QRgb>& p
     return out;
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

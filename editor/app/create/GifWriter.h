@@ -9,10 +9,10 @@
 #include <QRgb>
 #include <QVector>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // frames: equal sizes; palette: up to 255 opaque colours (index 0 is kept for transparency);
 // delayCs: the time of each frame in hundredths of a second.
 QByteArray EncodeAnimatedGif(const QList<QImage>& frames, const QVector<QRgb>& palette, int delayCs);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

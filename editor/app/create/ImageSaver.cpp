@@ -14,7 +14,7 @@
 #include <png.h>
 #include <zlib.h>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -160,4 +160,4 @@ int ImageSaver::written() const {
     return written_;
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

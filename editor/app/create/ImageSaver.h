@@ -13,8 +13,10 @@
 #include <mutex>
 
 namespace tamsel {
-
 class JobPool;
+}
+
+namespace tamsel::editor {
 
 class ImageSaver {
 public:
@@ -55,4 +57,4 @@ QByteArray EncodeImage(const QImage& image, const char* format, int quality);
 // An 8-bit RGBA PNG of the image, made for speed.
 QByteArray EncodePng(const QImage& image);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -30,7 +30,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -562,4 +562,4 @@ void CSetupWizard::keyPressEvent(QKeyEvent* e) {
     QDialog::keyPressEvent(e);
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

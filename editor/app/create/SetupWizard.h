@@ -17,7 +17,7 @@ class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // The article of the online help about creating events.
 QString CreatingEventsHelpUrl();
@@ -178,4 +178,4 @@ private:
     CWizShareDialog* sharePage_ = nullptr;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -56,4 +56,4 @@ QImage ThemeCache::image(const QString& path) {
     return *it;
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

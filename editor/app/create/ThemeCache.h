@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 class ThemeCache {
 public:
@@ -30,4 +30,4 @@ private:
     ThemeCache* outer_ = nullptr;
 };
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

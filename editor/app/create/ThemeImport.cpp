@@ -18,7 +18,7 @@
 #include <climits>
 #include <cmath>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -365,4 +365,4 @@ bool ImportThemeKeyboards(const QString& keyboardName, const QString& destFolder
     return true;
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

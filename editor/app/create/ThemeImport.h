@@ -22,7 +22,7 @@
 
 class QImage;
 
-namespace tamsel {
+namespace tamsel::editor {
 
 // A layout rectangle in pixels of the screen: the image is right - left wide.
 struct LayoutRect {
@@ -77,4 +77,4 @@ bool ImportThemeKeyboards(const QString& keyboardName, const QString& destFolder
 // "Unable to copy file:\n" + dest when dest cannot be written.
 void CopyThemeFile(const QString& themeFolder, const QString& source, const QString& dest);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <type_traits>
 
-namespace tamsel {
+namespace tamsel::editor {
 
 namespace {
 
@@ -202,4 +202,4 @@ DeviceScreen LookupDeviceScreen(const QString& device, bool portrait) {
     return s;
 }
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

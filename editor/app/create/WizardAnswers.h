@@ -13,8 +13,10 @@
 #include <cstdint>
 
 namespace tamsel {
-
 class RegKey;
+}
+
+namespace tamsel::editor {
 
 // Page 1, "Step 1: Event Name and Device Info".
 struct FolderPageAnswers {
@@ -111,4 +113,4 @@ struct DeviceScreen {
 // portrait has the smaller width.
 DeviceScreen LookupDeviceScreen(const QString& device, bool portrait);
 
-}  // namespace tamsel
+}  // namespace tamsel::editor

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace tamsel;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* in = reinterpret_cast<const char*>(data);
     std::vector<char> full(size + 1);

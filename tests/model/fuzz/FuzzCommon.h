@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace tamsel::fuzz {
+namespace tamsel::editor::fuzz {
 
 inline bool parseInput(const uint8_t* data, size_t size, pugi::xml_document& doc) {
     return ParseXmlDocument(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)), doc);
@@ -21,4 +21,4 @@ inline void requireWellFormed(const pugi::xml_document& written, const char* wha
     }
 }
 
-}  // namespace tamsel::fuzz
+}  // namespace tamsel::editor::fuzz

@@ -5,6 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace tamsel;
+    using namespace tamsel::editor;
     pugi::xml_document doc;
     if (!fuzz::parseInput(data, size, doc)) return 0;
     CEmailTemplateSettings t;

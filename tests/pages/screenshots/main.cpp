@@ -46,6 +46,7 @@
 #include <memory>
 
 using namespace tamsel;
+using namespace tamsel::editor;
 
 namespace {
 

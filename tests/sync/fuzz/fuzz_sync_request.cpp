@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 using namespace tamsel;
+using namespace tamsel::editor;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray request(reinterpret_cast<const char*>(data), qsizetype(size));
