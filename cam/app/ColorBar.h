@@ -2,10 +2,10 @@
 // up to the level (0..100) of its width.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
+
 #include <QColor>
 #include <QWidget>
-
-class QFrame;
 
 namespace tamsel::cam {
 

@@ -1,10 +1,9 @@
 // "Login Details": the user name and password the window sends to the booth app.
 #pragma once
 
-#include <QDialog>
+#include "common/ui/WidgetForwards.h"
 
-class QLineEdit;
-class QPushButton;
+#include <QDialog>
 
 namespace tamsel::cam {
 

@@ -2,12 +2,9 @@
 // with the addresses, the password and the Dropbox prefix.
 #pragma once
 
-#include <QDialog>
+#include "common/ui/WidgetForwards.h"
 
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
+#include <QDialog>
 
 namespace tamsel::cam {
 

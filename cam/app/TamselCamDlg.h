@@ -8,6 +8,7 @@
 #include "cam/camera/CameraHost.h"
 #include "cam/link/CamShared.h"
 #include "cam/link/LinkService.h"
+#include "common/ui/WidgetForwards.h"
 
 #include <QDialog>
 #include <QHostAddress>
@@ -17,12 +18,6 @@
 #include <memory>
 
 class QAction;
-class QCheckBox;
-class QComboBox;
-class QFrame;
-class QLabel;
-class QMenuBar;
-class QPushButton;
 
 namespace tamsel::cam {
 

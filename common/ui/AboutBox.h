@@ -2,9 +2,9 @@
 // the build date (or the program's own first line), and the copyright line with the build year.
 #pragma once
 
-#include <QDialog>
+#include "common/ui/WidgetForwards.h"
 
-class QLabel;
+#include <QDialog>
 
 namespace tamsel {
 

@@ -2,13 +2,13 @@
 // tests can read what would be shown and answer it.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
+
 #include <QString>
 #include <QStringList>
 #include <deque>
 #include <functional>
 #include <vector>
-
-class QWidget;
 
 namespace tamsel {
 

@@ -2,13 +2,12 @@
 // the copy job, and the dialog CCloneEventDialog that runs it in a worker thread.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
 #include "editor/app/FolderCopyWorker.h"
 #include "editor/model/EventInfo.h"
 
 #include <QString>
 #include <vector>
-
-class QLineEdit;
 
 namespace tamsel::editor {
 

@@ -2,12 +2,10 @@
 // of an event folder, and the dialog CCopyProfileDlg that runs the copy in a worker thread.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
 #include "editor/app/FolderCopyWorker.h"
 
 #include <QString>
-
-class QLabel;
-class QLineEdit;
 
 namespace tamsel::editor {
 

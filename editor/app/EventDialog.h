@@ -4,6 +4,7 @@
 // without the window.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
 #include "editor/app/ProfileSettingsFiles.h"
 #include "editor/model/EventInfo.h"
 
@@ -12,12 +13,6 @@
 
 #include <array>
 #include <functional>
-
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 
 namespace tamsel::editor {
 

@@ -4,6 +4,8 @@
 // through queued signals, so the window may wait for it without either side blocking.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
+
 #include <QByteArray>
 #include <QDialog>
 #include <QObject>
@@ -14,9 +16,6 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
-
-class QLabel;
-class QPushButton;
 
 namespace tamsel::editor {
 

@@ -1,13 +1,12 @@
 // "Edit Prize" / "Add Prize": edits one prize of an event.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
 #include "editor/model/EventInfo.h"
 
 #include <QDialog>
 
 #include <optional>
-
-class QLineEdit;
 
 namespace tamsel::editor {
 

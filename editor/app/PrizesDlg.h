@@ -1,15 +1,13 @@
 // "Prizes": the prize list of one event with the probability of each prize; add, edit, delete.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
 #include "editor/model/EventInfo.h"
 
 #include <QDialog>
 #include <QStringList>
 
 #include <functional>
-
-class QMenu;
-class QTreeWidget;
 
 namespace tamsel::editor {
 

@@ -3,12 +3,12 @@
 // the editing of one file's settings (load, run the sheet, compare, save, manifest).
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
+
 #include <QString>
 
 #include <functional>
 #include <optional>
-
-class QWidget;
 
 namespace tamsel::editor {
 

@@ -5,14 +5,12 @@
 // registry (SettingsPage.h); the sheet shows the registered pages on one working copy.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
 #include "editor/pages/SettingsPage.h"
 #include "editor/shared/EditorUi.h"
 
 #include <QDialog>
 #include <QString>
-
-class QTabWidget;
-class QDialogButtonBox;
 
 namespace tamsel::editor {
 

@@ -3,6 +3,7 @@
 // the caller takes it only on OK.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
 #include "editor/layout/CaptionDialogs.h"
 #include "editor/layout/DialogFields.h"
 #include "editor/model/AnimationLayers.h"
@@ -11,14 +12,6 @@
 #include <QDialog>
 #include <memory>
 #include <optional>
-
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPushButton;
-class QTableWidget;
 
 namespace tamsel::editor {
 

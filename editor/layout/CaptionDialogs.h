@@ -3,6 +3,7 @@
 // in the chosen font; the opener takes the copy on OK.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
 #include "editor/layout/DialogFields.h"
 #include "editor/model/Captions.h"
 
@@ -11,12 +12,6 @@
 #include <QStringList>
 
 #include <memory>
-
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 
 namespace tamsel::editor {
 

@@ -4,16 +4,11 @@
 // before it are already taken).
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
+
 #include <QString>
 #include <functional>
 #include <vector>
-
-class QCheckBox;
-class QComboBox;
-class QDialog;
-class QDialogButtonBox;
-class QLineEdit;
-class QWidget;
 
 namespace tamsel::editor {
 

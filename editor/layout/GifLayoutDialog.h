@@ -2,17 +2,13 @@
 // the frame preview at the right; playback on a timer.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
 #include "editor/layout/DialogFields.h"
 #include "editor/layout/GifLayoutEditor.h"
 
 #include <QDialog>
 #include <QTimer>
 #include <QWidget>
-
-class QCheckBox;
-class QLineEdit;
-class QListWidget;
-class QPushButton;
 
 namespace tamsel::editor {
 

@@ -3,6 +3,7 @@
 // context menu. The window (GifLayoutDialog) shows the composed frame and forwards events.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
 #include "editor/layout/GifFrames.h"
 #include "editor/layout/LayoutCommon.h"
 #include "editor/layout/PrintLayoutEditor.h"
@@ -11,8 +12,6 @@
 #include <QPoint>
 #include <QRect>
 #include <functional>
-
-class QWidget;
 
 namespace tamsel::editor {
 

@@ -3,10 +3,9 @@
 // changed.
 #pragma once
 
-#include <memory>
+#include "common/ui/WidgetForwards.h"
 
-class QDialog;
-class QWidget;
+#include <memory>
 
 namespace tamsel::editor {
 

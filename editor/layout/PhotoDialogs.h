@@ -2,17 +2,12 @@
 // sharing crop of the print, and a QR code. Each edits a copy; the opener takes it on OK.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
 #include "editor/layout/DialogFields.h"
 #include "editor/model/PrintLayoutObjects.h"
 #include "editor/model/XmlHelpers.h"
 
 #include <QDialog>
-
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 
 namespace tamsel::editor {
 

@@ -2,17 +2,12 @@
 // which shows the editor's canvas and hands mouse and menu events to PrintLayoutEditor.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
 #include "editor/layout/DialogFields.h"
 #include "editor/layout/PrintLayoutEditor.h"
 
 #include <QDialog>
 #include <QWidget>
-
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 
 namespace tamsel::editor {
 

@@ -4,6 +4,7 @@
 // and forwards its controls and mouse events here; tests drive it directly.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
 #include "editor/layout/LayoutCommon.h"
 #include "editor/layout/PrintLayoutPainter.h"
 #include "editor/model/PhotoboothSettings.h"
@@ -16,8 +17,6 @@
 #include <QString>
 #include <functional>
 #include <vector>
-
-class QWidget;
 
 namespace tamsel::editor {
 

@@ -2,15 +2,12 @@
 // movie and its stack of animation layers (the top layer first in the list).
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
 #include "editor/layout/DialogFields.h"
 #include "editor/model/PhotoboothSettings.h"
 
 #include <QDialog>
 #include <optional>
-
-class QLineEdit;
-class QPushButton;
-class QTableWidget;
 
 namespace tamsel::editor {
 

@@ -3,12 +3,10 @@
 // file of their own.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
 #include "editor/model/XmlHelpers.h"
 #include "editor/pages/ControlSet.h"
 #include "editor/pages/PageDialog.h"
-
-class QLineEdit;
-class QListWidget;
 
 namespace tamsel::editor {
 

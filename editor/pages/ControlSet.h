@@ -4,6 +4,8 @@
 // every control the same way.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
+
 #include <QHash>
 #include <QMetaObject>
 #include <QString>
@@ -11,13 +13,6 @@
 
 #include <functional>
 #include <vector>
-
-class QBoxLayout;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QWidget;
 
 namespace tamsel::editor {
 

@@ -3,14 +3,13 @@
 // article when it has one.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
 #include "editor/shared/EditorUi.h"
 
 #include <QDialog>
 #include <QKeyEvent>
 
 #include <functional>
-
-class QDialogButtonBox;
 
 namespace tamsel::editor {
 

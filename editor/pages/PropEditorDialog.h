@@ -3,14 +3,12 @@
 // files to carry the new tags. It changes no settings.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
 #include "editor/pages/ControlSet.h"
 #include "editor/pages/PageDialog.h"
 #include "editor/pages/VirtualProps.h"
 
 #include <QImage>
-
-class QListWidget;
-class QSlider;
 
 namespace tamsel::editor {
 

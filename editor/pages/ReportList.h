@@ -2,13 +2,13 @@
 // in proportion to the list's width, and a context menu of its own while a row is selected.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
+
 #include <QList>
 #include <QStringList>
 #include <QTreeWidget>
 
 #include <functional>
-
-class QMenu;
 
 namespace tamsel::editor {
 

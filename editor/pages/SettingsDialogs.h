@@ -8,13 +8,12 @@
 // *settings, or a lambda for any other constructor.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
+
 #include <QString>
 
 #include <functional>
 #include <memory>
-
-class QDialog;
-class QWidget;
 
 namespace tamsel::editor {
 

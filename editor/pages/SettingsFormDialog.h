@@ -4,14 +4,13 @@
 // value was taken; Cancel leaves the copy to be thrown away.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
 #include "editor/pages/PageDialog.h"
 #include "editor/pages/SettingsTable.h"
 
 #include <QStringList>
 
 #include <vector>
-
-class QHBoxLayout;
 
 namespace tamsel::editor {
 

@@ -4,10 +4,9 @@
 // follows the font and can exceed 60 pixels), the minimum is lowered so that every share holds.
 #pragma once
 
-#include <QList>
+#include "common/ui/WidgetForwards.h"
 
-class QAbstractItemView;
-class QHeaderView;
+#include <QList>
 
 namespace tamsel::editor {
 

@@ -3,13 +3,12 @@
 // real ones; tests install answers.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
+
 #include <QColor>
 #include <QString>
 #include <functional>
 #include <optional>
-
-class QDialog;
-class QWidget;
 
 namespace tamsel::editor {
 

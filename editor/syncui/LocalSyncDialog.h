@@ -10,6 +10,7 @@
 // stops the server when it is now clear.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
 #include "editor/model/EventInfo.h"
 
 #include <QDialog>
@@ -17,12 +18,6 @@
 #include <QTimer>
 
 #include <functional>
-
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 
 namespace tamsel::editor {
 

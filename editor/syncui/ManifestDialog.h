@@ -8,15 +8,14 @@
 // worker runs (Cancel and Esc only ask it to stop after the folder in hand).
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
+
 #include <QDialog>
 #include <QStringList>
 
 #include <functional>
 #include <mutex>
 #include <future>
-
-class QListWidget;
-class QPushButton;
 
 namespace tamsel::editor {
 

@@ -15,6 +15,7 @@
 // move values between the controls and the settings.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
 #include "editor/sync/QRPayloads.h"
 
 #include <QDialog>
@@ -23,16 +24,6 @@
 
 #include <cstdint>
 #include <functional>
-
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QGridLayout;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTimeEdit;
-class QVBoxLayout;
 
 namespace tamsel::editor {
 

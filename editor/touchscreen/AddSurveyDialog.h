@@ -5,16 +5,12 @@
 // screen generated. The profile's settings are only read.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
 #include "editor/model/PhotoboothSettings.h"
 #include "editor/touchscreen/SurveyGenerator.h"
 
 #include <QDialog>
 #include <QSize>
-
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
 
 namespace tamsel::editor {
 

@@ -7,6 +7,7 @@
 // when the editor ends with Save.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
 #include "editor/model/PhotoboothSettings.h"
 #include "editor/touchscreen/TouchscreenCanvas.h"
 #include "editor/touchscreen/TouchscreenCommands.h"
@@ -15,9 +16,6 @@
 #include <QDialog>
 #include <functional>
 
-class QCheckBox;
-class QLabel;
-class QListWidget;
 class QTimer;
 
 namespace tamsel::editor {

@@ -5,21 +5,13 @@
 // read back from them after OK.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
 #include "editor/model/XmlHelpers.h"
 #include "editor/layout/DialogFields.h"
 
 #include <QColor>
 #include <QDialog>
 #include <QStringList>
-
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QCheckBox;
-class QHBoxLayout;
-class QPushButton;
-class QVBoxLayout;
 
 namespace tamsel::editor {
 

@@ -1,11 +1,9 @@
 // The button row at the foot of the hub's small dialogs.
 #pragma once
 
-#include <QString>
+#include "common/ui/WidgetForwards.h"
 
-class QBoxLayout;
-class QDialog;
-class QPushButton;
+#include <QString>
 
 namespace tamsel::hub {
 

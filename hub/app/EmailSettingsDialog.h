@@ -4,6 +4,7 @@
 // "Settings..." button next to "Send emails" (editEmailAccount) and takes the values back on OK.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
 #include "hub/email/MailServiceSettings.h"
 
 #include <QDialog>
@@ -12,11 +13,6 @@
 #include <atomic>
 #include <future>
 #include <functional>
-
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPushButton;
 
 namespace tamsel::hub {
 

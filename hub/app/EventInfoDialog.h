@@ -2,12 +2,11 @@
 // the quota. The menu command fills it from the shared event information and writes it back on OK.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
+
 #include <QDialog>
 #include <QString>
 #include <array>
-
-class QLineEdit;
-class QPushButton;
 
 namespace tamsel::hub {
 

@@ -1,9 +1,9 @@
 // The ordered checks a hub dialog makes of its fields before it goes on.
 #pragma once
 
-#include <initializer_list>
+#include "common/ui/WidgetForwards.h"
 
-class QWidget;
+#include <initializer_list>
 
 namespace tamsel::hub {
 

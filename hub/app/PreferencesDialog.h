@@ -3,15 +3,12 @@
 // the settings and copies them back on OK. The passwords are plain while the dialog is open.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
+
 #include <QDialog>
 #include <QString>
 #include <functional>
 #include <optional>
-
-class QCheckBox;
-class QLineEdit;
-class QPushButton;
-class QWidget;
 
 namespace tamsel::hub {
 

@@ -7,16 +7,15 @@
 //   if (dlg.exec() == QDialog::Accepted) { copy both filters back }
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
+
 #include <QDialog>
 #include <QString>
 #include <array>
 #include <functional>
 #include <memory>
 
-class QLabel;
-class QLineEdit;
 class QPrinter;
-class QPushButton;
 
 namespace tamsel::hub {
 

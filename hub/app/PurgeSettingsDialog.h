@@ -4,12 +4,10 @@
 //   dlg.purgeBaseDir = ...; if (dlg.exec() == QDialog::Accepted) { lock; copy back; }
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
+
 #include <QDialog>
 #include <QString>
-
-class QCheckBox;
-class QLineEdit;
-class QPushButton;
 
 namespace tamsel::hub {
 

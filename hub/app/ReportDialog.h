@@ -13,6 +13,7 @@
 // left out are counted in a line under the box and listed in the log.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
 #include "platform/LogSink.h"
 #include "hub/reports/ReportScan.h"
 
@@ -23,11 +24,6 @@
 #include <memory>
 #include <future>
 
-class QHBoxLayout;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
 class QTimer;
 
 namespace tamsel::hub {

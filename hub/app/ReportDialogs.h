@@ -2,13 +2,12 @@
 // "Survey Results", and the menu commands' way of running them on the hub's settings.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
 #include "platform/LogSink.h"
 #include "hub/app/ReportDialog.h"
 
 #include <QDateTime>
 #include <functional>
-
-class QCheckBox;
 
 namespace tamsel::hub {
 

@@ -1,12 +1,10 @@
 // The Status Log Settings dialog: whether every log line also goes to a file, and which file.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
+
 #include <QDialog>
 #include <QString>
-
-class QCheckBox;
-class QLineEdit;
-class QPushButton;
 
 namespace tamsel::hub {
 

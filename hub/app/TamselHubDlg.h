@@ -4,6 +4,7 @@
 // (hub/app/HubService.h); the window starts it, hands it the settings and stops it at Close.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
 #include "hub/app/HubService.h"
 #include "hub/core/HubSettings.h"
 #include "hub/app/HubState.h"
@@ -17,16 +18,9 @@
 #include <memory>
 
 class QAction;
-class QCheckBox;
-class QLabel;
-class QListWidget;
 class QLockFile;
-class QMenuBar;
-class QPushButton;
-class QTreeWidget;
 
 namespace tamsel::hub {
-
 
 // The most lines the log list keeps (the oldest go first).
 inline constexpr int kMaxLogListLines = 20000;

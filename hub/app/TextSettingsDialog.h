@@ -4,12 +4,10 @@
 // texts" (editTextAccount) and takes the values back only on OK, as they were typed.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
+
 #include <QDialog>
 #include <QString>
-
-class QLabel;
-class QLineEdit;
-class QPushButton;
 
 namespace tamsel::hub {
 

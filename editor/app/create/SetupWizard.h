@@ -3,19 +3,11 @@
 // edit one WizardAnswers; the creator reads it after Finish.
 #pragma once
 
+#include "common/ui/WidgetForwards.h"
 #include "editor/app/create/WizardAnswers.h"
 
 #include <QDialog>
 #include <QWidget>
-
-class QButtonGroup;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
-class QStackedWidget;
 
 namespace tamsel::editor {
 
