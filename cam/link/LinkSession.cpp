@@ -5,6 +5,7 @@
 #include "common/Cipher.h"
 #include "common/Helpers.h"
 #include "common/JsonDepth.h"
+#include "common/Utf8.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -28,9 +29,6 @@ QString qs(const std::string& s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
-std::string utf8(const QString& s) {
-    return s.toStdString();
-}
 
 // A member read as text: strings as they are, other values as their JSON text; "" for null.
 QString textOf(const Json& v) {

@@ -2,6 +2,7 @@
 
 #include "common/Cipher.h"
 #include "common/UrlEncoding.h"
+#include "common/Utf8.h"
 
 #include <nlohmann/json.hpp>
 
@@ -13,7 +14,6 @@ namespace {
 
 using ordered_json = nlohmann::ordered_json;
 
-std::string utf8(const QString& s) { return s.toUtf8().toStdString(); }
 QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 }  // namespace

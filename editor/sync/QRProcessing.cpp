@@ -1,6 +1,7 @@
 #include "editor/sync/QRProcessing.h"
 
 #include "common/UrlEncoding.h"
+#include "common/Utf8.h"
 
 #include <exception>
 #include <functional>
@@ -87,7 +88,6 @@ void fullMatch(const QString& pattern, const std::wstring& subject, Match& out) 
 
 std::wstring wide(const QString& s) { return s.toStdWString(); }
 QString fromWide(const std::wstring& s) { return QString::fromStdWString(s); }
-std::string utf8(const QString& s) { return s.toUtf8().toStdString(); }
 
 QString stringMember(const ordered_json& o, const char* key) {
     const auto it = o.find(key);

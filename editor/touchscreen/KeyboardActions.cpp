@@ -1,5 +1,7 @@
 #include "editor/touchscreen/KeyboardActions.h"
 
+#include "common/Utf8.h"
+
 #include <QFileInfo>
 #include <nlohmann/json.hpp>
 
@@ -36,7 +38,6 @@ QString unescapeSide(QString side) {
     return side.replace(kEscapedSeparator, kSeparator);
 }
 
-std::string utf8(const QString& s) { return s.toStdString(); }
 
 QString prefixOf(const QString& screenPath, const char* kind) {
     return KeyboardScreenName(screenPath) + QLatin1Char(':') + QLatin1String(kind) + QLatin1Char(':');

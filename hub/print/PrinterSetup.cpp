@@ -1,5 +1,7 @@
 #include "hub/print/PrinterSetup.h"
 
+#include "common/Utf8.h"
+
 #include <QPageSize>
 #include <QPrintEngine>
 #include <QPrinter>
@@ -17,9 +19,6 @@ using Json = nlohmann::ordered_json;
 constexpr auto kCupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 constexpr char kSetupFormat[] = "tamsel-printer-setup";
 
-std::string utf8(const QString& s) {
-    return s.toStdString();
-}
 
 QString text(const Json& j, const char* name) {
     const auto it = j.find(name);

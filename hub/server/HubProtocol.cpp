@@ -3,6 +3,7 @@
 #include "common/Cipher.h"
 #include "common/JsonDepth.h"
 #include "common/Tokens.h"
+#include "common/Utf8.h"
 #include "common/net/HttpReply.h"
 
 #include <QDateTime>
@@ -12,11 +13,6 @@
 namespace tamsel::hub {
 
 namespace {
-
-std::string utf8(const QString& s) {
-    const QByteArray b = s.toUtf8();
-    return std::string(b.constData(), size_t(b.size()));
-}
 
 QString textOf(const nlohmann::ordered_json& o, const char* key) {
     auto it = o.find(key);
