@@ -5,6 +5,7 @@
 #include "editor/app/CopyProfileDialog.h"
 #include "editor/app/PrizesDlg.h"
 #include "editor/app/SettingsPropertySheet.h"
+#include "editor/layout/LayoutCommon.h"
 #include "editor/shared/EditorUi.h"
 #include "editor/sync/FolderManifest.h"
 #include "editor/syncui/ManifestDialog.h"
@@ -25,7 +26,6 @@
 namespace tamsel::editor {
 
 namespace {
-const QString kCaption = QStringLiteral("Tamsel Didav Event Editor");
 
 QString storedRowPath(const QString& path) {
     QString p = path.trimmed();
@@ -476,7 +476,7 @@ void CEventDialog::keyPressEvent(QKeyEvent* e) {
     QDialog::keyPressEvent(e);
 }
 
-void CEventDialog::showError(const QString& text) { showMessage(this, kCaption, text, MbIcon::Error); }
+void CEventDialog::showError(const QString& text) { showMessage(this, EditorTitle(), text, MbIcon::Error); }
 
 QString CEventDialog::EventFolder() const {
     const std::optional<QString> folder = event.GetEventFolder();
@@ -518,7 +518,7 @@ void CEventDialog::ChooseSettingsFile(QString& rowPath, bool landscape) {
     }
     if (!isInsideEventFolder(eventFolder, path)) {
         const MbAnswer answer = showMessage(
-            this, kCaption,
+            this, EditorTitle(),
             QStringLiteral("WARNING: the settings folder must be in a subfolder of the event's folder:\n") +
                 eventFolder + QStringLiteral("\n\nDo you want to copy it to the event's folder?"),
             MbIcon::Question, MbButtons::YesNo);

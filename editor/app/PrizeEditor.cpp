@@ -2,6 +2,7 @@
 
 #include "common/Helpers.h"
 #include "common/ui/MessageBox.h"
+#include "editor/layout/LayoutCommon.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -12,14 +13,13 @@
 namespace tamsel::editor {
 
 namespace {
-const QString kCaption = QStringLiteral("Tamsel Didav Event Editor");
 }  // namespace
 
 PrizeCheck checkPrizeInput(const PrizeInput& input, bool defaultPrize, CPrize* prize) {
     const auto weighting = ParseIntInRange(input.weighting, 0, 1000000);
-    if (!weighting) return {IntegerRangeMessage(0, 1000000), kCaption, 1, true};
+    if (!weighting) return {IntegerRangeMessage(0, 1000000), EditorTitle(), 1, true};
     const auto maxAwards = ParseIntInRange(input.maxAwards, 0, 1000);
-    if (!maxAwards) return {IntegerRangeMessage(0, 1000), kCaption, 2, true};
+    if (!maxAwards) return {IntegerRangeMessage(0, 1000), EditorTitle(), 2, true};
     if (!defaultPrize && *weighting == 0)
         return {QStringLiteral("Prize weighting must be between 1 and 1000000"), QStringLiteral("Edit prize"), 1,
                 false};

@@ -45,9 +45,6 @@ const QString& caption() {
     return c;
 }
 
-void errorBox(QWidget* parent, const QString& text) { showMessage(parent, caption(), text, MbIcon::Error); }
-void warningBox(QWidget* parent, const QString& text) { showMessage(parent, caption(), text, MbIcon::Warning); }
-
 const QString kDropHint =
     QStringLiteral("\nPlease drag and drop an event_info.xml file or event folder to import an event");
 
@@ -57,6 +54,11 @@ constexpr int kMargin = 8;
 QString emailTemplateOverride;
 
 }  // namespace
+
+void editorErrorBox(QWidget* parent, const QString& text) { showMessage(parent, caption(), text, MbIcon::Error); }
+void editorWarningBox(QWidget* parent, const QString& text) {
+    showMessage(parent, caption(), text, MbIcon::Warning);
+}
 
 QString EditorHelpUrl() { return editorHelpUrl(QStringLiteral("/category/127-event-editor")); }
 
@@ -269,9 +271,9 @@ void CTamselEditorDlg::LoadEmailTemplateAtStart() {
     try {
         LoadEmailTemplateFile(path);
     } catch (const QString& text) {
-        errorBox(this, text);
+        editorErrorBox(this, text);
     } catch (...) {
-        errorBox(this, QStringLiteral("Error loading email template file:\n") + path);
+        editorErrorBox(this, QStringLiteral("Error loading email template file:\n") + path);
     }
 }
 
@@ -357,9 +359,9 @@ void CTamselEditorDlg::LoadEventsFile(const QString& path) {
     if (r.loaded) {
         SetEditorTitle(path);
         sync.setEventsRoot(eventsRoot);
-        if (!r.folderMessages.isEmpty()) errorBox(this, r.folderMessages);
+        if (!r.folderMessages.isEmpty()) editorErrorBox(this, r.folderMessages);
     } else {
-        errorBox(this, r.error);
+        editorErrorBox(this, r.error);
     }
     RefillEventList();
     UpdateButtons();
@@ -368,7 +370,7 @@ void CTamselEditorDlg::LoadEventsFile(const QString& path) {
 void CTamselEditorDlg::SaveEventsFile() {
     QString why;
     if (!events.Save(&why)) {
-        errorBox(this, QStringLiteral("Error saving events file:\n") + eventsPath);
+        editorErrorBox(this, QStringLiteral("Error saving events file:\n") + eventsPath);
         return;
     }
     UpdateButtons();
@@ -479,7 +481,7 @@ void CTamselEditorDlg::OnNewEventsFile() {
             return;
     }
     QString why;
-    if (!events.CreateNew(path, &why)) errorBox(this, QStringLiteral("Error saving events file:\n") + eventsPath);
+    if (!events.CreateNew(path, &why)) editorErrorBox(this, QStringLiteral("Error saving events file:\n") + eventsPath);
     sync.setEventsRoot(eventsRoot);
     SetEditorTitle(eventsPath);
     RefillEventList();
@@ -564,14 +566,14 @@ void CTamselEditorDlg::dropEvent(QDropEvent* event) {
 
 void CTamselEditorDlg::OnDropFiles(const QStringList& paths) {
     if (paths.size() != 1) {
-        warningBox(this, QStringLiteral("Please only drag and drop one file or folder at a time to import an event"));
+        editorWarningBox(this, QStringLiteral("Please only drag and drop one file or folder at a time to import an event"));
         return;
     }
     QString path = paths.constFirst();
     while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists()) {
-        warningBox(this, QStringLiteral("File not found: ") + path + kDropHint);
+        editorWarningBox(this, QStringLiteral("File not found: ") + path + kDropHint);
         return;
     }
     auto loadEvents = [this](const QString& file) {
@@ -586,7 +588,7 @@ void CTamselEditorDlg::OnDropFiles(const QStringList& paths) {
         else if (QFileInfo::exists(eventsXml))
             loadEvents(eventsXml);
         else
-            warningBox(this, QStringLiteral("Folder does not contain an event_info.xml file: ") + path + kDropHint);
+            editorWarningBox(this, QStringLiteral("Folder does not contain an event_info.xml file: ") + path + kDropHint);
         return;
     }
     const QString name = info.fileName();
@@ -595,7 +597,7 @@ void CTamselEditorDlg::OnDropFiles(const QStringList& paths) {
     else if (name.compare(QLatin1String("events.xml"), Qt::CaseInsensitive) == 0)
         loadEvents(path);
     else
-        warningBox(this, QStringLiteral("Unrecognised file: ") + path + kDropHint);
+        editorWarningBox(this, QStringLiteral("Unrecognised file: ") + path + kDropHint);
 }
 
 void CTamselEditorDlg::OnQRCodeGenerator() {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "common/ui/AboutBox.h"
+#include "common/ui/WidgetForwards.h"
 #include "editor/app/EditorSettings.h"
 #include "editor/app/EventsList.h"
 #include "editor/sync/SyncServer.h"
@@ -22,15 +23,14 @@
 #include <QVector>
 
 class QAction;
-class QLabel;
-class QMenu;
-class QMenuBar;
-class QPushButton;
 class QTimer;
 
 namespace tamsel::editor {
 
 inline constexpr const char* kEditorTitle = "Tamsel Didav Event Editor";
+// The main window's error and warning boxes, captioned with the editor's title.
+void editorErrorBox(QWidget* parent, const QString& text);
+void editorWarningBox(QWidget* parent, const QString& text);
 // The editor's online help page (F1 and Help > View help online).
 QString EditorHelpUrl();
 

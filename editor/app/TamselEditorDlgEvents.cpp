@@ -21,10 +21,6 @@ namespace tamsel::editor {
 
 namespace {
 
-void errorBox(QWidget* parent, const QString& text) {
-    showMessage(parent, QString::fromLatin1(kEditorTitle), text, MbIcon::Error);
-}
-
 QString withTrailingSlash(QString folder) {
     folder = toLocalPath(folder);
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
@@ -76,7 +72,7 @@ void CTamselEditorDlg::OnEditEvent() {
     if (index < 0) return;
     const int row = eventList->GetCurSel();
     if (eventFolderLeadsOut(eventsRoot, currentEvents[index].folderName)) {
-        errorBox(this, outsideRootMessage(currentEvents[index].folderName));
+        editorErrorBox(this, outsideRootMessage(currentEvents[index].folderName));
         return;
     }
 
@@ -86,9 +82,9 @@ void CTamselEditorDlg::OnEditEvent() {
         try {
             dlg.event.LoadFile(eventsRoot);
         } catch (const QString& text) {
-            errorBox(this, text);
+            editorErrorBox(this, text);
         } catch (...) {
-            errorBox(this, QStringLiteral("Error loading XML file:\n") + dlg.event.GetEventInfoPath());
+            editorErrorBox(this, QStringLiteral("Error loading XML file:\n") + dlg.event.GetEventInfoPath());
         }
     }
     const CEventInfo before = dlg.event;
@@ -113,7 +109,7 @@ void CTamselEditorDlg::OnEditEvent() {
                 saved.isOldBetaStyle = false;
                 entry = saved;
             } else {
-                errorBox(this, QStringLiteral("Error saving event: '") + dlg.event.title + QStringLiteral("'"));
+                editorErrorBox(this, QStringLiteral("Error saving event: '") + dlg.event.title + QStringLiteral("'"));
             }
         }
         RefillEventList();
@@ -135,7 +131,7 @@ void CTamselEditorDlg::OnImportEvent() {
     const QString path = ChooseFile(this, request);
     if (path.isEmpty()) return;
     if (QFileInfo(path).fileName() != QLatin1String("event_info.xml")) {
-        errorBox(this, QStringLiteral("ERROR: please select an event_info.xml file to import"));
+        editorErrorBox(this, QStringLiteral("ERROR: please select an event_info.xml file to import"));
         return;
     }
     ImportEvent(path);
@@ -155,7 +151,7 @@ void CTamselEditorDlg::ImportEvent(const QString& eventInfoPath) {
     QString name, parent;
     SplitEventInfoPath(eventInfoPath, name, parent);
     if (name.isEmpty() || isReservedFolderName(name)) {
-        errorBox(this, QStringLiteral("ERROR: event_info.xml is not inside an event folder:\n") + eventInfoPath);
+        editorErrorBox(this, QStringLiteral("ERROR: event_info.xml is not inside an event folder:\n") + eventInfoPath);
         return;
     }
 
@@ -173,9 +169,9 @@ void CTamselEditorDlg::ImportEvent(const QString& eventInfoPath) {
                 AddEventAndSelect(dlg.newEvent);
             }
         } catch (const QString& text) {
-            errorBox(this, QStringLiteral("Error cloning event: ") + text);
+            editorErrorBox(this, QStringLiteral("Error cloning event: ") + text);
         } catch (...) {
-            errorBox(this, QStringLiteral("Error cloning event"));
+            editorErrorBox(this, QStringLiteral("Error cloning event"));
         }
         return;
     }
@@ -191,7 +187,7 @@ void CTamselEditorDlg::ImportEvent(const QString& eventInfoPath) {
                     listed = true;
         }
         if (listed) {
-            errorBox(this, QStringLiteral("ERROR: this event is already in the event list:\n") + e.title);
+            editorErrorBox(this, QStringLiteral("ERROR: this event is already in the event list:\n") + e.title);
             return;
         }
     }
@@ -200,10 +196,10 @@ void CTamselEditorDlg::ImportEvent(const QString& eventInfoPath) {
     try {
         event.LoadFile(eventsRoot);
     } catch (const QString& text) {
-        errorBox(this, text);
+        editorErrorBox(this, text);
         return;
     } catch (...) {
-        errorBox(this, QStringLiteral("Error loading XML file:\n") + eventInfoPath);
+        editorErrorBox(this, QStringLiteral("Error loading XML file:\n") + eventInfoPath);
         return;
     }
     event.title = event.title.trimmed();
@@ -232,12 +228,12 @@ bool CTamselEditorDlg::GetSelectedDescribedEvent(CEventInfo& event, const QStrin
     event = currentEvents[index];
     event.eventsRoot = eventsRoot;
     if (eventFolderLeadsOut(eventsRoot, event.folderName)) {
-        errorBox(this, outsideRootMessage(event.folderName));
+        editorErrorBox(this, outsideRootMessage(event.folderName));
         return false;
     }
     const QString path = event.GetEventInfoPath();
     if (event.isOldBetaStyle || event.folderName.isEmpty() || path.isEmpty() || !QFileInfo::exists(path)) {
-        errorBox(this, notDescribedMessage);
+        editorErrorBox(this, notDescribedMessage);
         return false;
     }
     return true;
@@ -275,20 +271,20 @@ void CTamselEditorDlg::OnRegenerateManifests() {
                 // A link inside the event folder must not lead the manifest out of it either.
                 if (full.isEmpty() ||
                     ((fi.exists() || fi.isSymLink()) && !isInsideRealPath(*entry.GetEventFolder(), full))) {
-                    errorBox(this, QStringLiteral("ERROR: ") + outsideEventFolderReason(*rel));
+                    editorErrorBox(this, QStringLiteral("ERROR: ") + outsideEventFolderReason(*rel));
                     return;
                 }
                 paths << full;
             }
         }
         if (paths.isEmpty())
-            errorBox(this, QStringLiteral("Error: the event does not have any profiles"));
+            editorErrorBox(this, QStringLiteral("Error: the event does not have any profiles"));
         else
             RunManifestDialog(this, paths);
     } catch (const QString& text) {
-        errorBox(this, text);
+        editorErrorBox(this, text);
     } catch (...) {
-        errorBox(this, QStringLiteral("Error loading event_info.xml file"));
+        editorErrorBox(this, QStringLiteral("Error loading event_info.xml file"));
     }
 }
 
@@ -339,7 +335,7 @@ void CTamselEditorDlg::OnDeleteEvent() {
     // The folder to delete must be the event's own folder inside the events root: never the
     // root itself (an old beta style event has no folder), never a path that leaves it.
     if (entry.folderName.trimmed().isEmpty()) {
-        errorBox(this, QStringLiteral("ERROR: Old beta style event.\nIt has no folder of its own to delete; "
+        editorErrorBox(this, QStringLiteral("ERROR: Old beta style event.\nIt has no folder of its own to delete; "
                                       "use Remove event to take it off the list"));
         return;
     }
@@ -351,7 +347,7 @@ void CTamselEditorDlg::OnDeleteEvent() {
     const QString realFolder = QFileInfo(folder).canonicalFilePath();
     if (folder.isEmpty() || (!realFolder.isEmpty() && realFolder == realRoot) ||
         QFileInfo(folder).isSymLink() || !isInsideRealPath(toLocalPath(eventsRoot), folder)) {
-        errorBox(this, outsideRootMessage(entry.folderName));
+        editorErrorBox(this, outsideRootMessage(entry.folderName));
         return;
     }
     if (showMessage(this, QString::fromLatin1(kEditorTitle),
@@ -364,7 +360,7 @@ void CTamselEditorDlg::OnDeleteEvent() {
     UpdateButtons();
     // Into the desktop's trash, so that a mistake can be undone; without a usable trash the
     // folder stays where it is.
-    if (!moveToTrash(folder)) errorBox(this, QStringLiteral("Error deleting folder:\n") + folder);
+    if (!moveToTrash(folder)) editorErrorBox(this, QStringLiteral("Error deleting folder:\n") + folder);
     if (IsEventListModified()) SaveEventsFile();
 }
 

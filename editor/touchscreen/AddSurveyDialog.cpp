@@ -2,6 +2,7 @@
 
 #include "common/ui/MessageBox.h"
 #include "editor/layout/DialogFields.h"
+#include "editor/layout/LayoutCommon.h"
 #include "editor/shared/EditorUi.h"
 #include "editor/touchscreen/TouchscreenDocument.h"
 #include "editor/touchscreen/TouchscreenItemDialogs.h"
@@ -24,8 +25,6 @@
 namespace tamsel::editor {
 
 namespace {
-
-const QString kTitle = QStringLiteral("Tamsel Didav Event Editor");
 
 bool edgeUnderscore(const QString& s) { return s.startsWith(QLatin1Char('_')) || s.endsWith(QLatin1Char('_')); }
 
@@ -310,7 +309,7 @@ void CAddSurveyDialog::OnOK() {
     if (!refusal.isEmpty()) {
         checkboxId_->setText(form.checkboxId);
         textId_->setText(form.textId);
-        showMessage(this, kTitle, refusal, MbIcon::Warning);
+        showMessage(this, EditorTitle(), refusal, MbIcon::Warning);
         return;
     }
     SurveyInputs in;
@@ -334,7 +333,7 @@ void CAddSurveyDialog::OnOK() {
     QString error;
     if (folder_.isEmpty()) error = QStringLiteral("Error saving keyboard settings for ") + QStringLiteral("survey%1_keyboard").arg(number_);
     else GenerateSurvey(in, &error);
-    if (!error.isEmpty()) showMessage(this, kTitle, error, MbIcon::Error);
+    if (!error.isEmpty()) showMessage(this, EditorTitle(), error, MbIcon::Error);
     accept();
 }
 

@@ -1,6 +1,7 @@
 #include "editor/touchscreen/TouchscreenDialog.h"
 
 #include "common/ui/MessageBox.h"
+#include "editor/layout/LayoutCommon.h"
 #include "editor/shared/EditorGlobals.h"
 #include "editor/shared/EditorUi.h"
 #include "editor/touchscreen/AddSurveyDialog.h"
@@ -27,8 +28,6 @@
 namespace tamsel::editor {
 
 namespace {
-
-const QString kTitle = QStringLiteral("Tamsel Didav Event Editor");
 
 // The canvas shown scaled in its display rectangle; mouse gestures go to the dialog.
 class CanvasView : public QWidget {
@@ -274,14 +273,14 @@ void CTouchscreenDialog::OnScreenFolder() {
 
 void CTouchscreenDialog::OnOK() {
     for (const TouchscreenDocument::MissingInput& m : doc_.MissingKeyboardInputs()) {
-        if (showMessage(this, kTitle, m.message, MbIcon::Error, MbButtons::YesNo) != MbAnswer::Yes) continue;
+        if (showMessage(this, EditorTitle(), m.message, MbIcon::Error, MbButtons::YesNo) != MbAnswer::Yes) continue;
         const int row = int(doc_.screens.indexOf(doc_.FirstScreenOf(m.screenName)));
         if (row == list_->currentRow()) OnSelChangeScreenList();
         else list_->setCurrentRow(row);
         return;
     }
     for (const QString& path : doc_.Save())
-        showMessage(this, kTitle, QStringLiteral("Error saving keyboard settings to:\n") + path, MbIcon::Error);
+        showMessage(this, EditorTitle(), QStringLiteral("Error saving keyboard settings to:\n") + path, MbIcon::Error);
     timer_->stop();
     *target_ = doc_.settings;
     accept();
@@ -484,9 +483,9 @@ void CTouchscreenDialog::replaceBackground() {
     lastImageFolder = QFileInfo(path).absolutePath();
     const BackgroundReplacement r =
         ReplaceDefaultBackground(doc_.screenFolder, doc_.screenSize, path, [this](const QString& question) {
-            return showMessage(this, kTitle, question, MbIcon::Question, MbButtons::YesNo) == MbAnswer::Yes;
+            return showMessage(this, EditorTitle(), question, MbIcon::Question, MbButtons::YesNo) == MbAnswer::Yes;
         });
-    if (!r.error.isEmpty()) showMessage(this, kTitle, r.error);
+    if (!r.error.isEmpty()) showMessage(this, EditorTitle(), r.error);
     if (r.replaced) OnSelChangeScreenList();
 }
 

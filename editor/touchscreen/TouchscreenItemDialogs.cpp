@@ -1,6 +1,7 @@
 #include "editor/touchscreen/TouchscreenItemDialogs.h"
 
 #include "common/ui/MessageBox.h"
+#include "editor/layout/LayoutCommon.h"
 #include "editor/shared/EditorUi.h"
 #include "editor/touchscreen/TouchscreenCommands.h"
 
@@ -22,8 +23,6 @@
 namespace tamsel::editor {
 
 namespace {
-
-const QString kTitle = QStringLiteral("Tamsel Didav Event Editor");
 
 QLineEdit* named(QLineEdit* e, const char* name) {
     e->setObjectName(QLatin1String(name));
@@ -276,7 +275,7 @@ void CKeyboardActionDialog::OnOK() {
     lower = CollapseBlanks(lower);
     upper = CollapseBlanks(upper);
     if (lower.isEmpty() && upper.isEmpty()) {
-        showMessage(this, kTitle, QStringLiteral("Please enter an action"), MbIcon::Error);
+        showMessage(this, EditorTitle(), QStringLiteral("Please enter an action"), MbIcon::Error);
         return;
     }
     fields_.load();
