@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/Cipher.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -21,10 +22,6 @@
 #include <vector>
 #include <ostream>
 
-// Readable failure output for byte replies.
-inline void PrintTo(const QByteArray& b, std::ostream* os) {
-    *os << '"' << QString::fromUtf8(b).replace(QChar(0), QStringLiteral("\\0")).toStdString() << '"';
-}
 
 // Tests fill only the fields a case is about.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

@@ -9,6 +9,7 @@
 #include "editor/shared/ColumnWidths.h"
 #include "editor/shared/EditorGlobals.h"
 #include "editor/shared/EditorUi.h"
+#include "tests/layout/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
@@ -27,10 +28,7 @@ using namespace tamsel;
 using namespace tamsel::editor;
 
 namespace {
-struct ModalAnswer {
-    explicit ModalAnswer(std::function<int(QDialog&)> f) { SetModalHook(std::move(f)); }
-    ~ModalAnswer() { SetModalHook({}); }
-};
+using tamsel::test::ModalAnswer;
 int acceptAs(QDialog& d) {
     d.accept();
     return d.result();

@@ -6,6 +6,7 @@
 #include "editor/layout/PrintLayoutEditor.h"
 #include "editor/shared/EditorGlobals.h"
 #include "editor/shared/EditorUi.h"
+#include "tests/layout/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -40,10 +41,7 @@ CPhoto slot(double x, double y, double w, double h, double angle = 0, int number
     return p;
 }
 
-struct ModalAnswer {
-    explicit ModalAnswer(std::function<int(QDialog&)> f) { SetModalHook(std::move(f)); }
-    ~ModalAnswer() { SetModalHook({}); }
-};
+using tamsel::test::ModalAnswer;
 
 }  // namespace
 

@@ -6,4 +6,7 @@
 #include <ostream>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QByteArray& b, std::ostream* os) { *os << '"' << b.toStdString() << '"'; }
+// Bytes as text, a NUL written as \0.
+inline void PrintTo(const QByteArray& b, std::ostream* os) {
+    *os << '"' << QString::fromUtf8(b).replace(QChar(0), QStringLiteral("\\0")).toStdString() << '"';
+}
