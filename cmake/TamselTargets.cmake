@@ -2,6 +2,11 @@
 # that adding a file to an area never means editing a shared list.
 
 set(TAMSEL_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+# In a unity build each source is included by the batch file, and GCC then takes a test fixture
+# in an anonymous namespace for one declared in a header.
+if(CMAKE_UNITY_BUILD)
+  list(APPEND TAMSEL_WARNINGS -Wno-subobject-linkage)
+endif()
 
 # Precompiled headers: the standard library and Qt headers most sources include, compiled once
 # per build and reused by every target. Only headers that change no source's meaning belong here
