@@ -468,11 +468,7 @@ void CEventDialog::OnOK() {
 void CEventDialog::OnHelp() { openHelpPage(editorHelpUrl(QString::fromLatin1(kEditingEventsArticle))); }
 
 void CEventDialog::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_F1) {
-        OnHelp();
-        e->accept();
-        return;
-    }
+    if (takeHelpKey(e, [this] { OnHelp(); })) return;
     QDialog::keyPressEvent(e);
 }
 

@@ -165,11 +165,7 @@ QMenu* CPrizesDlg::buildContextMenu(QWidget* parent) {
 }
 
 void CPrizesDlg::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_F1) {
-        OnHelp();
-        e->accept();
-        return;
-    }
+    if (takeHelpKey(e, [this] { OnHelp(); })) return;
     QDialog::keyPressEvent(e);
 }
 

@@ -1,5 +1,7 @@
 #include "editor/app/SettingsPropertySheet.h"
 
+#include "editor/shared/EditorUi.h"
+
 #include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -96,11 +98,7 @@ bool CMyPropertySheet::event(QEvent* e) {
 }
 
 void CMyPropertySheet::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_F1) {
-        OnHelp();
-        e->accept();
-        return;
-    }
+    if (takeHelpKey(e, [this] { OnHelp(); })) return;
     QDialog::keyPressEvent(e);
 }
 

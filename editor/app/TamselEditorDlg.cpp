@@ -527,11 +527,7 @@ void CTamselEditorDlg::keyPressEvent(QKeyEvent* event) {
         event->accept();  // Escape never closes the main window
         return;
     }
-    if (event->key() == Qt::Key_F1) {
-        OnViewHelpOnline();
-        event->accept();
-        return;
-    }
+    if (takeHelpKey(event, [this] { OnViewHelpOnline(); })) return;
     QDialog::keyPressEvent(event);
 }
 

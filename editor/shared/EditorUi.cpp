@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QUrl>
 
 namespace tamsel::editor {
@@ -90,5 +91,12 @@ QString editorHelpUrl(const QString& articlePath) {
 }
 
 void openHelpPage(const QString& url) { OpenUrl(url); }
+
+bool takeHelpKey(QKeyEvent* e, const std::function<void()>& help) {
+    if (e->key() != Qt::Key_F1) return false;
+    help();
+    e->accept();
+    return true;
+}
 
 }  // namespace tamsel::editor

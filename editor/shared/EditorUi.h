@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+class QKeyEvent;
+
 namespace tamsel::editor {
 
 struct FileDialogRequest {
@@ -51,5 +53,7 @@ void SetColorDialogHook(std::function<std::optional<QColor>(const QColor&)> hook
 QString editorHelpUrl(const QString& articlePath);
 // Opens an address in the default browser (through OpenUrl).
 void openHelpPage(const QString& url);
+// F1 in a dialog's key handler: runs help and takes the key (true); any other key is left (false).
+bool takeHelpKey(QKeyEvent* e, const std::function<void()>& help);
 
 }  // namespace tamsel::editor

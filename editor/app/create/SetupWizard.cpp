@@ -548,11 +548,7 @@ bool CSetupWizard::event(QEvent* e) {
 }
 
 void CSetupWizard::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_F1) {
-        OnHelp();
-        e->accept();
-        return;
-    }
+    if (takeHelpKey(e, [this] { OnHelp(); })) return;
     // Enter moves on as the default button does; Escape cancels.
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         (finishButton->isVisible() ? finishButton : nextButton)->click();
