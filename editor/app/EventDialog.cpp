@@ -5,7 +5,6 @@
 #include "editor/app/CopyProfileDialog.h"
 #include "editor/app/PrizesDlg.h"
 #include "editor/app/SettingsPropertySheet.h"
-#include "editor/layout/LayoutCommon.h"
 #include "editor/shared/EditorUi.h"
 #include "editor/sync/FolderManifest.h"
 #include "editor/syncui/ManifestDialog.h"

@@ -45,6 +45,8 @@ const QString& caption() {
     return c;
 }
 
+void warningBox(QWidget* parent, const QString& text) { showMessage(parent, caption(), text, MbIcon::Warning); }
+
 const QString kDropHint =
     QStringLiteral("\nPlease drag and drop an event_info.xml file or event folder to import an event");
 
@@ -56,9 +58,6 @@ QString emailTemplateOverride;
 }  // namespace
 
 void editorErrorBox(QWidget* parent, const QString& text) { showMessage(parent, caption(), text, MbIcon::Error); }
-void editorWarningBox(QWidget* parent, const QString& text) {
-    showMessage(parent, caption(), text, MbIcon::Warning);
-}
 
 QString EditorHelpUrl() { return editorHelpUrl(QStringLiteral("/category/127-event-editor")); }
 
@@ -562,14 +561,14 @@ void CTamselEditorDlg::dropEvent(QDropEvent* event) {
 
 void CTamselEditorDlg::OnDropFiles(const QStringList& paths) {
     if (paths.size() != 1) {
-        editorWarningBox(this, QStringLiteral("Please only drag and drop one file or folder at a time to import an event"));
+        warningBox(this, QStringLiteral("Please only drag and drop one file or folder at a time to import an event"));
         return;
     }
     QString path = paths.constFirst();
     while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists()) {
-        editorWarningBox(this, QStringLiteral("File not found: ") + path + kDropHint);
+        warningBox(this, QStringLiteral("File not found: ") + path + kDropHint);
         return;
     }
     auto loadEvents = [this](const QString& file) {
@@ -584,7 +583,7 @@ void CTamselEditorDlg::OnDropFiles(const QStringList& paths) {
         else if (QFileInfo::exists(eventsXml))
             loadEvents(eventsXml);
         else
-            editorWarningBox(this, QStringLiteral("Folder does not contain an event_info.xml file: ") + path + kDropHint);
+            warningBox(this, QStringLiteral("Folder does not contain an event_info.xml file: ") + path + kDropHint);
         return;
     }
     const QString name = info.fileName();
@@ -593,7 +592,7 @@ void CTamselEditorDlg::OnDropFiles(const QStringList& paths) {
     else if (name.compare(QLatin1String("events.xml"), Qt::CaseInsensitive) == 0)
         loadEvents(path);
     else
-        editorWarningBox(this, QStringLiteral("Unrecognised file: ") + path + kDropHint);
+        warningBox(this, QStringLiteral("Unrecognised file: ") + path + kDropHint);
 }
 
 void CTamselEditorDlg::OnQRCodeGenerator() {

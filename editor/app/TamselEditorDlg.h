@@ -28,9 +28,8 @@ class QTimer;
 namespace tamsel::editor {
 
 inline constexpr const char* kEditorTitle = "Tamsel Didav Event Editor";
-// The main window's error and warning boxes, captioned with the editor's title.
+// The main window's error box, captioned with the editor's title.
 void editorErrorBox(QWidget* parent, const QString& text);
-void editorWarningBox(QWidget* parent, const QString& text);
 // The editor's online help page (F1 and Help > View help online).
 QString EditorHelpUrl();
 

@@ -138,7 +138,6 @@ QImage LoadImageFile(const QString& path) {
     return image;
 }
 
-QString EditorTitle() { return QStringLiteral("Tamsel Didav Event Editor"); }
 
 QString LayoutHelpUrl(const QString& article) {
     return QStringLiteral("https://help.tamselsystems.com/article/") + article;

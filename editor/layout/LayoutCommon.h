@@ -99,7 +99,6 @@ QString ScreenFilePath(const CPhotoboothSettings& settings, const QString& name)
 QImage LoadImageFile(const QString& path);
 
 // The program's title, the caption of its message boxes.
-QString EditorTitle();
 // The address of a help article ("56-print-layout-editor") on the help site.
 QString LayoutHelpUrl(const QString& article);
 

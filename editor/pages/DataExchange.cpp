@@ -2,6 +2,7 @@
 
 #include "common/ui/MessageBox.h"
 #include "editor/pages/PageTexts.h"
+#include "editor/shared/EditorUi.h"
 
 #include <QRegularExpression>
 
@@ -50,7 +51,7 @@ int FindItemBeginningWith(const QStringList& items, const QString& text) {
 }
 
 void RefuseControl(QWidget* control, const QString& message) {
-    showMessage(control ? control->window() : nullptr, EditorCaption(), message, MbIcon::Warning);
+    showMessage(control ? control->window() : nullptr, EditorTitle(), message, MbIcon::Warning);
     if (!control) return;
     control->setFocus();
     if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();

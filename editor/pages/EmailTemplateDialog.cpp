@@ -126,7 +126,7 @@ void CEmailTemplateDialog::OnPreview() {
         // A folder only this user can enter, with a name no one can guess in advance.
         auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tamsel-email-XXXXXX"));
         if (!folder->isValid()) {
-            showMessage(this, EditorCaption(),
+            showMessage(this, EditorTitle(),
                         QStringLiteral("Error creating the email preview folder:\n") + QDir::tempPath(),
                         MbIcon::Error);
             return;
@@ -138,12 +138,12 @@ void CEmailTemplateDialog::OnPreview() {
     const QByteArray data = QByteArray("\xEF\xBB\xBF") + BuildEmailPreviewHtml(settings, fields()).toUtf8();
     QString error;
     if (!writeFileAtomically(previewPath_, data, QFileDevice::ReadOwner | QFileDevice::WriteOwner, &error)) {
-        showMessage(this, EditorCaption(), QStringLiteral("Error writing the email preview:\n") + previewPath_,
+        showMessage(this, EditorTitle(), QStringLiteral("Error writing the email preview:\n") + previewPath_,
                     MbIcon::Error);
         return;
     }
     if (!OpenUrl(QUrl::fromLocalFile(previewPath_).toString()))
-        showMessage(this, EditorCaption(), QStringLiteral("Error opening the email preview:\n") + previewPath_,
+        showMessage(this, EditorTitle(), QStringLiteral("Error opening the email preview:\n") + previewPath_,
                     MbIcon::Error);
 }
 

@@ -192,7 +192,7 @@ void CGeneralSettingsDialog::OnOpenFolder() {
     const QString folder = ProfileFolderText(*settings());
     if (folder.isEmpty()) return;
     if (!OpenFolder(folder))
-        showMessage(this, EditorCaption(), QStringLiteral("Error opening folder:\n") + folder, MbIcon::Error);
+        showMessage(this, EditorTitle(), QStringLiteral("Error opening folder:\n") + folder, MbIcon::Error);
 }
 
 }  // namespace tamsel::editor

@@ -3,6 +3,7 @@
 #include "common/ui/MessageBox.h"
 #include "editor/model/XmlHelpers.h"
 #include "editor/pages/PageTexts.h"
+#include "editor/shared/EditorUi.h"
 
 #include <QFileInfo>
 
@@ -37,7 +38,7 @@ bool ImportFile(QWidget* parent, const QString& title, const QString& filter,
     if (path.isEmpty()) return false;
     const QString message = read(path);
     if (message.isEmpty()) return true;
-    showMessage(parent, EditorCaption(), message, MbIcon::Error);
+    showMessage(parent, EditorTitle(), message, MbIcon::Error);
     return false;
 }
 
@@ -49,7 +50,7 @@ void ExportFile(QWidget* parent, const QString& title, const QString& filter, co
     const QString path = ChooseSavePath(parent, request, extension);
     if (path.isEmpty()) return;
     const QString message = write(path);
-    if (!message.isEmpty()) showMessage(parent, EditorCaption(), message, MbIcon::Error);
+    if (!message.isEmpty()) showMessage(parent, EditorTitle(), message, MbIcon::Error);
 }
 
 QString OpenSettingsPart(const QString& path, pugi::xml_document& doc, const char* section, const QString& what,

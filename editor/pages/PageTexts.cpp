@@ -2,7 +2,6 @@
 
 namespace tamsel::editor {
 
-QString EditorCaption() { return QStringLiteral("Tamsel Didav Event Editor"); }
 
 QStringList OutputFolderItems() {
     return {QStringLiteral("GIF"), QStringLiteral("MP4"), QStringLiteral("prints")};

@@ -6,9 +6,6 @@
 
 namespace tamsel::editor {
 
-// The caption of the editor's message boxes.
-QString EditorCaption();
-
 // Help articles of the pages (paths below the help site, see editorHelpUrl).
 inline const char* const kGeneralSettingsArticle = "/article/51-general-settings";
 inline const char* const kPhotoSettingsArticle = "/article/55-photo-settings";

@@ -2,6 +2,7 @@
 
 #include "common/ui/MessageBox.h"
 #include "editor/pages/PageTexts.h"
+#include "editor/shared/EditorUi.h"
 
 #include <QDir>
 #include <QGridLayout>
@@ -218,7 +219,7 @@ void CPropEditorDialog::OnSave() {
     prop_ = QImage();
     const QStringList failed = SaveProps(folder_, entries_);
     if (!failed.isEmpty())
-        showMessage(this, EditorCaption(),
+        showMessage(this, EditorTitle(),
                     QStringLiteral("These props were not renamed (a file of the new name exists, or the file could "
                                    "not be renamed):\n") +
                         failed.join(QLatin1Char('\n')),
@@ -231,7 +232,7 @@ void CPropEditorDialog::OnCancel() {
         QDialog::reject();
         return;
     }
-    switch (showMessage(this, EditorCaption(), QStringLiteral("Save changes?"), MbIcon::Question,
+    switch (showMessage(this, EditorTitle(), QStringLiteral("Save changes?"), MbIcon::Question,
                         MbButtons::YesNoCancel)) {
     case MbAnswer::Yes: OnSave(); break;
     case MbAnswer::No: QDialog::reject(); break;

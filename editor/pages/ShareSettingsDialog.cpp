@@ -300,10 +300,10 @@ void CShareSettingsDialog::OnLoad() {
     if (path.isEmpty()) return;
     const QString message = LoadSharingSettingsFile(path, *settings());
     if (message == QLatin1String("ERROR: settings file is not a valid XML file")) {
-        showMessage(this, EditorCaption(), message, MbIcon::Error);
+        showMessage(this, EditorTitle(), message, MbIcon::Error);
         return;
     }
-    if (!message.isEmpty()) showMessage(this, EditorCaption(), message, MbIcon::Error);
+    if (!message.isEmpty()) showMessage(this, EditorTitle(), message, MbIcon::Error);
     loadControls();
     UpdateControls();
 }

@@ -130,11 +130,11 @@ void CVideoClipDialog::OnOK() {
     if (!table_.store(clip())) return;
     const ClipVerdict verdict = JudgeClip(clip(), videoDuration_);
     if (verdict.kind == ClipVerdict::Refuse) {
-        showMessage(this, EditorCaption(), verdict.text, MbIcon::Error);
+        showMessage(this, EditorTitle(), verdict.text, MbIcon::Error);
         return;
     }
     if (verdict.kind == ClipVerdict::Ask &&
-        showMessage(this, EditorCaption(), verdict.text, MbIcon::Question, MbButtons::YesNo) != MbAnswer::Yes)
+        showMessage(this, EditorTitle(), verdict.text, MbIcon::Question, MbButtons::YesNo) != MbAnswer::Yes)
         return;
     accept();
 }
@@ -290,7 +290,7 @@ void CVideoEditListDialog::OnOK() {
         if (problems.isEmpty()) continue;
         const QString text = QStringLiteral("Error with item %1:\n").arg(i + 1) + problems +
                              QStringLiteral("\nDo you want to accept these settings?");
-        if (showMessage(this, EditorCaption(), text, MbIcon::Question, MbButtons::YesNo) != MbAnswer::Yes) {
+        if (showMessage(this, EditorTitle(), text, MbIcon::Question, MbButtons::YesNo) != MbAnswer::Yes) {
             list_->selectRow(i);
             list_->setFocus();
             return;

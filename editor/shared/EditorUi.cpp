@@ -92,6 +92,8 @@ QString editorHelpUrl(const QString& articlePath) {
 
 void openHelpPage(const QString& url) { OpenUrl(url); }
 
+QString EditorTitle() { return QStringLiteral("Tamsel Didav Event Editor"); }
+
 bool takeHelpKey(QKeyEvent* e, const std::function<void()>& help) {
     if (e->key() != Qt::Key_F1) return false;
     help();

@@ -47,6 +47,9 @@ void SetOpenUrlHook(std::function<void(const QString&)> hook);
 void SetOpenUrlResultHook(std::function<bool(const QString&)> hook);
 void SetColorDialogHook(std::function<std::optional<QColor>(const QColor&)> hook);
 
+// The editor's title, the caption of its message boxes.
+QString EditorTitle();
+
 // ---- help pages of the editor ----------------------------------------------------------
 
 // The address of an article of the editor's online help ("/article/176-editing-events").

@@ -2,7 +2,6 @@
 
 #include "common/ui/MessageBox.h"
 #include "editor/layout/DialogFields.h"
-#include "editor/layout/LayoutCommon.h"
 #include "editor/shared/EditorUi.h"
 #include "editor/touchscreen/TouchscreenDocument.h"
 #include "editor/touchscreen/TouchscreenItemDialogs.h"

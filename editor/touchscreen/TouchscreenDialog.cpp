@@ -1,7 +1,6 @@
 #include "editor/touchscreen/TouchscreenDialog.h"
 
 #include "common/ui/MessageBox.h"
-#include "editor/layout/LayoutCommon.h"
 #include "editor/shared/EditorGlobals.h"
 #include "editor/shared/EditorUi.h"
 #include "editor/touchscreen/AddSurveyDialog.h"

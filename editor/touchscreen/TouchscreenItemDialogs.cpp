@@ -1,7 +1,6 @@
 #include "editor/touchscreen/TouchscreenItemDialogs.h"
 
 #include "common/ui/MessageBox.h"
-#include "editor/layout/LayoutCommon.h"
 #include "editor/shared/EditorUi.h"
 #include "editor/touchscreen/TouchscreenCommands.h"
 

@@ -120,14 +120,14 @@ bool CFolderPropertyPage::OnWizardNext() {
     a_.eventName = a_.eventName.trimmed();
     nameEdit->setText(a_.eventName);
     if (a_.eventName.isEmpty()) {
-        showMessage(this, EditorCaption(), QStringLiteral("Please enter the event name"), MbIcon::Warning);
+        showMessage(this, EditorTitle(), QStringLiteral("Please enter the event name"), MbIcon::Warning);
         nameEdit->setFocus();
         return false;
     }
     static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
     for (QChar c : forbidden) {
         if (a_.eventName.contains(c)) {
-            showMessage(this, EditorCaption(),
+            showMessage(this, EditorTitle(),
                         QStringLiteral("The folder name can't contain any of the following characters:\n") + forbidden,
                         MbIcon::Warning);
             nameEdit->setFocus();
@@ -149,7 +149,7 @@ bool CFolderPropertyPage::OnWizardNext() {
         offer = a_.eventName + QString::number(n);
         if (!taken(offer)) break;
     }
-    if (showMessage(this, EditorCaption(),
+    if (showMessage(this, EditorTitle(),
                     QStringLiteral("Event folder: '") + a_.eventName +
                         QStringLiteral("' already exists.\n\nDo you want to use this event name/folder instead:\n") +
                         offer,
