@@ -42,15 +42,21 @@ void release(void* block, std::size_t capacity) {
 }
 
 std::mutex poolLock;
-std::size_t idleBytes = 0;
+std::size_t idleBytes = 0;   // idle blocks and the unused pages of lent ones, under poolLock
 std::size_t usedBytes = 0;   // under poolLock
 std::size_t peakBytes = 0;   // under poolLock
 
-void counted(std::size_t added, std::size_t removed) {
-    std::lock_guard<std::mutex> g(poolLock);
+void countedLocked(std::size_t added, std::size_t removed) {
     usedBytes = usedBytes + added - std::min(removed, usedBytes + added);
     peakBytes = std::max(peakBytes, usedBytes);
 }
+
+void counted(std::size_t added, std::size_t removed) {
+    std::lock_guard<std::mutex> g(poolLock);
+    countedLocked(added, removed);
+}
+
+std::size_t pages(std::size_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
 
 // An idle block serves a want of at least four fifths of its size.
 bool closeFit(std::size_t capacity, std::size_t want) {
@@ -61,26 +67,67 @@ std::vector<std::pair<void*, std::size_t>>& idle() {
     return *blocks;
 }
 
+// An idle block of pages handed to a growing request larger than it asked for: the request
+// holds (and counts) only what it asked for, and grows into the rest without a copy or a fresh
+// page. The rest stays counted as idle: those pages were resident before the request came.
+struct Lent {
+    void* block;
+    std::size_t real;   // the pages mapped
+};
+std::vector<Lent>& lent() {
+    static auto* blocks = new std::vector<Lent>();  // lives as long as the process
+    return *blocks;
+}
+Lent* lentBlock(void* block) {
+    for (Lent& l : lent())
+        if (l.block == block) return &l;
+    return nullptr;
+}
+void endLoan(void* block) {
+    auto& l = lent();
+    for (std::size_t i = 0; i < l.size(); ++i)
+        if (l[i].block == block) {
+            l.erase(l.begin() + std::ptrdiff_t(i));
+            return;
+        }
+}
+
+// Under poolLock: the idle block that serves `want` (a close fit, or for a want of pages the
+// smallest that holds it, lent), or nullptr. *capacity receives what the taker holds.
+void* takeIdleLocked(std::size_t want, std::size_t* capacity) {
+    auto& blocks = idle();
+    std::size_t best = blocks.size();
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        if (closeFit(blocks[i].second, want) && (best == blocks.size() || blocks[i].second < blocks[best].second))
+            best = i;
+    bool lend = false;
+    if (best == blocks.size() && isMapped(want)) {
+        for (std::size_t i = 0; i < blocks.size(); ++i)
+            if (blocks[i].second >= want && (best == blocks.size() || blocks[i].second < blocks[best].second)) best = i;
+        lend = best < blocks.size();
+    }
+    if (best == blocks.size()) return nullptr;
+    auto [p, cap] = blocks[best];
+    blocks.erase(blocks.begin() + std::ptrdiff_t(best));
+    idleBytes -= cap;
+    std::size_t held = cap;
+    if (lend) {
+        held = pages(want);
+        lent().push_back({p, cap});
+        idleBytes += cap - held;
+    }
+    countedLocked(held, 0);
+    *capacity = held;
+    return p;
+}
+
 }  // namespace
 
 void* take(std::size_t* capacity) {
     const std::size_t want = *capacity;
     {
         std::lock_guard<std::mutex> g(poolLock);
-        auto& blocks = idle();
-        std::size_t best = blocks.size();
-        for (std::size_t i = 0; i < blocks.size(); ++i)
-            if (closeFit(blocks[i].second, want) && (best == blocks.size() || blocks[i].second < blocks[best].second))
-                best = i;
-        if (best < blocks.size()) {
-            auto [p, cap] = blocks[best];
-            blocks.erase(blocks.begin() + std::ptrdiff_t(best));
-            idleBytes -= cap;
-            usedBytes += cap;
-            peakBytes = std::max(peakBytes, usedBytes);
-            *capacity = cap;
-            return p;
-        }
+        if (void* p = takeIdleLocked(want, capacity)) return p;
     }
     std::size_t cap = want;
     void* p = allocate(&cap);
@@ -99,20 +146,54 @@ void* grow(void* block, std::size_t* capacity, std::size_t needed) {
     if (*capacity >= needed) return block;
     const std::size_t before = *capacity;
     if (isMapped(*capacity)) {
-        const std::size_t cap = (needed + kPage - 1) / kPage * kPage;
-        void* p = ::mremap(block, *capacity, cap, MREMAP_MAYMOVE);
-        if (p == MAP_FAILED) throw std::bad_alloc();
+        std::size_t real = 0;
+        {
+            std::lock_guard<std::mutex> g(poolLock);
+            if (Lent* l = lentBlock(block)) {
+                if (l->real >= needed) {  // into pages it already has
+                    const std::size_t cap = std::min(l->real, pages(needed));
+                    idleBytes -= cap - before;
+                    countedLocked(cap, before);
+                    *capacity = cap;
+                    return block;
+                }
+                real = l->real;
+                idleBytes -= real - before;
+                endLoan(block);
+            }
+        }
+        const std::size_t mapped = std::max(real, before);
+        const std::size_t cap = pages(needed);
+        void* p = ::mremap(block, mapped, cap, MREMAP_MAYMOVE);
+        if (p == MAP_FAILED) {
+            // Still the caller's block, with all its pages.
+            if (real) {
+                std::lock_guard<std::mutex> g(poolLock);
+                lent().push_back({block, real});
+                idleBytes += real - before;
+            }
+            throw std::bad_alloc();
+        }
         *capacity = cap;
         counted(cap, before);
         return p;
     }
     if (isMapped(needed)) {
         std::size_t cap = needed;
-        void* p = allocate(&cap);
+        void* p = nullptr;
+        {
+            std::lock_guard<std::mutex> g(poolLock);
+            p = takeIdleLocked(needed, &cap);
+            if (p) countedLocked(0, before);
+        }
+        if (!p) {
+            cap = needed;
+            p = allocate(&cap);
+            counted(cap, before);
+        }
         std::memcpy(p, block, *capacity);
         std::free(block);
         *capacity = cap;
-        counted(cap, before);
         return p;
     }
     void* p = std::realloc(block, needed);
@@ -124,10 +205,17 @@ void* grow(void* block, std::size_t* capacity, std::size_t needed) {
 
 void give(void* block, std::size_t capacity) {
     if (!block) return;
-    counted(0, capacity);
-    if (capacity <= kMaxBlock) {
+    {
         std::lock_guard<std::mutex> g(poolLock);
-        if (idle().size() < kMaxIdle && idleBytes + capacity <= kMaxIdleBytes) {
+        countedLocked(0, capacity);
+        if (isMapped(capacity)) {
+            if (Lent* l = lentBlock(block)) {
+                idleBytes -= l->real - capacity;
+                capacity = l->real;
+                endLoan(block);
+            }
+        }
+        if (capacity <= kMaxBlock && idle().size() < kMaxIdle && idleBytes + capacity <= kMaxIdleBytes) {
             idle().emplace_back(block, capacity);
             idleBytes += capacity;
             return;

@@ -2,8 +2,11 @@
 // zero and unmap megabytes of fresh memory for every upload. At most kMaxIdle blocks of at most
 // kMaxBlock bytes, kMaxIdleBytes in all, stay idle (enough for the two blocks each of eight
 // photo uploads at once); everything else goes back to the system. A large block grows
-// without being copied. An idle block is handed out only for a want close to its size, so that
-// what a request holds stays what it asked for.
+// without being copied. An idle block serves a want close to its size; a want of a quarter MiB
+// or more with no such block gets the smallest idle block that holds it, but holds and counts
+// only what it asked for and grows into the rest without a copy or a fresh page (the rest stays
+// counted as idle). So what a request holds stays what it asked for, and a busy hub's uploads
+// reuse resident pages.
 #pragma once
 
 #include <cstddef>

@@ -239,6 +239,56 @@ TEST(UploadBuffers, GrowingKeepsTheBytesAndBlocksAreReused) {
     EXPECT_EQ(bufferpool::inUse(), used);
 }
 
+// A request that grows past a quarter MiB with no idle block of about its size gets the smallest
+// idle block that holds it: it counts only what it asked for and grows into the rest in place
+// (no copy, no fresh page); given back, the block is idle whole again.
+TEST(UploadBuffers, AGrowingRequestGrowsIntoAnIdleBlockInPlace) {
+    const std::size_t used = bufferpool::inUse();
+    std::size_t big = 24u * 1024 * 1024;
+    char* idle = static_cast<char*>(bufferpool::take(&big));
+    idle[big - 1] = 7;
+    bufferpool::give(idle, big);
+
+    std::size_t cap = 4096;
+    char* block = static_cast<char*>(bufferpool::take(&cap));
+    std::memset(block, 'a', cap);
+    // Not a close fit (which would be handed out whole): lent.
+    constexpr std::size_t kPart = 17u * 1024 * 1024;
+    block = static_cast<char*>(bufferpool::grow(block, &cap, kPart));
+    EXPECT_EQ(block, idle);
+    EXPECT_EQ(cap, kPart);
+    EXPECT_EQ(bufferpool::inUse(), used + cap);
+    EXPECT_EQ(std::string(block, 4096), std::string(4096, 'a'));
+    for (std::size_t size : {kPart + 1, std::size_t(20000000), big}) {
+        block = static_cast<char*>(bufferpool::grow(block, &cap, size));
+        EXPECT_EQ(block, idle) << size;
+        EXPECT_GE(cap, size);
+        EXPECT_EQ(bufferpool::inUse(), used + cap) << size;
+    }
+    // Past the block's pages: it grows as a block of its own would, bytes kept.
+    block = static_cast<char*>(bufferpool::grow(block, &cap, big + 4096));
+    EXPECT_EQ(block[0], 'a');
+    EXPECT_EQ(block[big - 1], 7);
+    EXPECT_EQ(bufferpool::inUse(), used + cap);
+    bufferpool::give(block, cap);
+    EXPECT_EQ(bufferpool::inUse(), used);
+
+    // Lent and given back before it grew whole: the next want of its full size gets it.
+    std::size_t again = big;
+    idle = static_cast<char*>(bufferpool::take(&again));
+    bufferpool::give(idle, again);
+    std::size_t part = kPart;
+    char* lent = static_cast<char*>(bufferpool::take(&part));
+    EXPECT_EQ(lent, idle);
+    EXPECT_EQ(part, kPart);
+    bufferpool::give(lent, part);
+    std::size_t whole = again;
+    EXPECT_EQ(bufferpool::take(&whole), idle);
+    EXPECT_EQ(whole, again);
+    bufferpool::give(idle, whole);
+    EXPECT_EQ(bufferpool::inUse(), used);
+}
+
 // The operator's command runs through /bin/sh with the iPad's name and id in it, and the command
 // may hand its text on to further shells (sh -c "...", eval, ...). The name and id reach it
 // reduced to letters, digits, blanks, ".", "-" and "_", so no hostile name runs anything at any
