@@ -84,11 +84,11 @@ function(tamsel_library name dir)
 endfunction()
 
 # tamsel_gtest(NAME DIR [LIBS ...] [ONE_AT_A_TIME]): one GoogleTest program of every .cpp in DIR,
-# each test run by ctest as a process of its own. A QApplication (offscreen in the tests) exists.
-# The tests run side by side, also with those of other areas: each test process has a home of
-# its own (settings, documents, runtime folder; tests/support/TestSupport.h), and a test binds
-# port 0 or, where a program's settings name its ports, ports reserved for it alone
-# (test::reservedPort), never a fixed one. ONE_AT_A_TIME runs the program's tests one after
+# each suite run by ctest as a process of its own (NAME.Suite). A QApplication (offscreen in the
+# tests) exists. The suites run side by side, also with those of other areas: each test process
+# has a home of its own (settings, documents, runtime folder; tests/support/TestSupport.h), and a
+# test binds port 0 or, where a program's settings name its ports, ports reserved for it alone
+# (test::reservedPort), never a fixed one. ONE_AT_A_TIME runs the program's suites one after
 # another instead, for an area not yet checked for that.
 function(tamsel_gtest name dir)
   cmake_parse_arguments(PARSE_ARGV 2 arg "ONE_AT_A_TIME" "" "")
@@ -114,11 +114,21 @@ function(tamsel_gtest name dir)
   if(name MATCHES "^(cam|programs)_tests$")
     set(extra ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    # One value per property: a list value would break the pairs apart. The test main sets
-    # QT_QPA_PLATFORM=offscreen itself.
-    PROPERTIES ENVIRONMENT "TAMSEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${lock} TIMEOUT 300 ${extra}
-    TEST_PREFIX "${name}.")
+  # One ctest entry per suite, listed when ctest starts (cmake/TamselGtestSuites.cmake). One
+  # value per property: a list value would break the pairs apart. The test main sets
+  # QT_QPA_PLATFORM=offscreen itself.
+  set(props ENVIRONMENT "TAMSEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${lock} ${extra})
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(TEST_PROGRAM [==[$<TARGET_FILE:${name}>]==])
+set(TEST_PREFIX [==[${name}.]==])
+set(TEST_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
+set(TEST_INCLUDE [==[${include_file}]==])
+set(TEST_PROPERTIES [==[${props}]==])
+set(TEST_SECONDS_PER_CASE 120)
+include([==[${PROJECT_SOURCE_DIR}/cmake/TamselGtestSuites.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # tamsel_gtest_socket_buffers(NAME FILTER): runs the cases of test program NAME that FILTER
