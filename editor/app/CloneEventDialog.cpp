@@ -1,6 +1,7 @@
 #include "editor/app/CloneEventDialog.h"
 
 #include "common/ui/MessageBox.h"
+#include "editor/shared/EditorUi.h"
 #include "platform/Paths.h"
 
 #include <QFileInfo>
@@ -228,7 +229,7 @@ void CCloneEventDialog::OnClone() {
         events_ ? listedEventNames(*events_) : std::vector<ListedEventName>{};
     const QString message = checkCloneInput(newFolder_->text(), newName_->text(), destinationRoot, listed);
     if (!message.isEmpty()) {
-        showMessage(this, QStringLiteral("Tamsel Didav Event Editor"), message, MbIcon::Error);
+        showMessage(this, EditorTitle(), message, MbIcon::Error);
         return;
     }
     newEvent.folderName = newFolder_->text().trimmed();

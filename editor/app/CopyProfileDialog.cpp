@@ -4,6 +4,7 @@
 #include "editor/app/FolderCopyWorker.h"
 
 #include "common/ui/MessageBox.h"
+#include "editor/shared/EditorUi.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -135,7 +136,7 @@ void CCopyProfileDlg::OnCopy() {
     if (isRunning() || finished()) return;
     const QString message = checkCopyProfileInput(subfolder_->text(), toLocalPath(eventFolder));
     if (!message.isEmpty()) {
-        showMessage(this, QStringLiteral("Tamsel Didav Event Editor"), message, MbIcon::Error);
+        showMessage(this, EditorTitle(), message, MbIcon::Error);
         return;
     }
     destinationFolder = joinRootFolder(toLocalPath(eventFolder), subfolder_->text().trimmed());

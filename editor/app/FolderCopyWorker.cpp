@@ -2,6 +2,7 @@
 
 #include "common/JobPool.h"
 #include "common/ui/MessageBox.h"
+#include "editor/shared/EditorUi.h"
 #include "platform/Descriptors.h"
 
 #include <QDir>
@@ -302,7 +303,7 @@ void CopyWorkerDialog::OnCancelOrClose() {
     }
     if (worker_.isRunning()) {
         worker_.setPaused(true);
-        const MbAnswer answer = showMessage(this, QStringLiteral("Tamsel Didav Event Editor"), abortQuestion(),
+        const MbAnswer answer = showMessage(this, EditorTitle(), abortQuestion(),
                                             MbIcon::Question, MbButtons::YesNo);
         if (answer != MbAnswer::Yes) {
             worker_.setPaused(false);

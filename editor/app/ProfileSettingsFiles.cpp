@@ -3,6 +3,7 @@
 #include "common/ui/MessageBox.h"
 #include "editor/model/PhotoboothSettings.h"
 #include "editor/model/XmlHelpers.h"
+#include "editor/shared/EditorUi.h"
 #include "editor/sync/FolderManifest.h"
 #include "platform/Paths.h"
 
@@ -144,7 +145,7 @@ QString outsideEventFolderReason(const QString& rowPath) {
 }
 
 bool ProfileSettingsEditor::edit(QWidget* parent, const QString& fullPath, bool landscape, const RunSheet& runSheet) {
-    const QString caption = QStringLiteral("Tamsel Didav Event Editor");
+    const QString caption = EditorTitle();
     if (fullPath.trimmed().isEmpty()) return false;
     const QFileInfo fi(fullPath);
     if (!fi.exists()) {

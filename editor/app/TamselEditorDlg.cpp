@@ -40,12 +40,7 @@ namespace tamsel::editor {
 
 namespace {
 
-const QString& caption() {
-    static const QString c = QString::fromLatin1(kEditorTitle);
-    return c;
-}
-
-void warningBox(QWidget* parent, const QString& text) { showMessage(parent, caption(), text, MbIcon::Warning); }
+void warningBox(QWidget* parent, const QString& text) { showMessage(parent, EditorTitle(), text, MbIcon::Warning); }
 
 const QString kDropHint =
     QStringLiteral("\nPlease drag and drop an event_info.xml file or event folder to import an event");
@@ -57,7 +52,7 @@ QString emailTemplateOverride;
 
 }  // namespace
 
-void editorErrorBox(QWidget* parent, const QString& text) { showMessage(parent, caption(), text, MbIcon::Error); }
+void editorErrorBox(QWidget* parent, const QString& text) { showMessage(parent, EditorTitle(), text, MbIcon::Error); }
 
 QString EditorHelpUrl() { return editorHelpUrl(QStringLiteral("/category/127-event-editor")); }
 
@@ -141,7 +136,7 @@ void CMyListBox::mouseReleaseEvent(QMouseEvent* event) {
 // ---- CAboutDlg --------------------------------------------------------------------------------
 
 CAboutDlg::CAboutDlg(QWidget* parent)
-    : CAboutBox(QStringLiteral("Tamsel Didav Event Editor"), QStringLiteral("v") + programVersion, GetBuildDate(),
+    : CAboutBox(EditorTitle(), QStringLiteral("v") + programVersion, GetBuildDate(),
                 parent, QStringLiteral("{title} {version}\nBuild date: {date}")) {}
 
 QString CAboutDlg::versionText() const { return versionLabel->text(); }
@@ -277,7 +272,7 @@ void CTamselEditorDlg::LoadEmailTemplateAtStart() {
 }
 
 void CTamselEditorDlg::OnInitDialog() {
-    setWindowTitle(caption());
+    setWindowTitle(EditorTitle());
     setAcceptDrops(true);
 
     const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
@@ -346,7 +341,7 @@ void CTamselEditorDlg::OnDestroy() {
 }
 
 void CTamselEditorDlg::SetEditorTitle(const QString& eventsFile) {
-    const QString title = caption() + QStringLiteral(": ") + eventsFile;
+    const QString title = EditorTitle() + QStringLiteral(": ") + eventsFile;
     setWindowTitle(title);
     PublishEditorWindowTitle(title);
 }
@@ -438,7 +433,7 @@ bool CTamselEditorDlg::AskSaveBeforeLoading(const QString& newPath) {
                              : eventsPath +
                                    QStringLiteral(" has changed, do you wish to save it before loading events from:\n") +
                                    newPath;
-    if (showMessage(this, caption(), text, MbIcon::Question, MbButtons::YesNo) == MbAnswer::Yes) SaveEventsFile();
+    if (showMessage(this, EditorTitle(), text, MbIcon::Question, MbButtons::YesNo) == MbAnswer::Yes) SaveEventsFile();
     return true;
 }
 
@@ -467,13 +462,13 @@ void CTamselEditorDlg::OnNewEventsFile() {
     if (QFileInfo(path).suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) != 0)
         path += QStringLiteral(".xml");
     if (QFileInfo::exists(path)) {
-        if (showMessage(this, caption(), QStringLiteral("WARNING: file exists, do you want to load it?"),
+        if (showMessage(this, EditorTitle(), QStringLiteral("WARNING: file exists, do you want to load it?"),
                         MbIcon::Question, MbButtons::YesNo) == MbAnswer::Yes)
             LoadEventsFile(path);
         return;
     }
     if (QFileInfo(path).fileName() != QLatin1String("events.xml")) {
-        if (showMessage(this, caption(),
+        if (showMessage(this, EditorTitle(),
                         QStringLiteral("WARNING: event files should be named events.xml, do you want to continue?\n") +
                             path,
                         MbIcon::Question, MbButtons::YesNo) != MbAnswer::Yes)
@@ -492,7 +487,7 @@ void CTamselEditorDlg::OnNewEventsFile() {
 bool CTamselEditorDlg::OnCancel() {
     if (IsEventListModified()) {
         const MbAnswer a =
-            showMessage(this, caption(), eventsPath + QStringLiteral(" has changed, do you wish to save it first?"),
+            showMessage(this, EditorTitle(), eventsPath + QStringLiteral(" has changed, do you wish to save it first?"),
                         MbIcon::Question, MbButtons::YesNoCancel);
         if (a == MbAnswer::Cancel) return false;
         if (a == MbAnswer::Yes) SaveEventsFile();

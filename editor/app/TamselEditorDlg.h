@@ -27,7 +27,6 @@ class QTimer;
 
 namespace tamsel::editor {
 
-inline constexpr const char* kEditorTitle = "Tamsel Didav Event Editor";
 // The main window's error box, captioned with the editor's title.
 void editorErrorBox(QWidget* parent, const QString& text);
 // The editor's online help page (F1 and Help > View help online).

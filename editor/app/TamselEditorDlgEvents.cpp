@@ -316,7 +316,7 @@ void CTamselEditorDlg::OnRemoveEvent() {
     const int index = GetSelectedEventIndex();
     if (index < 0) return;
     const QString title = currentEvents[index].title;
-    if (showMessage(this, QString::fromLatin1(kEditorTitle),
+    if (showMessage(this, EditorTitle(),
                     QStringLiteral("Are you sure you want to remove event '") + title +
                         QStringLiteral("'?\n\nNote: this will remove the event from the list of events but "
                                        "doesn't delete any files."),
@@ -350,7 +350,7 @@ void CTamselEditorDlg::OnDeleteEvent() {
         editorErrorBox(this, outsideRootMessage(entry.folderName));
         return;
     }
-    if (showMessage(this, QString::fromLatin1(kEditorTitle),
+    if (showMessage(this, EditorTitle(),
                     QStringLiteral("Are you sure you want to delete event '") + entry.title +
                         QStringLiteral("' and all its files?\n\nFolder to be deleted:\n") + folder,
                     MbIcon::Question, MbButtons::YesNo) != MbAnswer::Yes)

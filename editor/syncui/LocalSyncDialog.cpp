@@ -2,6 +2,7 @@
 
 #include "common/Helpers.h"
 #include "common/ui/MessageBox.h"
+#include "editor/shared/EditorUi.h"
 #include "editor/sync/QRCodeRenderer.h"
 #include "editor/sync/QRPayloads.h"
 #include "editor/sync/SyncServer.h"
@@ -43,7 +44,7 @@ void CSyncServerSettingsDialog::showEvent(QShowEvent* e) {
 void CSyncServerSettingsDialog::accept() {
     const std::optional<int> value = ParseIntInRange(portEdit->text(), 1, 65535);
     if (!value) {
-        tamsel::showMessage(this, QStringLiteral("Tamsel Didav Event Editor"), IntegerRangeMessage(1, 65535),
+        tamsel::showMessage(this, EditorTitle(), IntegerRangeMessage(1, 65535),
                             tamsel::MbIcon::Warning);
         portEdit->setFocus();
         portEdit->selectAll();

@@ -1,6 +1,7 @@
 #include "editor/syncui/QRCodeDialogs.h"
 
 #include "common/ui/MessageBox.h"
+#include "editor/shared/EditorUi.h"
 #include "editor/sync/QRCodeRenderer.h"
 
 #include <QCheckBox>
@@ -22,8 +23,6 @@
 namespace tamsel::editor {
 
 namespace {
-
-const QString kCaption = QStringLiteral("Tamsel Didav Event Editor");
 
 std::int64_t now() { return QDateTime::currentSecsSinceEpoch(); }
 
@@ -104,10 +103,10 @@ QString SaveQRCodeWithMessages(QWidget* parent, const QString& text, int quality
     const QImage image = RenderQRCodeBitmap(text, quality, overlay);
     if (image.isNull()) return QString();
     if (SaveQRCodePng(image, path)) {
-        tamsel::showMessage(parent, kCaption, QStringLiteral("QR code saved as:\n") + path, tamsel::MbIcon::Information);
+        tamsel::showMessage(parent, EditorTitle(), QStringLiteral("QR code saved as:\n") + path, tamsel::MbIcon::Information);
         return path;
     }
-    tamsel::showMessage(parent, kCaption, QStringLiteral("Error saving QR code as:\n") + path, tamsel::MbIcon::Error);
+    tamsel::showMessage(parent, EditorTitle(), QStringLiteral("Error saving QR code as:\n") + path, tamsel::MbIcon::Error);
     return QString();
 }
 
@@ -182,7 +181,7 @@ void CQRExpiryDialog::accept() {
     time = QTime(time.hour(), time.minute(), time.second());
     expiryTime = QDateTime(dateEdit->date(), time).toSecsSinceEpoch();
     if (now() > expiryTime)
-        tamsel::showMessage(this, kCaption,
+        tamsel::showMessage(this, EditorTitle(),
                             QStringLiteral("WARNING: expiry time is less than the current time: ") +
                                 FormatExpiryTime(expiryTime),
                             tamsel::MbIcon::Warning);

@@ -25,7 +25,7 @@ QString DefaultThemesFolder() {
 }
 
 void RunCreateEvent(CTamselEditorDlg& window) {
-    const QString caption = QString::fromLatin1(kEditorTitle);
+    const QString caption = EditorTitle();
     if (window.eventsRoot.isEmpty()) return;
 
     WizardAnswers answers;
