@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <span>
+#include <vector>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -110,7 +112,7 @@ bool needsHexString(const QString& s) {
 }
 
 // Parses a quoted name or string starting at s[i] == '"'; i ends past the closing quote.
-bool parseQuoted(const QString& s, int& i, QString& out) {
+bool parseQuoted(QStringView s, qsizetype& i, QString& out) {
     if (i >= s.size() || s[i] != '"') return false;
     ++i;
     out.clear();
@@ -127,36 +129,167 @@ bool parseQuoted(const QString& s, int& i, QString& out) {
     return false;
 }
 
-int hexDigit(QChar c) {
-    const char16_t u = c.unicode();
+int hexDigit(char16_t u) {
     if (u >= '0' && u <= '9') return u - '0';
     if (u >= 'a' && u <= 'f') return u - 'a' + 10;
     if (u >= 'A' && u <= 'F') return u - 'A' + 10;
     return -1;
 }
 
-// A comma-separated list of hex bytes ("00,1f, a0"); empty items are skipped, any other item
-// that is not one hex byte fails the whole list. One pass, no allocation per item: values of
-// megabytes are read in proportion to their length.
-bool parseHexBytes(QStringView s, QByteArray& out) {
-    out.clear();
-    out.reserve(s.size() / 3 + 1);
-    qsizetype i = 0;
-    const qsizetype n = s.size();
-    while (i < n) {
-        if (s[i] == u',') {
-            ++i;
+// Reads the pieces of a value that continues over several lines as the one text they join to.
+class PieceReader {
+public:
+    explicit PieceReader(std::span<const QStringView> pieces) : pieces_(pieces) { skipEmpty(); }
+    bool atEnd() const { return k_ == pieces_.size(); }
+    char16_t peek() const { return pieces_[k_][i_].unicode(); }
+    void next() {
+        if (++i_ == pieces_[k_].size()) {
+            ++k_;
+            i_ = 0;
+            skipEmpty();
+        }
+    }
+    bool atSpace() const { return !atEnd() && QChar(peek()).isSpace(); }
+
+private:
+    void skipEmpty() {
+        while (k_ < pieces_.size() && pieces_[k_].isEmpty()) ++k_;
+    }
+    std::span<const QStringView> pieces_;
+    std::size_t k_ = 0;
+    qsizetype i_ = 0;
+};
+
+// A comma-separated list of hex bytes ("00,1f, a0"), given as the pieces it joins from; empty
+// items are skipped, any other item that is not one hex byte fails the whole list. One pass, no
+// allocation per item: values of megabytes are read in proportion to their length.
+bool parseHexBytes(std::span<const QStringView> pieces, QByteArray& out) {
+    qsizetype total = 0;
+    for (QStringView p : pieces) total += p.size();
+    out.resize(total / 2 + 1);  // "1,2,3": a byte takes two characters at the least
+    char* w = out.data();
+    PieceReader r(pieces);
+    while (!r.atEnd()) {
+        if (r.peek() == u',') {
+            r.next();
             continue;
         }
-        while (i < n && s[i].isSpace()) ++i;
+        while (r.atSpace()) r.next();
         uint v = 0;
         int digits = 0;
-        for (int d; i < n && (d = hexDigit(s[i])) >= 0; ++i, ++digits) v = std::min(v * 16 + uint(d), 256u);
-        while (i < n && s[i].isSpace()) ++i;
-        if (digits == 0 || v > 255 || (i < n && s[i] != u',')) return false;
-        out += char(v);
+        for (int d; !r.atEnd() && (d = hexDigit(r.peek())) >= 0; r.next(), ++digits) v = std::min(v * 16 + uint(d), 256u);
+        while (r.atSpace()) r.next();
+        if (digits == 0 || v > 255 || (!r.atEnd() && r.peek() != u',')) {
+            out.clear();
+            return false;
+        }
+        *w++ = char(v);
+    }
+    out.truncate(w - out.constData());
+    return true;
+}
+
+// The value of a "hex" or "hex(N)" kind from its bytes; false for a kind not read.
+bool hexValue(QStringView kind, const QByteArray& bytes, RegValue& v) {
+    if (kind == QLatin1String("hex")) {
+        v.type = RegType::Binary;
+        v.bytes = bytes;
+    } else if (kind == QLatin1String("hex(1)") || kind == QLatin1String("hex(2)")) {
+        v.type = kind == QLatin1String("hex(1)") ? RegType::String : RegType::ExpandString;
+        v.text = fromUtf16le(bytes);
+        v.terminated = bytes.isEmpty() || (bytes.size() % 2 == 0 && bytes.endsWith(QByteArray(2, '\0')));
+        if (!v.terminated) v.bytes = bytes;
+    } else if (kind == QLatin1String("hex(7)")) {
+        v.type = RegType::MultiString;
+        v.text = fromUtf16le(bytes);
+    } else if (kind == QLatin1String("hex(4)") && bytes.size() == 4) {
+        v.type = RegType::Dword;
+        for (int k = 0; k < 4; ++k) v.number |= std::uint64_t(static_cast<unsigned char>(bytes[k])) << (8 * k);
+    } else if (kind == QLatin1String("hex(b)") && bytes.size() == 8) {
+        v.type = RegType::Qword;
+        for (int k = 0; k < 8; ++k) v.number |= std::uint64_t(static_cast<unsigned char>(bytes[k])) << (8 * k);
+    } else {
+        return false;
     }
     return true;
+}
+
+// One logical line of a key file: its first physical line, and for a hex value continued with
+// "\\" the pieces of the lines that follow, as joining reads them (each trimmed, the backslash
+// dropped). The value is parsed from the pieces in place, never joined into one copy.
+struct LogicalLine {
+    QStringView first;
+    std::vector<QStringView> more;
+};
+
+// Reads one logical line into out (or notes the header).
+void readLine(LogicalLine line, RegValueMap& out, bool& sawHeader) {
+    // Trimmed as the joined text would be: the front of the first piece, the back of the last.
+    QStringView first = line.more.empty() ? line.first.trimmed() : line.first;
+    std::vector<QStringView>& more = line.more;
+    if (!more.empty()) {
+        while (!first.isEmpty() && first.front().isSpace()) first = first.mid(1);
+        while (!more.empty() && more.back().trimmed().isEmpty()) more.pop_back();
+        if (!more.empty()) {
+            while (more.back().back().isSpace()) more.back().chop(1);
+        } else {
+            first = first.trimmed();
+        }
+    }
+    if (!more.empty()) {
+        // A continued value whose name and kind are on its first line (as the registry editor
+        // writes them): its bytes are read across the pieces.
+        qsizetype i = 0;
+        QString name;
+        if (first.startsWith(u'"') && parseQuoted(first, i, name) && i < first.size() && first[i] == u'=') {
+            const QStringView rest = first.mid(i + 1);
+            const qsizetype colon = rest.indexOf(u':');
+            if (rest.startsWith(QLatin1String("hex")) && colon >= 0) {
+                more.insert(more.begin(), rest.mid(colon + 1));
+                QByteArray bytes;
+                RegValue v;
+                if (parseHexBytes(more, bytes) && hexValue(rest.left(colon), bytes, v)) out[name] = v;
+                return;
+            }
+        }
+        // Anything else is read from the joined text.
+        QString joined = first.toString();
+        for (QStringView p : more) joined += p;
+        readLine(LogicalLine{joined, {}}, out, sawHeader);
+        return;
+    }
+    const QStringView t = first;
+    if (t.isEmpty() || t.startsWith(u';')) return;
+    if (t == QLatin1String(kHeader) || t == QLatin1String("REGEDIT4")) {
+        sawHeader = true;
+        return;
+    }
+    if (!t.startsWith(u'"')) return;  // keys, the default value "@" and unknown lines are ignored
+    qsizetype i = 0;
+    QString name;
+    if (!parseQuoted(t, i, name) || i >= t.size() || t[i] != u'=') return;
+    const QStringView rest = t.mid(i + 1);
+    RegValue v;
+    if (rest.startsWith(u'"')) {
+        qsizetype j = 0;
+        if (!parseQuoted(rest, j, v.text)) return;
+        v.type = RegType::String;
+    } else if (rest.startsWith(QLatin1String("dword:"))) {
+        bool ok = false;
+        v.number = rest.mid(6).toUInt(&ok, 16);
+        if (!ok) return;
+        v.type = RegType::Dword;
+    } else if (rest.startsWith(QLatin1String("hex"))) {
+        const qsizetype colon = rest.indexOf(u':');
+        if (colon < 0) return;
+        const QStringView items = rest.mid(colon + 1);
+        QByteArray bytes;
+        if (!parseHexBytes(std::span<const QStringView>(&items, 1), bytes) || !hexValue(rest.left(colon), bytes, v))
+            return;
+    } else {
+        return;
+    }
+    out[name] = v;
 }
 
 }  // namespace
@@ -224,81 +357,28 @@ bool parseRegFile(const QByteArray& text, RegValueMap& out) {
     QString all = text.startsWith("\xff\xfe") ? fromUtf16le(text.mid(2)) : QString::fromUtf8(text);
     if (all.startsWith(QChar(0xfeff))) all.remove(0, 1);
     all.replace("\r\n", "\n");
-    // Join continued hex lines. Whether a line is a hex value is decided once, on its first
-    // line, so that a long value costs time in proportion to its length.
-    QStringList lines;
-    QString cur;
-    bool continued = false;
-    for (const QString& raw : all.split('\n')) {
-        QString l = continued ? raw.trimmed() : raw;
-        if (l.endsWith('\\') && (continued || l.contains(QLatin1String("=hex")))) {
-            l.chop(1);
-            cur += l;
-            continued = true;
-            continue;
-        }
-        lines << cur + l;
-        cur.clear();
-        continued = false;
-    }
-    if (continued) lines << cur;
-
+    // Continued hex lines make one logical line. Whether a line is a hex value is decided once,
+    // on its first line, so that a long value costs time in proportion to its length.
     bool sawHeader = false;
-    for (const QString& line : lines) {
-        const QString t = line.trimmed();
-        if (t.isEmpty() || t.startsWith(';')) continue;
-        if (t == QLatin1String(kHeader) || t == QLatin1String("REGEDIT4")) {
-            sawHeader = true;
-            continue;
-        }
-        if (t.startsWith('[')) continue;
-        if (!t.startsWith('"')) continue;  // default value "@" and unknown lines are ignored
-        int i = 0;
-        QString name;
-        if (!parseQuoted(t, i, name) || i >= t.size() || t[i] != '=') continue;
-        ++i;
-        const QString rest = t.mid(i);
-        RegValue v;
-        if (rest.startsWith('"')) {
-            int j = 0;
-            if (!parseQuoted(rest, j, v.text)) continue;
-            v.type = RegType::String;
-        } else if (rest.startsWith(QLatin1String("dword:"))) {
-            bool ok = false;
-            v.number = rest.mid(6).toUInt(&ok, 16);
-            if (!ok) continue;
-            v.type = RegType::Dword;
-        } else if (rest.startsWith(QLatin1String("hex"))) {
-            const int colon = rest.indexOf(':');
-            if (colon < 0) continue;
-            const QString kind = rest.left(colon);
-            QByteArray bytes;
-            if (!parseHexBytes(QStringView(rest).mid(colon + 1), bytes)) continue;
-            if (kind == QLatin1String("hex")) {
-                v.type = RegType::Binary;
-                v.bytes = bytes;
-            } else if (kind == QLatin1String("hex(1)") || kind == QLatin1String("hex(2)")) {
-                v.type = kind == QLatin1String("hex(1)") ? RegType::String : RegType::ExpandString;
-                v.text = fromUtf16le(bytes);
-                v.terminated = bytes.isEmpty() || (bytes.size() % 2 == 0 && bytes.endsWith(QByteArray(2, '\0')));
-                if (!v.terminated) v.bytes = bytes;
-            } else if (kind == QLatin1String("hex(7)")) {
-                v.type = RegType::MultiString;
-                v.text = fromUtf16le(bytes);
-            } else if (kind == QLatin1String("hex(4)") && bytes.size() == 4) {
-                v.type = RegType::Dword;
-                for (int k = 0; k < 4; ++k) v.number |= std::uint64_t(static_cast<unsigned char>(bytes[k])) << (8 * k);
-            } else if (kind == QLatin1String("hex(b)") && bytes.size() == 8) {
-                v.type = RegType::Qword;
-                for (int k = 0; k < 8; ++k) v.number |= std::uint64_t(static_cast<unsigned char>(bytes[k])) << (8 * k);
-            } else {
-                continue;
-            }
-        } else {
-            continue;
-        }
-        out[name] = v;
+    LogicalLine line;
+    bool continued = false;
+    const QStringView whole(all);
+    for (qsizetype from = 0; from <= whole.size();) {
+        qsizetype nl = whole.indexOf(u'\n', from);
+        if (nl < 0) nl = whole.size();
+        const QStringView raw = whole.mid(from, nl - from);
+        from = nl + 1;
+        QStringView l = continued ? raw.trimmed() : raw;
+        const bool goesOn = l.endsWith(u'\\') && (continued || l.contains(QLatin1String("=hex")));
+        if (goesOn) l.chop(1);
+        if (continued) line.more.push_back(l);
+        else line.first = l;
+        continued = goesOn;
+        if (goesOn) continue;
+        readLine(std::move(line), out, sawHeader);
+        line = LogicalLine();
     }
+    if (continued) readLine(std::move(line), out, sawHeader);
     return sawHeader || text.trimmed().isEmpty();
 }
 

@@ -108,6 +108,46 @@ TEST(RegStore, ParserReadsRegeditExportsWithContinuationsAndCrLf) {
     }
 }
 
+// A value continued over lines reads as the text its lines join to (the backslash dropped, each
+// further line trimmed), wherever the lines break: between items, inside one, after a blank, at
+// the end of the file; a name or a string that the break splits is read from the joined text.
+TEST(RegStore, ContinuedValuesReadAsTheirJoinedText) {
+    const struct {
+        const char* text;  // after "REGEDIT4\n"
+        const char* name;
+        const char* bytes;  // nullptr: compare the text instead
+        int size;
+        const char* joinedText;
+    } cases[] = {
+        {"\"B\"=hex:00,01,\\\n  02\n", "B", "\x00\x01\x02", 3, nullptr},
+        {"\"B\"=hex:0\\\n  1,02\n", "B", "\x01\x02", 2, nullptr},
+        {"\"B\"=hex:1,2,\\\n  3,4,5,6,7\n", "B", "\x01\x02\x03\x04\x05\x06\x07", 7, nullptr},
+        {"\"B\"=hex:00, \\\n  \n\"C\"=dword:1\n", "B", "\x00", 1, nullptr},
+        {"\"B\"=hex:00, \\\n  \n\"C\"=dword:1\n", "C", nullptr, 0, nullptr},
+        {"\"B\"=hex:01,\\", "B", "\x01", 1, nullptr},
+        {"  \"B\"=hex:01,\\\n  02  \n", "B", "\x01\x02", 2, nullptr},
+        {"\"M\"=hex(7):61,00,\\\n  00,00,00,00\n", "M", nullptr, 0, "a"},
+        {"\"a=hex\\\n  \"=hex:01\n", "a=hex", "\x01", 1, nullptr},
+        {"\"S\"=\"x=hex\\\n  y\"\n", "S", nullptr, 0, "x=hexy"},
+    };
+    for (const auto& c : cases) {
+        RegValueMap m;
+        ASSERT_TRUE(parseRegFile(QByteArray("REGEDIT4\n") + c.text, m)) << c.text;
+        ASSERT_EQ(m.count(c.name), 1u) << c.text;
+        if (c.bytes) {
+            EXPECT_EQ(m[c.name].bytes, QByteArray(c.bytes, c.size)) << c.text;
+        } else if (c.joinedText) {
+            EXPECT_EQ(m[c.name].text, QString(c.joinedText)) << c.text;
+        }
+    }
+    // A list that joins to something other than hex bytes drops the value, as on one line.
+    for (const char* bad : {"\"B\"=hex:00 \\\n  01\n", "\"B\"=hex:00,\\\n  zz\n", "\"B\"=hex:1\\\n  00\n"}) {
+        RegValueMap m;
+        ASSERT_TRUE(parseRegFile(QByteArray("REGEDIT4\n") + bad, m));
+        EXPECT_EQ(m.count("B"), 0u) << bad;
+    }
+}
+
 // The registry editor saves its exports as UTF-16LE with a byte-order mark: such a key file is
 // read, and a later write keeps its values.
 TEST(RegStore, Utf16ExportsAreReadAndKeptOnWrite) {
