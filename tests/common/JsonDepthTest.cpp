@@ -48,15 +48,16 @@ TEST(JsonDepth, CountsBracketsOutsideStrings) {
 
 // The measure agrees with the parser's own depth on valid JSON.
 TEST(JsonDepth, AgreesWithTheParser) {
-    for (const std::string text : {std::string(R"({"a":{"b":[{"c":"]]]"}]}})"), nested(5, "{\"k\\\"\":", "}")}) {
+    for (const std::string& text : {std::string(R"({"a":{"b":[{"c":"]]]"}]}})"), nested(5, "{\"k\\\"\":", "}")}) {
         ASSERT_TRUE(nlohmann::json::accept(text)) << text;
         int depth = 0;
         for (int d = 0; d < 10 && JsonNestsDeeperThan(text, d); ++d) depth = d + 1;
         int parsed = 0;
-        nlohmann::json::parse(text, [&](int level, nlohmann::json::parse_event_t, nlohmann::json&) {
+        const nlohmann::json doc = nlohmann::json::parse(text, [&](int level, nlohmann::json::parse_event_t, nlohmann::json&) {
             parsed = std::max(parsed, level);
             return true;
         });
+        EXPECT_FALSE(doc.is_discarded()) << text;
         EXPECT_EQ(depth, parsed) << text;
     }
 }

@@ -116,15 +116,13 @@ TEST(PostToGui, TheResultRunsOnTheGuiThreadUnlessItsContextIsGone) {
     auto alive = std::make_unique<QObject>();
     auto gone = std::make_unique<QObject>();
     QPointer<QObject> aliveRef(alive.get()), goneRef(gone.get());
-    std::atomic<bool> posted{false};
     QThread* ranOn = nullptr;
     bool goneRan = false;
-    runBlockingJob([&, aliveRef, goneRef] {
+    // Waited for without running the event loop, which would deliver both results at once.
+    runBlockingJobToWait([&, aliveRef, goneRef] {
         postToGui(aliveRef, [&] { ranOn = QThread::currentThread(); });
         postToGui(goneRef, [&] { goneRan = true; });
-        posted = true;
-    });
-    ASSERT_TRUE(test::waitUntil([&] { return posted.load(); }));
+    }).get();
     gone.reset();  // a dialog closed before its job's result arrived
     ASSERT_TRUE(test::waitUntil([&] { return ranOn != nullptr; }));
     EXPECT_EQ(ranOn, QCoreApplication::instance()->thread());

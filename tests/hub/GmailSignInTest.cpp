@@ -144,7 +144,7 @@ TEST_F(GmailSignIn, GrantedWithPkce) {
 
     // The address asked for everything a sign-in needs, the challenge of S256.
     ASSERT_EQ(opened.size(), 1);
-    const QUrlQuery q(QUrl(opened[0]).query());
+    const QUrlQuery q{QUrl(opened[0]).query()};
     EXPECT_TRUE(opened[0].startsWith(settings.authEndpoint + "?"));
     EXPECT_EQ(q.queryItemValue("response_type"), "code");
     EXPECT_EQ(q.queryItemValue("client_id"), MailPeers::clientId());
