@@ -247,7 +247,9 @@ TEST_F(SyncServerTest, Exact404Replies) {
         EXPECT_TRUE(readToEnd(fd).startsWith("HTTP/1.1 200 OK\r\n"));
         ::close(fd);
     }
-    EXPECT_EQ(server.filesServed(), 1);
+    // Counted once the network core has seen the last byte go: it may be a moment after the
+    // peer has read it.
+    EXPECT_TRUE(waitUntil([&] { return server.filesServed() == 1; }));
 }
 
 TEST_F(SyncServerTest, DebugOutputOfFailedRequests) {
@@ -567,7 +569,7 @@ TEST_F(SyncServerTest, PeerThatGoesAwayDuringAFile) {
     EXPECT_TRUE(waitUntil([&] { return server.activeConnections() == 0; }));
     EXPECT_EQ(server.filesServed(), 0);  // not sent completely
     EXPECT_EQ(curlGet(port, QStringLiteral("/events.xml")).status, 200);  // still alive
-    EXPECT_EQ(server.filesServed(), 1);
+    EXPECT_TRUE(waitUntil([&] { return server.filesServed() == 1; }));
 }
 
 TEST_F(SyncServerTest, StatusTextAndStop) {
@@ -578,6 +580,7 @@ TEST_F(SyncServerTest, StatusTextAndStop) {
     EXPECT_EQ(server.statusText(), QStringLiteral("Local sync server http://10.99.0.1:%1").arg(port));
     curlGet(port, QStringLiteral("/events.xml"));
     curlGet(port, QStringLiteral("/x.JPG"));
+    EXPECT_TRUE(waitUntil([&] { return server.filesServed() == 2; }));
     EXPECT_EQ(server.onTimer(), QStringLiteral("Local sync server http://10.99.0.1:%1, files served: 2").arg(port));
 
     server.stop();
