@@ -224,51 +224,43 @@ struct LogicalLine {
 
 // Reads one logical line into out (or notes the header).
 void readLine(LogicalLine line, RegValueMap& out, bool& sawHeader) {
-    // Trimmed as the joined text would be: the front of the first piece, the back of the last.
-    QStringView first = line.more.empty() ? line.first.trimmed() : line.first;
+    // Trimmed as the joined text would be: the front of the first piece, the back of the last
+    // piece that is not blank.
     std::vector<QStringView>& more = line.more;
-    if (!more.empty()) {
+    while (!more.empty() && more.back().trimmed().isEmpty()) more.pop_back();
+    QStringView first = line.first;
+    if (more.empty()) {
+        first = first.trimmed();
+    } else {
         while (!first.isEmpty() && first.front().isSpace()) first = first.mid(1);
-        while (!more.empty() && more.back().trimmed().isEmpty()) more.pop_back();
-        if (!more.empty()) {
-            while (more.back().back().isSpace()) more.back().chop(1);
-        } else {
-            first = first.trimmed();
-        }
+        while (more.back().back().isSpace()) more.back().chop(1);
+    }
+    // A hex value whose name and kind stand on its first line (as the registry editor writes a
+    // continued one) is read across its pieces.
+    qsizetype i = 0;
+    QString name;
+    const bool named = first.startsWith(u'"') && parseQuoted(first, i, name) && i < first.size() && first[i] == u'=';
+    const QStringView rest = named ? first.mid(i + 1) : QStringView();
+    const qsizetype colon = rest.indexOf(u':');
+    if (rest.startsWith(QLatin1String("hex")) && colon >= 0) {
+        more.insert(more.begin(), rest.mid(colon + 1));
+        QByteArray bytes;
+        RegValue v;
+        if (parseHexBytes(more, bytes) && hexValue(rest.left(colon), bytes, v)) out[name] = v;
+        return;
     }
     if (!more.empty()) {
-        // A continued value whose name and kind are on its first line (as the registry editor
-        // writes them): its bytes are read across the pieces.
-        qsizetype i = 0;
-        QString name;
-        if (first.startsWith(u'"') && parseQuoted(first, i, name) && i < first.size() && first[i] == u'=') {
-            const QStringView rest = first.mid(i + 1);
-            const qsizetype colon = rest.indexOf(u':');
-            if (rest.startsWith(QLatin1String("hex")) && colon >= 0) {
-                more.insert(more.begin(), rest.mid(colon + 1));
-                QByteArray bytes;
-                RegValue v;
-                if (parseHexBytes(more, bytes) && hexValue(rest.left(colon), bytes, v)) out[name] = v;
-                return;
-            }
-        }
-        // Anything else is read from the joined text.
+        // Anything else that continues is read from the joined text.
         QString joined = first.toString();
         for (QStringView p : more) joined += p;
         readLine(LogicalLine{joined, {}}, out, sawHeader);
         return;
     }
-    const QStringView t = first;
-    if (t.isEmpty() || t.startsWith(u';')) return;
-    if (t == QLatin1String(kHeader) || t == QLatin1String("REGEDIT4")) {
+    if (first == QLatin1String(kHeader) || first == QLatin1String("REGEDIT4")) {
         sawHeader = true;
         return;
     }
-    if (!t.startsWith(u'"')) return;  // keys, the default value "@" and unknown lines are ignored
-    qsizetype i = 0;
-    QString name;
-    if (!parseQuoted(t, i, name) || i >= t.size() || t[i] != u'=') return;
-    const QStringView rest = t.mid(i + 1);
+    if (!named) return;  // comments, keys, the default value "@" and unknown lines are ignored
     RegValue v;
     if (rest.startsWith(u'"')) {
         qsizetype j = 0;
@@ -279,13 +271,6 @@ void readLine(LogicalLine line, RegValueMap& out, bool& sawHeader) {
         v.number = rest.mid(6).toUInt(&ok, 16);
         if (!ok) return;
         v.type = RegType::Dword;
-    } else if (rest.startsWith(QLatin1String("hex"))) {
-        const qsizetype colon = rest.indexOf(u':');
-        if (colon < 0) return;
-        const QStringView items = rest.mid(colon + 1);
-        QByteArray bytes;
-        if (!parseHexBytes(std::span<const QStringView>(&items, 1), bytes) || !hexValue(rest.left(colon), bytes, v))
-            return;
     } else {
         return;
     }

@@ -83,31 +83,19 @@ Lent* lentBlock(void* block) {
         if (l.block == block) return &l;
     return nullptr;
 }
-void endLoan(void* block) {
-    auto& l = lent();
-    for (std::size_t i = 0; i < l.size(); ++i)
-        if (l[i].block == block) {
-            l.erase(l.begin() + std::ptrdiff_t(i));
-            return;
-        }
-}
+void endLoan(Lent* l) { lent().erase(lent().begin() + (l - lent().data())); }
 
-// Under poolLock: the idle block that serves `want` (a close fit, or for a want of pages the
-// smallest that holds it, lent), or nullptr. *capacity receives what the taker holds.
+// Under poolLock: the smallest idle block that holds `want`, whole when it is a close fit, lent
+// for a want of pages otherwise; or nullptr. *capacity receives what the taker holds.
 void* takeIdleLocked(std::size_t want, std::size_t* capacity) {
     auto& blocks = idle();
     std::size_t best = blocks.size();
     for (std::size_t i = 0; i < blocks.size(); ++i)
-        if (closeFit(blocks[i].second, want) && (best == blocks.size() || blocks[i].second < blocks[best].second))
-            best = i;
-    bool lend = false;
-    if (best == blocks.size() && isMapped(want)) {
-        for (std::size_t i = 0; i < blocks.size(); ++i)
-            if (blocks[i].second >= want && (best == blocks.size() || blocks[i].second < blocks[best].second)) best = i;
-        lend = best < blocks.size();
-    }
+        if (blocks[i].second >= want && (best == blocks.size() || blocks[i].second < blocks[best].second)) best = i;
     if (best == blocks.size()) return nullptr;
     auto [p, cap] = blocks[best];
+    const bool lend = !closeFit(cap, want);
+    if (lend && !isMapped(want)) return nullptr;
     blocks.erase(blocks.begin() + std::ptrdiff_t(best));
     idleBytes -= cap;
     std::size_t held = cap;
@@ -159,7 +147,7 @@ void* grow(void* block, std::size_t* capacity, std::size_t needed) {
                 }
                 real = l->real;
                 idleBytes -= real - before;
-                endLoan(block);
+                endLoan(l);
             }
         }
         const std::size_t mapped = std::max(real, before);
@@ -212,7 +200,7 @@ void give(void* block, std::size_t capacity) {
             if (Lent* l = lentBlock(block)) {
                 idleBytes -= l->real - capacity;
                 capacity = l->real;
-                endLoan(block);
+                endLoan(l);
             }
         }
         if (capacity <= kMaxBlock && idle().size() < kMaxIdle && idleBytes + capacity <= kMaxIdleBytes) {
