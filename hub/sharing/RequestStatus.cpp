@@ -1,5 +1,6 @@
 #include "hub/sharing/RequestStatus.h"
 
+#include "hub/sharing/RequestClaim.h"
 #include "hub/sharing/RequestFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/RegStore.h"
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 namespace tamsel::hub {
 
@@ -76,7 +78,11 @@ int UnsavedStatusLedger::retryWrites() {
     for (qsizetype i = 0; i < entries_.size();) {
         const Entry& e = entries_[i];
         bool done = !QFileInfo::exists(e.path);
-        if (!done) {
+        // Written under the request's claim, as a sender writes it; a request claimed
+        // elsewhere keeps its entry for a later try.
+        std::optional<RequestClaim> claim;
+        if (!done) claim.emplace(e.path);
+        if (!done && claim->held()) {
             pugi::xml_document doc;
             if (loadRequestFile(doc, e.path) == RequestLoad::Ok) {
                 pugi::xml_node owner = doc.document_element().child(e.owner.toUtf8().constData());
