@@ -29,8 +29,10 @@ int main(int argc, char** argv) {
     // The movie-frame reader goes before the libraries do.
     OpenVideoFile(QString());
     // A worker that did not stop within the window's wait still runs on shared state of its
-    // own; give it a while, and when it still runs end the process without tearing down
-    // what it might use.
+    // own: it ends the step it is in (the sending thread the request under way, with its status
+    // written and its claim let go) and starts nothing more. Give it a while, and when it still
+    // runs end the process without tearing down what it might use; a hub started meanwhile
+    // leaves a request claimed here alone until this process has ended.
     if (!tamsel::hub::waitForStoppingWorkers(10000)) std::quick_exit(0);
     return 0;
 }

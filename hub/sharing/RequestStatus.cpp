@@ -1,5 +1,6 @@
 #include "hub/sharing/RequestStatus.h"
 
+#include "hub/sharing/RequestClaim.h"
 #include "hub/sharing/RequestFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/RegStore.h"
@@ -8,6 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace tamsel::hub {
 
@@ -26,13 +32,46 @@ QString qs(const nlohmann::ordered_json& j, const char* key) {
 
 }  // namespace
 
+// Another hub (one still closing, or one started again) may keep the same ledger: every use
+// reads it again and adds what this one has not seen, under a lock on a file beside it that is
+// never replaced (the ledger itself is, by every write). What this hub kept but could not write
+// stays in memory and goes with the next write.
+class UnsavedStatusLedger::FileLock {
+public:
+    explicit FileLock(const QString& ledger) {
+        QDir().mkpath(QFileInfo(ledger).absolutePath());
+        fd_ = ::open(QFile::encodeName(ledger + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC,
+                     0600);
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~FileLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 UnsavedStatusLedger::UnsavedStatusLedger(QString filePath) : file_(std::move(filePath)) {
+    std::lock_guard lock(mutex_);
+    const FileLock shared(file_);
+    merge();
+}
+
+void UnsavedStatusLedger::merge() {
     QFile f(file_);
     if (!f.open(QIODevice::ReadOnly)) return;
     const nlohmann::ordered_json j = nlohmann::ordered_json::parse(f.readAll().toStdString(), nullptr, false);
     if (!j.is_array()) return;
-    for (const auto& e : j)
-        if (e.is_object()) entries_.append({qs(e, "owner"), qs(e, "path"), qs(e, "text"), qs(e, "date"), qs(e, "time")});
+    for (const auto& e : j) {
+        if (!e.is_object()) continue;
+        const Entry entry{qs(e, "owner"), qs(e, "path"), qs(e, "text"), qs(e, "date"), qs(e, "time")};
+        if (!entries_.contains(entry)) entries_.append(entry);
+    }
 }
 
 QString UnsavedStatusLedger::defaultPath() {
@@ -53,30 +92,46 @@ bool UnsavedStatusLedger::persist() {
 bool UnsavedStatusLedger::add(const QString& owner, const QString& requestPath, const QString& text,
                               const QDateTime& localTime) {
     std::lock_guard lock(mutex_);
+    const FileLock shared(file_);
+    merge();
     entries_.append({owner, requestPath, text, statusDate(localTime), statusTime(localTime)});
     return persist();
 }
 
-bool UnsavedStatusLedger::contains(const QString& owner, const QString& requestPath) const {
+bool UnsavedStatusLedger::contains(const QString& owner, const QString& requestPath) {
     std::lock_guard lock(mutex_);
+    {
+        const FileLock shared(file_);
+        merge();
+    }
     for (const Entry& e : entries_)
         if (e.owner == owner && e.path == requestPath) return true;
     return false;
 }
 
-int UnsavedStatusLedger::size() const {
+int UnsavedStatusLedger::size() {
     std::lock_guard lock(mutex_);
+    {
+        const FileLock shared(file_);
+        merge();
+    }
     return int(entries_.size());
 }
 
 int UnsavedStatusLedger::retryWrites() {
     std::lock_guard lock(mutex_);
+    const FileLock shared(file_);
+    merge();
     if (entries_.isEmpty()) return 0;
     const qsizetype before = entries_.size();
     for (qsizetype i = 0; i < entries_.size();) {
         const Entry& e = entries_[i];
         bool done = !QFileInfo::exists(e.path);
-        if (!done) {
+        // Written under the request's claim, as a sender writes it; a request claimed
+        // elsewhere keeps its entry for a later try.
+        std::optional<RequestClaim> claim;
+        if (!done) claim.emplace(e.path);
+        if (!done && claim->held()) {
             pugi::xml_document doc;
             if (loadRequestFile(doc, e.path) == RequestLoad::Ok) {
                 pugi::xml_node owner = doc.document_element().child(e.owner.toUtf8().constData());

@@ -17,7 +17,8 @@
 namespace tamsel::hub {
 
 // Statuses that could not be written into their request files yet. Kept in an owner-only
-// file, rewritten atomically on every change; entries leave once they are in their file.
+// file, rewritten atomically on every change; entries leave once they are in their file. Two
+// hubs of one user share it: each use reads the file again under a lock beside it.
 class UnsavedStatusLedger {
 public:
     explicit UnsavedStatusLedger(QString filePath);
@@ -27,8 +28,8 @@ public:
     // owner: the request element the status belongs under (email_info, text_info).
     // False when the ledger itself could not be written.
     bool add(const QString& owner, const QString& requestPath, const QString& text, const QDateTime& localTime);
-    bool contains(const QString& owner, const QString& requestPath) const;
-    int size() const;
+    bool contains(const QString& owner, const QString& requestPath);
+    int size();
     // Tries to write every kept entry into its request file; entries whose file is gone or
     // already holds a "sent" entry leave too. Returns how many are left.
     int retryWrites();
@@ -36,7 +37,10 @@ public:
 private:
     struct Entry {
         QString owner, path, text, date, time;
+        bool operator==(const Entry&) const = default;
     };
+    class FileLock;
+    void merge();  // adds the entries of the file that this ledger does not hold
     bool persist();
     mutable std::mutex mutex_;
     QString file_;

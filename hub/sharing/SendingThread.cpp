@@ -1,6 +1,7 @@
 #include "hub/sharing/SendingThread.h"
 
 #include "hub/core/HubLogic.h"
+#include "hub/sharing/RequestClaim.h"
 #include "hub/sharing/RequestStatus.h"
 #include "platform/Paths.h"
 
@@ -15,6 +16,10 @@ namespace {
 
 // Folder trees deeper than this are not followed (a downloads tree is a few levels deep).
 constexpr int kMaxScanDepth = 64;
+
+QString kindName(RequestKind kind) {
+    return kind == RequestKind::Email ? QStringLiteral("email") : QStringLiteral("text");
+}
 
 }  // namespace
 
@@ -88,11 +93,12 @@ void SendingThread::RunRound() {
         }
     // Statuses that could not be written before go into their files first.
     if (h_.ledger) h_.ledger->retryWrites();
-    if (config_.sendEmails && sendingActive_ && emails_.sender) {
+    if (config_.sendEmails && sendingActive_ && emails_.sender && h_.runWorkers()) {
         ScanEmailFolder(h_.expandFolder(config_.emailFolder));
         SendPendingEmails();
     }
-    if (config_.sendTexts && sendingActive_ && texts_.sender) {
+    // A close during the emails starts no texts.
+    if (config_.sendTexts && sendingActive_ && texts_.sender && h_.runWorkers()) {
         ScanTextFolder(h_.expandFolder(config_.textFolder));
         SendPendingTexts();
     }
@@ -140,10 +146,31 @@ void SendingThread::walk(Channel& c) {
     if (c.pending.empty()) return;
     const qint64 now = h_.now();
     if (now < c.retryAt) return;  // the service failed a short while ago
+    const QString owner = QString::fromLatin1(c.owner);
     for (auto it = c.pending.begin(); it != c.pending.end();) {
-        if (!sendingActive_) break;
+        // Nothing new starts once sending is paused or the hub closes (a retry neither): the
+        // request that was under way has ended by now.
+        if (!sendingActive_ || !h_.runWorkers()) break;
         if (!(it->second < now - 2)) {
             ++it;
+            continue;
+        }
+        // The request is claimed for its send and its status write, and read again under the
+        // claim: another hub (one closing, or started again) may be sending it or have sent it
+        // since this one first saw it.
+        const RequestClaim claim(it->first);
+        if (claim.state() == RequestClaim::State::Busy) {
+            ++it;  // being sent elsewhere: looked at again in a later walk
+            continue;
+        }
+        if (!claim.held()) {
+            log(QStringLiteral("Send ") + kindName(c.kind) + QStringLiteral(" thread: unable to lock the folder of ") +
+                it->first + QStringLiteral(": ") + claim.error());
+            it = c.pending.erase(it);
+            continue;
+        }
+        if ((h_.ledger && h_.ledger->contains(owner, it->first)) || !c.sender->CheckRequest(it->first)) {
+            it = c.pending.erase(it);  // sent meanwhile, or no longer a request to send
             continue;
         }
         switch (c.sender->SendRequest(it->first, it->second, now)) {
@@ -168,9 +195,7 @@ void SendingThread::walk(Channel& c) {
             wait = qMin(wait, longest);
             ++c.failures;
             c.retryAt = h_.now() + wait;
-            log(QStringLiteral("Send %1 thread: trying again in %2 seconds")
-                    .arg(c.kind == RequestKind::Email ? QStringLiteral("email") : QStringLiteral("text"))
-                    .arg(wait));
+            log(QStringLiteral("Send %1 thread: trying again in %2 seconds").arg(kindName(c.kind)).arg(wait));
             return;
         }
         }

@@ -5,11 +5,15 @@
 //
 // Requests reach a sender through the RequestSender interface below; the thread keeps the
 // bookkeeping (seen and pending maps, the 2 s rule, the back-off after a service failure) and
-// the session counters. Email requests go to the EmailSender (hub/email). Text requests go to
+// the session counters. Each due request is claimed (RequestClaim.h) for its send and status
+// write and read again under the claim (CheckRequest, and the ledger of unsaved statuses), so
+// a request another hub is sending waits and one it has sent is dropped. Once the run flag
+// goes (Close) no request is started and none tried again; the one under way ends. Email requests go to the EmailSender (hub/email). Text requests go to
 // the sender given with setTextSender(); without one, text requests are never looked at and
 // stay in their files untouched. A text sender plugs in by implementing RequestSender:
 //   CheckRequest(path)  - first look at an XML file of the text folder: true when it holds a
-//                         text request still to be sent (it logs its own read failures);
+//                         text request still to be sent (it logs its own read failures); asked
+//                         again under the claim before the request is sent;
 //   SendRequest(path, firstSight, now) - sends one due request, writes its status entry
 //                         (writeStatusBack, RequestStatus.h) and says what became of it.
 //
@@ -52,6 +56,7 @@ class RequestSender {
 public:
     virtual ~RequestSender() = default;
     // First sight of an XML file: true when it is a request of this kind still to be sent.
+    // Asked again, under the request's claim, right before it is sent.
     virtual bool CheckRequest(const QString& path) = 0;
     // One due request; firstSight and now in seconds since 1970.
     virtual SendOutcome SendRequest(const QString& path, qint64 firstSight, qint64 now) = 0;

@@ -1,11 +1,15 @@
 // The hub's window sends what lands in its email folder: settings from the store, the sending
 // thread started with the window, the log line and the counter of the status line, and a clean
-// stop. The Preferences' "Settings..." button opens the Email Settings dialog.
+// stop; a Close while a message is being sent starts nothing more, and a hub started again
+// meanwhile sends every request once. The Preferences' "Settings..." button opens the Email
+// Settings dialog.
 #include "hub/app/EmailSettingsDialog.h"
 #include "hub/app/PreferencesDialog.h"
 #include "hub/app/TamselHubDlg.h"
 #include "hub/core/HubSettings.h"
+#include "hub/email/EmailSender.h"
 #include "hub/sharing/RequestFile.h"
+#include "hub/sharing/SendingThread.h"
 
 #include "common/Cipher.h"
 #include "common/ui/MessageBox.h"
@@ -22,13 +26,37 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace tamsel;
 using namespace tamsel::hub;
 using namespace tamsel::test;
 
 namespace {
+
+QString hubSettingsFile() {
+    return regStoreRoot() + "/TamselHub/100.reg";
+}
+
+// Fresh hub settings that send the email folder's requests through the peers' SMTP server.
+void storeEmailSettings(const MailPeers& peers, const QString& folder) {
+    QFile::remove(hubSettingsFile());
+    RegKey key = RegKey::open(kHubSettingsKey);
+    storeHubPorts();
+    key.setDword("stayOnTop", 0);
+    key.setDword("sendEmails", 1);
+    key.setDword("sendEmailsAndTextsAtStartup", 1);
+    key.setString("emailFolder", folder);
+    key.setString("emailServer", "127.0.0.1");
+    key.setDword("emailPort", std::uint32_t(peers.smtpPort));
+    key.setString("emailUsername", "hub");
+    key.setString("emailPassword", EncryptString("s3cret"));
+    key.setString("emailFromAddr", "booth@example.com");
+    key.setString("mailCaFile", peers.caFile());
+}
 
 TEST(HubEmail, RequestInTheEmailFolderGoesOut) {
     MailPeers* peers = MailPeers::get();
@@ -37,22 +65,8 @@ TEST(HubEmail, RequestInTheEmailFolderGoesOut) {
     const QString folder = testHome() + "/hub-email/emails";
     QDir(folder).removeRecursively();
     QDir().mkpath(folder + "/ipad1");
-    const QString keyFile = regStoreRoot() + "/TamselHub/100.reg";
-    QFile::remove(keyFile);
-    {
-        RegKey key = RegKey::open(kHubSettingsKey);
-        storeHubPorts();
-        key.setDword("stayOnTop", 0);
-        key.setDword("sendEmails", 1);
-        key.setDword("sendEmailsAndTextsAtStartup", 1);
-        key.setString("emailFolder", folder);
-        key.setString("emailServer", "127.0.0.1");
-        key.setDword("emailPort", std::uint32_t(peers->smtpPort));
-        key.setString("emailUsername", "hub");
-        key.setString("emailPassword", EncryptString("s3cret"));
-        key.setString("emailFromAddr", "booth@example.com");
-        key.setString("mailCaFile", peers->caFile());
-    }
+    const QString keyFile = hubSettingsFile();
+    storeEmailSettings(*peers, folder);
     ASSERT_TRUE(writeJpeg(folder + "/ipad1/IMG_1.jpg", quadrantImage(64, 48)));
     const QString request = folder + "/ipad1/email_1.xml";
     writeFile(request, "<tamsel_systems_photobooth><email_info><subject>Your photo</subject>"
@@ -78,6 +92,110 @@ TEST(HubEmail, RequestInTheEmailFolderGoesOut) {
     EXPECT_TRUE(hasStatusEntry(doc.document_element().child("email_info").child("send_status"), "sent"));
     EXPECT_EQ(peers->received().size(), 1u);
     QFile::remove(keyFile);
+}
+
+// Three email requests of one iPad, a mail server that holds every message in DATA until the
+// test lets it go, and the hub open with its first request in DATA.
+class HubClosingWhileSending : public ::testing::Test {
+protected:
+    void SetUp() override {
+        peers = MailPeers::get();
+        ASSERT_NE(peers, nullptr);
+        peers->clear();
+        folder = testHome() + "/hub-closing/emails";
+        QDir(folder).removeRecursively();
+        storeEmailSettings(*peers, folder);
+        for (int i = 1; i <= 3; ++i) {
+            requests << folder + QString("/ipad1/email_%1.xml").arg(i);
+            writeFile(requests.last(), QString("<tamsel_systems_photobooth><email_info><subject>Your photo</subject>"
+                                               "<html_text>Hello</html_text><to>guest%1@example.com</to><attachments/>"
+                                               "</email_info></tamsel_systems_photobooth>")
+                                           .arg(i)
+                                           .toUtf8());
+        }
+        peers->setControl({{"hold_data", true}});
+        hub = std::make_unique<CTamselHubDlg>(QList<QHostAddress>{QHostAddress("10.99.0.255")});
+        hub->show();
+        ASSERT_TRUE(waitUntil([&] { return peers->dataWaiting() == 1; }, 20000));
+    }
+    void TearDown() override {
+        if (!peers) return;
+        peers->releaseData();
+        hub.reset();
+        EXPECT_TRUE(waitForStoppingWorkers(20000));
+        EXPECT_TRUE(waitUntil([&] { return peers->dataWaiting() == 0; }, 5000));
+        peers->clear();
+        QFile::remove(hubSettingsFile());
+    }
+    // The guest of each message received, in the order of the guests.
+    QStringList guestsReached() const {
+        QStringList out;
+        for (const auto& m : peers->received())
+            for (const auto& to : m.value("rcpt_tos", nlohmann::json::array())) out << QString::fromStdString(to.get<std::string>());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    QStringList statuses(const QString& path) const {
+        pugi::xml_document doc;
+        if (loadRequestFile(doc, path) != RequestLoad::Ok) return {"<unreadable>"};
+        QStringList out;
+        for (pugi::xml_node n : doc.document_element().child("email_info").child("send_status").children("status"))
+            out << elementText(n);
+        return out;
+    }
+
+    MailPeers* peers = nullptr;
+    QString folder;
+    QStringList requests;
+    std::unique_ptr<CTamselHubDlg> hub;
+};
+
+TEST_F(HubClosingWhileSending, NothingNewStartsAfterClose) {
+    hub->closeButton->click();
+    EXPECT_TRUE(hub->shutDown());
+    EXPECT_EQ(peers->dataWaiting(), 1);  // the window has gone with the first message still in DATA
+    peers->releaseData();
+    ASSERT_TRUE(waitForStoppingWorkers(20000));
+    EXPECT_EQ(guestsReached(), QStringList{"guest1@example.com"});  // only the message under way
+    EXPECT_EQ(statuses(requests[0]), QStringList{"sent"});
+    EXPECT_EQ(statuses(requests[1]), QStringList{});
+    EXPECT_EQ(statuses(requests[2]), QStringList{});
+}
+
+TEST_F(HubClosingWhileSending, AHubStartedAgainSendsEveryRequestOnce) {
+    const CHubSettings settings = hub->settings;
+    hub->closeButton->click();
+    EXPECT_EQ(peers->dataWaiting(), 1);
+    // Started again while the closed hub's message is still in DATA: the hub's sender and
+    // sending thread on the same settings, with the rounds run here on a clock of their own.
+    EmailSender::Hooks eh;
+    eh.ledger = std::make_shared<UnsavedStatusLedger>(UnsavedStatusLedger::defaultPath());
+    auto sender = std::make_shared<EmailSender>(eh, MailServiceSettings::fromStore());
+    sender->setConfig(EmailConfig{settings.emailServer, settings.emailPort, settings.emailUsername,
+                                  settings.emailPassword, settings.emailFromAddr, settings.emailAutoRotateJpegs});
+    std::atomic<qint64> clock{1000000};
+    SendingThread::Hooks h;
+    h.now = [&] { return clock.load(); };
+    h.ledger = eh.ledger;
+    SendingThread again(h, sender);
+    again.setConfig(SendingConfig{true, false, settings.emailFolder, {}});
+    again.setSendingActive(true);
+    again.RunRound();  // first sight
+    clock += 3;
+    std::atomic<bool> walked{false};
+    std::thread walk([&] {
+        again.RunRound();
+        walked = true;
+    });
+    // The walk passes over what the closed hub holds; were it to send the first request too,
+    // its message would wait in DATA beside the other.
+    EXPECT_TRUE(waitUntil([&] { return walked || peers->dataWaiting() > 1; }, 20000));
+    peers->releaseData();
+    walk.join();
+    EXPECT_TRUE(waitForStoppingWorkers(20000));  // the closed hub has ended its send
+    again.RunRound();
+    EXPECT_EQ(guestsReached(), (QStringList{"guest1@example.com", "guest2@example.com", "guest3@example.com"}));
+    for (const QString& r : requests) EXPECT_EQ(statuses(r), QStringList{"sent"}) << r.toStdString();
 }
 
 TEST(HubEmail, PreferencesOpensTheEmailSettings) {

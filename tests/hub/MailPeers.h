@@ -69,10 +69,15 @@ public:
         QFile::remove(folder() + "/control.json");
         QFile::remove(folder() + "/quit_waiting");
         QFile::remove(folder() + "/quit_release");
+        QFile::remove(folder() + "/data_release");
     }
     // With {"hold_quit": true}: a QUIT has come and waits for releaseQuit() to be answered.
     bool quitWaiting() const { return QFile::exists(folder() + "/quit_waiting"); }
     void releaseQuit() { writeFile(folder() + "/quit_release", {}); }
+    // With {"hold_data": true}: how many messages wait for releaseData() to be taken; after
+    // it, every message (those waiting and later ones) is taken at once, until clear().
+    int dataWaiting() const { return readFile(folder() + "/data_waiting").trimmed().toInt(); }
+    void releaseData() { writeFile(folder() + "/data_release", {}); }
     // The messages received so far, in order (their summaries).
     std::vector<nlohmann::json> received() const {
         std::vector<nlohmann::json> out;

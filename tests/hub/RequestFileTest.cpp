@@ -171,6 +171,28 @@ TEST(RequestFile, WriteBackFailureKeepsSentInTheLedger) {
     EXPECT_TRUE(ledger.contains("email_info", dir + "/w.xml"));
 }
 
+// A hub started again while the one before still ends its last send keeps the same ledger:
+// what either adds is seen by the other, and neither write drops the other's entry.
+TEST(RequestFile, TwoHubsShareTheLedger) {
+    const QString file = testHome() + "/requests/ledger-shared.json";
+    QFile::remove(file);
+    const QDateTime t(QDate(2024, 1, 2), QTime(3, 4, 5));
+    UnsavedStatusLedger first(file);
+    UnsavedStatusLedger second(file);
+    ASSERT_TRUE(first.add("email_info", "/r/a.xml", "sent", t));
+    EXPECT_TRUE(second.contains("email_info", "/r/a.xml"));
+    ASSERT_TRUE(second.add("text_info", "/r/b.xml", "sent", t));
+    EXPECT_TRUE(first.contains("text_info", "/r/b.xml"));
+    UnsavedStatusLedger later(file);
+    EXPECT_EQ(later.size(), 2);
+    EXPECT_TRUE(later.contains("email_info", "/r/a.xml"));
+    EXPECT_TRUE(later.contains("text_info", "/r/b.xml"));
+    // Entries whose request files are gone leave, also from the ledger the other hub keeps.
+    EXPECT_EQ(first.retryWrites(), 0);
+    EXPECT_EQ(UnsavedStatusLedger(file).size(), 0);
+    QFile::remove(file);
+}
+
 TEST(RequestFile, OneStatusEntryPerRequestAndRun) {
     const QString path = testHome() + "/requests/run.xml";
     const QDateTime t1(QDate(2024, 1, 2), QTime(3, 4, 5));

@@ -1,6 +1,8 @@
 // The sending thread's bookkeeping with scripted senders and a clock the tests move: first
 // sight once per run, the 2 s rule, the pause switch, retries, the back-off after a service
-// failure, the ledger of unsaved statuses, and text requests left alone without a text sender.
+// failure, the ledger of unsaved statuses, text requests left alone without a text sender, the
+// claim on a request being sent, and a close in the middle of a round.
+#include "hub/sharing/RequestClaim.h"
 #include "hub/sharing/RequestFile.h"
 #include "hub/sharing/RequestStatus.h"
 #include "hub/sharing/SendingThread.h"
@@ -27,7 +29,7 @@ class ScriptedSender : public RequestSender {
 public:
     bool CheckRequest(const QString& path) override {
         checked << path;
-        return path.contains("request");
+        return path.contains("request") && !sentElsewhere.contains(path);
     }
     SendOutcome SendRequest(const QString& path, qint64 firstSight, qint64 now) override {
         sends << path;
@@ -39,6 +41,7 @@ public:
         return o;
     }
     QStringList checked;
+    QStringList sentElsewhere;  // by another hub, after the first look
     QStringList sends;
     QList<QPair<qint64, qint64>> times;
     std::deque<SendOutcome> script;
@@ -61,6 +64,7 @@ protected:
         ledger = std::make_shared<UnsavedStatusLedger>(root + "/ledger.json");
         SendingThread::Hooks h;
         h.config = [this] { return config; };
+        h.runWorkers = [this] { return run; };
         h.now = [this] { return clock; };
         h.log = [this](const QString& t) { logged << t; };
         h.sent = [this](RequestKind k) { (k == RequestKind::Email ? sentEmails : sentTexts)++; };
@@ -76,6 +80,7 @@ protected:
     }
     QString root;
     SendingConfig config;
+    bool run = true;
     qint64 clock = 1000000;
     QStringList logged;
     int sentEmails = 0, sentTexts = 0;
@@ -102,9 +107,10 @@ TEST_F(SendingRounds, FirstSightThenSendNoEarlierThanThreeSeconds) {
     EXPECT_EQ(emails->times[0], qMakePair(qint64(1000000), qint64(1000003)));
     EXPECT_EQ(sentEmails, 1);
     EXPECT_TRUE(thread->pendingEmails().isEmpty());
-    // Each file is looked at once per run.
+    // Each file is looked at once per run, and a request once more right before it goes.
+    EXPECT_EQ(emails->checked.size(), 4);
     thread->RunRound();
-    EXPECT_EQ(emails->checked.size(), 3);
+    EXPECT_EQ(emails->checked.size(), 4);
     EXPECT_TRUE(thread->seenEmail(b));
     EXPECT_EQ(emails->sends.size(), 1);
 }
@@ -209,6 +215,52 @@ TEST_F(SendingRounds, PausingStopsTheWalkBeforeTheNextRequest) {
     thread->RunRound();
     EXPECT_EQ(emails->sends.size(), 3);
     EXPECT_TRUE(thread->pendingEmails().contains(late));
+}
+
+TEST_F(SendingRounds, CloseDuringASendStartsNothingMore) {
+    config.textFolder = config.emailFolder;
+    auto texts = std::make_shared<ScriptedSender>();
+    thread->setTextSender(texts);
+    const QString first = file("emails/request_1.xml");
+    file("emails/request_2.xml");
+    emails->script = {SendOutcome::RetryLater};
+    thread->RunRound();
+    clock += 3;
+    emails->onSend = [this] { run = false; };  // the hub closes while the first is sent
+    thread->RunRound();
+    clock += 5;
+    thread->RunRound();
+    EXPECT_EQ(emails->sends, QStringList{first});  // the second not started, the first not tried again
+    EXPECT_TRUE(texts->sends.isEmpty());
+    EXPECT_EQ(thread->pendingEmails().size(), 2);
+}
+
+// A due request is claimed and read again under the claim: one another hub is sending waits,
+// one it has sent meanwhile (in its file or in the ledger) is dropped.
+TEST_F(SendingRounds, ClaimedElsewhereWaitsAndSentElsewhereIsDropped) {
+    const QString a = file("emails/ipad1/request_a.xml");
+    const QString b = file("emails/ipad2/request_b.xml");
+    const QString c = file("emails/ipad2/request_c.xml");
+    const QString d = file("emails/ipad3/request_d.xml");
+    writeFile(c, "not xml");  // its ledger entry cannot go into it, so the entry stays
+    thread->RunRound();
+    clock += 3;
+    ASSERT_TRUE(ledger->add("email_info", c, "sent", QDateTime::currentDateTime()));
+    QDir(root + "/emails/ipad3").removeRecursively();
+    {
+        const RequestClaim other(a);  // another hub sends a now
+        ASSERT_TRUE(other.held());
+        thread->RunRound();
+        EXPECT_EQ(emails->sends, QStringList{b});
+        EXPECT_EQ(thread->pendingEmails(), QStringList{a});
+        EXPECT_TRUE(logged.contains("Send email thread: unable to lock the folder of " + d +
+                                    ": No such file or directory"));
+        emails->sentElsewhere << a;
+    }
+    thread->RunRound();
+    EXPECT_EQ(emails->sends, QStringList{b});
+    EXPECT_TRUE(thread->pendingEmails().isEmpty());
+    EXPECT_EQ(sentEmails, 1);
 }
 
 TEST_F(SendingRounds, SwitchesAndFolders) {

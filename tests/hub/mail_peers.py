@@ -18,6 +18,9 @@ read by the tests. <dir>/control.json, read on every request, changes the behavi
   {"invalid_tokens": ["..."]}     access tokens that are refused from now on
   {"hold_quit": true}             QUIT is answered only once <dir>/quit_release exists (at most
                                   60 s); <dir>/quit_waiting says that a QUIT waits
+  {"hold_data": true}             the message of a DATA command is taken (saved and answered) only
+                                  once <dir>/data_release exists (at most 60 s; the file stays, so
+                                  later messages pass); <dir>/data_waiting holds how many wait now
 Prints "READY smtp=<port> https=<port> stall=<port>" when listening.
 """
 import asyncio
@@ -126,6 +129,8 @@ class Handler:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        if control().get("hold_data"):
+            await hold_data()
         auth = session.auth_data
         login = auth.login.decode() if isinstance(auth, LoginPassword) else ""
         save(envelope.original_content, {"via": "smtp", "mail_from": envelope.mail_from,
@@ -147,6 +152,29 @@ class Handler:
                 except OSError:
                     pass
         return "221 Bye"
+
+
+data_waiting = [0]
+
+
+def count_data_waiting(change):
+    with lock:
+        data_waiting[0] += change
+        path = os.path.join(OUT, "data_waiting")
+        with open(path + ".tmp", "w") as f:
+            f.write(str(data_waiting[0]))
+        os.rename(path + ".tmp", path)
+
+
+async def hold_data():
+    count_data_waiting(1)
+    try:
+        for _ in range(1200):
+            if os.path.exists(os.path.join(OUT, "data_release")):
+                break
+            await asyncio.sleep(0.05)
+    finally:
+        count_data_waiting(-1)
 
 
 def authenticator(server, session, envelope, mechanism, auth_data):
