@@ -95,11 +95,25 @@ QByteArray utf16le(const QString& s, bool terminate) {
     return b;
 }
 
+// UTF-16LE text as other software stored it: a surrogate without its partner (a lone high or
+// low one, a pair in reverse order) reads as U+FFFD, so that every name and string read is text
+// that the UTF-8 key file can hold, and a key written back reads as it was read. An odd last byte
+// is dropped, and so are zero characters at the end.
 QString fromUtf16le(const QByteArray& b) {
+    const auto unit = [&b](qsizetype i) {
+        return char16_t(static_cast<unsigned char>(b[i]) | (static_cast<unsigned char>(b[i + 1]) << 8));
+    };
     QString s;
-    for (int i = 0; i + 1 < b.size(); i += 2) {
-        const char16_t u = char16_t(static_cast<unsigned char>(b[i]) | (static_cast<unsigned char>(b[i + 1]) << 8));
-        s += QChar(u);
+    s.reserve(b.size() / 2);
+    for (qsizetype i = 0; i + 1 < b.size(); i += 2) {
+        const char16_t u = unit(i);
+        if (QChar::isHighSurrogate(u) && i + 3 < b.size() && QChar::isLowSurrogate(unit(i + 2))) {
+            s += QChar(u);
+            s += QChar(unit(i + 2));
+            i += 2;
+        } else {
+            s += QChar::isSurrogate(u) ? QChar(QChar::ReplacementCharacter) : QChar(u);
+        }
     }
     while (s.endsWith(QChar(0))) s.chop(1);
     return s;

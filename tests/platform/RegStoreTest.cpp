@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -175,6 +176,61 @@ TEST(RegStore, Utf16ExportsAreReadAndKeptOnWrite) {
     EXPECT_EQ(again.string("eventName"), QString::fromUtf8("Gala \u00e9\u4e2d"));
     EXPECT_EQ(again.dword("Count"), 7u);
     EXPECT_EQ(again.dword("Other"), 1u);
+}
+
+// Text read from UTF-16 (a key file the registry editor saved, or a string value in hex form)
+// may hold a surrogate without its partner. It reads as U+FFFD, so that the key written back and
+// read again gives the same names and values; a whole pair stays as it is.
+TEST(RegStore, UnpairedSurrogatesReadAsReplacementCharacters) {
+    struct Case {
+        const char* what;
+        bool utf16File;  // the line stands in a UTF-16LE key file, else in a UTF-8 one
+        std::u16string line;
+        std::u16string name;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"lone high in a name", true, u"\"a\xD800" u"b\"=\"v\"", u"a\xFFFD" u"b", u"v"},
+        {"lone low in a name", true, u"\"\xDE42\"=\"v\"", u"\xFFFD", u"v"},
+        {"reversed pair in a name", true, u"\"\xDC00\xD800\"=\"v\"", u"\xFFFD\xFFFD", u"v"},
+        {"lone low in a value", true, u"\"s\"=\"x\xDE42y\"", u"s", u"x\xFFFDy"},
+        {"high ending a value", true, u"\"s\"=\"x\xD83D\"", u"s", u"x\xFFFD"},
+        {"reversed pair in a value", true, u"\"s\"=\"\xDE00\xD83D\"", u"s", u"\xFFFD\xFFFD"},
+        {"whole pair in a name and a value", true, u"\"\xD83D\xDE00\"=\"\xD83D\xDE00\"", u"\xD83D\xDE00",
+         u"\xD83D\xDE00"},
+        {"hex string: lone low", false, u"\"s\"=hex(1):42,de,00,00", u"s", u"\xFFFD"},
+        {"hex string: high before its zero", false, u"\"s\"=hex(1):41,00,3d,d8,00,00", u"s", u"A\xFFFD"},
+        {"hex string: high ending the data", false, u"\"s\"=hex(2):41,00,3d,d8", u"s", u"A\xFFFD"},
+        {"hex multi-string: reversed pair", false, u"\"s\"=hex(7):00,de,3d,d8,00,00,00,00", u"s",
+         u"\xFFFD\xFFFD"},
+    };
+    for (const Case& c : cases) {
+        const QString text = QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
+                                            "[HKEY_CURRENT_USER\\SOFTWARE\\TamselSystems\\S]\r\n") +
+                             QString::fromStdU16String(c.line) + QStringLiteral("\r\n");
+        QByteArray file;
+        if (c.utf16File) {
+            file = QByteArray("\xff\xfe", 2);
+            for (QChar ch : text) {
+                file += char(ch.unicode() & 0xff);
+                file += char(ch.unicode() >> 8);
+            }
+        } else {
+            file = text.toUtf8();
+        }
+        RegValueMap m;
+        ASSERT_TRUE(parseRegFile(file, m)) << c.what;
+        ASSERT_EQ(m.size(), 1u) << c.what;
+        EXPECT_EQ(m.begin()->first, QString::fromStdU16String(c.name)) << c.what;
+        EXPECT_EQ(m.begin()->second.text, QString::fromStdU16String(c.text)) << c.what;
+
+        RegValueMap again;
+        ASSERT_TRUE(parseRegFile(formatRegFile("S", m), again)) << c.what;
+        ASSERT_EQ(again.size(), 1u) << c.what;
+        EXPECT_EQ(again.begin()->first, m.begin()->first) << c.what;
+        EXPECT_EQ(again.begin()->second.text, m.begin()->second.text) << c.what;
+        EXPECT_TRUE(again.begin()->second == m.begin()->second) << c.what;
+    }
 }
 
 // Strings that other software stored in hex form: one of odd length or without its zero
