@@ -402,7 +402,7 @@ void LinkService::Impl::tryListen() {
     // One iPad at a time and the peers shaking hands beside it (those let go to bound them may
     // still be ending); beyond that the next waits in the backlog.
     o.maxConnections = 1 + 2 * std::max(1, ctx.config.maxPendingPeers);
-    o.refuseWhenFull = false;
+    o.whenFull = net::ListenOptions::WhenFull::Wait;
     o.limits.idle = net::Millis(ctx.config.handshakeTimeoutMs);
     if (const std::error_code e = listener->listen(o)) {
         bool first = false;

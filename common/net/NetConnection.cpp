@@ -366,6 +366,13 @@ ConnectionLimits Connection::limits() const {
     return d_->limits;
 }
 
+void Connection::requestReceived() {
+    d_->received = true;
+    if (!d_->seq || !d_->owner) return;
+    std::lock_guard<std::mutex> g(d_->owner->m);
+    d_->owner->unsettled.erase(d_->seq);
+}
+
 void Connection::post(std::function<void()> fn) {
     asio::post(d_->strand, [c = shared(), fn = std::move(fn)] {
         if (c->d_->handler) fn();

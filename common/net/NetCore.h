@@ -272,6 +272,10 @@ public:
     void setLimits(const ConnectionLimits& limits);
     ConnectionLimits limits() const;
 
+    // The peer's request has come whole: a listener that makes room for new peers
+    // (ListenOptions::WhenFull::MakeRoom) no longer ends this connection for one.
+    void requestReceived();
+
     // Runs fn on this connection's turn (one at a time with its callbacks).
     void post(std::function<void()> fn);
     // Runs work on the worker pool, then done on this connection's turn.
@@ -300,10 +304,26 @@ struct ListenOptions {
     // Connections the system completes before they are accepted. A small one makes a burst of
     // peers (forty iPads at once) wait a second or more for the system's retries.
     int backlog = 1024;
-    // Connections held at once; 0: no limit. Beyond it a new peer is closed at once, unanswered
-    // (refuseWhenFull), or waits in the backlog until one ends.
+    // Connections held at once; 0: no limit. What a new peer meets beyond it is whenFull's.
     int maxConnections = 0;
-    bool refuseWhenFull = true;
+    enum class WhenFull {
+        // The new peer is closed at once, unanswered (and logged).
+        Refuse,
+        // It waits in the backlog until a connection ends.
+        Wait,
+        // For a peer waiting in the backlog, the connection that has waited longest for its
+        // request (accepted first among those not marked with Connection::requestReceived())
+        // is ended once it has been open makeRoomAfter, and the peer is accepted when it has
+        // gone (one at a time). While every connection has its request, or none has been open
+        // that long, new peers wait. So the bound holds, and no number of peers that hold
+        // connections without a whole request keeps out one that sends its request within
+        // makeRoomAfter. When accept finds the program out of descriptors (EMFILE) while a
+        // peer waits, a connection is ended the same way (also with no maxConnections), so
+        // that its descriptor takes the peer.
+        MakeRoom,
+    };
+    WhenFull whenFull = WhenFull::Refuse;
+    Millis makeRoomAfter{500};
     ConnectionLimits limits;        // of each accepted connection (a handler may change them)
     // Receives the once-a-minute line about refused connections.
     LogSink log;

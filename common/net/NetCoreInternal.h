@@ -21,6 +21,7 @@
 #include <cstring>
 #include <deque>
 #include <future>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -137,6 +138,11 @@ struct TcpListener::Impl : std::enable_shared_from_this<TcpListener::Impl> {
     std::condition_variable cv;
     // Open connections are held here until they end (a paused one has nothing else holding it).
     std::unordered_map<Connection*, ConnectionPtr> conns;
+    // WhenFull::MakeRoom (under m): the connections still waiting for their request, oldest
+    // first (by their number in the order of accepting), and how many were ended to make room
+    // and have not gone yet.
+    std::map<std::uint64_t, Connection*> unsettled;
+    int ending = 0;
     ListenOptions options;  // under m
     std::uint64_t generation = 0;  // under m; a new listen() or stop() makes older accept rounds stale
 
@@ -146,6 +152,7 @@ struct TcpListener::Impl : std::enable_shared_from_this<TcpListener::Impl> {
     // room hears of them.
     std::atomic<bool> waitingForRoom{false};
     bool acceptWaiting = false;
+    std::uint64_t numbered = 0;  // connections numbered in the order of accepting
     RefusalLog refusals;
     std::string refusalReason;
 
@@ -156,6 +163,17 @@ struct TcpListener::Impl : std::enable_shared_from_this<TcpListener::Impl> {
     void acceptSome(std::uint64_t gen);
     void refuse(const std::string& reason);
     void connectionEnded(Connection* c);
+    // A listener that waits for room accepts again (a connection has ended, or one picked to
+    // make room turned out to have its request).
+    void wakeAccepting();
+    // WhenFull::MakeRoom: ends the connection that has waited longest for its request when it
+    // may go. Ending: one is ending (also one picked before), and its end wakes accepting;
+    // Later: the oldest may go at *when; None: every connection has its request.
+    enum class Room { Ending, Later, None };
+    bool peerWaits() { return readyNow(acceptor->native_handle(), POLLIN); }  // in the backlog
+    Room makeRoom(const ListenOptions& o, Clock::time_point* when);
+    // Accepting starts again at `when` (replacing an earlier retry).
+    void retryAt(Clock::time_point when, std::uint64_t gen);
     bool full() const {
         std::lock_guard<std::mutex> g(m);
         return options.maxConnections > 0 && int(conns.size()) >= options.maxConnections;
@@ -224,6 +242,13 @@ struct Connection::Impl {
     std::uint32_t peer4 = 0;
     int peerPort = 0;
     int localPort = 0;
+    // WhenFull::MakeRoom: the connection's number in its listener's unsettled list (0: not in
+    // it), when it was accepted, whether its request has come, and (under the listener's lock)
+    // whether it was ended to make room.
+    std::uint64_t seq = 0;
+    Clock::time_point accepted{};
+    std::atomic<bool> received{false};
+    bool endedForRoom = false;
 
     int fd() { return sock.native_handle(); }
     bool wantRead() const { return state == State::Open && !paused && !eof && handler; }

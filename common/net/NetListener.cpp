@@ -55,10 +55,16 @@ void TcpListener::Impl::acceptSome(std::uint64_t gen) {
             asio::post(strand, [self = shared_from_this(), gen] { self->acceptSome(gen); });
             return;
         }
-        if (o.maxConnections > 0 && !o.refuseWhenFull && full()) {
-            // The next connection to end starts accepting again (set before looking again, so
-            // that one ending meanwhile sees it).
+        if (o.maxConnections > 0 && o.whenFull != ListenOptions::WhenFull::Refuse && full()) {
+            // The next connection to end starts accepting again (set before making room and
+            // looking again, so that one ending meanwhile sees it).
             waitingForRoom = true;
+            if (o.whenFull == ListenOptions::WhenFull::MakeRoom) {
+                // Room is made only for a peer that waits; one that comes later brings us back.
+                startWait(gen);
+                Clock::time_point when;
+                if (peerWaits() && makeRoom(o, &when) == Room::Later) retryAt(when, gen);
+            }
             if (full()) return;
             waitingForRoom = false;
         }
@@ -69,15 +75,23 @@ void TcpListener::Impl::acceptSome(std::uint64_t gen) {
         const int fd = ::accept4(acceptor->native_handle(), reinterpret_cast<sockaddr*>(&peer), &len,
                                  SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED) continue;
-            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+            const int err = errno;
+            if (err == EINTR || err == ECONNABORTED) continue;
+            if (err == EMFILE || err == ENFILE || err == ENOBUFS || err == ENOMEM) {
                 // Out of descriptors or memory: the peer waits in the backlog; try again shortly
                 // instead of spinning on a socket that stays ready.
                 refuse("out of file descriptors");
-                backoff.expires_after(Millis(100));
-                backoff.async_wait([self = shared_from_this(), gen](const asio::error_code& ec) {
-                    if (!ec) self->acceptSome(gen);
-                });
+                Clock::time_point when = Clock::now() + Millis(100);
+                if (o.whenFull == ListenOptions::WhenFull::MakeRoom && err == EMFILE && peerWaits()) {
+                    // The program is out of descriptors (accept4 says so also when no peer
+                    // waits): one of ours that only waits goes to the waiting peer instead.
+                    waitingForRoom = true;  // its end tries again (set first, as above)
+                    Clock::time_point oldest;
+                    const Room room = makeRoom(o, &oldest);
+                    if (room == Room::Ending) return;
+                    if (room == Room::Later) when = std::min(when, oldest);
+                }
+                retryAt(when, gen);
                 return;
             }
             return;  // nothing waits (the wait is queued), or the listener was closed
@@ -93,6 +107,11 @@ void TcpListener::Impl::acceptSome(std::uint64_t gen) {
         {
             std::lock_guard<std::mutex> g(m);
             conns.emplace(conn.get(), conn);
+            if (o.whenFull == ListenOptions::WhenFull::MakeRoom) {
+                conn->impl().seq = ++numbered;
+                conn->impl().accepted = Clock::now();
+                unsettled.emplace(conn->impl().seq, conn.get());
+            }
         }
         asio::post(conn->impl().strand, [conn] { conn->impl().start(conn); });
     }
@@ -107,18 +126,69 @@ void TcpListener::Impl::connectionEnded(Connection* c) {
             last = std::move(it->second);
             conns.erase(it);
         }
+        if (c->impl().seq) unsettled.erase(c->impl().seq);
+        if (c->impl().endedForRoom) {
+            c->impl().endedForRoom = false;
+            --ending;
+        }
     }
     cv.notify_all();
+    wakeAccepting();
+}
+
+void TcpListener::Impl::wakeAccepting() {
     if (!waitingForRoom) return;
     asio::post(strand, [self = shared_from_this()] {
-        if (!self->waitingForRoom || self->full()) return;
+        if (!self->waitingForRoom) return;
         self->waitingForRoom = false;
         std::uint64_t gen;
         {
             std::lock_guard<std::mutex> g(self->m);
             gen = self->generation;
         }
-        self->acceptSome(gen);  // peers may wait in the backlog already
+        self->acceptSome(gen);  // peers may wait in the backlog already; a full one waits again
+    });
+}
+
+TcpListener::Impl::Room TcpListener::Impl::makeRoom(const ListenOptions& o, Clock::time_point* when) {
+    ConnectionPtr oldest;
+    {
+        std::lock_guard<std::mutex> g(m);
+        if (ending > 0) return Room::Ending;  // one at a time: its end is the room
+        if (unsettled.empty()) return Room::None;
+        Connection* c = unsettled.begin()->second;
+        const Clock::time_point mayGo = c->impl().accepted + o.makeRoomAfter;
+        if (mayGo > Clock::now()) {
+            *when = mayGo;
+            return Room::Later;
+        }
+        unsettled.erase(unsettled.begin());
+        c->impl().endedForRoom = true;
+        ++ending;
+        oldest = conns.at(c);
+    }
+    asio::dispatch(oldest->impl().strand, [oldest, self = shared_from_this()] {
+        Connection::Impl& d = oldest->impl();
+        if (!d.received) {
+            d.finish(oldest);
+            return;
+        }
+        // Its request came meanwhile: it stays, and accepting looks again.
+        {
+            std::lock_guard<std::mutex> g(self->m);
+            if (!d.endedForRoom) return;  // it has ended all the same
+            d.endedForRoom = false;
+            --self->ending;
+        }
+        self->wakeAccepting();
+    });
+    return Room::Ending;
+}
+
+void TcpListener::Impl::retryAt(Clock::time_point when, std::uint64_t gen) {
+    backoff.expires_at(when);
+    backoff.async_wait([self = shared_from_this(), gen](const asio::error_code& ec) {
+        if (!ec) self->acceptSome(gen);
     });
 }
 

@@ -69,6 +69,7 @@ public:
         if (state == net::HttpRequestHead::State::NeedMore) return;
         if (state == net::HttpRequestHead::State::Failed) return c.abort();
         answered_ = true;
+        c.requestReceived();  // it no longer makes room for new peers
         deadline_.cancel();  // the reply has all the time a send may take
         c.pauseReading();
         c.send(answer());
@@ -124,6 +125,8 @@ bool OAuthRedirectListener::start(quint16 port, Handler handler, QString* error,
     o.address = "127.0.0.1";  // only this computer's browser
     o.port = port;
     o.maxConnections = options.maxConnections;
+    o.whenFull = net::ListenOptions::WhenFull::MakeRoom;
+    o.makeRoomAfter = options.makeRoomAfter;
     o.limits.idle = requestTime;
     if (const std::error_code e = d_->listener->listen(o)) {
         if (error)

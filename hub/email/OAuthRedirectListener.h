@@ -3,8 +3,14 @@
 // a handler and answers with the page the handler gives. It runs while one sign-in waits.
 //
 // Any local process can connect too. So that none can keep the browser out, the listener
-// takes many connections at once and gives each a short, fixed time for its request line and
-// header: a peer that has not sent them whole by then is dropped, however it trickles them.
+// gives each connection a short, fixed time for its request line and header (a peer that has
+// not sent them whole by then is dropped, however it trickles them), and it never turns a new
+// peer away: when it holds its most, the connection that has waited longest for its request
+// gives way to the new one, once it has had a moment for its request. So however many
+// connections one process opens and reopens, the browser, which sends its request at once,
+// is answered; and the bound keeps such a process from taking the program's descriptors and
+// memory (also when the program runs out of descriptors, a waiting connection's descriptor
+// goes to the next peer).
 #pragma once
 
 #include <QByteArray>
@@ -26,9 +32,12 @@ public:
     struct Options {
         // From its connection on, a peer has this long for its whole request line and header.
         std::chrono::milliseconds requestTime{5000};
-        // Connections held at once: far more than a browser opens, and each ends within the
-        // request time; the bound keeps a flood of them from taking the program's descriptors.
+        // Connections held at once: far more than a browser opens; beyond it the one that has
+        // waited longest for its request makes room for the new peer.
         int maxConnections = 256;
+        // A connection makes room only once it has been open this long: the time the browser
+        // surely has for its request, however fast others connect.
+        std::chrono::milliseconds makeRoomAfter{500};
     };
 
     OAuthRedirectListener();

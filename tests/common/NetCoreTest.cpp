@@ -1,7 +1,8 @@
 // The network core against plain blocking sockets on loopback: replies and graceful close,
 // thousands of idle peers held while others are served, idle and minimum-rate timers (also as
 // plain policies on a clock the test advances), files by sendfile, slow readers, the
-// connection limit with its once-a-minute log, the memory budget, UDP, stop and offload.
+// connection limit with its once-a-minute log, room made for new peers (also when out of
+// descriptors), the memory budget, UDP, stop and offload.
 #include "common/net/NetCore.h"
 #include "tests/support/TestSupport.h"
 
@@ -23,6 +24,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -386,7 +388,7 @@ TEST(NetCore, ConnectionLimitRefusesAndLogsOncePerMinute) {
     EXPECT_EQ(first.readAll(), "echo: one\n");
 
     // Waiting in the backlog instead: served once the first has gone.
-    o.refuseWhenFull = false;
+    o.whenFull = ListenOptions::WhenFull::Wait;
     o.port = 0;
     ASSERT_FALSE(listener.listen(o));
     auto a = std::make_unique<Client>(listener.port());
@@ -396,6 +398,149 @@ TEST(NetCore, ConnectionLimitRefusesAndLogsOncePerMinute) {
     EXPECT_FALSE(b.closedWithin(200ms));
     a.reset();
     EXPECT_EQ(b.readAll(), "echo: two\n");
+}
+
+TEST(NetCore, MakeRoomEndsTheConnectionThatWaitedLongestForItsRequest) {
+    // A request is a line: "hold NAME" is kept unanswered until the test answers it, any other
+    // line is echoed at once.
+    std::mutex m;
+    std::map<std::string, ConnectionPtr> held;
+    auto factory = [&](Connection&) {
+        auto h = std::make_unique<Scripted>();
+        auto line = std::make_shared<std::string>();
+        h->data = [&, line](Connection& c, std::string_view b) {
+            line->append(b);
+            const auto nl = line->find('\n');
+            if (nl == std::string::npos) return;
+            c.requestReceived();
+            c.pauseReading();
+            if (line->starts_with("hold ")) {
+                std::lock_guard<std::mutex> g(m);
+                held[line->substr(5, nl - 5)] = c.shared();
+                return;
+            }
+            c.send("echo: " + line->substr(0, nl + 1));
+            c.close();
+        };
+        return h;
+    };
+    auto isHeld = [&](const std::string& name) {
+        return waitFor([&] {
+            std::lock_guard<std::mutex> g(m);
+            return held.count(name) == 1;
+        });
+    };
+    // Neither answered nor closed for a while: it waits in the backlog.
+    auto waits = [](Client& c) {
+        pollfd p{c.fd(), POLLIN, 0};
+        return ::poll(&p, 1, 200) == 0;
+    };
+    TcpListener listener(factory);
+    ListenOptions o;
+    o.address = "127.0.0.1";
+    o.maxConnections = 3;
+    o.whenFull = ListenOptions::WhenFull::MakeRoom;
+    o.makeRoomAfter = 0ms;
+    ASSERT_FALSE(listener.listen(o));
+    const int port = listener.port();
+
+    // Full: one has its request, two wait for theirs. A new peer takes the place of the older
+    // of those two.
+    Client a(port);
+    a.send("hold a\n");
+    ASSERT_TRUE(isHeld("a"));
+    Client b(port);
+    ASSERT_TRUE(waitFor([&] { return listener.liveConnections() == 2; }));
+    Client c(port);
+    ASSERT_TRUE(waitFor([&] { return listener.liveConnections() == 3; }));
+    EXPECT_TRUE(waits(b));  // none is ended while no new peer needs the room
+    Client d(port);
+    d.send("d\n");
+    EXPECT_EQ(d.readAll(), "echo: d\n");
+    EXPECT_TRUE(b.closedWithin(5000ms));
+    EXPECT_FALSE(c.closedWithin(0ms));
+    EXPECT_FALSE(a.closedWithin(0ms));
+
+    // Full of connections that all have their requests: a new peer waits until one has gone.
+    c.send("hold c\n");
+    ASSERT_TRUE(isHeld("c"));
+    ASSERT_TRUE(waitFor([&] { return listener.liveConnections() == 2; }));  // d has gone
+    Client e(port);
+    e.send("hold e\n");
+    ASSERT_TRUE(isHeld("e"));
+    Client f(port);
+    f.send("f\n");
+    EXPECT_TRUE(waits(f));
+    {
+        std::lock_guard<std::mutex> g(m);
+        held["a"]->send("echo: hold a\n");
+        held["a"]->close();
+    }
+    EXPECT_EQ(a.readAll(), "echo: hold a\n");
+    EXPECT_EQ(f.readAll(), "echo: f\n");
+    EXPECT_FALSE(c.closedWithin(0ms));
+    EXPECT_FALSE(e.closedWithin(0ms));
+
+    // A connection younger than makeRoomAfter stays; the new peer waits.
+    TcpListener young(factory);
+    o.maxConnections = 1;
+    o.makeRoomAfter = 60000ms;
+    ASSERT_FALSE(young.listen(o));
+    auto x = std::make_unique<Client>(young.port());
+    ASSERT_TRUE(waitFor([&] { return young.liveConnections() == 1; }));
+    Client y(young.port());
+    y.send("y\n");
+    EXPECT_TRUE(waits(y));
+    EXPECT_FALSE(x->closedWithin(0ms));
+    x.reset();
+    EXPECT_EQ(y.readAll(), "echo: y\n");
+    std::lock_guard<std::mutex> g(m);
+    held.clear();
+}
+
+TEST(NetCore, MakeRoomHandsAWaitingConnectionsDescriptorToAPeerWhenOutOfThem) {
+    TcpListener listener(lineEcho);
+    ListenOptions o;
+    o.address = "127.0.0.1";
+    o.whenFull = ListenOptions::WhenFull::MakeRoom;  // no maxConnections: only the descriptors bound it
+    o.makeRoomAfter = 0ms;
+    ASSERT_FALSE(listener.listen(o));
+    Client first(listener.port());
+    ASSERT_TRUE(waitFor([&] { return listener.liveConnections() == 1; }));
+    Client second(listener.port());
+    ASSERT_TRUE(waitFor([&] { return listener.liveConnections() == 2; }));
+
+    // From here the program has no descriptor to spare: its limit is the lowest free one.
+    const int peer = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(peer, 0);
+    const int lowest = ::fcntl(peer, F_DUPFD_CLOEXEC, 0);
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit none = old;
+    none.rlim_cur = rlim_t(lowest);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(std::uint16_t(listener.port()));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QByteArray reply;
+    if (::connect(peer, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::send(peer, "go\n", 3, MSG_NOSIGNAL) == 3) {
+        char buf[64];
+        pollfd p{peer, POLLIN, 0};
+        while (::poll(&p, 1, 5000) == 1) {
+            const ssize_t n = ::recv(peer, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            reply.append(buf, int(n));
+        }
+    }
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    ::close(peer);
+    EXPECT_EQ(reply, "echo: go\n");
+    EXPECT_TRUE(first.closedWithin(5000ms));
+    EXPECT_FALSE(second.closedWithin(0ms));
 }
 
 TEST(NetCore, RefusalLogCountsEachMinute) {

@@ -1,7 +1,8 @@
 // The mail service's sign-in through a browser: the authorisation page of the HTTPS peer sends
 // the browser back to the hub's redirect listener, and the token endpoint checks the PKCE
 // verifier against the challenge. Granted, denied, no answer, a failed exchange, a stranger on
-// the redirect port, two flows in a row, and the Email Settings dialog showing the outcome.
+// the redirect port, local peers that crowd it, two flows in a row, and the Email Settings
+// dialog showing the outcome.
 #include "hub/app/EmailSettingsDialog.h"
 #include "hub/email/GmailAccessToken.h"
 
@@ -17,10 +18,12 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -84,6 +87,67 @@ public:
 
 private:
     int fd_;
+};
+
+// Local peers of one process that connect, send nothing, and connect again as soon as they
+// are dropped; one thread drives them all with non-blocking sockets and poll.
+class ReconnectingPeers {
+public:
+    ReconnectingPeers(int port, int count) : port_(port), fds_(std::size_t(count), -1) {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~ReconnectingPeers() {
+        stop_ = true;
+        thread_.join();
+        for (int fd : fds_)
+            if (fd >= 0) ::close(fd);
+    }
+    ReconnectingPeers(const ReconnectingPeers&) = delete;
+    ReconnectingPeers& operator=(const ReconnectingPeers&) = delete;
+    int connects() const { return connects_; }
+    int drops() const { return drops_; }
+
+private:
+    int connectOne() {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) return -1;
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(quint16(port_));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno != EINPROGRESS) {
+            ::close(fd);
+            return -1;
+        }
+        ++connects_;
+        return fd;
+    }
+    void run() {
+        std::vector<pollfd> polled(fds_.size());
+        while (!stop_) {
+            for (std::size_t i = 0; i < fds_.size(); ++i) {
+                if (fds_[i] < 0) fds_[i] = connectOne();
+                polled[i] = {fds_[i], POLLIN, 0};
+            }
+            if (::poll(polled.data(), polled.size(), 20) <= 0) continue;
+            for (std::size_t i = 0; i < fds_.size(); ++i) {
+                if (!polled[i].revents) continue;
+                char b;
+                const ssize_t n = ::recv(fds_[i], &b, 1, MSG_DONTWAIT);
+                if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) continue;
+                ::close(fds_[i]);  // dropped (or refused): at once again, on the next round
+                fds_[i] = -1;
+                ++drops_;
+            }
+        }
+    }
+
+    int port_;
+    std::vector<int> fds_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> connects_{0};
+    std::atomic<int> drops_{0};
+    std::thread thread_;
 };
 
 class GmailSignIn : public ::testing::Test {
@@ -265,6 +329,20 @@ TEST_F(GmailSignIn, TricklingLocalPeersNeitherCrowdOutNorOutstayTheBrowser) {
     EXPECT_TRUE(allDropped);
     EXPECT_TRUE(token.Waiting());
     token.Cancel();
+}
+
+TEST_F(GmailSignIn, AThousandReconnectingLocalPeersDoNotKeepTheBrowserOut) {
+    browserOn = false;
+    CGMailAccessToken token(settings);
+    ASSERT_EQ(token.StartAuthorization(), "");
+    // Far more peers than the listener holds at once; it has begun to drop them for others.
+    ReconnectingPeers crowd(settings.redirectPort, 1000);
+    ASSERT_TRUE(waitUntil([&] { return crowd.connects() >= 1000 && crowd.drops() > 0; }, 15000));
+    const auto page = browse(opened[0], peers->caFile());
+    EXPECT_EQ(page.first, 200);
+    EXPECT_EQ(QByteArray::fromStdString(page.second), CGMailAccessToken::kAllowHtml);
+    if (page.first != 200) token.Cancel();
+    EXPECT_EQ(outcome(token), "Access granted");
 }
 
 TEST_F(GmailSignIn, ASecondStartThrowsTheFirstAway) {
