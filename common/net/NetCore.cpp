@@ -1,5 +1,7 @@
 #include "common/net/NetCoreInternal.h"
 
+#include <utility>
+
 namespace tamsel::net {
 
 // ---- Core --------------------------------------------------------------------------------------
@@ -76,6 +78,12 @@ std::string RefusalLog::flush(Clock::time_point now) {
     last_ = now;
     const int n = pending_;
     pending_ = 0;
+    return text_(n);
+}
+
+std::string RefusalLog::drain() {
+    if (pending_ == 0) return {};
+    const int n = std::exchange(pending_, 0);
     return text_(n);
 }
 

@@ -164,6 +164,8 @@ public:
     std::string refused(Clock::time_point now);
     // The lines still owed at `now` (the count of the last minute), or "".
     std::string flush(Clock::time_point now);
+    // The lines still owed, whenever the last one was logged (the listener stops).
+    std::string drain();
     int pending() const { return pending_; }
 
 private:

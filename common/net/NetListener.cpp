@@ -252,6 +252,15 @@ bool TcpListener::stop(bool abortConnections, Millis timeout) {
             }
             self->backoff.cancel();
             self->waitingForRoom = false;
+            // The refusals still owed are logged now: the log may not outlive the listener.
+            self->logTimer.cancel();
+            const std::string owed = self->refusals.drain();
+            LogSink log;
+            {
+                std::lock_guard<std::mutex> g(self->m);
+                log = self->options.log;
+            }
+            if (!owed.empty() && log) log(QString::fromStdString(owed));
         });
         d_->port = 0;
     }

@@ -386,6 +386,13 @@ TEST(NetCore, ConnectionLimitRefusesAndLogsOncePerMinute) {
     }
     first.send("one\n");
     EXPECT_EQ(first.readAll(), "echo: one\n");
+    // The refusal still owed is logged when the listener stops, never after it.
+    listener.stop();
+    {
+        std::lock_guard<std::mutex> g(m);
+        ASSERT_EQ(logs.size(), 2u);
+        EXPECT_EQ(logs[1], logs[0]);
+    }
 
     // Waiting in the backlog instead: served once the first has gone.
     o.whenFull = ListenOptions::WhenFull::Wait;
