@@ -21,8 +21,10 @@ int main(int argc, char** argv) {
     const QList<QHostAddress> broadcastAddresses = tamsel::hub::localBroadcastAddresses();
     {
         tamsel::hub::CTamselHubDlg dlg(broadcastAddresses);
-        // SIGTERM and SIGINT close the window as its Close button does.
-        tamsel::onTerminationSignal(tamsel::closeWindowAction(&dlg, [&dlg] { dlg.reject(); }));
+        // SIGTERM and SIGINT close the window as its Close button does; that close asks nothing,
+        // so a further signal has nothing to discard.
+        tamsel::onTerminationSignal(
+            tamsel::closeWindowAction(&dlg, [&dlg](tamsel::SignalClose) { dlg.reject(); }));
         dlg.exec();
         tamsel::onTerminationSignal({});
     }

@@ -81,8 +81,9 @@ int runTamselCam(const QStringList& arguments) {
     options.simulateCamera = cl.simulateCamera;
     options.broadcastList = broadcasts;
     CTamselCamDlg dlg(std::move(options));
-    // SIGTERM and SIGINT close the window as its Close button does, within its time limit.
-    onTerminationSignal(closeWindowAction(&dlg, [&dlg] { dlg.OnCloseClicked(); }));
+    // SIGTERM and SIGINT close the window as its Close button does, within its time limit; that
+    // close asks nothing, so a further signal has nothing to discard.
+    onTerminationSignal(closeWindowAction(&dlg, [&dlg](SignalClose) { dlg.OnCloseClicked(); }));
     dlg.exec();
     onTerminationSignal({});
     return 0;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 #include <utility>
 
@@ -26,20 +27,19 @@ void onSignal(int signalNumber) {
     errno = saved;
 }
 
-void readSignals() {
-    unsigned char bytes[64];
-    for (;;) {
-        const ssize_t n = ::read(pipeFds[0], bytes, sizeof bytes);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        for (ssize_t i = 0; i < n; ++i) {
-            // A copy: the action may set another.
-            if (const std::function<void(int)> action = currentAction)
-                action(bytes[i]);
-            else
-                heldSignal = bytes[i];
-        }
-    }
+// One signal per call: an action that opens a dialog runs that dialog's event loop, in which
+// the notifier calls again for the next signal.
+void readSignal() {
+    unsigned char byte = 0;
+    ssize_t n;
+    do n = ::read(pipeFds[0], &byte, 1);
+    while (n < 0 && errno == EINTR);
+    if (n != 1) return;
+    // A copy: the action may set another.
+    if (const std::function<void(int)> action = currentAction)
+        action(byte);
+    else
+        heldSignal = byte;
 }
 
 // The modal dialogs and popups open over window, the top one first.
@@ -49,9 +49,35 @@ QWidget* topmostOver(QWidget* window) {
     return modal && modal != window ? modal : nullptr;
 }
 
-void closeWhenClear(QPointer<QWidget> window, std::function<void()> close, int rounds) {
-    if (!window) return;
-    if (QWidget* w = topmostOver(window); w && rounds > 0) {
+// One window's signal close, shared by the copies of its action.
+struct SignalCloseState {
+    QPointer<QWidget> window;
+    std::function<void(SignalClose)> close;
+    bool running = false;  // the window's close runs (its questions' event loops among it)
+    bool signalledWhileRunning = false;
+};
+
+void runClose(const std::shared_ptr<SignalCloseState>& state) {
+    state->running = true;
+    state->signalledWhileRunning = false;
+    state->close(SignalClose::AsClose);
+    // A signal during the close cancelled its question, so the window may still be open: it
+    // goes now, without the answer.
+    if (state->signalledWhileRunning && state->window && state->window->isVisible())
+        state->close(SignalClose::DiscardUnsaved);
+    state->running = false;
+}
+
+// Cancels what is open over the window, then runs the window's close. A signal that finds the
+// close running (its question's event loop is where this runs) only cancels: the close then
+// runs once more without asking (runClose).
+void closeWhenClear(std::shared_ptr<SignalCloseState> state, bool mayClose, int rounds) {
+    if (!state->window) return;
+    if (state->running) {
+        state->signalledWhileRunning = true;
+        mayClose = false;
+    }
+    if (QWidget* w = topmostOver(state->window); w && rounds > 0) {
         if (auto* dialog = qobject_cast<QDialog*>(w)) {
             dialog->reject();
             // A box without a cancelling button ignores reject().
@@ -60,10 +86,11 @@ void closeWhenClear(QPointer<QWidget> window, std::function<void()> close, int r
             w->close();
         // The cancelled dialog's loop ends when control returns to it; look again from the
         // loop below it.
-        QTimer::singleShot(0, window, [window, close, rounds] { closeWhenClear(window, close, rounds - 1); });
+        QTimer::singleShot(0, state->window,
+                           [state, mayClose, rounds] { closeWhenClear(state, mayClose, rounds - 1); });
         return;
     }
-    close();
+    if (mayClose) runClose(state);
 }
 
 }  // namespace
@@ -72,7 +99,7 @@ bool installTerminationSignals() {
     if (pipeFds[0] >= 0) return true;
     if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
     auto* notifier = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] { readSignals(); });
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] { readSignal(); });
     struct sigaction sa {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
@@ -89,12 +116,14 @@ void onTerminationSignal(std::function<void(int)> action) {
     });
 }
 
-std::function<void(int)> closeWindowAction(QWidget* window, std::function<void()> close) {
-    QPointer<QWidget> target(window);
-    return [target, close = std::move(close)](int) {
+std::function<void(int)> closeWindowAction(QWidget* window, std::function<void(SignalClose)> close) {
+    auto state = std::make_shared<SignalCloseState>();
+    state->window = window;
+    state->close = std::move(close);
+    return [state](int) {
         // However many windows are open over it, the window's close comes after a bounded
         // number of rounds.
-        closeWhenClear(target, close, 16);
+        closeWhenClear(state, true, 16);
     };
 }
 

@@ -29,6 +29,15 @@ QString FindLanAddress() {
     return found;
 }
 
+void CloseOnTerminationSignals(CTamselEditorDlg& main) {
+    onTerminationSignal(closeWindowAction(&main, [&main](SignalClose how) {
+        if (how == SignalClose::DiscardUnsaved)
+            main.CloseBySignalWithoutSaving();
+        else
+            main.OnCancel();
+    }));
+}
+
 int RunEditorWindow(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TamselEditor"));
@@ -37,8 +46,7 @@ int RunEditorWindow(int argc, char** argv) {
     lanAddress = FindLanAddress();
     RegisterSettingsPages();
     CTamselEditorDlg main;
-    // SIGTERM and SIGINT close the window as its Close does (asking about an unsaved list).
-    onTerminationSignal(closeWindowAction(&main, [&main] { main.OnCancel(); }));
+    CloseOnTerminationSignals(main);
     main.exec();
     onTerminationSignal({});
     return 0;

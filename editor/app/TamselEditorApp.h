@@ -5,8 +5,14 @@
 
 namespace tamsel::editor {
 
+class CTamselEditorDlg;
+
 // Creates the application, finds the LAN address, runs the main window until it closes.
 int RunEditorWindow(int argc, char** argv);
+
+// SIGTERM and SIGINT close the window as its Close does, asking about an unsaved list; a further
+// signal while that question is open closes it without saving (installTerminationSignals first).
+void CloseOnTerminationSignals(CTamselEditorDlg& main);
 
 // The PC's LAN address: the last IPv4 address other than 0.0.0.0 of an adapter that is up
 // and is no loopback adapter; empty when there is none.

@@ -34,6 +34,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <cstdio>
 #include <ctime>
 
 namespace tamsel::editor {
@@ -492,6 +493,17 @@ bool CTamselEditorDlg::OnCancel() {
         if (a == MbAnswer::Cancel) return false;
         if (a == MbAnswer::Yes) SaveEventsFile();
     }
+    EndWindow();
+    return true;
+}
+
+void CTamselEditorDlg::CloseBySignalWithoutSaving() {
+    if (IsEventListModified())
+        std::fputs("TamselEditor: closed by signal; unsaved changes were discarded\n", stderr);
+    EndWindow();
+}
+
+void CTamselEditorDlg::EndWindow() {
     settings.eventsRootFolder = eventsRoot;
     settings.eventsPathname = eventsPath;
     settings.qrCaption = qrCaption;
@@ -506,7 +518,6 @@ bool CTamselEditorDlg::OnCancel() {
     settings.Save(key);
     QDialog::done(QDialog::Rejected);
     emit closedByUser();
-    return true;
 }
 
 void CTamselEditorDlg::reject() { OnCancel(); }

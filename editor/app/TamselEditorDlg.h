@@ -145,6 +145,9 @@ public:
     // Closing: save question, settings written, window ended. Returns false when the user
     // chose Cancel (the window stays open).
     bool OnCancel();
+    // Closing when a further SIGTERM or SIGINT came while the save question was open: an
+    // unsaved list stays unsaved, and standard error says so; then as OnCancel after its question.
+    void CloseBySignalWithoutSaving();
     void OnExit() { OnCancel(); }
     void OnUpdateSave();
     void OnViewHelpOnline();
@@ -214,6 +217,8 @@ private:
     void LoadEmailTemplateAtStart();
     void ScheduleTimer(int ms);
     bool AskSaveBeforeLoading(const QString& newPath);
+    // The end of closing: settings written, window ended.
+    void EndWindow();
 
     QTimer* timer_ = nullptr;
     bool destroyed_ = false;

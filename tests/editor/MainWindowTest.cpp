@@ -1,10 +1,11 @@
 // TamselEditor's main window offscreen: start-up from the settings store, titles, button and
-// layout rules, closing, File > New, dropped files, Escape, help and the record that tells
-// other editors that this one has an events file loaded.
+// layout rules, closing (also on SIGTERM), File > New, dropped files, Escape, help and the record
+// that tells other editors that this one has an events file loaded.
 #include "common/Cipher.h"
 #include "common/Helpers.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/ProgramIcon.h"
+#include "common/ui/TerminationSignals.h"
 #include "editor/app/EditorSettings.h"
 #include "editor/app/TamselEditorApp.h"
 #include "editor/app/TamselEditorDlg.h"
@@ -33,6 +34,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -250,6 +253,51 @@ TEST_F(MainWindow, CancelInTheSaveQuestionKeepsTheWindowAndTheStore) {
     EXPECT_TRUE(w.OnCancel());
     EXPECT_FALSE(w.isVisible());
     EXPECT_LT(test::readFile(path).indexOf("<title>A</title>"), test::readFile(path).indexOf("<title>B</title>"));
+}
+
+namespace {
+
+// The save question as a real box, so that a signal cancels it as it would on screen: the first
+// box raises SIGTERM once its event loop runs; a question asked again is answered No unseen.
+class SignalDuringQuestion : public MessageBoxes {
+public:
+    SignalDuringQuestion() : previous_(setMessageBoxes(this)) {}
+    ~SignalDuringQuestion() override { setMessageBoxes(previous_); }
+    MbAnswer show(QWidget* parent, const MessageRequest& request) override {
+        asked << request.text;
+        if (asked.size() > 1) return MbAnswer::No;
+        QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+        return QtMessageBoxes().show(parent, request);
+    }
+    QStringList asked;
+
+private:
+    MessageBoxes* previous_;
+};
+
+}  // namespace
+
+TEST_F(MainWindow, ASecondSignalWhileTheSaveQuestionIsOpenClosesWithoutSaving) {
+    // Read sorted, so unsaved.
+    const QString path = makeDefaultRoot({QStringLiteral("B"), QStringLiteral("A")});
+    const QByteArray stored = test::readFile(path);
+    ASSERT_TRUE(installTerminationSignals());
+    CTamselEditorDlg w;
+    CloseOnTerminationSignals(w);
+    SignalDuringQuestion questions;
+    ::raise(SIGTERM);  // read once the window's event loop runs
+    testing::internal::CaptureStderr();
+    w.exec();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    onTerminationSignal({});
+    EXPECT_EQ(questions.asked.join(QLatin1Char('\n')).toStdString(),
+              (path + QStringLiteral(" has changed, do you wish to save it first?")).toStdString());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(test::readFile(path), stored);
+    EXPECT_EQ(RegKey::open(EditorSettingsKeyPath()).string(QStringLiteral("eventsPathname")), path);
+    EXPECT_NE(errors.find("TamselEditor: closed by signal; unsaved changes were discarded\n"),
+              std::string::npos)
+        << errors;
 }
 
 TEST_F(MainWindow, EscapeNeverClosesAndF1OpensHelp) {

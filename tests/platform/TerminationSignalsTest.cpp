@@ -1,5 +1,6 @@
 // SIGTERM and SIGINT reach the main thread's event loop as calls (never work inside the signal
-// handler), and close a window as its Close does once the dialogs over it are cancelled.
+// handler), and close a window as its Close does once the dialogs over it are cancelled; a further
+// signal while that close asks ends it unanswered.
 #include "common/ui/TerminationSignals.h"
 #include "tests/support/TestSupport.h"
 
@@ -34,7 +35,7 @@ TEST(TerminationSignalsTest, DialogsOverTheWindowAreCancelledBeforeItsClose) {
     ASSERT_TRUE(installTerminationSignals());
     QDialog window;
     QStringList steps;
-    onTerminationSignal(closeWindowAction(&window, [&] {
+    onTerminationSignal(closeWindowAction(&window, [&](SignalClose) {
         steps << "window's close";
         window.reject();
     }));
@@ -58,6 +59,42 @@ TEST(TerminationSignalsTest, DialogsOverTheWindowAreCancelledBeforeItsClose) {
     });
     window.exec();
     EXPECT_EQ(steps, (QStringList{"box cancelled", "dialog cancelled", "window's close"}));
+    onTerminationSignal({});
+}
+
+// Two signals at once, and the window's close asks a question: the first signal's close asks, the
+// second cancels the question, and the close runs again without asking.
+TEST(TerminationSignalsTest, ASignalWhileTheCloseAsksClosesWithoutTheAnswer) {
+    ASSERT_TRUE(installTerminationSignals());
+    QDialog window;
+    QStringList steps;
+    onTerminationSignal(closeWindowAction(&window, [&](SignalClose how) {
+        if (steps.contains("not closed")) return;
+        if (how == SignalClose::DiscardUnsaved) {
+            steps << "closed without asking";
+            window.reject();
+            return;
+        }
+        QMessageBox box(QMessageBox::Question, "Question", "Save first?",
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, &window);
+        const int answer = box.exec();
+        const bool cancelled = answer != QMessageBox::Yes && answer != QMessageBox::No;
+        steps << (cancelled ? "question cancelled" : "question answered");
+        if (!cancelled) window.reject();
+    }));
+    QTimer guard;  // a close that never comes ends the test as a failure, not a hang
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        steps << "not closed";
+        if (QWidget* box = QApplication::activeModalWidget(); box && box != &window) box->close();
+        window.reject();
+    });
+    guard.start(30000);
+    // Both wait in the pipe until the window's event loop reads the first.
+    ::raise(SIGTERM);
+    ::raise(SIGINT);
+    window.exec();
+    EXPECT_EQ(steps.join(", ").toStdString(), "question cancelled, closed without asking");
     onTerminationSignal({});
 }
 

@@ -1,7 +1,8 @@
 // The three programs end on SIGTERM and SIGINT as on their window's Close: each is started with
 // a home of its own (offscreen, inside the test's network namespace), its settings file is
 // removed while it runs, and after the signal it has ended normally, written its settings again
-// and, for TamselCam, logged "Shutdown".
+// and, for TamselCam, logged "Shutdown". An editor asking whether to save its list ends on a
+// second signal.
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -14,17 +15,37 @@
 
 namespace {
 
-// True when the process catches the signal (its handler is installed).
-bool catchesSignal(qint64 pid, int signalNumber) {
+// True when the process's /proc status mask (SigCgt: caught, ShdPnd: sent and not yet handled)
+// holds the signal.
+bool statusMaskHas(qint64 pid, const char* mask, int signalNumber) {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly)) return false;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (!line.startsWith("SigCgt:")) continue;
+        if (!line.startsWith(mask)) continue;
         bool ok = false;
-        const quint64 mask = line.mid(7).trimmed().toULongLong(&ok, 16);
-        return ok && (mask >> (signalNumber - 1)) & 1;
+        const quint64 bits = line.mid(qsizetype(qstrlen(mask))).trimmed().toULongLong(&ok, 16);
+        return ok && (bits >> (signalNumber - 1)) & 1;
     }
     return false;
+}
+
+// True when the process catches the signal (its handler is installed).
+bool catchesSignal(qint64 pid, int signalNumber) { return statusMaskHas(pid, "SigCgt:", signalNumber); }
+
+// A home of its own for a program started offscreen.
+QProcessEnvironment programEnvironment(const QTemporaryDir& home) {
+    QDir().mkpath(home.filePath("Documents"));
+    QDir().mkpath(home.filePath("run"));
+    QFile::setPermissions(home.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+    env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
+    env.insert("XDG_RUNTIME_DIR", home.filePath("run"));
+    env.insert("XDG_DOCUMENTS_DIR", home.filePath("Documents"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    return env;
 }
 
 struct Program {
@@ -49,19 +70,8 @@ TEST(ProgramTerminationTest, SignalsCloseAsTheWindowDoes) {
             QTemporaryDir home;
             ASSERT_TRUE(home.isValid());
             const QString config = home.filePath(".config");
-            QDir().mkpath(home.filePath("Documents"));
-            QDir().mkpath(home.filePath("run"));
-            QFile::setPermissions(home.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                            QFileDevice::ExeOwner);
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("HOME", home.path());
-            env.insert("XDG_CONFIG_HOME", config);
-            env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
-            env.insert("XDG_RUNTIME_DIR", home.filePath("run"));
-            env.insert("XDG_DOCUMENTS_DIR", home.filePath("Documents"));
-            env.insert("QT_QPA_PLATFORM", "offscreen");
             QProcess p;
-            p.setProcessEnvironment(env);
+            p.setProcessEnvironment(programEnvironment(home));
             p.start(program.path, program.arguments);
             ASSERT_TRUE(p.waitForStarted());
             const QString settings = config + "/TamselSystems/" + program.settingsFile;
@@ -82,6 +92,46 @@ TEST(ProgramTerminationTest, SignalsCloseAsTheWindowDoes) {
             }
         }
     }
+}
+
+// With an events list that is not saved, the first signal has the editor ask whether to save it
+// (nobody answers here); a second one ends it without saving, within its close, saying so.
+TEST(ProgramTerminationTest, ASecondSignalEndsTheEditorWhileItAsksToSave) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QProcessEnvironment env = programEnvironment(home);
+    const QString events = home.filePath("Documents/Tamsel Didav for iPad/events");
+    // B listed before A: the editor sorts the list it reads, which leaves it unsaved.
+    QByteArray list = "<?xml version=\"1.0\"?>\n<tamsel_didav version=\"1.0\"><events>";
+    for (const char* title : {"B", "A"}) {
+        ASSERT_TRUE(QDir().mkpath(events + "/" + title));
+        list += QByteArray("<event id=\"x\"><title>") + title + "</title><event_info>" + title +
+                "/event_info.xml</event_info></event>";
+    }
+    list += "</events></tamsel_didav>\n";
+    ASSERT_TRUE(tamsel::test::writeFile(events + "/events.xml", list));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(TAMSEL_EDITOR_PROGRAM, QStringList());
+    ASSERT_TRUE(p.waitForStarted());
+    const QString settings = home.filePath(".config/TamselSystems/TamselEditor/100.reg");
+    ASSERT_TRUE(tamsel::test::waitUntil([&] { return QFileInfo::exists(settings); }, 60000))
+        << p.readAllStandardError().toStdString();
+    ASSERT_TRUE(catchesSignal(p.processId(), SIGTERM));
+    ASSERT_TRUE(QFile::remove(settings));
+    const pid_t pid = pid_t(p.processId());
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    // Two signals the process has not taken yet count as one.
+    ASSERT_TRUE(tamsel::test::waitUntil([&] { return !statusMaskHas(pid, "ShdPnd:", SIGTERM); }, 60000));
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QByteArray errors = p.readAllStandardError();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << errors.toStdString();
+    EXPECT_EQ(tamsel::test::readFile(events + "/events.xml"), list);
+    EXPECT_TRUE(tamsel::test::readFile(settings).contains("\"SyncPort\"")) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("TamselEditor: closed by signal; unsaved changes were discarded\n"))
+        << errors.toStdString();
 }
 
 }  // namespace
