@@ -2,9 +2,9 @@
 // a home of its own (offscreen, inside the test's network namespace), its settings file is
 // removed while it runs, and after the signal it has ended normally, written its settings again
 // and, for TamselCam, logged "Shutdown".
+#include "tests/programs/ProgramHome.h"
 #include "tests/support/TestSupport.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -49,19 +49,8 @@ TEST(ProgramTerminationTest, SignalsCloseAsTheWindowDoes) {
             QTemporaryDir home;
             ASSERT_TRUE(home.isValid());
             const QString config = home.filePath(".config");
-            QDir().mkpath(home.filePath("Documents"));
-            QDir().mkpath(home.filePath("run"));
-            QFile::setPermissions(home.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                            QFileDevice::ExeOwner);
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("HOME", home.path());
-            env.insert("XDG_CONFIG_HOME", config);
-            env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
-            env.insert("XDG_RUNTIME_DIR", home.filePath("run"));
-            env.insert("XDG_DOCUMENTS_DIR", home.filePath("Documents"));
-            env.insert("QT_QPA_PLATFORM", "offscreen");
             QProcess p;
-            p.setProcessEnvironment(env);
+            p.setProcessEnvironment(tamsel::test::programEnvironment(home));
             p.start(program.path, program.arguments);
             ASSERT_TRUE(p.waitForStarted());
             const QString settings = config + "/TamselSystems/" + program.settingsFile;
