@@ -6,6 +6,7 @@
 #include "common/Tokens.h"
 #include "common/JobPool.h"
 #include "common/ui/ProgramIcon.h"
+#include "common/ui/WindowHints.h"
 #include "hub/app/AboutDlg.h"
 #include "hub/app/EmailSettingsDialog.h"
 #include "hub/app/HubService.h"
@@ -279,9 +280,8 @@ void CTamselHubDlg::OnStartStopSending() {
 }
 
 void CTamselHubDlg::applyStayOnTop() {
-    const bool visible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, settings.stayOnTop);
-    if (visible) show();
+    // In place: the window neither closes (it runs in exec()) nor moves.
+    setWindowHint(this, Qt::WindowStaysOnTopHint, settings.stayOnTop);
 }
 
 void CTamselHubDlg::OnStayOnTop() {

@@ -549,6 +549,59 @@ TEST_F(AppFixture, StayOnTopAndLogListCap) {
     EXPECT_EQ(RegKey::open(kHubSettingsKey).dword("stayOnTop"), 1u);
 }
 
+// The check box only changes whether the window stays on top. Clicked twice while the window
+// runs in its own loop, as the program runs it (exec()), the window stays open, in its place,
+// and serving uploads; its close then stores the last state.
+TEST_F(AppFixture, StayOnTopTogglesInsideTheRunningWindow) {
+    RegKey::open(kHubSettingsKey).setString("password", EncryptString("pw"));
+    CTamselHubDlg dlg(QList<QHostAddress>{QHostAddress("10.99.0.255")});
+    ipad::FileFields f;
+    f.withKey = true;
+    f.key = makeFileKey("wrong", Md5HexOfBuffer("x"));
+    const QByteArray request = ipad::bareFile("x", f);
+    struct Look {
+        bool onTop;
+        bool visible;
+        QRect place;
+        QByteArray reply;
+    };
+    std::vector<Look> looks;  // one turn of the window's loop after each click
+    QRect placed;
+    bool bound = false;
+    int turn = 0;
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, &dlg, [&] {
+        if (turn == 0) {
+            placed = dlg.geometry();
+            bound = dlg.uploadServer()->waitBound();
+        } else {
+            looks.push_back({dlg.windowFlags().testFlag(Qt::WindowStaysOnTopHint), dlg.isVisible(), dlg.geometry(),
+                             ipad::exchange("127.0.0.1", test::hubPorts().sync, request)});
+        }
+        if (turn++ < 2) {
+            dlg.stayOnTopCheck->click();
+        } else {
+            turns.stop();
+            dlg.closeButton->click();
+        }
+    });
+    turns.start();
+    dlg.exec();
+
+    EXPECT_TRUE(bound);
+    ASSERT_EQ(looks.size(), 2u);  // the loop ran on after each click
+    for (size_t i = 0; i < looks.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(looks[i].onTop, i == 0);
+        EXPECT_TRUE(looks[i].visible);
+        EXPECT_EQ(looks[i].place, placed);
+        EXPECT_TRUE(looks[i].reply.startsWith("Incorrect password")) << looks[i].reply.toStdString();
+    }
+    EXPECT_TRUE(dlg.shutDown());
+    EXPECT_EQ(RegKey::open(kHubSettingsKey).dword("stayOnTop"), 0u);
+}
+
 TEST_F(AppFixture, HelpAndAbout) {
     auto dlg = openHub();
     dlg->helpButton->click();

@@ -3,9 +3,9 @@
 // removed while it runs, and after the signal it has ended normally, written its settings again
 // and, for TamselCam, logged "Shutdown". An editor asking whether to save its list ends on a
 // second signal.
+#include "tests/programs/ProgramHome.h"
 #include "tests/support/TestSupport.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -32,22 +32,6 @@ bool statusMaskHas(qint64 pid, const char* mask, int signalNumber) {
 // True when the process catches the signal (its handler is installed).
 bool catchesSignal(qint64 pid, int signalNumber) { return statusMaskHas(pid, "SigCgt:", signalNumber); }
 
-// A home of its own for a program started offscreen.
-QProcessEnvironment programEnvironment(const QTemporaryDir& home) {
-    QDir().mkpath(home.filePath("Documents"));
-    QDir().mkpath(home.filePath("run"));
-    QFile::setPermissions(home.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                    QFileDevice::ExeOwner);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-    env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
-    env.insert("XDG_RUNTIME_DIR", home.filePath("run"));
-    env.insert("XDG_DOCUMENTS_DIR", home.filePath("Documents"));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    return env;
-}
-
 struct Program {
     const char* name;
     const char* path;
@@ -71,7 +55,7 @@ TEST(ProgramTerminationTest, SignalsCloseAsTheWindowDoes) {
             ASSERT_TRUE(home.isValid());
             const QString config = home.filePath(".config");
             QProcess p;
-            p.setProcessEnvironment(programEnvironment(home));
+            p.setProcessEnvironment(tamsel::test::programEnvironment(home));
             p.start(program.path, program.arguments);
             ASSERT_TRUE(p.waitForStarted());
             const QString settings = config + "/TamselSystems/" + program.settingsFile;
@@ -99,7 +83,7 @@ TEST(ProgramTerminationTest, SignalsCloseAsTheWindowDoes) {
 TEST(ProgramTerminationTest, ASecondSignalEndsTheEditorWhileItAsksToSave) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    const QProcessEnvironment env = programEnvironment(home);
+    const QProcessEnvironment env = tamsel::test::programEnvironment(home);
     const QString events = home.filePath("Documents/Tamsel Didav for iPad/events");
     // B listed before A: the editor sorts the list it reads, which leaves it unsaved.
     QByteArray list = "<?xml version=\"1.0\"?>\n<tamsel_didav version=\"1.0\"><events>";
