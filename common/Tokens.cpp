@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace tamsel {
@@ -106,7 +107,6 @@ QString FormatTokenTime(const QString& format, const std::tm& t, TokenTimeLocale
 }
 
 void SetTokenTimeLocale(TokenTimeLocale locale) { g_timeLocale = locale; }
-TokenTimeLocale GetTokenTimeLocale() { return g_timeLocale; }
 
 // ---------------------------------------------------------------- standard tokens
 
@@ -275,147 +275,262 @@ QString fieldOf(int n, QString work, const std::function<bool(QChar)>& isSep) {
     return result;
 }
 
-const char* const kInnermostPrefixes[] = {
-    "{left,",    "{mid,",      "{right,",      "{random,",     "{field,", "{field2,", "{first,",
-    "{last,",    "{urlencode,", "{urlEncode,", "{hulaencode,", "{riduEncode,", "{lower,", "{upper,",
-    "{capitalize,", "{default,", "{if,",       "{compare,",    "{contains,", "{tinyUrl,",
+// ---- The functions, each evaluating one token from its "{" to its "}"
+
+// A token being evaluated; its arguments start right after the comma of its prefix.
+struct TokenCall {
+    const QString& token;
+    qsizetype argsAt;
+    TokenFlavor flavor;
+    // Everything between the prefix and the closing brace.
+    QString args() const { return inner(token, argsAt); }
 };
 
-bool startsWithInnermostPrefix(const QString& text, qsizetype n) {
-    const QStringView head = QStringView(text).mid(n, 20);
-    for (const char* p : kInnermostPrefixes)
-        if (head.startsWith(QLatin1String(p))) return true;
-    return false;
+using TokenResult = std::optional<QString>;  // nothing: the token stays as written
+
+// {left,n,text} and {right,n,text}.
+TokenResult leftOrRight(const TokenCall& call, bool left) {
+    const QString& token = call.token;
+    const qsizetype at = call.argsAt;
+    qsizetype pos = at;
+    const std::optional<int> n = scanInt(token, pos);
+    if (!n) return std::nullopt;
+    if (token.size() <= at) return std::nullopt;
+    const qsizetype comma = token.indexOf(u',', at);
+    if (comma < 0) return std::nullopt;
+    const QString text = inner(token, comma + 1);
+    if (*n <= 0) return QString();
+    return left ? text.left(*n) : text.right(*n);
 }
 
-std::optional<QString> evaluateToken(const QString& token, TokenFlavor flavor) {
-    auto starts = [&](const char* p) { return token.startsWith(QLatin1String(p)); };
+TokenResult evalLeft(const TokenCall& call) {
+    return leftOrRight(call, true);
+}
+TokenResult evalRight(const TokenCall& call) {
+    return leftOrRight(call, false);
+}
 
-    // Rules 1 to 5: a pattern with numbers.
-    if (starts("{left,") || starts("{right,")) {
-        const bool left = starts("{left,");
-        const qsizetype at = left ? 6 : 7;
-        qsizetype pos = at;
-        const std::optional<int> n = scanInt(token, pos);
-        if (!n) return std::nullopt;
-        if (token.size() <= at) return std::nullopt;
-        const qsizetype comma = token.indexOf(u',', at);
-        if (comma < 0) return std::nullopt;
-        const QString text = inner(token, comma + 1);
-        if (*n <= 0) return QString();
-        return left ? text.left(*n) : text.right(*n);
-    }
-    if (starts("{mid,")) {
-        qsizetype pos = 5;
-        const std::optional<int> s = scanInt(token, pos);
-        if (!s || pos >= token.size() || token[pos] != u',') return std::nullopt;
-        ++pos;
-        const std::optional<int> n = scanInt(token, pos);
-        if (!n || token.size() <= 5) return std::nullopt;
-        const qsizetype c1 = token.indexOf(u',', 5);
-        const qsizetype c2 = c1 >= 0 ? token.indexOf(u',', c1 + 1) : -1;
-        if (c2 < 0) return std::nullopt;
-        const QString text = inner(token, c2 + 1);
-        const qsizetype start = std::max(0, *s);
-        const qsizetype count = std::max(0, *n);
-        if (start >= text.size()) return QString();
-        return text.mid(start, count);
-    }
-    if (starts("{field,")) {
-        qsizetype pos = 7;
-        const std::optional<int> n = scanInt(token, pos);
-        if (!n || token.size() <= 7) return std::nullopt;
-        const qsizetype comma = token.indexOf(u',', 7);
-        if (comma < 0) return std::nullopt;
-        if (*n < 1) return QString();
-        return fieldOf(*n, inner(token, comma + 1), [](QChar c) {
-            return c == u' ' || c == u'_' || c == u'-' || c == u'.' || c == u'/' || c == u'\\';
-        });
-    }
-    if (starts("{field2,")) {
-        qsizetype pos = 8;
-        const std::optional<int> n = scanInt(token, pos);
-        if (!n || pos + 1 >= token.size() || token[pos] != u',') return std::nullopt;
-        const qsizetype comma = token.indexOf(u',', 8);
-        if (comma < 0 || comma + 1 >= token.size()) return std::nullopt;
-        const QChar sep = token[comma + 1];
-        const QString text = inner(token, comma + 3);
-        if (*n < 1) return QString();
-        return fieldOf(*n, text, [sep](QChar c) { return c == sep; });
-    }
+// {mid,start,count,text}.
+TokenResult evalMid(const TokenCall& call) {
+    const QString& token = call.token;
+    const qsizetype at = call.argsAt;
+    qsizetype pos = at;
+    const std::optional<int> s = scanInt(token, pos);
+    if (!s || pos >= token.size() || token[pos] != u',') return std::nullopt;
+    ++pos;
+    const std::optional<int> n = scanInt(token, pos);
+    if (!n || token.size() <= at) return std::nullopt;
+    const qsizetype c1 = token.indexOf(u',', at);
+    const qsizetype c2 = c1 >= 0 ? token.indexOf(u',', c1 + 1) : -1;
+    if (c2 < 0) return std::nullopt;
+    const QString text = inner(token, c2 + 1);
+    const qsizetype start = std::max(0, *s);
+    const qsizetype count = std::max(0, *n);
+    if (start >= text.size()) return QString();
+    return text.mid(start, count);
+}
 
-    const qsizetype firstComma = token.indexOf(u',');
-    const QString arg = firstComma >= 0 ? inner(token, firstComma + 1) : QString();
+// {field,n,text}: the n-th part between blanks, "_", "-", ".", "/" and "\".
+TokenResult evalField(const TokenCall& call) {
+    const QString& token = call.token;
+    const qsizetype at = call.argsAt;
+    qsizetype pos = at;
+    const std::optional<int> n = scanInt(token, pos);
+    if (!n || token.size() <= at) return std::nullopt;
+    const qsizetype comma = token.indexOf(u',', at);
+    if (comma < 0) return std::nullopt;
+    if (*n < 1) return QString();
+    return fieldOf(*n, inner(token, comma + 1), [](QChar c) {
+        return c == u' ' || c == u'_' || c == u'-' || c == u'.' || c == u'/' || c == u'\\';
+    });
+}
 
-    if (starts("{first,") || starts("{last,")) {
-        const bool first = starts("{first,");
-        if (first) {
-            qsizetype i = 0;
-            while (i < arg.size() && (arg[i].unicode() <= 32 || !isWordChar(arg[i]))) ++i;
-            qsizetype e = i;
-            while (e < arg.size() && isWordChar(arg[e])) ++e;
-            return arg.mid(i, e - i);
+// {field2,n,separator,text}.
+TokenResult evalField2(const TokenCall& call) {
+    const QString& token = call.token;
+    const qsizetype at = call.argsAt;
+    qsizetype pos = at;
+    const std::optional<int> n = scanInt(token, pos);
+    if (!n || pos + 1 >= token.size() || token[pos] != u',') return std::nullopt;
+    const qsizetype comma = token.indexOf(u',', at);
+    if (comma < 0 || comma + 1 >= token.size()) return std::nullopt;
+    const QChar sep = token[comma + 1];
+    const QString text = inner(token, comma + 3);
+    if (*n < 1) return QString();
+    return fieldOf(*n, text, [sep](QChar c) { return c == sep; });
+}
+
+// {first,text} and {last,text}: the first or last run of ASCII letters and digits.
+TokenResult evalFirst(const TokenCall& call) {
+    const QString arg = call.args();
+    qsizetype i = 0;
+    while (i < arg.size() && (arg[i].unicode() <= 32 || !isWordChar(arg[i]))) ++i;
+    qsizetype e = i;
+    while (e < arg.size() && isWordChar(arg[e])) ++e;
+    return arg.mid(i, e - i);
+}
+
+TokenResult evalLast(const TokenCall& call) {
+    const QString arg = call.args();
+    qsizetype e = arg.size();
+    while (e > 0 && (arg[e - 1].unicode() <= 32 || !isWordChar(arg[e - 1]))) --e;
+    qsizetype b = e;
+    while (b > 0 && isWordChar(arg[b - 1])) --b;
+    return arg.mid(b, e - b);
+}
+
+// {urlencode,text}: the editor encodes UTF-8 bytes, the hub UTF-16 units.
+TokenResult evalUrlEncode(const TokenCall& call) {
+    return call.flavor == TokenFlavor::Editor ? tamsel::urlEncodeUtf8(call.args()) : UrlEncode(call.args());
+}
+
+// {hulaencode,text}: lower case and trimmed, each run of characters other than letters and digits
+// one "-".
+TokenResult evalHulaEncode(const TokenCall& call) {
+    const QString lowered = lowerAscii(call.args()).trimmed();
+    QString out;
+    for (const QChar c : lowered) out += (c.isLetter() || c.isDigit()) ? c : QChar(u'-');
+    while (out.contains(QLatin1String("--"))) out.replace(QLatin1String("--"), QLatin1String("-"));
+    return out;
+}
+
+TokenResult evalLower(const TokenCall& call) {
+    return lowerAscii(call.args());
+}
+TokenResult evalUpper(const TokenCall& call) {
+    return ToUpperInvariant(call.args());
+}
+
+// {capitalize,text}: lower case with its first letter upper case.
+TokenResult evalCapitalize(const TokenCall& call) {
+    QString out = lowerAscii(call.args());
+    for (QChar& c : out)
+        if (c >= u'a' && c <= u'z') {
+            c = QChar(c.unicode() - 32);
+            break;
         }
-        qsizetype e = arg.size();
-        while (e > 0 && (arg[e - 1].unicode() <= 32 || !isWordChar(arg[e - 1]))) --e;
-        qsizetype b = e;
-        while (b > 0 && isWordChar(arg[b - 1])) --b;
-        return arg.mid(b, e - b);
+    return out;
+}
+
+// {default,value,fallback}.
+TokenResult evalDefault(const TokenCall& call) {
+    const QString arg = call.args();
+    const qsizetype c = arg.indexOf(u',');
+    if (arg.isEmpty() || c < 0) return std::nullopt;
+    const QString value = arg.left(c).trimmed();
+    return value.isEmpty() ? arg.mid(c + 1) : value;
+}
+
+// {if,condition,then,else}: a condition other than empty or "0" holds.
+TokenResult evalIf(const TokenCall& call) {
+    const QString arg = call.args();
+    const qsizetype c1 = arg.indexOf(u',');
+    const qsizetype c2 = c1 >= 0 ? arg.indexOf(u',', c1 + 1) : -1;
+    if (arg.isEmpty() || c2 < 0) return std::nullopt;
+    const QString cond = arg.left(c1).trimmed();
+    return (!cond.isEmpty() && cond != QLatin1String("0")) ? arg.mid(c1 + 1, c2 - c1 - 1) : arg.mid(c2 + 1);
+}
+
+// {compare,a,b} and {contains,a,b}: "1" when a equals or contains b, else empty.
+TokenResult compareOrContain(const TokenCall& call, bool compare) {
+    const QString arg = call.args();
+    const qsizetype c = arg.indexOf(u',');
+    if (arg.isEmpty() || c < 0) return std::nullopt;
+    const QString a = arg.left(c).trimmed();
+    const QString b = arg.mid(c + 1).trimmed();
+    const bool yes = compare ? a == b : a.contains(b);
+    return yes ? QStringLiteral("1") : QString();
+}
+
+TokenResult evalCompare(const TokenCall& call) {
+    return compareOrContain(call, true);
+}
+TokenResult evalContains(const TokenCall& call) {
+    return compareOrContain(call, false);
+}
+
+// {tinyUrl,url}: the service's short link.
+TokenResult evalTinyUrl(const TokenCall& call) {
+    return ShortenUrl(call.args());
+}
+
+// ---- The table of functions
+
+// One function token: the prefix that starts it (brace, name and comma, matched with its case)
+// and how it is evaluated. Adding a function is adding its row.
+struct TokenFunction {
+    const char* prefix;
+    // Null: the token stays as written; nested inside another token it is still scanned
+    // first, as every function is.
+    TokenResult (*evaluate)(const TokenCall&);
+    // The editor leaves the token as written.
+    bool hubOnly = false;
+};
+
+constexpr TokenFunction kTokenFunctions[] = {
+    {"{left,", evalLeft},
+    {"{mid,", evalMid},
+    {"{right,", evalRight},
+    {"{random,", nullptr},
+    {"{field,", evalField},
+    {"{field2,", evalField2},
+    {"{first,", evalFirst},
+    {"{last,", evalLast},
+    {"{urlencode,", evalUrlEncode},
+    {"{urlEncode,", evalUrlEncode},
+    {"{hulaencode,", evalHulaEncode},
+    {"{riduEncode,", evalHulaEncode},
+    {"{lower,", evalLower},
+    {"{upper,", evalUpper},
+    {"{capitalize,", evalCapitalize},
+    {"{default,", evalDefault},
+    {"{if,", evalIf},
+    {"{compare,", evalCompare},
+    {"{contains,", evalContains},
+    {"{tinyUrl,", evalTinyUrl, true},
+};
+
+// Each prefix is "{", a name without "," or "}", then ","; so a token's first comma ends its
+// prefix, a "}" never cuts one short, and no prefix begins another: a token is at most one
+// function, and the order of the rows never decides.
+constexpr bool prefixesAreWellFormed() {
+    for (const TokenFunction& f : kTokenFunctions) {
+        const std::string_view p(f.prefix);
+        if (p.size() < 3 || p.front() != '{' || p.back() != ',') return false;
+        if (p.substr(1, p.size() - 2).find_first_of(",}") != std::string_view::npos) return false;
+        for (const TokenFunction& g : kTokenFunctions)
+            if (&f != &g && p.starts_with(std::string_view(g.prefix))) return false;
     }
-    if (starts("{urlencode,") || starts("{urlEncode,"))
-        return flavor == TokenFlavor::Editor ? tamsel::urlEncodeUtf8(arg) : UrlEncode(arg);
-    if (starts("{hulaencode,") || starts("{riduEncode,")) {
-        const QString lowered = lowerAscii(arg).trimmed();
-        QString out;
-        for (const QChar c : lowered) out += (c.isLetter() || c.isDigit()) ? c : QChar(u'-');
-        while (out.contains(QLatin1String("--"))) out.replace(QLatin1String("--"), QLatin1String("-"));
-        return out;
-    }
-    if (starts("{lower,")) return lowerAscii(arg);
-    if (starts("{upper,")) return ToUpperInvariant(arg);
-    if (starts("{capitalize,")) {
-        QString out = lowerAscii(arg);
-        for (QChar& c : out)
-            if (c >= u'a' && c <= u'z') {
-                c = QChar(c.unicode() - 32);
-                break;
-            }
-        return out;
-    }
-    if (starts("{default,")) {
-        const qsizetype c = arg.indexOf(u',');
-        if (arg.isEmpty() || c < 0) return std::nullopt;
-        const QString value = arg.left(c).trimmed();
-        return value.isEmpty() ? arg.mid(c + 1) : value;
-    }
-    if (starts("{if,")) {
-        const qsizetype c1 = arg.indexOf(u',');
-        const qsizetype c2 = c1 >= 0 ? arg.indexOf(u',', c1 + 1) : -1;
-        if (arg.isEmpty() || c2 < 0) return std::nullopt;
-        const QString cond = arg.left(c1).trimmed();
-        return (!cond.isEmpty() && cond != QLatin1String("0")) ? arg.mid(c1 + 1, c2 - c1 - 1) : arg.mid(c2 + 1);
-    }
-    if (starts("{compare,") || starts("{contains,")) {
-        const qsizetype c = arg.indexOf(u',');
-        if (arg.isEmpty() || c < 0) return std::nullopt;
-        const QString a = arg.left(c).trimmed();
-        const QString b = arg.mid(c + 1).trimmed();
-        const bool yes = starts("{compare,") ? a == b : a.contains(b);
-        return yes ? QStringLiteral("1") : QString();
-    }
-    if (starts("{tinyUrl,") && flavor == TokenFlavor::Hub) return ShortenUrl(arg);
-    return std::nullopt;
+    return true;
+}
+static_assert(prefixesAreWellFormed());
+
+// The function whose prefix text starts with, or null.
+const TokenFunction* functionAt(QStringView text) {
+    for (const TokenFunction& f : kTokenFunctions)
+        if (text.startsWith(QLatin1String(f.prefix))) return &f;
+    return nullptr;
+}
+
+// A function token starts at n (evaluated or not): a token around it waits for it.
+bool startsWithInnermostPrefix(const QString& text, qsizetype n) {
+    return functionAt(QStringView(text).mid(n)) != nullptr;
+}
+
+// A token at o that is evaluated (in some flavour).
+bool startsWithRulePrefix(const QString& text, qsizetype o) {
+    const TokenFunction* f = functionAt(QStringView(text).mid(o));
+    return f && f->evaluate;
+}
+
+TokenResult evaluateToken(const QString& token, TokenFlavor flavor) {
+    const TokenFunction* f = functionAt(token);
+    if (!f || !f->evaluate || (f->hubOnly && flavor != TokenFlavor::Hub)) return std::nullopt;
+    return f->evaluate(TokenCall{token, qsizetype(std::strlen(f->prefix)), flavor});
 }
 
 // Guards against a text whose results keep producing new tokens for ever.
 constexpr int kMaxEvaluations = 100000;
-
-bool startsWithRulePrefix(const QString& text, qsizetype o) {
-    const QStringView head = QStringView(text).mid(o, 20);
-    for (const char* p : kInnermostPrefixes)
-        if (head.startsWith(QLatin1String(p)) && std::strcmp(p, "{random,") != 0) return true;
-    return false;
-}
 
 // Replaces every occurrence of token in text from position `from` on; the text before it stays.
 void replaceFrom(QString& text, qsizetype from, const QString& token, const QString& result) {

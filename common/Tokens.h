@@ -49,7 +49,6 @@ QString UrlEncode(const QString& text);
 QString ToUpperInvariant(const QString& text);
 
 void SetTokenTimeLocale(TokenTimeLocale locale);
-TokenTimeLocale GetTokenTimeLocale();
 // strftime-like formatting of a local time as the tokens use it ("%#c" and "%#x" are the long
 // forms); an empty text when the result would exceed 127 characters.
 QString FormatTokenTime(const QString& format, const std::tm& time, TokenTimeLocale locale);

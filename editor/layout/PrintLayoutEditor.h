@@ -16,6 +16,7 @@
 #include <QRect>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace tamsel::editor {
@@ -181,9 +182,23 @@ public:
     int undoLimit = 200;
 
 private:
+    // An object's centre, size and turn.
+    struct Geometry {
+        double x = 0, y = 0, w = 0, h = 0, angle = 0;
+    };
+
     const CPrintLayoutObject* SingleSelected() const;
     CPrintLayoutObject* SingleSelected();
     int HandleZone(const CPrintLayoutObject& o, const QPointF& local) const;
+    // The steps of a mouse move.
+    QPointF PointerWay(const QPoint& client) const;
+    bool ChosenCaptionAt(const QPointF& print);
+    void MoveChosenCaptions(const QPointF& way);
+    LayoutCursor HoverCursor(const QPointF& print) const;
+    bool MoveChosenObjects(const QPointF& way);
+    // The outline or the turn that a handle's drag from D to L gives (both in g0's frame).
+    static std::optional<Geometry> ResizedByCorner(int corner, const Geometry& g0, const QPoint& L, const QPoint& D);
+    static std::optional<double> TurnedAngle(const Geometry& g0, const QPoint& L, const QPoint& D, bool snap);
     void LoadPageImages();
     bool ImportPageImage(bool overlay);
     bool DeletePageImage(bool overlay);
@@ -218,9 +233,7 @@ private:
     int dragMode_ = DragNone;
     QPoint mouseDown_;
     QPoint mouseDownLocal_;
-    struct Geometry {
-        double x = 0, y = 0, w = 0, h = 0, angle = 0;
-    } dragStart_;
+    Geometry dragStart_;  // the chosen object's at the press
     LayoutCursor current_ = LayoutCursor::Arrow;
 
     QPoint rightClick_;

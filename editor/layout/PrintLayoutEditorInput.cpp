@@ -176,114 +176,168 @@ void PrintLayoutEditor::LButtonDown(const QPoint& client, Qt::KeyboardModifiers 
     Changed();
 }
 
-void PrintLayoutEditor::MouseMove(const QPoint& client, Qt::KeyboardModifiers keys) {
-    current_ = LayoutCursor::Arrow;
-    const QPointF p = ClientToPrint(client);
+// The pointer's way since the press, in print pixels.
+QPointF PrintLayoutEditor::PointerWay(const QPoint& client) const {
     const double pw = settings_.printSize.w, ph = settings_.printSize.h;
     const double dx = preview_.width() > 0 ? double(client.x() - mouseDown_.x()) * pw / preview_.width() : 0;
     const double dy = preview_.height() > 0 ? double(client.y() - mouseDown_.y()) * ph / preview_.height() : 0;
+    return QPointF(dx, dy);
+}
 
-    if (!captions_.isEmpty()) {
-        for (int i : captions_) {
-            if (i >= settings_.print_captions.size() || i >= dragOrigin_.print_captions.size()) continue;
-            CCaption& c = settings_.print_captions[i];
-            if (dragMode_ == DragMove) {
-                const CCaption& o = dragOrigin_.print_captions[i];
-                c.x = int(std::clamp(double(TruncateToInt(o.x + dx)), 0.0, std::max(0.0, pw - 10)));
-                c.y = int(std::clamp(double(TruncateToInt(o.y + dy)), 0.0, std::max(0.0, ph - 10)));
-            } else if (CaptionHit(i, p)) {
-                current_ = LayoutCursor::Hand;
-                return;
-            }
-        }
-        if (dragMode_ == DragMove) Redraw();
+// A chosen caption lies under the point (each as it was at the press).
+bool PrintLayoutEditor::ChosenCaptionAt(const QPointF& p) {
+    for (int i : captions_) {
+        if (i >= settings_.print_captions.size() || i >= dragOrigin_.print_captions.size()) continue;
+        if (CaptionHit(i, p)) return true;
     }
+    return false;
+}
 
-    if (dragMode_ == DragNone) {
-        const CPrintLayoutObject* o = SingleSelected();
-        if (!o) {
-            if (photos_.count() >= 2)
-                for (int i : photos_)
-                    if (i < settings_.print_layout.size() && Inside(settings_.print_layout[i], p)) {
-                        current_ = LayoutCursor::Hand;
-                        break;
-                    }
+// The chosen captions moved from where they were at the press, in whole pixels, kept on the page.
+void PrintLayoutEditor::MoveChosenCaptions(const QPointF& way) {
+    const double pw = settings_.printSize.w, ph = settings_.printSize.h;
+    for (int i : captions_) {
+        if (i >= settings_.print_captions.size() || i >= dragOrigin_.print_captions.size()) continue;
+        CCaption& c = settings_.print_captions[i];
+        const CCaption& o = dragOrigin_.print_captions[i];
+        c.x = int(std::clamp(double(TruncateToInt(o.x + way.x())), 0.0, std::max(0.0, pw - 10)));
+        c.y = int(std::clamp(double(TruncateToInt(o.y + way.y())), 0.0, std::max(0.0, ph - 10)));
+    }
+}
+
+// What a press at the point would do, with no button down: a handle of the one chosen object,
+// or the object itself; with several chosen, any of them.
+LayoutCursor PrintLayoutEditor::HoverCursor(const QPointF& p) const {
+    const CPrintLayoutObject* o = SingleSelected();
+    if (!o) {
+        if (photos_.count() >= 2)
+            for (int i : photos_)
+                if (i < settings_.print_layout.size() && Inside(settings_.print_layout[i], p))
+                    return LayoutCursor::Hand;
+        return LayoutCursor::Arrow;
+    }
+    const QPointF L = ToObjectFrame(o->x, o->y, o->angle, p);
+    const double hw = o->w / 2, hh = o->h / 2, r = HandleRadius();
+    const bool nearX = std::fabs(L.x() - hw) < r || std::fabs(L.x() + hw) < r;
+    const bool nearY = std::fabs(L.y() - hh) < r || std::fabs(L.y() + hh) < r;
+    if (nearX && nearY) return LayoutCursor::SizeAll;
+    if (std::fabs(L.x() - 0.75 * hw) < r && std::fabs(L.y()) < r) return LayoutCursor::Rotate;
+    if (std::fabs(L.x()) <= hw && std::fabs(L.y()) <= hh) return LayoutCursor::Hand;
+    return LayoutCursor::Arrow;
+}
+
+// The chosen slots and QR codes moved from where they were at the press; false when none is left.
+bool PrintLayoutEditor::MoveChosenObjects(const QPointF& way) {
+    bool moved = false;
+    for (int i : photos_) {
+        if (i >= settings_.print_layout.size() || i >= dragOrigin_.print_layout.size()) continue;
+        settings_.print_layout[i].x = dragOrigin_.print_layout[i].x + way.x();
+        settings_.print_layout[i].y = dragOrigin_.print_layout[i].y + way.y();
+        moved = true;
+    }
+    for (int i : qrcodes_) {
+        if (i >= settings_.print_QR_codes.size() || i >= dragOrigin_.print_QR_codes.size()) continue;
+        settings_.print_QR_codes[i].x = dragOrigin_.print_QR_codes[i].x + way.x();
+        settings_.print_QR_codes[i].y = dragOrigin_.print_QR_codes[i].y + way.y();
+        moved = true;
+    }
+    return moved;
+}
+
+// An object of outline g0 resized by dragging a corner handle from the press D to L (both in
+// g0's frame): the opposite corner stays and the shape is kept, scaled by how far L lies along
+// the line from the fixed corner through D. Nothing while L is out of the handle's range, when
+// the press lay on the fixed corner, or for 25 pixels or less.
+std::optional<PrintLayoutEditor::Geometry> PrintLayoutEditor::ResizedByCorner(int corner, const Geometry& g0,
+                                                                              const QPoint& L,
+                                                                              const QPoint& D) {
+    const int hw0 = int(g0.w / 2), hh0 = int(g0.h / 2);
+    QPoint F;  // the fixed corner
+    bool apply = false;
+    switch (corner) {
+    case DragTopLeft: F = QPoint(hw0, hh0), apply = L.x() < hw0 && L.y() < hh0; break;
+    case DragTopRight: F = QPoint(-hw0, hh0), apply = L.x() > 0 && L.y() < hh0; break;
+    case DragBottomLeft: F = QPoint(hw0, -hh0), apply = L.x() < hw0 && L.y() > 0; break;
+    default: F = QPoint(-hw0, -hh0), apply = L.x() > 0 && L.y() > 0; break;
+    }
+    if (!apply) return std::nullopt;
+    const QPoint v = F - D;
+    const qint64 vv = qint64(v.x()) * v.x() + qint64(v.y()) * v.y();
+    if (vv == 0) return std::nullopt;  // no direction to scale along
+    const QPoint fl = F - L;
+    const double t = double(qint64(fl.x()) * v.x() + qint64(fl.y()) * v.y()) / double(vv);
+    const double nw = t * g0.w, nh = t * g0.h;
+    if (!(nw > 25 && nh > 25)) return std::nullopt;
+    const double sx = F.x() < 0 ? -1 : 1, sy = F.y() < 0 ? -1 : 1;
+    const double cx = double(int(sx * (g0.w - nw) / 2)), cy = double(int(sy * (g0.h - nh) / 2));
+    const double a = g0.angle * kPi / 180;
+    Geometry g = g0;
+    g.w = nw;
+    g.h = nh;
+    g.x = qRound(cx * std::cos(a) - cy * std::sin(a) + g0.x);
+    g.y = qRound(cx * std::sin(a) + cy * std::cos(a) + g0.y);
+    return g;
+}
+
+// The turn of an object of outline g0 whose rotation handle is dragged from the press D to L
+// (both in g0's frame), within 0..360 degrees, snapped to 15 degrees when asked. Nothing with
+// either point on the centre, which gives no direction.
+std::optional<double> PrintLayoutEditor::TurnedAngle(const Geometry& g0, const QPoint& L, const QPoint& D,
+                                                     bool snap) {
+    const double dl = std::hypot(double(D.x()), double(D.y())), ll = std::hypot(double(L.x()), double(L.y()));
+    if (dl == 0 || ll == 0) return std::nullopt;
+    const double a0 = std::acos(std::clamp(D.x() / dl, -1.0, 1.0)) * 180 / kPi;
+    const double a1 = std::acos(std::clamp(L.x() / ll, -1.0, 1.0)) * 180 / kPi;
+    double angle = L.y() < 0 ? g0.angle + a0 - a1 : g0.angle - a0 + a1;
+    while (angle < 0) angle += 360;
+    while (angle > 360) angle -= 360;
+    if (snap) angle = std::floor((angle + 7.5) / 15) * 15;
+    return angle;
+}
+
+void PrintLayoutEditor::MouseMove(const QPoint& client, Qt::KeyboardModifiers keys) {
+    current_ = LayoutCursor::Arrow;
+    const QPointF p = ClientToPrint(client);
+    const QPointF way = PointerWay(client);
+
+    // Chosen captions: dragged (whatever else is chosen comes along below), or one under the
+    // pointer takes the cursor.
+    if (!captions_.isEmpty()) {
+        if (dragMode_ == DragMove) {
+            MoveChosenCaptions(way);
+            Redraw();
+        } else if (ChosenCaptionAt(p)) {
+            current_ = LayoutCursor::Hand;
             return;
         }
-        const QPointF L = ToObjectFrame(o->x, o->y, o->angle, p);
-        const double hw = o->w / 2, hh = o->h / 2, r = HandleRadius();
-        const bool nearX = std::fabs(L.x() - hw) < r || std::fabs(L.x() + hw) < r;
-        const bool nearY = std::fabs(L.y() - hh) < r || std::fabs(L.y() + hh) < r;
-        if (nearX && nearY) current_ = LayoutCursor::SizeAll;
-        else if (std::fabs(L.x() - 0.75 * hw) < r && std::fabs(L.y()) < r) current_ = LayoutCursor::Rotate;
-        else if (std::fabs(L.x()) <= hw && std::fabs(L.y()) <= hh) current_ = LayoutCursor::Hand;
+    }
+    if (dragMode_ == DragNone) {
+        current_ = HoverCursor(p);
         return;
     }
-
     if (dragMode_ == DragMove) {
-        bool moved = false;
-        for (int i : photos_) {
-            if (i >= settings_.print_layout.size() || i >= dragOrigin_.print_layout.size()) continue;
-            settings_.print_layout[i].x = dragOrigin_.print_layout[i].x + dx;
-            settings_.print_layout[i].y = dragOrigin_.print_layout[i].y + dy;
-            moved = true;
-        }
-        for (int i : qrcodes_) {
-            if (i >= settings_.print_QR_codes.size() || i >= dragOrigin_.print_QR_codes.size()) continue;
-            settings_.print_QR_codes[i].x = dragOrigin_.print_QR_codes[i].x + dx;
-            settings_.print_QR_codes[i].y = dragOrigin_.print_QR_codes[i].y + dy;
-            moved = true;
-        }
-        if (moved) Redraw();
+        if (MoveChosenObjects(way)) Redraw();
         return;
     }
 
+    // A handle of the one chosen object, measured in its frame at the press.
     CPrintLayoutObject* o = SingleSelected();
     if (!o) return;
-    const Geometry& g0 = dragStart_;
-    const QPointF Lf = ToObjectFrame(g0.x, g0.y, g0.angle, p);
-    const QPoint L(qRound(Lf.x()), qRound(Lf.y()));
-    const QPoint D = mouseDownLocal_;
-
+    const QPointF local = ToObjectFrame(dragStart_.x, dragStart_.y, dragStart_.angle, p);
+    const QPoint at(qRound(local.x()), qRound(local.y()));
     if (dragMode_ >= DragTopLeft && dragMode_ <= DragBottomRight) {
-        const int hw0 = int(g0.w / 2), hh0 = int(g0.h / 2);
-        QPoint F;
-        bool apply = false;
-        switch (dragMode_) {
-        case DragTopLeft: F = QPoint(hw0, hh0), apply = L.x() < hw0 && L.y() < hh0; break;
-        case DragTopRight: F = QPoint(-hw0, hh0), apply = L.x() > 0 && L.y() < hh0; break;
-        case DragBottomLeft: F = QPoint(hw0, -hh0), apply = L.x() < hw0 && L.y() > 0; break;
-        default: F = QPoint(-hw0, -hh0), apply = L.x() > 0 && L.y() > 0; break;
-        }
-        if (!apply) return;
-        const QPoint v = F - D;
-        const qint64 vv = qint64(v.x()) * v.x() + qint64(v.y()) * v.y();
-        if (vv == 0) return;  // the press lay on the fixed corner: no direction to scale along
-        const QPoint fl = F - L;
-        const double t = double(qint64(fl.x()) * v.x() + qint64(fl.y()) * v.y()) / double(vv);
-        const double nw = t * g0.w, nh = t * g0.h;
-        if (!(nw > 25 && nh > 25)) return;
-        const double sx = F.x() < 0 ? -1 : 1, sy = F.y() < 0 ? -1 : 1;
-        const double cx = double(int(sx * (g0.w - nw) / 2)), cy = double(int(sy * (g0.h - nh) / 2));
-        const double a = g0.angle * kPi / 180;
-        o->w = nw;
-        o->h = nh;
-        o->x = qRound(cx * std::cos(a) - cy * std::sin(a) + g0.x);
-        o->y = qRound(cx * std::sin(a) + cy * std::cos(a) + g0.y);
+        const std::optional<Geometry> g = ResizedByCorner(dragMode_, dragStart_, at, mouseDownLocal_);
+        if (!g) return;
+        o->w = g->w;
+        o->h = g->h;
+        o->x = g->x;
+        o->y = g->y;
         Redraw();
-        return;
-    }
-
-    if (dragMode_ == DragRotate) {
-        const double dl = std::hypot(double(D.x()), double(D.y())), ll = std::hypot(double(L.x()), double(L.y()));
-        if (dl == 0 || ll == 0) return;  // on the centre the pointer gives no direction
-        const double a0 = std::acos(std::clamp(D.x() / dl, -1.0, 1.0)) * 180 / kPi;
-        const double a1 = std::acos(std::clamp(L.x() / ll, -1.0, 1.0)) * 180 / kPi;
-        double angle = L.y() < 0 ? g0.angle + a0 - a1 : g0.angle - a0 + a1;
-        while (angle < 0) angle += 360;
-        while (angle > 360) angle -= 360;
-        if (keys & Qt::ShiftModifier) angle = std::floor((angle + 7.5) / 15) * 15;
-        o->angle = angle;
+    } else if (dragMode_ == DragRotate) {
+        const std::optional<double> angle =
+            TurnedAngle(dragStart_, at, mouseDownLocal_, keys.testFlag(Qt::ShiftModifier));
+        if (!angle) return;
+        o->angle = *angle;
         Redraw();
     }
 }

@@ -204,81 +204,164 @@ PrintJobResult PrintThread::PrintJob(const QString& path) {
     return result;
 }
 
-PrintJobResult PrintThread::runJob(const QString& path, const PrintConfig& cfg) {
-    const auto refuse = [&](const QString& text) {
-        log(text);
-        return PrintJobResult::Refused;
-    };
-    const auto fail = [&](const QString& text) {
-        log(text);
-        return PrintJobResult::Failed;
-    };
+// How a job ends before it has printed: its result and its last log line (none when empty).
+struct PrintThread::JobEnd {
+    PrintJobResult result;
+    QString log;
 
-    // 1-7: the summary.
-    if (!QFileInfo(path).isFile()) return refuse(QStringLiteral("Print thread: file not found: ") + path);
+    static JobEnd refused(const QString& text) { return {PrintJobResult::Refused, text}; }
+    static JobEnd failed(const QString& text) { return {PrintJobResult::Failed, text}; }
+};
+
+// What a summary asks for.
+struct PrintThread::PrintOrder {
+    QString summary;  // its path
+    int copies = 0;   // after the double strip and the quota
+    bool doubleStrip = false;
+    QString printerId;
+    QString output;  // the image as the summary names it
+    QString md5;
+    QString folder;  // the summary's, which the image must not leave
+    QString imagePath;
+
+    // "Print thread: <what> (<output>) in <summary>"
+    QString aboutOutput(const char* what) const {
+        return QStringLiteral("Print thread: ") + QLatin1String(what) + QStringLiteral(" (") + output +
+               QStringLiteral(") in ") + summary;
+    }
+};
+
+// The printer the job goes to, opened.
+struct PrintThread::ChosenPrinter {
+    QString name;
+    PrinterTarget target;
+};
+
+namespace {
+
+// Adds the "printed" status of time t to the summary as it is now: it may have been uploaded
+// anew while the job ran. False when it cannot.
+bool addPrintedStatus(const QString& path, const QDateTime& t) {
+    std::vector<char> bytes;
+    pugi::xml_document current;
+    pugi::xml_node out;
+    if (loadXml(current, bytes, path)) out = outputOf(current.document_element());
+    if (!out) return false;
+    appendStatusEntry(out, QStringLiteral("printed"), t);
+    return saveRequestFile(current, path);
+}
+
+}  // namespace
+
+PrintJobResult PrintThread::runJob(const QString& path, const PrintConfig& cfg) {
+    const auto end = [&](const JobEnd& e) {
+        if (!e.log.isEmpty()) log(e.log);
+        return e.result;
+    };
+    const std::variant<PrintOrder, JobEnd> read = readOrder(path, cfg);
+    if (const JobEnd* e = std::get_if<JobEnd>(&read)) return end(*e);
+    const PrintOrder& order = std::get<PrintOrder>(read);
+
+    if (const std::optional<JobEnd> e = waitForImage(order, cfg)) return end(*e);
+
+    const std::variant<ChosenPrinter, JobEnd> chosen = choosePrinter(order.printerId, cfg);
+    if (const JobEnd* e = std::get_if<JobEnd>(&chosen)) return end(*e);
+
+    const std::variant<int, JobEnd> printed = printCopies(order, cfg, std::get<ChosenPrinter>(chosen));
+    if (const JobEnd* e = std::get_if<JobEnd>(&printed)) return end(*e);
+
+    h_.updatePrintCounter(std::get<int>(printed));
+    if (cfg.logPrintStatusInXmlSummaryFile && !addPrintedStatus(path, h_.now()))
+        log(QStringLiteral("Error adding print status to XML summary file ") + path);
+    return PrintJobResult::Printed;
+}
+
+// The summary read and checked: the image, the copies and the printer id. The quota is read
+// once, right after the copies.
+std::variant<PrintThread::PrintOrder, PrintThread::JobEnd> PrintThread::readOrder(const QString& path,
+                                                                                  const PrintConfig& cfg) {
+    if (!QFileInfo(path).isFile())
+        return JobEnd::refused(QStringLiteral("Print thread: file not found: ") + path);
     std::vector<char> bytes;
     pugi::xml_document doc;
-    if (!loadXml(doc, bytes, path)) return refuse(QStringLiteral("Print thread: invalid XML file: ") + path);
+    if (!loadXml(doc, bytes, path))
+        return JobEnd::refused(QStringLiteral("Print thread: invalid XML file: ") + path);
     const pugi::xml_node root = doc.document_element();
     if (std::string_view(root.name()) != kRequestRootTag)
-        return refuse(QStringLiteral("Print thread: <tamsel_systems_photobooth> tag not found\nRoot tag: ") +
-                      QString::fromUtf8(root.name()));
+        return JobEnd::refused(
+            QStringLiteral("Print thread: <tamsel_systems_photobooth> tag not found\nRoot tag: ") +
+            QString::fromUtf8(root.name()));
     const pugi::xml_node info = root.child("photo_information");
-    if (!info) return refuse(QStringLiteral("Print thread: <photo_information> tag not found, ignoring: ") + path);
+    if (!info)
+        return JobEnd::refused(QStringLiteral("Print thread: <photo_information> tag not found, ignoring: ") +
+                               path);
     const pugi::xml_node prints = info.child("prints");
-    if (!prints) return refuse(QStringLiteral("Print thread: <prints> tag not found, ignoring: ") + path);
-    int copies = leadingInt(elementText(prints).toUtf8().constData());
-    if (copies < 1) return refuse(QStringLiteral("Print thread: number of copies is 0, ignoring: ") + path);
+    if (!prints)
+        return JobEnd::refused(QStringLiteral("Print thread: <prints> tag not found, ignoring: ") + path);
+    PrintOrder order;
+    order.summary = path;
+    order.copies = leadingInt(elementText(prints).toUtf8().constData());
+    if (order.copies < 1)
+        return JobEnd::refused(QStringLiteral("Print thread: number of copies is 0, ignoring: ") + path);
     const int quota = h_.printCounter();
     if (cfg.suppressPrintingWhenQuotaUsed && quota < 1)
-        return fail(QStringLiteral("Print thread: print quota used, ignoring: ") + path);
+        return JobEnd::failed(QStringLiteral("Print thread: print quota used, ignoring: ") + path);
 
-    // 8-13: what to print where.
-    const bool doubleStrip = elementText(info.child("printAsDoubleStrip")).trimmed() == QLatin1String("true");
-    if (doubleStrip) copies = (copies + 1) / 2;
-    if (cfg.suppressPrintingWhenQuotaUsed && copies > quota) {
-        log(QStringLiteral("Print thread: the print quota allows %1 of %2 copies: ").arg(quota).arg(copies) + path);
-        copies = quota;
+    order.doubleStrip = elementText(info.child("printAsDoubleStrip")).trimmed() == QLatin1String("true");
+    if (order.doubleStrip) order.copies = (order.copies + 1) / 2;
+    if (cfg.suppressPrintingWhenQuotaUsed && order.copies > quota) {
+        log(QStringLiteral("Print thread: the print quota allows %1 of %2 copies: ")
+                .arg(quota)
+                .arg(order.copies) +
+            path);
+        order.copies = quota;
     }
-    const QString printerId = elementText(info.child("printerId"));
+    order.printerId = elementText(info.child("printerId"));
     const pugi::xml_node photos = info.child("photos");
-    if (!photos) return refuse(QStringLiteral("Print thread: <photos> tag not found, ignoring: ") + path);
+    if (!photos)
+        return JobEnd::refused(QStringLiteral("Print thread: <photos> tag not found, ignoring: ") + path);
     const pugi::xml_node output = photos.child("output");
-    if (!output) return refuse(QStringLiteral("Print thread: <output> tag not found, ignoring: ") + path);
-    const QString outputText = elementText(output);
-    const QString md5 = QString::fromUtf8(output.attribute("md5").value());
-    const QString notFound =
-        QStringLiteral("Print thread: print output not found (") + outputText + QStringLiteral(") in ") + path;
+    if (!output)
+        return JobEnd::refused(QStringLiteral("Print thread: <output> tag not found, ignoring: ") + path);
+    order.output = elementText(output);
+    order.md5 = QString::fromUtf8(output.attribute("md5").value());
     // The image must lie inside the summary's folder: no "..", no absolute path, no link out.
-    const QString folder = QFileInfo(path).absolutePath();
-    const std::optional<QString> image = joinInside(folder, outputText.trimmed());
-    if (!image || QFileInfo(*image).isDir()) return refuse(notFound);
-    const QString imagePath = *image;
-    if (md5.isEmpty())
-        return refuse(QStringLiteral("Print thread: MD5 checksum missing in <output> tag, ignoring: ") + path);
+    order.folder = QFileInfo(path).absolutePath();
+    const std::optional<QString> image = joinInside(order.folder, order.output.trimmed());
+    if (!image || QFileInfo(*image).isDir())
+        return JobEnd::refused(order.aboutOutput("print output not found"));
+    order.imagePath = *image;
+    if (order.md5.isEmpty())
+        return JobEnd::refused(
+            QStringLiteral("Print thread: MD5 checksum missing in <output> tag, ignoring: ") + path);
+    return order;
+}
 
-    // 14-17: the image, once complete.
-    const auto inside = [&] { return isInsideRealPath(folder, imagePath); };
+// Waits, at most the configured time, until the image is complete (its MD5 is the summary's),
+// then checks that it reads as an image. Nothing when it does.
+std::optional<PrintThread::JobEnd> PrintThread::waitForImage(const PrintOrder& order,
+                                                             const PrintConfig& cfg) {
+    const auto inside = [&] { return isInsideRealPath(order.folder, order.imagePath); };
     const auto matches = [&] {
-        return inside() && Md5HexOfFile(imagePath).compare(md5, Qt::CaseInsensitive) == 0;
+        return inside() && Md5HexOfFile(order.imagePath).compare(order.md5, Qt::CaseInsensitive) == 0;
     };
     const qint64 deadline = h_.now().toSecsSinceEpoch() + cfg.printWaitForOutputFileTimeout;
     while (!matches() && h_.now().toSecsSinceEpoch() < deadline) {
-        if (!pauseUnlessStopped(1000)) return PrintJobResult::Stopped;
+        if (!pauseUnlessStopped(1000)) return JobEnd{PrintJobResult::Stopped, {}};
     }
-    if (!QFileInfo(imagePath).isFile() || !inside()) return fail(notFound);
-    if (!matches())
-        return fail(QStringLiteral("Print thread: print output chksum error (") + outputText + QStringLiteral(") in ") +
-                    path);
-    const QString loadError =
-        QStringLiteral("Print thread: error loading print image (") + outputText + QStringLiteral(") in ") + path;
-    {
-        QImageReader probe(imagePath);
-        const QSize size = probe.size();
-        if (!probe.canRead() || (size.isValid() && (size.width() < 1 || size.height() < 1))) return fail(loadError);
-    }
+    if (!QFileInfo(order.imagePath).isFile() || !inside())
+        return JobEnd::failed(order.aboutOutput("print output not found"));
+    if (!matches()) return JobEnd::failed(order.aboutOutput("print output chksum error"));
+    QImageReader probe(order.imagePath);
+    const QSize size = probe.size();
+    if (!probe.canRead() || (size.isValid() && (size.width() < 1 || size.height() < 1)))
+        return JobEnd::failed(order.aboutOutput("error loading print image"));
+    return std::nullopt;
+}
 
-    // 18-23: the printer.
+// Printer 1, 2 or 3 by the printer id, opened, with a printable area.
+std::variant<PrintThread::ChosenPrinter, PrintThread::JobEnd> PrintThread::choosePrinter(
+    const QString& printerId, const PrintConfig& cfg) {
     std::optional<PrinterSetup> setup;
     {
         PrinterSettingsLock lock;  // the choice and the copy of it stay together
@@ -286,58 +369,52 @@ PrintJobResult PrintThread::runJob(const QString& path, const PrintConfig& cfg) 
                                       [this](const QString& t) { log(t); });
         setup = printers_->GetPrinterDeviceDefaults();
     }
-    if (!setup) return fail(QStringLiteral("Error getting printer info"));
+    if (!setup) return JobEnd::failed(QStringLiteral("Error getting printer info"));
     const QString name = setup->printerName;
     QString deviceError;
-    const std::optional<PrinterTarget> target = device_->open(*setup, &deviceError);
+    std::optional<PrinterTarget> target = device_->open(*setup, &deviceError);
     if (!target)
-        return fail(QStringLiteral("Error accessing printer") + (name.isEmpty() ? QString() : QStringLiteral(": ") + name));
+        return JobEnd::failed(QStringLiteral("Error accessing printer") +
+                              (name.isEmpty() ? QString() : QStringLiteral(": ") + name));
     const PageMetrics& m = target->metrics;
     if (m.printableWidth < 1 || m.printableHeight < 1)
-        return fail(QStringLiteral("Error print page size 0") +
-                    (name.isEmpty() ? QString() : QStringLiteral(", printer: ") + name));
+        return JobEnd::failed(QStringLiteral("Error print page size 0") +
+                              (name.isEmpty() ? QString() : QStringLiteral(", printer: ") + name));
+    return ChosenPrinter{name, std::move(*target)};
+}
 
-    // 24-26: the page and its copies. The image is decoded here, at the size and for the part
-    // the page needs, so a decoding failure still ends the job before "Printing".
+// The page composed and its copies printed: the number printed, or how the job ends when the
+// printer took none. The image is decoded here, at the size and for the part the page needs,
+// so a decoding failure still ends the job before "Printing".
+std::variant<int, PrintThread::JobEnd> PrintThread::printCopies(const PrintOrder& order,
+                                                                const PrintConfig& cfg,
+                                                                const ChosenPrinter& printer) {
+    const PrinterTarget& target = printer.target;
     QString composeError;
-    const QImage page = ComposePrintPage(imagePath, m, {doubleStrip, cfg.resizeToFit, cfg.autoBleed}, &composeError);
-    if (page.isNull()) return fail(loadError);
-    log(QStringLiteral("Printing (%1 copies): ").arg(copies) + path + QStringLiteral(", print image: ") + imagePath);
-    const QString title = QStringLiteral("Tamsel Hub - ") + QFileInfo(path).completeBaseName();
+    const QImage page = ComposePrintPage(order.imagePath, target.metrics,
+                                         {order.doubleStrip, cfg.resizeToFit, cfg.autoBleed}, &composeError);
+    if (page.isNull()) return JobEnd::failed(order.aboutOutput("error loading print image"));
+    const int copies = order.copies;
+    log(QStringLiteral("Printing (%1 copies): ").arg(copies) + order.summary +
+        QStringLiteral(", print image: ") + order.imagePath);
+    const QString title = QStringLiteral("Tamsel Hub - ") + QFileInfo(order.summary).completeBaseName();
     // Separate documents of one page each, or one document whose copies the driver makes, or
     // (a driver that makes none) one document of as many pages as copies.
     const bool separate = cfg.printCopiesAsSeparateDocs;
     const int documents = separate ? copies : 1;
-    const int pagesPerDocument = (!separate && !target->driverCopies) ? copies : 1;
-    const int driverCopies = (!separate && target->driverCopies) ? copies : 1;
+    const int pagesPerDocument = (!separate && !target.driverCopies) ? copies : 1;
+    const int driverCopies = (!separate && target.driverCopies) ? copies : 1;
     int printed = 0;
     QString printError;
     for (int d = 0; d < documents; ++d) {
-        if (!device_->printDocument(*target, title, page, pagesPerDocument, driverCopies, &printError)) break;
+        if (!device_->printDocument(target, title, page, pagesPerDocument, driverCopies, &printError)) break;
         printed += pagesPerDocument * driverCopies;
     }
     if (printed < copies)
         log(QStringLiteral("Print thread: the printer refused the print job (") + printError +
-            QStringLiteral("), printer: ") + name + QStringLiteral(", file: ") + path);
-    if (printed == 0) return PrintJobResult::Failed;
-
-    // 27-28: the quota and the mark.
-    h_.updatePrintCounter(printed);
-    if (cfg.logPrintStatusInXmlSummaryFile) {
-        // The file is read again: it may have been uploaded anew while the job ran.
-        const QDateTime t = h_.now();
-        std::vector<char> currentBytes;
-        pugi::xml_document current;
-        pugi::xml_node out;
-        if (loadXml(current, currentBytes, path)) out = outputOf(current.document_element());
-        bool saved = false;
-        if (out) {
-            appendStatusEntry(out, QStringLiteral("printed"), t);
-            saved = saveRequestFile(current, path);
-        }
-        if (!saved) log(QStringLiteral("Error adding print status to XML summary file ") + path);
-    }
-    return PrintJobResult::Printed;
+            QStringLiteral("), printer: ") + printer.name + QStringLiteral(", file: ") + order.summary);
+    if (printed == 0) return JobEnd{PrintJobResult::Failed, {}};
+    return printed;
 }
 
 }  // namespace tamsel::hub

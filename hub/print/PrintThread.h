@@ -24,7 +24,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <variant>
 
 #include "common/Waiter.h"
 
@@ -116,6 +118,15 @@ private:
     void scanFile(const QString& path, const QString& cutoff, bool ageLimit);
     bool pauseUnlessStopped(int ms);
     PrintJobResult runJob(const QString& path, const PrintConfig& cfg);
+    // The steps of a job, each giving its result or how the job ends (PrintThread.cpp).
+    struct JobEnd;
+    struct PrintOrder;
+    struct ChosenPrinter;
+    std::variant<PrintOrder, JobEnd> readOrder(const QString& path, const PrintConfig& cfg);
+    std::optional<JobEnd> waitForImage(const PrintOrder& order, const PrintConfig& cfg);
+    std::variant<ChosenPrinter, JobEnd> choosePrinter(const QString& printerId, const PrintConfig& cfg);
+    std::variant<int, JobEnd> printCopies(const PrintOrder& order, const PrintConfig& cfg,
+                                          const ChosenPrinter& printer);
     void log(const QString& text) const;
 
     Hooks h_;

@@ -188,6 +188,64 @@ TEST(FunctionTokens, TableOfForms) {
         EXPECT_EQ(evaluated(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
+// Every function token in both flavours, the spellings that are no token, and nesting inside a
+// {random,...}, which stays as written but is still scanned first like any other function.
+TEST(FunctionTokens, EveryTokenInBothFlavours) {
+    ShortenerSettings s;
+    s.apiUrl = QStringLiteral("http://127.0.0.1:1/api-create.php");  // nobody listens: the url itself
+    s.timeoutSeconds = 5;
+    SetShortenerSettings(s);
+    struct Case {
+        const char* in;
+        const char* hub;
+        const char* editor;  // nullptr: as in the hub
+    } cases[] = {
+        {"{left,2,abc}", "ab", nullptr},
+        {"{mid,1,1,abc}", "b", nullptr},
+        {"{right,2,abc}", "bc", nullptr},
+        {"{random,1,9}", "{random,1,9}", nullptr},
+        {"{field,2,a b}", "b", nullptr},
+        {"{field2,2,;,a;b}", "b", nullptr},
+        {"{first,ab cd}", "ab", nullptr},
+        {"{last,ab cd}", "cd", nullptr},
+        {"{urlencode,a \u00e9,}", "a%20\u00e9%2C", "a%20%C3%A9,"},
+        {"{urlEncode,a \u00e9,}", "a%20\u00e9%2C", "a%20%C3%A9,"},
+        {"{hulaencode,A b}", "a-b", nullptr},
+        {"{riduEncode,A b}", "a-b", nullptr},
+        {"{lower,AB}", "ab", nullptr},
+        {"{upper,ab}", "AB", nullptr},
+        {"{capitalize,aB}", "Ab", nullptr},
+        {"{default,,x}", "x", nullptr},
+        {"{if,1,a,b}", "a", nullptr},
+        {"{compare,a,a}", "1", nullptr},
+        {"{contains,abc,b}", "1", nullptr},
+        {"{tinyUrl,http://x}", "http://x", "{tinyUrl,http://x}"},
+        // Names are matched with their case, and only with the comma.
+        {"{Left,2,abc}", "{Left,2,abc}", nullptr},
+        {"{UPPER,ab}", "{UPPER,ab}", nullptr},
+        {"{URLENCODE,a b}", "{URLENCODE,a b}", nullptr},
+        {"{hulaEncode,A}", "{hulaEncode,A}", nullptr},
+        {"{riduencode,A}", "{riduencode,A}", nullptr},
+        {"{tinyurl,x}", "{tinyurl,x}", nullptr},
+        {"{upper}", "{upper}", nullptr},
+        {"{upper x}", "{upper x}", nullptr},
+        {"{field2x,1,a}", "{field2x,1,a}", nullptr},
+        // Nested in others.
+        {"{upper,{random,1,2}}", "{RANDOM,1,2}", nullptr},
+        {"{upper,{random,1}{lower,X}}", "{RANDOM,1x}", nullptr},
+        {"{upper,{x}{lower,X}}", "{Xx}", nullptr},
+        {"{left,3,{random,1,2}} {lower,A}", "{ra} a", nullptr},
+        {"{if,{tinyUrl,u},y,n}", "y", "{if,{tinyUrl,u},y,n}"},
+        {"{urlencode,{upper,\u00e9 x}}", "\u00c9%20X", "%C3%89%20X"},
+    };
+    for (const Case& c : cases) {
+        const QString in = QString::fromUtf8(c.in);
+        EXPECT_EQ(evaluated(in, TokenFlavor::Hub), QString::fromUtf8(c.hub)) << c.in;
+        EXPECT_EQ(evaluated(in, TokenFlavor::Editor), QString::fromUtf8(c.editor ? c.editor : c.hub)) << c.in;
+    }
+    SetShortenerSettings(ShortenerSettings{});
+}
+
 TEST(FunctionTokens, EditorFlavorDiffers) {
     EXPECT_EQ(evaluated(QString::fromUtf8("{urlencode,a b\u00e9}"), TokenFlavor::Editor), QString("a%20b%C3%A9"));
     EXPECT_EQ(evaluated(QString::fromUtf8("{urlencode,a b\u00e9}"), TokenFlavor::Hub), QString::fromUtf8("a%20b\u00e9"));

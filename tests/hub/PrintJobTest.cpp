@@ -36,6 +36,7 @@ struct CheckCase {
     const char* name;
     std::function<void(Summary&)> change;
     const char* log;  // after the path-free part; "%p" stands for the summary path
+    PrintJobResult result = PrintJobResult::Refused;
 };
 
 TEST_F(PrintJob, EachCheckEndsTheJobWithItsLogLine) {
@@ -57,7 +58,7 @@ TEST_F(PrintJob, EachCheckEndsTheJobWithItsLogLine) {
         {"md5 missing", [](Summary& s) { s.md5 = ""; s.outputPath = "prints/none.png"; },
          "Print thread: MD5 checksum missing in <output> tag, ignoring: %p"},
         {"image with other content", [](Summary& s) { s.md5 = QString(32, QLatin1Char('0')); },
-         "Print thread: print output chksum error (prints/print.png) in %p"},
+         "Print thread: print output chksum error (prints/print.png) in %p", PrintJobResult::Failed},
     };
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -65,7 +66,7 @@ TEST_F(PrintJob, EachCheckEndsTheJobWithItsLogLine) {
         c.change(s);
         const QString path = session(QStringLiteral("check.xml"), s);
         rig.log.clear();
-        EXPECT_NE(rig.print(path), PrintJobResult::Printed);
+        EXPECT_EQ(rig.print(path), c.result);
         EXPECT_EQ(lastLog(), QString::fromUtf8(c.log).replace(QStringLiteral("%p"), path));
         EXPECT_TRUE(rig.device->documents.isEmpty());
     }
@@ -77,6 +78,38 @@ TEST_F(PrintJob, EachCheckEndsTheJobWithItsLogLine) {
     tamsel::test::writeFile(dir.filePath("bad.xml"), "<tamsel_systems_photobooth><photo_information>");
     EXPECT_EQ(rig.print(dir.filePath("bad.xml")), PrintJobResult::Refused);
     EXPECT_EQ(lastLog(), QStringLiteral("Print thread: invalid XML file: ") + dir.filePath("bad.xml"));
+}
+
+TEST_F(PrintJob, AnOutputThatNamesAFolderIsRefused) {
+    QDir().mkpath(dir.filePath("prints/sub"));
+    Summary s;
+    s.outputPath = "prints/sub";
+    s.md5 = QString(32, QLatin1Char('a'));
+    const QString path = writeSession(dir.path(), "s.xml", s, QImage());
+    EXPECT_EQ(rig.print(path), PrintJobResult::Refused);
+    EXPECT_EQ(rig.log,
+              QStringList{QStringLiteral("Print thread: print output not found (prints/sub) in ") + path});
+}
+
+// The quota is read once, right after the copies, before the rest of the summary is checked.
+TEST_F(PrintJob, TheQuotaComesBeforeTheImagesPlace) {
+    rig.config.suppressPrintingWhenQuotaUsed = true;
+    Summary s;
+    s.prints = "3";
+    s.output = false;
+    rig.quota = 0;
+    const QString used = session("used.xml", s);
+    EXPECT_EQ(rig.print(used), PrintJobResult::Failed);
+    EXPECT_EQ(rig.log, QStringList{QStringLiteral("Print thread: print quota used, ignoring: ") + used});
+
+    rig.log.clear();
+    rig.quota = 1;
+    const QString limited = session("limited.xml", s);
+    EXPECT_EQ(rig.print(limited), PrintJobResult::Refused);
+    EXPECT_EQ(rig.log,
+              (QStringList{QStringLiteral("Print thread: the print quota allows 1 of 3 copies: ") + limited,
+                           QStringLiteral("Print thread: <output> tag not found, ignoring: ") + limited}));
+    EXPECT_EQ(rig.quota.load(), 1);
 }
 
 TEST_F(PrintJob, ImageOutsideTheFolderThroughALinkIsNotPrinted) {
@@ -318,6 +351,17 @@ TEST_F(PrintJob, PrinterErrors) {
     none.printers->systemDefault = [] { return std::optional<PrinterSetup>(); };
     EXPECT_EQ(none.print(path), PrintJobResult::Failed);
     EXPECT_EQ(none.log.last(), QStringLiteral("Error getting printer info"));
+
+    // A printer without a name is not named.
+    ThreadRig unnamed;
+    unnamed.printers->systemDefault = [] { return std::optional<PrinterSetup>(setupNamed(QString())); };
+    unnamed.device->openFails = true;
+    EXPECT_EQ(unnamed.print(path), PrintJobResult::Failed);
+    EXPECT_EQ(unnamed.log.last(), QStringLiteral("Error accessing printer"));
+    unnamed.device->openFails = false;
+    unnamed.device->metrics = {1200, 0, 1200, 1800};
+    EXPECT_EQ(unnamed.print(path), PrintJobResult::Failed);
+    EXPECT_EQ(unnamed.log.last(), QStringLiteral("Error print page size 0"));
 }
 
 TEST_F(PrintJob, PrinterIdChoosesTheStoredPrinter) {
@@ -473,6 +517,26 @@ TEST_F(PrintScan, FailedJobsComeBackOnlyWhenTheyMayPrint) {
     EXPECT_EQ(scan(), QStringList{}) << "neither right after its job";
     rig.pausedMs += (kPrintRetrySeconds + 1) * 1000;
     EXPECT_EQ(scan(), QStringList{"waiting.xml"}) << "the image may have come";
+}
+
+// Closing the hub while a job waits for its image ends the job without a word, and the summary
+// is not remembered as done: the next scan queues it at once.
+TEST_F(PrintScan, AJobStoppedByClosingIsNotRemembered) {
+    rig.config.maxAgeForPrintingInHours = 0;
+    rig.config.printWaitForOutputFileTimeout = 60;
+    Summary s;
+    s.md5 = QString(32, QLatin1Char('d'));
+    const QString path = writeSession(dir.path(), "late.xml", s, QImage());
+    rig.onPause = [&] {
+        if (rig.pausedMs >= 3000) rig.run = false;
+    };
+    rig.log.clear();
+    EXPECT_EQ(rig.print(path), PrintJobResult::Stopped);
+    EXPECT_EQ(rig.pausedMs, 3000);
+    EXPECT_TRUE(rig.log.isEmpty()) << rig.log.join('\n').toStdString();
+    rig.run = true;
+    rig.onPause = nullptr;
+    EXPECT_EQ(scan(), QStringList{"late.xml"});
 }
 
 TEST(PrintThreadLoop, PrintsQueuedSummariesAndEndsPromptly) {

@@ -241,6 +241,165 @@ TEST(PrintLayoutMouse, CaptionsAreHitAsDrawnAndStopAtThePageEdges) {
     e->LButtonUp();
 }
 
+namespace {
+
+CQRCode qrCode(double x, double y, double size) {
+    CQRCode q;
+    q.x = x, q.y = y, q.w = q.h = size;
+    return q;
+}
+
+CCaption caption(int x, int y) {
+    CCaption c;
+    c.text = QStringLiteral("Hello world");
+    c.x = x;
+    c.y = y;
+    c.alignment = QStringLiteral("center");
+    return c;
+}
+
+}  // namespace
+
+// With no button down, the cursor over the page shows what a press there would do; a hover
+// changes nothing and draws nothing.
+TEST(PrintLayoutMouse, HoverCursorShowsWhatAPressWouldDo) {
+    struct Case {
+        const char* what;
+        QList<int> photos, qrcodes, captions;
+        QPoint at;
+        LayoutCursor cursor;
+    } cases[] = {
+        {"one slot: a corner", {0}, {}, {}, {700, 450}, LayoutCursor::SizeAll},
+        {"one slot: just outside a corner", {0}, {}, {}, {695, 445}, LayoutCursor::SizeAll},
+        {"one slot: the rotation handle", {0}, {}, {}, {1050, 600}, LayoutCursor::Rotate},
+        {"one slot: inside", {0}, {}, {}, {800, 600}, LayoutCursor::Hand},
+        {"one slot: the middle of a side", {0}, {}, {}, {700, 600}, LayoutCursor::Hand},
+        {"one slot: outside", {0}, {}, {}, {1250, 600}, LayoutCursor::Arrow},
+        {"turned slot: a corner in its frame", {2}, {}, {}, {550, 700}, LayoutCursor::SizeAll},
+        {"turned slot: its rotation handle", {2}, {}, {}, {400, 1050}, LayoutCursor::Rotate},
+        {"turned slot: where an unturned corner would be", {2}, {}, {}, {200, 750}, LayoutCursor::Arrow},
+        {"one QR code: a corner", {}, {0}, {}, {250, 250}, LayoutCursor::SizeAll},
+        {"one QR code: inside", {}, {0}, {}, {300, 300}, LayoutCursor::Hand},
+        {"two slots: inside one", {0, 1}, {}, {}, {1500, 300}, LayoutCursor::Hand},
+        {"two slots: no handles", {0, 1}, {}, {}, {695, 445}, LayoutCursor::Arrow},
+        {"two slots: outside", {0, 1}, {}, {}, {1250, 600}, LayoutCursor::Arrow},
+        {"caption: over it", {}, {}, {0}, {1300, 1005}, LayoutCursor::Hand},
+        {"caption: elsewhere", {}, {}, {0}, {1250, 600}, LayoutCursor::Arrow},
+        {"caption and a slot: the slot's corner", {0}, {}, {0}, {700, 450}, LayoutCursor::SizeAll},
+        {"nothing chosen", {}, {}, {}, {800, 600}, LayoutCursor::Default},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Editor e;
+        e.s().print_layout = {slot(900, 600, 400, 300), slot(1500, 300, 200, 200),
+                              slot(400, 900, 400, 300, 90)};
+        e.s().print_QR_codes = {qrCode(300, 300, 100)};
+        e.s().print_captions = {caption(1300, 1000)};
+        ASSERT_TRUE(e->CaptionHit(0, QPointF(1300, 1005)));
+        // A press on empty paper first: a chosen caption is hit where it lay at the last press.
+        e->LButtonDown(QPoint(1790, 1190), {});
+        e->LButtonUp();
+        for (int i : c.photos) e->Photos().add(i);
+        for (int i : c.qrcodes) e->QRCodes().add(i);
+        for (int i : c.captions) e->Captions().add(i);
+        const CPhotoboothSettings before = e.s();
+        int redraws = 0;
+        e->onRedraw = [&] { ++redraws; };
+        e->MouseMove(c.at, {});
+        EXPECT_EQ(e->Cursor(), c.cursor);
+        EXPECT_EQ(e->DragMode(), DragNone);
+        EXPECT_EQ(redraws, 0);
+        EXPECT_TRUE(e.s() == before);
+    }
+}
+
+// A drag moves what is chosen by the pointer's way since the press, in print pixels of the
+// preview's scale; a chosen index that no longer exists is passed over.
+TEST(PrintLayoutMouse, DragMovesTheChosenObjectsAtThePreviewScale) {
+    Editor e;
+    e.s().print_layout = {slot(500, 500, 200, 200)};
+    e.s().print_QR_codes = {qrCode(900, 600, 100)};
+    e->UpdatePreviewRect(0, 900, 600);  // half size
+    ASSERT_EQ(e->PreviewRect(), QRect(0, 0, 900, 600));
+    int redraws = 0;
+    e->onRedraw = [&] { ++redraws; };
+    e->LButtonDown(QPoint(450, 300), {});
+    ASSERT_EQ(e->QRCodes().first(), 0);
+    ASSERT_EQ(e->DragMode(), DragMove);
+    redraws = 0;
+    e->MouseMove(QPoint(453, 296), {});
+    EXPECT_DOUBLE_EQ(e.s().print_QR_codes[0].x, 906);
+    EXPECT_DOUBLE_EQ(e.s().print_QR_codes[0].y, 592);
+    EXPECT_EQ(redraws, 1);
+    e->MouseMove(QPoint(451, 300), {});
+    EXPECT_DOUBLE_EQ(e.s().print_QR_codes[0].x, 902);
+    EXPECT_DOUBLE_EQ(e.s().print_QR_codes[0].y, 600);
+    EXPECT_DOUBLE_EQ(e.s().print_layout[0].x, 500);
+    EXPECT_EQ(e->Cursor(), LayoutCursor::Hand);
+
+    // Chosen, but gone: nothing moves and nothing is drawn.
+    e->QRCodes().clear();
+    e->QRCodes().add(3);
+    e->Photos().add(5);
+    redraws = 0;
+    e->MouseMove(QPoint(500, 400), {});
+    EXPECT_EQ(redraws, 0);
+    EXPECT_DOUBLE_EQ(e.s().print_QR_codes[0].x, 902);
+    EXPECT_DOUBLE_EQ(e.s().print_layout[0].x, 500);
+}
+
+// Captions move in whole pixels; slots chosen beside the dragged caption move with it.
+TEST(PrintLayoutMouse, DraggingACaptionCarriesTheChosenSlots) {
+    Editor e;
+    e.s().print_layout = {slot(1300, 800, 200, 200)};
+    e.s().print_captions = {caption(500, 300)};
+    e->LButtonDown(QPoint(500, 305), {});
+    ASSERT_EQ(e->Captions().first(), 0);
+    ASSERT_EQ(e->DragMode(), DragMove);
+    e->Photos().add(0);
+    int redraws = 0;
+    e->onRedraw = [&] { ++redraws; };
+    e->MouseMove(QPoint(510, 325), {});
+    EXPECT_EQ(e.s().print_captions[0].x, 510);
+    EXPECT_EQ(e.s().print_captions[0].y, 320);
+    EXPECT_DOUBLE_EQ(e.s().print_layout[0].x, 1310);
+    EXPECT_DOUBLE_EQ(e.s().print_layout[0].y, 820);
+    EXPECT_EQ(redraws, 2);
+}
+
+TEST(PrintLayoutMouse, ResizingATurnedSlotWorksInItsFrame) {
+    // A 400 x 300 slot at (900, 600) turned a quarter: its top-left corner lies at (1050, 400).
+    Editor e;
+    e.s().print_layout = {slot(900, 600, 400, 300, 90)};
+    e->Photos().add(0);
+    e->LButtonDown(QPoint(1050, 400), {});
+    ASSERT_EQ(e->DragMode(), DragTopLeft);
+    EXPECT_EQ(e->Cursor(), LayoutCursor::SizeAll);
+    e->MouseMove(QPoint(1080, 360), {});  // 10 % outwards along the diagonal
+    const CPhoto& p = e.s().print_layout[0];
+    EXPECT_NEAR(p.w, 440, 1e-9);
+    EXPECT_NEAR(p.h, 330, 1e-9);
+    EXPECT_DOUBLE_EQ(p.x, 915);
+    EXPECT_DOUBLE_EQ(p.y, 580);
+    EXPECT_DOUBLE_EQ(p.angle, 90);
+}
+
+TEST(PrintLayoutMouse, APressOnTheFixedCornerGivesNoDirectionToResize) {
+    // On a 2 x 2 slot every handle's zone covers the whole slot: a press at (1, 1) of its frame
+    // takes the top-left handle, whose fixed corner is that very point.
+    Editor e;
+    e.s().print_layout = {slot(900, 600, 2, 2)};
+    e->Photos().add(0);
+    e->LButtonDown(QPoint(901, 601), {});
+    ASSERT_EQ(e->DragMode(), DragTopLeft);
+    int redraws = 0;
+    e->onRedraw = [&] { ++redraws; };
+    e->MouseMove(QPoint(860, 560), {});
+    EXPECT_DOUBLE_EQ(e.s().print_layout[0].w, 2);
+    EXPECT_DOUBLE_EQ(e.s().print_layout[0].x, 900);
+    EXPECT_EQ(redraws, 0);
+}
+
 // ---- Undo and redo -------------------------------------------------------------------------
 
 TEST(PrintLayoutUndo, HistorySequences) {
