@@ -5,7 +5,7 @@
 
 #include "common/EventInfo.h"
 #include "platform/LogSink.h"
-#include "hub/app/HubState.h"
+#include "hub/service/HubState.h"
 #include "hub/core/HubSettings.h"
 #include "hub/server/StatusReceiver.h"
 

@@ -1,4 +1,4 @@
-#include "hub/app/HubService.h"
+#include "hub/service/HubService.h"
 
 #include "common/JobPool.h"
 #include "common/Tokens.h"

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "hub/core/HubSettings.h"
-#include "hub/app/HubState.h"
+#include "hub/service/HubState.h"
 
 #include <QString>
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "hub/app/HubState.h"
+#include "hub/service/HubState.h"
 
 namespace tamsel::hub {
 

@@ -1,4 +1,4 @@
-#include "hub/app/HubTimer.h"
+#include "hub/service/HubTimer.h"
 
 #include "common/EventInfo.h"
 #include "common/Helpers.h"
