@@ -2,7 +2,7 @@
 // screen holds for themes that have or lack its images.
 #include "CreateTestSupport.h"
 
-#include "editor/app/create/EventCreator.h"
+#include "editor/create/EventCreator.h"
 
 #include <QTemporaryDir>
 

@@ -6,7 +6,7 @@
 #include "common/ui/MessageBox.h"
 #include "editor/app/EditorSettings.h"
 #include "editor/app/TamselEditorDlg.h"
-#include "editor/app/create/EventCreator.h"
+#include "editor/create/EventCreator.h"
 #include "editor/app/create/SetupWizard.h"
 #include "editor/shared/EditorUi.h"
 #include "editor/sync/EditorInstances.h"

@@ -2,8 +2,8 @@
 // back from a created event.
 #pragma once
 
-#include "editor/app/create/GifWriter.h"
-#include "editor/app/create/WizardAnswers.h"
+#include "editor/create/GifWriter.h"
+#include "editor/create/WizardAnswers.h"
 #include "editor/model/PhotoboothSettings.h"
 
 #include "tests/support/TestSupport.h"

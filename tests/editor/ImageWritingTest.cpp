@@ -1,7 +1,7 @@
 // The image writers of event creation: the fast PNG writer, the background saver and the
 // animated GIF writer of the suite's theme, each read back by Qt's own readers.
-#include "editor/app/create/GifWriter.h"
-#include "editor/app/create/ImageSaver.h"
+#include "editor/create/GifWriter.h"
+#include "editor/create/ImageSaver.h"
 
 #include "tests/support/TestSupport.h"
 

@@ -2,8 +2,8 @@
 // shared cipher, digest, URL encoding and QR renderer.
 #include "common/Cipher.h"
 #include "common/UrlEncoding.h"
-#include "editor/app/QrCliSupport.h"
-#include "editor/app/QrCommandLine.h"
+#include "editor/qrcli/QrCliSupport.h"
+#include "editor/qrcli/QrCommandLine.h"
 #include "editor/model/XmlHelpers.h"
 #include "editor/sync/QRCodeRenderer.h"
 

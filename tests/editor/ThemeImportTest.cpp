@@ -2,8 +2,8 @@
 // the copies of GIFs, movies and keyboards into a profile folder.
 #include "CreateTestSupport.h"
 
-#include "editor/app/create/ThemeCache.h"
-#include "editor/app/create/ThemeImport.h"
+#include "editor/create/ThemeCache.h"
+#include "editor/create/ThemeImport.h"
 
 #include <QImageReader>
 #include <QTemporaryDir>

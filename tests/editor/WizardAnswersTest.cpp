@@ -1,6 +1,6 @@
 // The setup wizard's remembered answers and the screens of its devices.
 #include "editor/app/EditorSettings.h"
-#include "editor/app/create/WizardAnswers.h"
+#include "editor/create/WizardAnswers.h"
 #include "platform/RegStore.h"
 
 #include <QFile>

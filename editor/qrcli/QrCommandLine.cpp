@@ -1,7 +1,7 @@
-#include "editor/app/QrCommandLine.h"
+#include "editor/qrcli/QrCommandLine.h"
 
 #include "common/UrlEncoding.h"
-#include "editor/app/QrCliSupport.h"
+#include "editor/qrcli/QrCliSupport.h"
 
 #include <cctype>
 #include <cerrno>

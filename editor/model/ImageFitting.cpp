@@ -1,4 +1,4 @@
-#include "editor/touchscreen/ImageFitting.h"
+#include "editor/model/ImageFitting.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "editor/app/create/ThemeCache.h"
+#include "editor/create/ThemeCache.h"
 
 #include "common/Helpers.h"
 

@@ -1,13 +1,13 @@
 // The frame of a new event (folders, settings from the answers, print and GIF layouts,
 // canvases, background) and its saving. The screens are drawn in EventScreens.cpp.
-#include "editor/app/create/EventCreator.h"
+#include "editor/create/EventCreator.h"
 
 #include "common/Helpers.h"
-#include "editor/app/create/CanvasMemory.h"
-#include "editor/app/create/ImageSaver.h"
-#include "editor/app/create/ThemeCache.h"
+#include "editor/create/CanvasMemory.h"
+#include "editor/create/ImageSaver.h"
+#include "editor/create/ThemeCache.h"
 #include "editor/sync/FolderManifest.h"
-#include "editor/touchscreen/ImageFitting.h"
+#include "editor/model/ImageFitting.h"
 #include "platform/Paths.h"
 
 #include <QDir>

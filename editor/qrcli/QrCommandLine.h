@@ -8,7 +8,7 @@
 // editor's shared ones).
 #pragma once
 
-#include "editor/shared/MakerWebApp.h"
+#include "editor/model/MakerWebApp.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "editor/app/QrCliSupport.h"
+#include "editor/qrcli/QrCliSupport.h"
 
 #include "common/CipherParams.h"
 #include "editor/sync/QRModules.h"

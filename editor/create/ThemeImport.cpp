@@ -1,11 +1,12 @@
-#include "editor/app/create/ThemeImport.h"
+#include "editor/create/ThemeImport.h"
 
 #include "common/Helpers.h"
-#include "editor/app/create/ThemeCache.h"
+#include "editor/create/ThemeCache.h"
 #include "editor/model/PrintLayoutObjects.h"
 #include "editor/model/XmlHelpers.h"
 #include "platform/Paths.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -363,6 +364,15 @@ bool ImportThemeKeyboards(const QString& keyboardName, const QString& destFolder
             CopyThemeFile(themeFolder, path, joined(destFolder, errorImage));
     }
     return true;
+}
+
+QString DefaultThemesFolder() {
+    const QString docs = documentsFolder();
+    if (!docs.isEmpty()) {
+        const QString themes = QDir(docs).filePath(QStringLiteral("Tamsel Didav for iPad/themes"));
+        if (QFileInfo(themes).isDir()) return themes;
+    }
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("themes"));
 }
 
 }  // namespace tamsel::editor

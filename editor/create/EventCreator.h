@@ -11,8 +11,8 @@
 //        then c.event() is the new event for the events list.
 #pragma once
 
-#include "editor/app/create/ThemeImport.h"
-#include "editor/app/create/WizardAnswers.h"
+#include "editor/create/ThemeImport.h"
+#include "editor/create/WizardAnswers.h"
 #include "editor/model/EventInfo.h"
 #include "editor/model/PhotoboothSettings.h"
 

@@ -1,4 +1,4 @@
-#include "editor/app/create/ImageSaver.h"
+#include "editor/create/ImageSaver.h"
 
 #include "common/JobPool.h"
 

@@ -77,4 +77,8 @@ bool ImportThemeKeyboards(const QString& keyboardName, const QString& destFolder
 // "Unable to copy file:\n" + dest when dest cannot be written.
 void CopyThemeFile(const QString& themeFolder, const QString& source, const QString& dest);
 
+// The folder whose sub-folders are the themes: "Tamsel Didav for iPad/themes" in the user's
+// documents when it exists, else "themes" beside the program.
+QString DefaultThemesFolder();
+
 }  // namespace tamsel::editor

@@ -2,10 +2,10 @@
 // screens of photos, GIFs and videos (one overlay per style and mirroring choice where the
 // answers ask for them), preview, print confirmation, playback and share screens, with the
 // touch areas of their buttons and the theme's animations beside them.
-#include "editor/app/create/EventCreator.h"
+#include "editor/create/EventCreator.h"
 
-#include "editor/app/create/CanvasMemory.h"
-#include "editor/app/create/ImageSaver.h"
+#include "editor/create/CanvasMemory.h"
+#include "editor/create/ImageSaver.h"
 #include "editor/model/XmlHelpers.h"
 
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "editor/app/create/WizardAnswers.h"
+#include "editor/create/WizardAnswers.h"
 
 #include "platform/RegStore.h"
 

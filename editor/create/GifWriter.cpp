@@ -1,4 +1,4 @@
-#include "editor/app/create/GifWriter.h"
+#include "editor/create/GifWriter.h"
 
 #include <climits>
 #include <unordered_map>

@@ -1,4 +1,4 @@
-#include "editor/app/create/CanvasMemory.h"
+#include "editor/create/CanvasMemory.h"
 
 #include <sys/mman.h>
 
