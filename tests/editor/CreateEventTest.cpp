@@ -1,6 +1,6 @@
 // "Create event..." from the main window: the wizard answered offscreen, the event made from a
 // small theme, its files checked, listed in events.xml, and served back by the sync server.
-#include "CreateTestSupport.h"
+#include "tests/create/CreateTestSupport.h"
 #include "LifecycleTestSupport.h"
 
 #include "common/ui/MessageBox.h"

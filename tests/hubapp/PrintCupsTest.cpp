@@ -12,8 +12,9 @@
 #include "platform/RegStore.h"
 #include "tests/hub/HubPorts.h"
 #include "tests/hub/PrintTestSupport.h"
-#include "tests/hub/PrivateCups.h"
+#include "tests/hubapp/PrivateCups.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QApplication>
 #include <QDir>

@@ -21,7 +21,7 @@
 #include "platform/RegStore.h"
 #include "tests/hub/HubPorts.h"
 #include "tests/hub/ServerIpad.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>

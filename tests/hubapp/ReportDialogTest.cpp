@@ -9,7 +9,7 @@
 #include "common/Cipher.h"
 #include "common/ui/MessageBox.h"
 #include "tests/hub/ReportTree.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>

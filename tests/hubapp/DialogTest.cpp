@@ -1,5 +1,5 @@
-// The Preferences, Event Info and Status Log Settings dialogs: their checks, offscreen, with
-// the message boxes read by ScriptedMessageBoxes.
+// The Preferences, Event Info, Status Log Settings and File Purge Settings dialogs: their
+// checks, offscreen, with the message boxes read by ScriptedMessageBoxes.
 #include "hub/app/EventInfoDialog.h"
 #include "hub/app/PreferencesDialog.h"
 #include "hub/app/PurgeSettingsDialog.h"
@@ -243,6 +243,42 @@ TEST(DialogStatusLog, DefaultPathKeepsCheckAndEmptyPathRefused) {
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_TRUE(dlg.logStatusMsgs);
     EXPECT_EQ(dlg.statusLogPath, "{documents}/Tamsel Didav for iPad/status_log_{dateLess8h}.log");
+}
+
+TEST(PurgeDialog, ShowsChecksAndTakesOver) {
+    tamsel::ScriptedMessageBoxes boxes;
+    CPurgeSettingsDialog dlg;
+    EXPECT_EQ(dlg.windowTitle(), "File Purge Settings");
+    dlg.purgeFiles = true;
+    dlg.purgeAgeInHours = 12;
+    dlg.purgeBaseDir = "/data/x";
+    dlg.showMembers();
+    EXPECT_TRUE(dlg.purgeCheck()->isChecked());
+    EXPECT_EQ(dlg.ageEdit()->text(), "12");
+    EXPECT_EQ(dlg.baseDirEdit()->text(), "/data/x");
+
+    for (const char* bad : {"0", "1001", "abc", ""}) {
+        dlg.ageEdit()->setText(bad);
+        dlg.setResult(0);
+        dlg.accept();
+        EXPECT_NE(dlg.result(), QDialog::Accepted) << bad;
+    }
+    EXPECT_EQ(boxes.texts().size(), 4);
+    EXPECT_EQ(boxes.texts().value(0), "Please enter an integer between 1 and 1000.");
+
+    // "Set defaults" leaves the check box alone.
+    dlg.purgeCheck()->setChecked(false);
+    dlg.defaultsButton()->click();
+    EXPECT_FALSE(dlg.purgeCheck()->isChecked());
+    EXPECT_EQ(dlg.ageEdit()->text(), "24");
+    EXPECT_EQ(dlg.baseDirEdit()->text(), "{documents}/Tamsel Didav for iPad/downloads");
+
+    dlg.ageEdit()->setText("1000");
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_FALSE(dlg.purgeFiles);
+    EXPECT_EQ(dlg.purgeAgeInHours, 1000);
+    EXPECT_EQ(dlg.purgeBaseDir, "{documents}/Tamsel Didav for iPad/downloads");
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 // The setup wizard's remembered answers and the screens of its devices.
-#include "editor/app/EditorSettings.h"
 #include "editor/create/WizardAnswers.h"
 #include "platform/RegStore.h"
 
@@ -12,11 +11,14 @@ using namespace tamsel::editor;
 
 namespace {
 
+// The editor's settings key (EditorSettingsKeyPath()), where "Create event..." keeps the answers.
+const QString kEditorKeyPath = QStringLiteral("TamselEditor\\100");
+
 class WizardStore : public ::testing::Test {
 protected:
-    void SetUp() override { QFile::remove(RegKey::open(EditorSettingsKeyPath()).filePath()); }
-    void TearDown() override { QFile::remove(RegKey::open(EditorSettingsKeyPath()).filePath()); }
-    RegKey key() { return RegKey::open(EditorSettingsKeyPath()); }
+    void SetUp() override { QFile::remove(RegKey::open(kEditorKeyPath).filePath()); }
+    void TearDown() override { QFile::remove(RegKey::open(kEditorKeyPath).filePath()); }
+    RegKey key() { return RegKey::open(kEditorKeyPath); }
 };
 
 TEST_F(WizardStore, FirstRunKeepsTheDefaults) {

@@ -1,4 +1,4 @@
-#include "tests/hub/PrivateCups.h"
+#include "tests/hubapp/PrivateCups.h"
 
 #include "tests/support/TestSupport.h"
 
