@@ -83,21 +83,27 @@ function(tamsel_library name dir)
   tamsel_use_pch(${name})
 endfunction()
 
-# tamsel_gtest(NAME DIR [LIBS ...] [ONE_AT_A_TIME]): one GoogleTest program of every .cpp in DIR,
-# each suite run by ctest as a process of its own (NAME.Suite). A QApplication (offscreen in the
-# tests) exists. The suites run side by side, also with those of other areas: each test process
-# has a home of its own (settings, documents, runtime folder; tests/support/TestSupport.h), and a
-# test binds port 0 or, where a program's settings name its ports, ports reserved for it alone
+# tamsel_gtest(NAME DIR [LIBS ...] [CORE] [ONE_AT_A_TIME]): one GoogleTest program of every .cpp in
+# DIR, each suite run by ctest as a process of its own (NAME.Suite). A QApplication (offscreen in
+# the tests) exists; with CORE, for the tests of core libraries, a QGuiApplication, and the
+# program links no Qt Widgets through its test support (tests/support/CoreTestMain.cpp). The
+# suites run side by side, also with those of other areas: each test process has a home of its
+# own (settings, documents, runtime folder; tests/support/TestSupport.h), and a test binds port 0
+# or, where a program's settings name its ports, ports reserved for it alone
 # (test::reservedPort), never a fixed one. ONE_AT_A_TIME runs the program's suites one after
 # another instead, for an area not yet checked for that.
 function(tamsel_gtest name dir)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "ONE_AT_A_TIME" "" "")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "CORE;ONE_AT_A_TIME" "" "")
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT srcs)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE tamsel_test_support GTest::gtest GTest::gmock ${arg_UNPARSED_ARGUMENTS})
+  set(support tamsel_test_widgets)
+  if(arg_CORE)
+    set(support tamsel_test_core_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${support} GTest::gtest GTest::gmock ${arg_UNPARSED_ARGUMENTS})
   tamsel_use_pch(${name} TESTS)
   # Linked position-dependent: a sanitizer build of a test program carries some three million
   # relative relocations, and applying them at each start took half the time of a short test,

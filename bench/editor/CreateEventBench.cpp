@@ -3,7 +3,7 @@
 // Goal: under 2 s on 8 cores. Anchor: the same event with its images encoded on one thread.
 #include "bench/common/Median.h"
 #include "bench/common/PeakMemory.h"
-#include "editor/app/create/EventCreator.h"
+#include "editor/create/EventCreator.h"
 #include "editor/themes/ThemeArt.h"
 
 #include <QDir>

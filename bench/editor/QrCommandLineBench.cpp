@@ -1,7 +1,7 @@
 // Whole-process time of TamselEditor's command-line QR mode against `qrencode -o` for the
 // same text: N runs each, alternating, and the ratio of the medians (goal: at most 2).
 #include "bench/common/Median.h"
-#include "editor/app/QrCommandLine.h"
+#include "editor/qrcli/QrCommandLine.h"
 
 #include <algorithm>
 #include <chrono>

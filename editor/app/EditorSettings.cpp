@@ -1,7 +1,7 @@
 #include "editor/app/EditorSettings.h"
 
 #include "common/Cipher.h"
-#include "editor/app/QrCommandLine.h"
+#include "editor/qrcli/QrCommandLine.h"
 #include "platform/Paths.h"
 #include "platform/RegSettings.h"
 #include "platform/RegStore.h"

@@ -1,11 +1,12 @@
 // TamselEditor: start-up.
 //
 // With -qr_path (and the other -qr_ options) the program writes a QR code image and ends
-// without any window (QrCommandLine.h). Every other start opens the Event Editor window.
+// without any window (editor/qrcli/QrCommandLine.h). Every other start opens the Event Editor
+// window.
 // The program built as TamselEditor carries only the QR mode and starts the window program
 // TamselEditorWindow beside it for the window, so that scripts calling the QR mode never
 // wait for the window libraries to load.
-#include "editor/app/QrCommandLine.h"
+#include "editor/qrcli/QrCommandLine.h"
 
 #include <iostream>
 #include <string>

@@ -1,6 +1,6 @@
 #include "editor/shared/EditorGlobals.h"
 
-#include "editor/shared/MakerWebApp.h"
+#include "editor/model/MakerWebApp.h"
 
 namespace tamsel::editor {
 

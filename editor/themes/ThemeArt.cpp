@@ -2,8 +2,8 @@
 // taken from elsewhere.
 #include "editor/themes/ThemeArt.h"
 
-#include "editor/app/create/GifWriter.h"
-#include "editor/app/create/ImageSaver.h"
+#include "editor/create/GifWriter.h"
+#include "editor/create/ImageSaver.h"
 #include "editor/model/PhotoboothSettings.h"
 #include "editor/model/ProgramVersion.h"
 #include "editor/model/XmlHelpers.h"

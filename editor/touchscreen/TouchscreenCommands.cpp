@@ -1,7 +1,7 @@
 #include "editor/touchscreen/TouchscreenCommands.h"
 
 #include "common/ImageHelpers.h"
-#include "editor/touchscreen/ImageFitting.h"
+#include "editor/model/ImageFitting.h"
 #include "editor/touchscreen/KeyboardActions.h"
 #include "editor/touchscreen/TouchscreenCanvas.h"
 #include "editor/touchscreen/TouchscreenDocument.h"

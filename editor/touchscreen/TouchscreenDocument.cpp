@@ -1,6 +1,6 @@
 #include "editor/touchscreen/TouchscreenDocument.h"
 
-#include "editor/touchscreen/ImageFitting.h"
+#include "editor/model/ImageFitting.h"
 #include "editor/touchscreen/KeyboardActions.h"
 #include "editor/touchscreen/KeyboardScreenFile.h"
 #include "platform/Paths.h"

@@ -9,7 +9,7 @@
 #include "common/ui/WindowHints.h"
 #include "hub/app/AboutDlg.h"
 #include "hub/app/EmailSettingsDialog.h"
-#include "hub/app/HubService.h"
+#include "hub/service/HubService.h"
 #include "hub/app/EventInfoDialog.h"
 #include "hub/app/PreferencesDialog.h"
 #include "hub/app/PrinterSetupDialog.h"

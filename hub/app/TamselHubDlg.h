@@ -1,14 +1,14 @@
 // The main window of TamselHub: the settings, the shared state the workers use, the 100 ms
 // timer (log, event information, STATUS, device list, PING), the menu commands and the
 // shutdown. The workers themselves (upload server, print, sending, purge) are the hub service's
-// (hub/app/HubService.h); the window starts it, hands it the settings and stops it at Close.
+// (hub/service/HubService.h); the window starts it, hands it the settings and stops it at Close.
 #pragma once
 
 #include "common/ui/WidgetForwards.h"
-#include "hub/app/HubService.h"
+#include "hub/service/HubService.h"
 #include "hub/core/HubSettings.h"
-#include "hub/app/HubState.h"
-#include "hub/app/HubTimer.h"
+#include "hub/service/HubState.h"
+#include "hub/service/HubTimer.h"
 #include "hub/core/HubSettings.h"
 
 #include <QDialog>

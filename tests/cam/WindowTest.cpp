@@ -15,7 +15,7 @@
 #include "platform/RegStore.h"
 #include "tests/cam/CamTestSupport.h"
 #include "tests/cam/ScriptedIpad.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,12 +1,12 @@
 // "Create event..." from the main window: the wizard answered offscreen, the event made from a
 // small theme, its files checked, listed in events.xml, and served back by the sync server.
-#include "CreateTestSupport.h"
+#include "tests/create/CreateTestSupport.h"
 #include "LifecycleTestSupport.h"
 
 #include "common/ui/MessageBox.h"
 #include "editor/app/EditorSettings.h"
 #include "editor/app/TamselEditorDlg.h"
-#include "editor/app/create/EventCreator.h"
+#include "editor/create/EventCreator.h"
 #include "editor/app/create/SetupWizard.h"
 #include "editor/shared/EditorUi.h"
 #include "editor/sync/EditorInstances.h"

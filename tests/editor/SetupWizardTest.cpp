@@ -1,5 +1,5 @@
 // The setup wizard offscreen: its three pages, their defaults, checks and enable rules.
-#include "CreateTestSupport.h"
+#include "tests/create/CreateTestSupport.h"
 
 #include "common/ui/MessageBox.h"
 #include "editor/app/create/SetupWizard.h"

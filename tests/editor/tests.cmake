@@ -1,5 +1,4 @@
-# The editor tests run the TamselEditor program itself (command-line QR mode) and read the
-# version every program file of the suite carries.
+# The editor tests read the version every program file of the suite carries.
 if(TARGET editor_tests)
   add_dependencies(editor_tests TamselEditor TamselEditorWindow TamselHub TamselCam)
   target_compile_definitions(editor_tests PRIVATE

@@ -1,6 +1,6 @@
 // The state the hub's threads share: log time stamps, the print queue's duplicate rule and
 // access from several threads at once.
-#include "hub/app/HubState.h"
+#include "hub/service/HubState.h"
 
 #include <gtest/gtest.h>
 #include <thread>

@@ -1,6 +1,6 @@
 // The hub's 100 ms timer ticked with an injected clock: PING schedule and content, log flush
 // and status log file, STATUS into the device list, refresh, ageing and the labels.
-#include "hub/app/HubTimer.h"
+#include "hub/service/HubTimer.h"
 #include "hub/core/HubLogic.h"
 
 #include "common/Cipher.h"

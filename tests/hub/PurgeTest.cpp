@@ -1,16 +1,12 @@
 // File purge with an injected clock: what goes, what stays (kinds, read-only entries, links,
-// "events" and "themes"), empty folders, the thread's log lines, and the settings dialog.
-#include "common/ui/MessageBox.h"
-#include "hub/app/PurgeSettingsDialog.h"
+// "events" and "themes"), empty folders and the thread's log lines. (Its settings dialog:
+// tests/hubapp/DialogTest.cpp.)
 #include "hub/server/PurgeWorker.h"
 #include "tests/support/TestSupport.h"
 
-#include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -231,44 +227,6 @@ TEST_F(PurgeFixture, ThreadPassesLogAndStop) {
     EXPECT_FALSE(running);
     std::lock_guard<std::mutex> g(lm);
     EXPECT_EQ(labels.mid(0, 3), (QStringList{"Purging file in: " + base, "Purging empty folders: " + base, QString()}));
-}
-
-// ---- the dialog ---------------------------------------------------------------------------------
-
-TEST(PurgeDialog, ShowsChecksAndTakesOver) {
-    tamsel::ScriptedMessageBoxes boxes;
-    CPurgeSettingsDialog dlg;
-    EXPECT_EQ(dlg.windowTitle(), "File Purge Settings");
-    dlg.purgeFiles = true;
-    dlg.purgeAgeInHours = 12;
-    dlg.purgeBaseDir = "/data/x";
-    dlg.showMembers();
-    EXPECT_TRUE(dlg.purgeCheck()->isChecked());
-    EXPECT_EQ(dlg.ageEdit()->text(), "12");
-    EXPECT_EQ(dlg.baseDirEdit()->text(), "/data/x");
-
-    for (const char* bad : {"0", "1001", "abc", ""}) {
-        dlg.ageEdit()->setText(bad);
-        dlg.setResult(0);
-        dlg.accept();
-        EXPECT_NE(dlg.result(), QDialog::Accepted) << bad;
-    }
-    EXPECT_EQ(boxes.texts().size(), 4);
-    EXPECT_EQ(boxes.texts().value(0), "Please enter an integer between 1 and 1000.");
-
-    // "Set defaults" leaves the check box alone.
-    dlg.purgeCheck()->setChecked(false);
-    dlg.defaultsButton()->click();
-    EXPECT_FALSE(dlg.purgeCheck()->isChecked());
-    EXPECT_EQ(dlg.ageEdit()->text(), "24");
-    EXPECT_EQ(dlg.baseDirEdit()->text(), "{documents}/Tamsel Didav for iPad/downloads");
-
-    dlg.ageEdit()->setText("1000");
-    dlg.accept();
-    EXPECT_EQ(dlg.result(), QDialog::Accepted);
-    EXPECT_FALSE(dlg.purgeFiles);
-    EXPECT_EQ(dlg.purgeAgeInHours, 1000);
-    EXPECT_EQ(dlg.purgeBaseDir, "{documents}/Tamsel Didav for iPad/downloads");
 }
 
 TEST_F(PurgeFixture, JoinEndsTheStartDelayEvenWhileTheRunFlagStaysOn) {

@@ -5,6 +5,6 @@ foreach(entry request peer_values)
     ${CMAKE_CURRENT_LIST_DIR}/fuzz_corpus/${entry} tamsel_hub_server)
 endforeach()
 
-# The upload server's cases (iPads at once, trickling and held peers, the memory budget) and the
-# close during an upload once more under small and large socket buffers.
-tamsel_gtest_socket_buffers(hub_tests "ServerFixture.*:AppFixture.ClosingWhileAnIpadIsStillSendingIsBounded")
+# The upload server's cases (iPads at once, trickling and held peers, the memory budget) once more
+# under small and large socket buffers (the close during an upload: tests/hubapp/tests.cmake).
+tamsel_gtest_socket_buffers(hub_tests "ServerFixture.*")

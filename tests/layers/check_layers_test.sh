@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
-# The layer check on a copy of the tree: it passes as the tree stands, and it fails on an
-# upward include (a core library including a window), on a folder the table does not list and
-# on headers that declare names outside their area's namespace, naming each offending line.
+# The layer check on a copy of the tree: it passes as the tree stands, and it fails on each kind
+# of planted fault, naming each offending place: upward includes (quoted and in angle brackets),
+# Qt Widgets headers in core folders, a folder the table does not list, headers that declare
+# names outside their area's namespace, CMake link lines against the table and targets the
+# table does not name.
 set -euo pipefail
 src=$1
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cp -r "$src/README.md" "$src/platform" "$src/common" "$src/editor" "$src/hub" "$src/cam" "$tmp/"
 check() { python3 "$src/scripts/check-layers" "$tmp"; }
+# plant FILE LINE...: appends the lines to FILE and prints the number of the first.
+plant() { local file=$1; shift; echo $(( $(wc -l <"$file") + 1 )); printf '%s\n' "$@" >>"$file"; }
 
 check || { echo "FAIL: the tree as it stands does not pass"; exit 1; }
 
 sed -i '1a #include "hub/app/TamselHubDlg.h"' "$tmp/hub/server/UploadServer.cpp"
+# The same upward include in angle brackets (the tree's root is on every include path), after
+# one that the table allows.
+printf '#include <hub/core/HubSettings.h>\n#include <hub/app/TamselHubDlg.h>\n' >"$tmp/hub/server/PlantedAngle.cpp"
 mkdir "$tmp/cam/extra" && touch "$tmp/cam/extra/Extra.h"
 # A hub header in the namespace of the layer below it, one with a sub-namespace of another area,
 # and a camera header with a function outside any namespace (after a forward declaration, which
@@ -22,11 +29,69 @@ printf '#pragma once\nclass QWidget;\nnamespace tamsel::net {\nclass UdpSocket;\
     >"$tmp/cam/link/Planted.h"
 expected=(
   'hub/server/UploadServer.cpp:2: hub/app/TamselHubDlg.h'
+  'hub/server/PlantedAngle.cpp:2: hub/app/TamselHubDlg.h'
   "cam/extra/: folder not in the README's layer table"
   'hub/server/Planted.h:2: namespace tamsel is not tamsel::hub'
   'hub/core/Planted.h:2: namespace tamsel::cam::hub is not tamsel::hub'
   'cam/link/Planted.h:6: declared outside namespace tamsel::cam'
 )
+
+# Qt headers, one planted source each: folder | include line | what the check says, - for nothing.
+qt_cases=(
+  'hub/core|#include <QDialog>|QDialog: Qt Widgets header in a core folder'
+  'common|#include <QtWidgets/QWidget>|QtWidgets/QWidget: Qt Widgets header in a core folder'
+  'cam/link|#include "QApplication"|QApplication: Qt Widgets header in a core folder'
+  'editor/sync|#include <QSvgWidget>|QSvgWidget: Qt SvgWidgets header in a core folder'
+  'hub/sharing|#include <QPrinter>|QPrinter: Qt PrintSupport header in a core folder'
+  'hub/print|#include <QPrintDialog>|QPrintDialog: Qt PrintSupport widget header in a core folder'
+  'hub/print|#include <QtPrintSupport>|QtPrintSupport: Qt PrintSupport widget header in a core folder'
+  'hub/print|#include <QPrinterInfo>|-'
+  'hub/core|#include <QImage>|-'
+  'editor/pages|#include <QDialog>|-'
+)
+for i in "${!qt_cases[@]}"; do
+  IFS='|' read -r folder include said <<<"${qt_cases[$i]}"
+  echo "$include" >"$tmp/$folder/PlantedQt$i.cpp"
+  [ "$said" = - ] || expected+=("$folder/PlantedQt$i.cpp:1: $said")
+done
+
+# CMake link lines against the table: a library above, a library outside the table, Qt Widgets
+# and Qt PrintSupport in core libraries; a library and a program the table does not name.
+hub=$(plant "$tmp/hub/CMakeLists.txt" \
+  'target_link_libraries(tamsel_hub_server PRIVATE tamsel_hub_app)' \
+  'target_link_libraries(tamsel_hub_core PUBLIC Qt6::Widgets)' \
+  'target_link_libraries(tamsel_hub_sharing PRIVATE Qt6::PrintSupport tamsel_test_support)' \
+  'add_library(tamsel_hub_helpers STATIC core/HubLogic.cpp)')
+editor=$(plant "$tmp/editor/CMakeLists.txt" \
+  'target_link_libraries(tamsel_editor_model  # a link line over two lines' \
+  '  PRIVATE Qt6::Core tamsel_editor_sync)')
+cam=$(plant "$tmp/cam/CMakeLists.txt" \
+  'tamsel_library(tamsel_cam_extra ${CMAKE_CURRENT_SOURCE_DIR}/extra PUBLIC tamsel_cam_log)' \
+  'add_executable(TamselExtra extra/main.cpp)')
+expected+=(
+  "hub/CMakeLists.txt:$hub: tamsel_hub_server links tamsel_hub_app"
+  "hub/CMakeLists.txt:$((hub + 1)): tamsel_hub_core links Qt6::Widgets in a core folder"
+  "hub/CMakeLists.txt:$((hub + 2)): tamsel_hub_sharing links Qt6::PrintSupport in a core folder"
+  "hub/CMakeLists.txt:$((hub + 2)): tamsel_hub_sharing links tamsel_test_support, no library of the layer table"
+  "hub/CMakeLists.txt:$((hub + 3)): tamsel_hub_helpers: not named in the README's row of hub/core"
+  "editor/CMakeLists.txt:$((editor + 1)): tamsel_editor_model links tamsel_editor_sync"
+  "cam/CMakeLists.txt:$cam: tamsel_cam_extra: cam/extra is not in the README's layer table"
+  "cam/CMakeLists.txt:$((cam + 1)): TamselExtra: cam/extra is not in the README's layer table"
+)
+# Rows that do not name their libraries truthfully: one leaves a library out, one names a
+# library that no CMake file builds.
+sed -i 's/| tamsel_editor_themes, TamselThemeMaker |/| TamselThemeMaker |/; s/| tamsel_cam_log |/| tamsel_cam_logs |/' \
+    "$tmp/README.md"
+line_of() { grep -nF "$1" "$2" | cut -d: -f1; }
+themes=$(line_of 'tamsel_library(tamsel_editor_themes ' "$tmp/editor/CMakeLists.txt")
+cam_log=$(line_of 'tamsel_library(tamsel_cam_log ' "$tmp/cam/CMakeLists.txt")
+row=$(line_of '| tamsel_cam_logs |' "$tmp/README.md")
+expected+=(
+  "editor/CMakeLists.txt:$themes: tamsel_editor_themes: not named in the README's row of editor/themes"
+  "cam/CMakeLists.txt:$cam_log: tamsel_cam_log: not named in the README's row of cam/log"
+  "README.md:$row: tamsel_cam_logs: no target of that name in cam/log"
+)
+
 set +e
 out=$(check 2>/dev/null)
 rc=$?
@@ -36,4 +101,14 @@ for line in "${expected[@]}"; do
   grep -qxF "$line" <<<"$out" || { echo "FAIL: no '$line' in: $out"; exit 1; }
 done
 [ "$(wc -l <<<"$out")" -eq "${#expected[@]}" ] || { echo "FAIL: more than the planted faults: $out"; exit 1; }
+
+# Without Qt's headers the check still knows Qt Widgets' include folder, and says what it misses.
+set +e
+out=$(TAMSEL_QT_HEADERS="$tmp/no-qt" check 2>"$tmp/stderr")
+set -e
+grep -qxF 'common/PlantedQt1.cpp:1: QtWidgets/QWidget: Qt Widgets header in a core folder' <<<"$out" ||
+  { echo "FAIL: without Qt's headers <QtWidgets/QWidget> passed: $out"; exit 1; }
+grep -q 'hub/core/PlantedQt0.cpp' <<<"$out" && { echo "FAIL: without Qt's headers <QDialog> was known"; exit 1; }
+grep -qF "Qt's headers not found" "$tmp/stderr" ||
+  { echo "FAIL: no word of the missing Qt headers: $(cat "$tmp/stderr")"; exit 1; }
 echo "PASS"

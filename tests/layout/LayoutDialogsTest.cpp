@@ -10,7 +10,7 @@
 #include "editor/shared/EditorGlobals.h"
 #include "editor/shared/EditorUi.h"
 #include "tests/layout/ModalAnswer.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,7 +5,7 @@
 #include "editor/pages/VideoSettingsDialog.h"
 #include "editor/shared/EditorUi.h"
 #include "tests/pages/PageTestSupport.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QPushButton>
 #include <QTemporaryDir>

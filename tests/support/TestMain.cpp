@@ -1,5 +1,6 @@
-// Test entry point: a QApplication exists for every test (offscreen under ctest), and
-// each test program gets its own settings and documents folders in a temporary home.
+// Test entry point of the programs that test windows and dialogs: a QApplication exists for
+// every test (offscreen under ctest), and each test program gets its own settings and documents
+// folders in a temporary home. The test programs of core libraries start from CoreTestMain.cpp.
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>

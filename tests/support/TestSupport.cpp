@@ -1,9 +1,7 @@
 #include "tests/support/TestSupport.h"
 
-#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QDir>
-#include <QHeaderView>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -168,20 +166,6 @@ QString decodeQrWithZbar(const QString& pngPath) {
     QByteArray out = p.readAllStandardOutput();
     if (out.endsWith('\n')) out.chop(1);
     return QString::fromUtf8(out);
-}
-
-void expectColumnSharesAtSizes(QWidget* window, QAbstractItemView* list, QHeaderView* header,
-                               const QList<int>& percents, const char* what) {
-    for (const QSize size : {QSize(640, 560), QSize(1000, 700), QSize(700, 600)}) {
-        window->resize(size);
-        window->show();
-        QCoreApplication::processEvents();
-        const int width = list->viewport()->width() - 4;
-        for (int i = 0; i < percents.size(); ++i)
-            EXPECT_EQ(header->sectionSize(i), width * percents[i] / 100)
-                << what << " column " << i << " at " << size.width();
-    }
-    window->hide();
 }
 
 }  // namespace tamsel::test

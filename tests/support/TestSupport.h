@@ -6,10 +6,6 @@
 #include <QTemporaryDir>
 #include <functional>
 
-class QAbstractItemView;
-class QHeaderView;
-class QWidget;
-
 namespace tamsel::test {
 
 // Points HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR and the documents folder into a fresh temporary
@@ -53,27 +49,15 @@ QString decodeQrWithZbar(const QString& pngPath);
 // ffmpeg fails.
 QString makeClip(const QString& name, const QStringList& args);
 
-// Shows window at a few sizes and checks, at each, that the list's columns (their header
-// given) take their shares, in per cent, of the list's visible width less 4 pixels.
-void expectColumnSharesAtSizes(QWidget* window, QAbstractItemView* list, QHeaderView* header,
-                               const QList<int>& percents, const char* what);
-
 // Runs the current event loop until pred() is true or timeoutMs passes; returns pred().
 template <typename Pred>
 bool waitUntil(Pred pred, int timeoutMs = 5000);
 
-// Acts on the next modal dialog of type T once the event loop runs it (a command's exec()).
-template <typename T>
-void onNextModal(std::function<void(T*)> act);
-
 }  // namespace tamsel::test
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
-#include <QTimer>
-#include <functional>
 
 template <typename Pred>
 bool tamsel::test::waitUntil(Pred pred, int timeoutMs) {
@@ -85,18 +69,4 @@ bool tamsel::test::waitUntil(Pred pred, int timeoutMs) {
         QThread::msleep(1);
     }
     return true;
-}
-
-template <typename T>
-void tamsel::test::onNextModal(std::function<void(T*)> act) {
-    auto* poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            act(d);
-        }
-    });
-    poll->start();
 }

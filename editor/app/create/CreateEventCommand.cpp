@@ -3,26 +3,13 @@
 #include "common/ui/MessageBox.h"
 #include "editor/app/EditorSettings.h"
 #include "editor/app/TamselEditorDlg.h"
-#include "editor/app/create/EventCreator.h"
+#include "editor/create/EventCreator.h"
+#include "editor/create/ThemeImport.h"
 #include "editor/app/create/SetupWizard.h"
 #include "editor/shared/EditorUi.h"
-#include "platform/Paths.h"
 #include "platform/RegStore.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-
 namespace tamsel::editor {
-
-QString DefaultThemesFolder() {
-    const QString docs = documentsFolder();
-    if (!docs.isEmpty()) {
-        const QString themes = QDir(docs).filePath(QStringLiteral("Tamsel Didav for iPad/themes"));
-        if (QFileInfo(themes).isDir()) return themes;
-    }
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("themes"));
-}
 
 void RunCreateEvent(CTamselEditorDlg& window) {
     const QString caption = EditorTitle();

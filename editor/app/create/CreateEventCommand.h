@@ -8,10 +8,6 @@ namespace tamsel::editor {
 
 class CTamselEditorDlg;
 
-// The folder whose sub-folders are the themes: "Tamsel Didav for iPad/themes" in the user's
-// documents when it exists, else "themes" beside the program.
-QString DefaultThemesFolder();
-
 // Runs the command on the window (its events root and list).
 void RunCreateEvent(CTamselEditorDlg& window);
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "common/ui/WidgetForwards.h"
-#include "editor/app/create/WizardAnswers.h"
+#include "editor/create/WizardAnswers.h"
 
 #include <QDialog>
 #include <QWidget>

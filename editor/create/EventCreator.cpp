@@ -1,0 +1,464 @@
+// The frame of a new event (folders, settings from the answers, print and GIF layouts,
+// canvases, background) and its saving. The screens are drawn in EventScreens.cpp.
+#include "editor/create/EventCreator.h"
+
+#include "common/Helpers.h"
+#include "editor/create/CanvasMemory.h"
+#include "editor/create/ImageSaver.h"
+#include "editor/create/ThemeCache.h"
+#include "editor/sync/FolderManifest.h"
+#include "editor/model/ImageFitting.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace tamsel::editor {
+
+namespace {
+
+std::function<bool(const QString&)>& saveFaultHook() {
+    static std::function<bool(const QString&)> hook;
+    return hook;
+}
+
+QString withSlash(QString folder) {
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    return folder;
+}
+
+// Moves the finished event into place; never replaces anything there.
+bool moveIntoPlace(const QString& from, const QString& to) {
+    const QByteArray a = QFile::encodeName(from), b = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without that flag: the check and the rename are then two steps.
+    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) return false;
+    return ::rename(a.constData(), b.constData()) == 0;
+}
+
+// The cover size of an image of w x h on the screen: the screen's width and the height
+// that keeps the proportions, or, when that is too low, the screen's height.
+QSize coverSize(int w, int h, int W, int H) {
+    int cw = W, ch = int(qint64(W) * h / w);
+    if (ch < H) {
+        ch = H;
+        cw = int(qint64(H) * w / h);
+    }
+    return {cw, ch};
+}
+
+QImage readPicture(const QString& path) {
+    if (path.isEmpty()) return {};
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    return reader.read();
+}
+
+}  // namespace
+
+QString UnableToCreateFolderMessage(const QString& folder) {
+    return QStringLiteral("Unable to create folder:\n") + folder;
+}
+
+void CEventCreator::SetSaveFaultHook(std::function<bool(const QString&)> hook) { saveFaultHook() = std::move(hook); }
+
+CEventCreator::CEventCreator(const WizardAnswers& answers) : a_(answers) {
+    eventFolder_ = withSlash(toLocalPath(a_.folder.eventsRoot)) + a_.folder.eventName;
+    orientation_ = a_.folder.portrait ? QStringLiteral("portrait") : QStringLiteral("landscape");
+    themeFolder_ = withSlash(toLocalPath(a_.ui.themesFolder)) + a_.ui.theme;
+    const DeviceScreen screen = LookupDeviceScreen(a_.folder.device, a_.folder.portrait);
+    W_ = screen.width;
+    H_ = screen.height;
+    deviceFolder_ = screen.deviceFolder;
+}
+
+CEventCreator::~CEventCreator() = default;
+
+QString CEventCreator::profileFolder() const { return eventFolder_ + QLatin1Char('/') + orientation_; }
+QString CEventCreator::settingsPath() const { return profileFolder() + QStringLiteral("/settings.xml"); }
+
+QString CEventCreator::WorkPath(const QString& name) const { return workProfile_ + QLatin1Char('/') + name; }
+
+bool CEventCreator::SaveAllowed(const QString& finalPath) const {
+    return !saveFaultHook() || saveFaultHook()(finalPath);
+}
+
+QString CEventCreator::UnableToSaveImageMessage(const QString& name) const {
+    return QStringLiteral("Unable to save image file:\n") + profileFolder() + QLatin1Char('/') + name;
+}
+
+void CEventCreator::Create() {
+    ThemeCache cache;
+    saver_ = std::make_unique<ImageSaver>(threads_);
+    try {
+        PrepareSettings();
+        MakeFolders();
+        DrawBackground();
+        MakeStandbyScreens();
+        if (photosOn_) {
+            MakePhotoReadyScreens();
+            MakePhotoScreens();
+        }
+        if (gifsOn_) MakeGifScreens();
+        if (videoOn_) MakeVideoScreens();
+        // The canvases are done with.
+        background_ = QImage();
+        overlay_ = QImage();
+        second_ = QImage();
+        buffers_.clear();
+        SaveEvent();
+    } catch (...) {
+        saver_->Finish();
+        if (!workFolder_.isEmpty()) QDir(workFolder_).removeRecursively();
+        workFolder_.clear();
+        throw;
+    }
+}
+
+// ---- frame ---------------------------------------------------------------------------------
+
+void CEventCreator::PrepareSettings() {
+    const FolderPageAnswers& f = a_.folder;
+    event_ = CEventInfo();
+    event_.folderName = f.eventName;
+    event_.eventsRoot = f.eventsRoot;
+    event_.title = f.eventName;
+    event_.description = f.description;
+    CProfile profile;
+    profile.id = 1;
+    (f.portrait ? profile.portrait : profile.landscape) = orientation_ + QStringLiteral("/settings.xml");
+    event_.profiles.append(profile);
+    event_.eventVonuGalleryId = f.galleryId;
+    settings_ = a_.share.settings;
+    settings_.landscape = !f.portrait;
+    photosOn_ = a_.ui.photosOn();
+    gifsOn_ = a_.ui.gifsOn();
+    videoOn_ = a_.ui.videoOn();
+    PrepareFlow();
+    PreparePrintLayout();
+}
+
+void CEventCreator::MakeFolders() {
+    // The event is built in a hidden folder beside its place and moved there at the end.
+    const QString root = withSlash(toLocalPath(a_.folder.eventsRoot));
+    QByteArray pattern = QFile::encodeName(root + QStringLiteral(".tamsel-new-event-XXXXXX"));
+    const QString& name = a_.folder.eventName;
+    const bool nameIsFolder = !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+                              !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+    if (!nameIsFolder || !CreateFolderPath(root) || !::mkdtemp(pattern.data()))
+        throw UnableToCreateFolderMessage(profileFolder());
+    workFolder_ = QFile::decodeName(pattern);
+    ::chmod(pattern.constData(), 0755);
+    workProfile_ = workFolder_ + QLatin1Char('/') + orientation_;
+    if (!QDir().mkdir(workProfile_)) throw UnableToCreateFolderMessage(profileFolder());
+}
+
+void CEventCreator::PrepareFlow() {
+    const UiPageAnswers& u = a_.ui;
+    const SharePageAnswers& sh = a_.share;
+    CPhotoboothSettings& s = settings_;
+
+    if (sh.anySharing()) {
+        s.sharePhotos = photosOn_;
+        s.showSlideshowFirstInSharingScreen = photosOn_ && u.slideshowGif;
+        s.shareGifs = gifsOn_;
+        s.shareVideos = videoOn_;
+    } else {
+        s.sharePhotos = s.shareGifs = s.shareVideos = false;
+    }
+    s.skinSmoothing = u.skinSmoothing;
+    s.skinSmoothingAmount = u.skinSmoothingAmount;
+    s.screenAspectRatio = LookupDeviceScreen(a_.folder.device, a_.folder.portrait).screenAspectRatio;
+
+    // Photo aspect and the live view box.
+    static const char* const aspects[] = {"normal", "square", "dslr3to2", "video16to9"};
+    s.aspectRatio = QString::fromLatin1(u.aspectRatio >= 1 && u.aspectRatio <= 3 ? aspects[u.aspectRatio] : "normal");
+    const bool portrait = a_.folder.portrait;
+    const int W = W_, H = H_;
+    if (s.aspectRatio == QLatin1String("normal")) {
+        if (a_.folder.device.contains(QLatin1String("iPhone"))) {
+            if (portrait) {
+                const int b = (4 * W) / 3;
+                s.evfRect = CGRect(0, 0, 100, b * 100.0 / H);
+            } else {
+                const int b = (4 * H) / 3;
+                s.evfRect = CGRect((W - b) * 50.0 / W, 0, b * 100.0 / W, 100);
+            }
+        } else {
+            s.evfRect = CGRect(0, 0, 100, 100);
+        }
+    } else if (s.aspectRatio == QLatin1String("square")) {
+        s.evfRect = portrait ? CGRect(0, 0, 100, W * 100.0 / H) : CGRect((W - H) * 50.0 / W, 0, H * 100.0 / W, 100);
+    } else {
+        const int p = s.aspectRatio == QLatin1String("dslr3to2") ? 3 : 16;
+        const int q = p == 3 ? 2 : 9;
+        if (portrait) {
+            int b = (p * W) / q;
+            if (b <= H) {
+                s.evfRect = CGRect(0, 0, 100, b * 100.0 / H);
+            } else {
+                b = (q * H) / p;
+                s.evfRect = CGRect((W - b) * 50.0 / W, 0, b * 100.0 / W, 100);
+            }
+        } else {
+            int b = (p * H) / q;
+            if (b <= W) {
+                s.evfRect = CGRect((W - b) * 50.0 / W, 0, b * 100.0 / W, 100);
+            } else {
+                b = (q * W) / p;
+                s.evfRect = CGRect(0, 0, 100, b * 100.0 / H);
+            }
+        }
+    }
+
+    // The flow of the booth.
+    s.inactivityTimeout = u.inactivityTimeout;
+    s.numberOfPhotos = photosOn_ ? u.numPhotos : 1;
+    s.maxPrints = u.printCopies;
+    s.startupMode = QString::fromLatin1(photosOn_ ? "photos" : gifsOn_ ? "burstGIFs" : "videos");
+    auto gifAndMp4 = [&](bool& gif, bool& mp4) {
+        gif = u.gifCreation == 1 || u.gifCreation == 2;
+        mp4 = u.gifCreation != 2;
+    };
+    if (photosOn_) {
+        if (u.slideshowGif) {
+            gifAndMp4(s.slideshowCreateGif, s.slideshowCreateMp4);
+        } else {
+            s.slideshowCreateGif = s.slideshowCreateMp4 = false;
+        }
+    }
+    if (videoOn_) {
+        s.videoFrameRate = 30;
+        s.videoEditList.clear();
+        CVideoEditListItem clip;
+        if (u.boomerangVideo) {
+            s.customVideoEditList = true;
+            s.videoDuration = 3;
+            clip.startTime = 0;
+            clip.endTime = 3;
+            clip.startSpeed = 1.0;
+            clip.endSpeed = 2.0;
+            s.videoEditList.append(clip);
+            clip.startTime = 3;
+            clip.endTime = 0;
+            clip.startSpeed = 2.0;
+            clip.endSpeed = 1.0;
+            s.videoEditList.append(clip);
+        } else {
+            s.customVideoEditList = false;
+            s.videoDuration = 5;
+            s.videoBoomerang = false;
+            s.videoCaptureAudio = true;
+            s.videoPlaybackSpeed = 1.0;
+            clip.startTime = 0;
+            clip.endTime = 5;
+            clip.startSpeed = clip.endSpeed = 1.0;
+            s.videoEditList.append(clip);
+        }
+    }
+    if (gifsOn_) {
+        gifAndMp4(s.gifCreateGif, s.gifCreateMp4);
+    } else {
+        s.gifCreateGif = s.gifCreateMp4 = false;
+    }
+    if (videoOn_) s.videoEnable = true;
+    s.gifPlaybackRect = s.videoPlaybackRect = s.previewRect = CGRect(5, 5, 90, 75);
+    const CGRect sharePreview = a_.folder.device == QLatin1String("iPhone X series") && W > H
+                                    ? CGRect(2, 2, 80, 96)
+                                    : CGRect(2, 2, 96, 83);
+    for (CGRect* r : {&s.sharePreviewRect, &s.gifSharePreviewRect, &s.videoSharePreviewRect,
+                      &s.gallerySharePreviewRect, &s.gallerySlideshowSharePreviewRect, &s.galleryGifSharePreviewRect,
+                      &s.galleryVideoSharePreviewRect})
+        *r = sharePreview;
+    s.previewInSecs = u.previewPhotos ? (u.acceptReject ? 6 : 4) : 0;
+    s.printPreviewRect = CGRect(5, 5, 90, 75);
+    s.printPreview = u.printConfirmation;
+    s.gifDisplayConfirmation = u.gifConfirmation;
+    s.videoDisplayConfirmation = u.videoConfirmation;
+}
+
+void CEventCreator::PreparePrintLayout() {
+    CPhotoboothSettings& s = settings_;
+    const int aspect = a_.ui.aspectRatio;
+    const bool portrait = a_.folder.portrait;
+    const int count = s.numberOfPhotos;
+    auto slot = [&](int number, double x, double y, double w, double h) {
+        CPhoto p;
+        p.x = x;
+        p.y = y;
+        p.w = w;
+        p.h = h;
+        p.number = number;
+        s.print_layout.append(p);
+    };
+
+    if (aspect == 1) {  // square, whatever the orientation
+        switch (count) {
+        case 1:
+            s.printSize = CGSize(1200, 1800);
+            slot(0, 600, 600, 1100, 1100);
+            break;
+        case 2:
+            s.printSize = CGSize(1800, 1200);
+            slot(0, 462, 462, 825, 825);
+            slot(1, 1337, 462, 825, 825);
+            break;
+        case 3:
+            s.printSize = CGSize(1800, 1200);
+            slot(0, 316, 316, 533, 533);
+            slot(1, 899, 316, 533, 533);
+            slot(2, 1482, 316, 533, 533);
+            break;
+        case 4:
+            s.printSize = CGSize(1200, 1800);
+            slot(0, 312, 312, 525, 525);
+            slot(1, 887, 312, 525, 525);
+            slot(2, 312, 887, 525, 525);
+            slot(3, 887, 887, 525, 525);
+            break;
+        default:
+            break;
+        }
+    } else if (aspect == 0 || aspect == 2 || aspect == 3) {
+        if (count == 1) {
+            // Centre x, centre y, width, height in portrait and in landscape.
+            static const int single[4][2][4] = {{{600, 791, 1150, 1533}, {900, 600, 1533, 1150}},
+                                                {},
+                                                {{600, 900, 1200, 1800}, {900, 600, 1800, 1200}},
+                                                {{600, 900, 1008, 1792}, {900, 600, 1792, 1008}}};
+            const int* v = single[aspect][portrait ? 0 : 1];
+            s.printSize = portrait ? CGSize(1200, 1800) : CGSize(1800, 1200);
+            slot(0, v[0], v[1], v[2], v[3]);
+        } else if (count > 1) {
+            // 525 times 4/3, 3/2 or 16/9, truncated.
+            const int longSide = aspect == 0 ? 700 : aspect == 2 ? 787 : 933;
+            if (portrait) {
+                s.printSize = CGSize(1200, 1800);
+                const int h = longSide;
+                for (int i = 0; i < count; ++i) {
+                    const int column = i % 2, row = i / 2;
+                    slot(i, column == 0 ? 312 : 887, (h / 2 + 50) + row * (h + 50), 525, h);
+                }
+            } else {
+                s.printSize = CGSize(1800, 1200);
+                const int w = longSide;
+                const int g = (2 * (900 - w)) / 3;
+                for (int i = 0; i < count; ++i) {
+                    const int column = i % 2, row = i / 2;
+                    slot(i, column == 0 ? w / 2 + g : w / 2 + 2 * g + w, 312 + row * 575, w, 525);
+                }
+            }
+        }
+    }
+
+    // The GIF frame.
+    int w = 0, h = 0;
+    switch (aspect) {
+    case 0: w = portrait ? 600 : 800; h = portrait ? 800 : 600; break;
+    case 1: w = h = 600; break;
+    case 2: w = portrait ? 600 : 900; h = portrait ? 900 : 600; break;
+    case 3: w = portrait ? 504 : 896; h = portrait ? 896 : 504; break;
+    default: break;
+    }
+    if (w > 0) {
+        s.gifPhotoRect = CGRect(0, 0, w, h);
+        s.gifFrameSize = CGSize(w, h);
+    }
+    s.slideshowPhotoRect = s.gifPhotoRect;
+    s.slideshowFrameSize = s.gifFrameSize;
+}
+
+void CEventCreator::DrawBackground() {
+    background_ = NewCanvasImage(W_, H_, QImage::Format_RGB32);
+    background_.fill(0xff000000);
+    Clear(Overlay);
+    Clear(Second);
+    const std::uint32_t c = a_.ui.backgroundColor;
+    backgroundColour_ = qRgb(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
+
+    if (!a_.ui.useDefaultBackground) {
+        background_.fill(backgroundColour_);
+        return;
+    }
+    try {
+        QPainter p(&background_);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        const bool portrait = H_ > W_;
+        auto themeImage = [&](const char* name) -> std::optional<QImage> {
+            const QString path = FindThemeFile(themeFolder_, QString::fromLatin1(name), portrait, deviceFolder_);
+            if (path.isEmpty()) return std::nullopt;
+            return readPicture(path);
+        };
+
+        // The operator's own picture, turned upright and fitted to cover the screen.
+        if (!a_.ui.backgroundImage.isEmpty()) {
+            QImage chosen = LoadBitmapUpright(a_.ui.backgroundImage);
+            if (!chosen.isNull() && chosen.width() > 0) {
+                if (chosen.size() != QSize(W_, H_)) {
+                    const QSize cover = coverSize(chosen.width(), chosen.height(), W_, H_);
+                    ResizeBitmap(chosen, cover.width(), cover.height());
+                    if (cover.width() > W_ || cover.height() > H_) CropBitmapCentered(chosen, W_, H_);
+                }
+                p.drawImage(0, 0, chosen);
+                return;
+            }
+        }
+        if (const auto tiled = themeImage("background_tiled.jpg"); tiled && !tiled->isNull() && tiled->width() > 0) {
+            for (int y = 0; y < H_; y += tiled->height())
+                for (int x = 0; x < W_; x += tiled->width()) p.drawImage(x, y, *tiled);
+            return;
+        }
+        if (const auto cropped = themeImage("background_cropped.jpg");
+            cropped && !cropped->isNull() && cropped->width() > 0) {
+            p.drawImage(QRect(QPoint(0, 0), coverSize(cropped->width(), cropped->height(), W_, H_)), *cropped);
+            return;
+        }
+        std::optional<QImage> stretched = themeImage("background_stretched.jpg");
+        if (!stretched) stretched = themeImage("background.jpg");
+        if (stretched && !stretched->isNull() && stretched->width() > 0) {
+            p.drawImage(QRect(0, 0, W_, H_), *stretched);
+            return;
+        }
+        p.fillRect(0, 0, W_, H_, QColor(backgroundColour_));
+    } catch (...) {
+        // The background keeps what was drawn so far.
+    }
+}
+
+// ---- saving --------------------------------------------------------------------------------
+
+void CEventCreator::SaveEvent() {
+    const QString failed = saver_->Finish();
+    if (!failed.isEmpty()) throw UnableToSaveImageMessage(QFileInfo(failed).fileName());
+
+    const QString workSettings = WorkPath(QStringLiteral("settings.xml"));
+    if (!SaveAllowed(settingsPath()) || !settings_.SaveFile(workSettings, SettingsXmlFull))
+        throw QStringLiteral("Unable to save event settings file:\n") + settingsPath();
+
+    const QString manifest = profileFolder() + QStringLiteral("/manifest.xml");
+    if (!SaveAllowed(manifest) || !WriteFolderManifest(workSettings))
+        throw QStringLiteral("Unable to save manifest file:\n") + manifest;
+
+    CEventInfo staged = event_;
+    staged.eventsRoot = QFileInfo(workFolder_).absolutePath() + QLatin1Char('/');
+    staged.folderName = QFileInfo(workFolder_).fileName();
+    if (!SaveAllowed(eventFolder_ + QStringLiteral("/event_info.xml")) || !staged.SaveFile())
+        throw QStringLiteral("Unable to save event info in folder:\n") + eventFolder_;
+    event_.prizes = staged.prizes;
+
+    if (!SaveAllowed(eventFolder_) || !moveIntoPlace(workFolder_, eventFolder_))
+        throw UnableToCreateFolderMessage(eventFolder_);
+    workFolder_.clear();
+}
+
+}  // namespace tamsel::editor
