@@ -1,5 +1,6 @@
 #include "common/EventInfo.h"
 
+#include "platform/RegSettings.h"
 #include "platform/RegStore.h"
 
 #include <optional>
@@ -24,47 +25,59 @@ std::mutex& counterMutex() {
     return m;
 }
 
-std::optional<QString> readText(const tamsel::RegKey& key, const QString& name) {
-    const tamsel::RegType type = key.typeOf(name);
-    if (type != tamsel::RegType::String && type != tamsel::RegType::ExpandString) return std::nullopt;
-    // Only a string stored whole: empty, or of even length ending in its zero character.
-    const std::optional<tamsel::RegValue> value = key.value(name);
-    if (!value || !value->terminated) return std::nullopt;
-    if (value->text.size() > kEventInfoMaxChars) return std::nullopt;
-    return value->text;  // an expandable string is taken as written
+// Only strings stored whole (empty, or of even length ending in their zero character);
+// expandable ones are taken as written.
+constexpr RegSettingTexts kEventInfoTexts{
+    .longest = kEventInfoMaxChars, .expandStrings = true, .wholeOnly = true};
+
+const QString kPrintCounter = QStringLiteral("PrintCounter");
+
+QString eventStringName(int i) { return QStringLiteral("EventString%1").arg(i + 1); }
+
+void readEventStrings(const RegKey& key, EventValues& v) {
+    for (int i = 0; i < 5; ++i)
+        if (std::optional<QString> t = readRegSettingText(key, eventStringName(i), kEventInfoTexts, {}))
+            v.eventStrings[i] = *t;
 }
 
-std::optional<std::int32_t> readCounter(const tamsel::RegKey& key) {
-    const std::optional<std::uint32_t> v = key.dword(QStringLiteral("PrintCounter"));
-    if (!v) return std::nullopt;
-    return static_cast<std::int32_t>(*v);
+void writeEventStrings(const EventValues& v, RegValueMap& values) {
+    for (int i = 0; i < 5; ++i) values[eventStringName(i)] = RegValue::fromString(v.eventStrings[i]);
+}
+
+// The values of the key (the prints made are the program's own, never stored). The print
+// template is set by other software: read, never written.
+const RegSettingsTable<EventValues>& eventInfoTable() {
+    static const RegSettingsTable<EventValues> table{
+        {
+            {"PrintTemplateName", &EventValues::printTemplateName, kReadOnlySetting},
+            {"EventName", &EventValues::eventName},
+            {"EventString1 .. EventString5",
+             RegSettingAccessor<EventValues>{readEventStrings, writeEventStrings}},
+            {"PrintCounter", &EventValues::printCounter},  // read as signed
+        },
+        kEventInfoTexts};
+    return table;
 }
 
 }  // namespace
 
 void ReadEventInfo() {
-    tamsel::RegKey key = tamsel::RegKey::open(QString::fromLatin1(kEventInfoKey));
+    const RegKey key = RegKey::open(QString::fromLatin1(kEventInfoKey));
     if (!key.isValid()) return;
-    const std::optional<QString> templateName = readText(key, QStringLiteral("PrintTemplateName"));
-    const std::optional<QString> eventName = readText(key, QStringLiteral("EventName"));
-    const std::optional<std::int32_t> counter = readCounter(key);
-    std::array<std::optional<QString>, 5> strings;
-    for (int i = 0; i < 5; ++i) strings[i] = readText(key, QStringLiteral("EventString%1").arg(i + 1));
-
     std::lock_guard lock(valuesMutex());
-    EventValues& v = values();
-    if (templateName) v.printTemplateName = *templateName;
-    if (eventName) v.eventName = *eventName;
-    if (counter) v.printCounter = *counter;
-    for (int i = 0; i < 5; ++i)
-        if (strings[i]) v.eventStrings[i] = *strings[i];
+    eventInfoTable().read(key, values());
+}
+
+bool WriteEventInfo(const EventValues& v) {
+    RegKey key = RegKey::open(QString::fromLatin1(kEventInfoKey));
+    return key.isValid() && eventInfoTable().write(key, v);
 }
 
 int UpdatePrintCounter(int count) {
     std::lock_guard counterLock(counterMutex());
     tamsel::RegKey key = tamsel::RegKey::open(QString::fromLatin1(kEventInfoKey));
     if (key.isValid()) {
-        const std::optional<std::int32_t> stored = readCounter(key);
+        const std::optional<std::int32_t> stored = readRegSettingNumber(key, kPrintCounter);
         std::int32_t counter;
         {
             std::lock_guard lock(valuesMutex());
@@ -75,7 +88,7 @@ int UpdatePrintCounter(int count) {
             }
             counter = values().printCounter;
         }
-        if (count > 0) key.setDword(QStringLiteral("PrintCounter"), static_cast<std::uint32_t>(counter));
+        if (count > 0) key.setDword(kPrintCounter, static_cast<std::uint32_t>(counter));
     }
     std::lock_guard lock(valuesMutex());
     values().printedCount += count;

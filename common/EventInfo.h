@@ -2,6 +2,9 @@
 //
 // Public API (free functions in namespace tamsel; nothing throws, nothing reports):
 //   void        ReadEventInfo()             refresh the event values from key "Event Info" (creates it)
+//   bool        WriteEventInfo(const EventValues&)  store the values an operator enters (all but
+//                                           PrintTemplateName and printedCount); false when the key
+//                                           could not be written
 //   int         UpdatePrintCounter(int n)   re-read PrintCounter, lower it by n (not below 0) and store it
 //                                           when n > 0; always add n to printedCount; returns 0
 //   EventValues GetEventValues()            a consistent snapshot, safe from any thread
@@ -32,6 +35,7 @@ struct EventValues {
 };
 
 void ReadEventInfo();
+bool WriteEventInfo(const EventValues& values);
 int UpdatePrintCounter(int count);
 EventValues GetEventValues();
 void SetEventValues(const EventValues& values);

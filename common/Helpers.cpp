@@ -345,10 +345,16 @@ quint64 GetOwnFileVersion() {
 
 QString GetUserAgent() { return QStringLiteral("Tamsel Systems User Agent v1.0"); }
 
+QString GetTwilioApiHost() { return QStringLiteral("api.twilio.com"); }
+
+QString GetTwilioBaseUrl(const QString& host) {
+    return QStringLiteral("https://") + host + QStringLiteral("/2010-04-01/Accounts");
+}
+
 QString GetTwilioBaseUrl() {
     const QByteArray env = qgetenv("TAMSEL_TWILIO_BASE_URL");
     if (!env.isEmpty()) return QString::fromUtf8(env);
-    return QStringLiteral("https://api.twilio.com/2010-04-01/Accounts");
+    return GetTwilioBaseUrl(GetTwilioApiHost());
 }
 
 }  // namespace tamsel

@@ -38,6 +38,8 @@
 //   quint64 GetFileVersion(const QString& path)        major<<48|minor<<32|build<<16|revision of a suite
 //             program file (from the version mark every suite program carries); 0 when none/unreadable
 //   QString GetUserAgent()                             "Tamsel Systems User Agent v1.0"
+//   QString GetTwilioApiHost()                         "api.twilio.com": the messaging service's REST host
+//   QString GetTwilioBaseUrl(const QString& host)      "https://" + host + "/2010-04-01/Accounts"
 //   QString GetTwilioBaseUrl()                         "https://api.twilio.com/2010-04-01/Accounts"
 //             (the host can be overridden with the environment variable TAMSEL_TWILIO_BASE_URL,
 //             which then is the whole base URL, e.g. a loopback test server)
@@ -93,6 +95,8 @@ quint64 GetFileVersion(const QString& path);
 quint64 GetOwnFileVersion();
 
 QString GetUserAgent();
+QString GetTwilioApiHost();
+QString GetTwilioBaseUrl(const QString& host);
 QString GetTwilioBaseUrl();
 
 }  // namespace tamsel

@@ -5,6 +5,7 @@
 #include "common/Helpers.h"
 #include "common/UrlEncoding.h"
 #include "platform/Paths.h"
+#include "platform/RegSettings.h"
 #include "platform/RegStore.h"
 
 #include <curl/curl.h>
@@ -643,18 +644,20 @@ void SetMap2TamselDidav(bool on) {
 }
 
 ShortenerSettings ShortenerSettingsFromStore(const QString& keyPath) {
+    // Every value is only read: texts trimmed unless blank, the flag on for any value but 0.
+    using T = ShortenerSettings;
+    static const tamsel::RegSettingsTable<T> table{
+        {
+            {"ShortenerApiUrl", &T::apiUrl, tamsel::kReadOnlyTrimmedText},
+            {"ShortenerHost", &T::shortenerHost, tamsel::kReadOnlyTrimmedText},
+            {"ProductHost1", &T::productHost1, tamsel::kReadOnlyTrimmedText},
+            {"ProductHost2", &T::productHost2, tamsel::kReadOnlyTrimmedText},
+            {"ShortenerCaFile", &T::caFile, tamsel::kReadOnlyTrimmedText},
+            {"map2TamselDidav", &T::map2TamselDidav, tamsel::kReadOnlySetting},
+        },
+        tamsel::kAnyLengthTexts};
     ShortenerSettings s;
-    const tamsel::RegKey key = tamsel::RegKey::open(keyPath);
-    auto text = [&](const char* name, QString& into) {
-        const std::optional<QString> v = key.string(QString::fromLatin1(name));
-        if (v && !v->trimmed().isEmpty()) into = v->trimmed();
-    };
-    text("ShortenerApiUrl", s.apiUrl);
-    text("ShortenerHost", s.shortenerHost);
-    text("ProductHost1", s.productHost1);
-    text("ProductHost2", s.productHost2);
-    text("ShortenerCaFile", s.caFile);
-    if (const auto m = key.dword(QStringLiteral("map2TamselDidav"))) s.map2TamselDidav = *m != 0;
+    table.read(tamsel::RegKey::open(keyPath), s);
     return s;
 }
 

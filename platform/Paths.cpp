@@ -55,6 +55,11 @@ bool isInsideRealPath(const QString& root, const QString& path) {
     return full == realRoot || full.startsWith(realRoot.endsWith('/') ? realRoot : realRoot + '/');
 }
 
+bool entryExists(const QString& path) {
+    const QFileInfo fi(path);
+    return fi.exists() || fi.isSymLink();
+}
+
 QString findNoCase(const QString& folder, const QString& name) {
     QDir dir(folder);
     if (QFileInfo::exists(dir.filePath(name))) return name;

@@ -25,6 +25,9 @@ bool isInsideRealPath(const QString& root, const QString& path);
 // first); empty when there is none.
 QString findNoCase(const QString& folder, const QString& name);
 
+// True when anything is at path: a file, a folder, or a link (one that leads nowhere too).
+bool entryExists(const QString& path);
+
 // The user's folders: Documents, desktop, home (profile).
 QString documentsFolder();
 QString desktopFolder();

@@ -12,9 +12,16 @@ std::optional<QString> readRegSettingText(const RegKey& key, const QString& name
     const RegType type = key.typeOf(name);
     if (type != RegType::String && !(texts.expandStrings && type == RegType::ExpandString))
         return std::nullopt;
+    if (texts.wholeOnly && !key.value(name)->terminated) return std::nullopt;
     std::optional<QString> v = key.string(name);
     if (!v || v->size() > texts.longest) return std::nullopt;
     return rule.fromStore ? rule.fromStore(*v) : v;
+}
+
+std::optional<QString> trimmedUnlessBlank(const QString& stored) {
+    QString t = stored.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    return t;
 }
 
 RegValue regSettingTextValue(const QString& value, const RegSettingRule& rule) {

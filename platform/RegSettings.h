@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -51,6 +52,12 @@ inline constexpr RegSettingRule kNotNegativeSetting{.low = 0};
 inline constexpr RegSettingRule kAtLeastOneSetting{.low = 1};
 inline constexpr RegSettingRule kPortSetting{.low = 1, .high = 65535};
 
+// A text without the blanks around it; nothing (the member keeps its value) when it is blank.
+std::optional<QString> trimmedUnlessBlank(const QString& stored);
+// Read when stored, never written, taken trimmed unless blank (hosts and files an operator sets
+// by hand).
+inline constexpr RegSettingRule kReadOnlyTrimmedText{.readOnly = true, .fromStore = trimmedUnlessBlank};
+
 // Reading and writing of a value that is not a single member.
 template <class S>
 struct RegSettingAccessor {
@@ -71,7 +78,14 @@ struct RegSetting {
 struct RegSettingTexts {
     qsizetype longest = 102400;  // longer texts leave the member as it is
     bool expandStrings = false;  // also take expandable strings (REG_EXPAND_SZ), unexpanded
+    // Leave the member when the stored text is not whole (RegValue::terminated: a hex form of odd
+    // length or without its zero character, as other software may store it).
+    bool wholeOnly = false;
 };
+
+// Texts of any length, expandable ones unexpanded (values only read, set by hand).
+inline constexpr RegSettingTexts kAnyLengthTexts{.longest = std::numeric_limits<qsizetype>::max(),
+                                                 .expandStrings = true};
 
 // The per-value steps of the loops (one copy for every table).
 std::optional<int> readRegSettingNumber(const RegKey& key, const QString& name);

@@ -399,11 +399,11 @@ RegKey RegKey::open(const QString& keyPath) {
     return k;
 }
 
-QString RegKey::filePath() const {
-    QString rel = path_;
-    rel.replace('\\', '/');
-    return regStoreRoot() + '/' + rel + ".reg";
+QString regKeyFilePath(const QString& keyPath) {
+    return regStoreRoot() + '/' + normaliseKeyPath(keyPath).replace('\\', '/') + ".reg";
 }
+
+QString RegKey::filePath() const { return regKeyFilePath(path_); }
 
 void RegKey::reload() {
     QFile f(filePath());

@@ -83,6 +83,9 @@ private:
 
 // The folder holding the key files: <XDG config home>/TamselSystems.
 QString regStoreRoot();
+// The file of a key (keyPath as RegKey::open takes it), e.g. <root>/TamselHub/100.reg. A reader
+// that must not create a missing key looks for this file before it opens the key.
+QString regKeyFilePath(const QString& keyPath);
 
 // The export text of a key and its parser (exposed for tests and tools).
 QByteArray formatRegFile(const QString& keyPath, const RegValueMap& values);

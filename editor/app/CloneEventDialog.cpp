@@ -16,10 +16,6 @@
 namespace tamsel::editor {
 
 namespace {
-bool entryExists(const QString& path) {
-    const QFileInfo fi(path);
-    return fi.exists() || fi.isSymLink();
-}
 
 bool titleListed(const std::vector<ListedEventName>& listed, const QString& title,
                  const ListedEventName** which = nullptr) {

@@ -1,143 +1,166 @@
 #include "editor/create/WizardAnswers.h"
 
+#include "platform/RegSettings.h"
 #include "platform/RegStore.h"
 
 #include <cmath>
-#include <type_traits>
 
 namespace tamsel::editor {
 
 namespace {
 
-constexpr qsizetype kMaxStoredText = 102400;
+// Texts as REG_SZ or REG_EXPAND_SZ (unexpanded) up to 102,400 characters. The value names are
+// the stored ones, misspellings included.
+constexpr RegSettingTexts kWizardTexts{.longest = 102400, .expandStrings = true};
 
-// Calls the visitor once per remembered value, in the order they are written. Answers may
-// be const (writing) or not (reading); the visitor has one method per kind of value.
-template <class Answers, class Visitor>
-void visitWizardValues(Answers& a, Visitor& v) {
-    auto& f = a.folder;
-    auto& u = a.ui;
-    auto& s = a.share;
-    v.text("wizard.device", f.device);
-    v.flag("wizard.portraitScreen", f.portrait);
-    v.text("wizard.eventVonuGalleryId", f.galleryId);
-    v.text("wizard.theme", u.theme);
-    v.number("wizard.mode", u.mode);
-    v.number("wizard.aspectRatio", u.aspectRatio);
-    v.flag("wizard.addStyles", u.addStyles);
-    v.flag("wizard.addMirroring", u.addMirroring);
-    v.flag("wizard.menuForOptions", u.menuForOptions);
-    v.flag("wizard.previewPhotos", u.previewPhotos);
-    v.flag("wizard.previewConfirmation", u.acceptReject);
-    v.flag("wizard.displayConfirmation", u.printConfirmation);
-    v.flag("wizard.displayGifConfirmation", u.gifConfirmation);
-    v.flag("wizard.displayVideoConfirmation", u.videoConfirmation);
-    v.flag("wizard.boomerangVideo", u.boomerangVideo);
-    v.number("wizard.printCopies", u.printCopies);
-    v.number("wizard.inactivityTimeout", u.inactivityTimeout);
-    v.number("wizard.numPhotos", u.numPhotos);
-    v.number("wizard.gifCreation", u.gifCreation);
-    v.flag("wizard.slideshow", u.slideshowGif);
-    v.flag("wizard.separateReadyScreens", u.separateReadyScreens);
-    v.colour("wizard.backgroundColor", u.backgroundColor);
-    v.flag("wizard.addSlideshow", u.slideshowWhenInactive);
-    v.flag("wizard.useDefaultBackground", u.useDefaultBackground);
-    v.flag("wizard.skinSmoothing", u.skinSmoothing);
-    v.thousandths("wizard.skinSmoothingAmount", u.skinSmoothingAmount);
-    v.flag("wizard.email", s.shareByEmail);
-    v.text("wizard.simpleEmailSubject", s.settings.simpleEmailSubject);
-    // The value names are the stored ones, misspellings included.
-    v.token("wizard.simpleEmailLogoUrl", s.settings, "{{logo}}");
-    v.token("wizard.simpleEmailFacebokkUrl", s.settings, "{{facebook}}");
-    v.token("wizard.simpleEmailTwitteroUrl", s.settings, "{{twitter}}");
-    v.token("wizard.simpleEmailInstagramUrl", s.settings, "{{instagram}}");
-    v.token("wizard.simpleEmailWebsiteUrl", s.settings, "{{website}}");
-    v.token("wizard.simpleEmailMailTo", s.settings, "{{email}}");
-    v.token("wizard.simpleEmailMsg", s.settings, "{{main_text}}");
-    v.token("wizard.simpleEmailFooterPrefix", s.settings, "{{footer_prefix}}");
-    v.token("wizard.simpleEmailFooterUrl", s.settings, "{{footer_url}}");
-    v.token("wizard.simpleEmailFooterUrlText", s.settings, "{{footer_url_text}}");
-    v.flag("wizard.text", s.shareByText);
-    v.text("wizard.simpleTextMsg", s.settings.simpleTextMsg);
-    v.number("wizard.simpleTextingMethod", s.settings.textingMethod);
-    v.number("wizard.textMaxWidth", s.settings.textMaxWidthPhotos);
-    v.number("wizard.textMaxHeight", s.settings.textMaxHeightPhotos);
-    v.flag("wizard.airdrop", s.airDrop);
-    v.flag("wizard.addGallery", s.addGallery);
-    v.flag("wizard.shareMP4", s.shareMP4);
+const RegSettingsTable<FolderPageAnswers>& folderPageTable() {
+    using F = FolderPageAnswers;
+    static const RegSettingsTable<F> table{
+        {
+            {"wizard.device", &F::device},
+            {"wizard.portraitScreen", &F::portrait},
+            {"wizard.eventVonuGalleryId", &F::galleryId},
+        },
+        kWizardTexts};
+    return table;
 }
 
-struct Reader {
-    const RegKey& key;
-    std::optional<std::uint32_t> dword(const char* name) const { return key.dword(QLatin1String(name)); }
-    std::optional<QString> string(const char* name) const {
-        std::optional<QString> t = key.string(QLatin1String(name));
-        if (t && t->size() > kMaxStoredText) return std::nullopt;
-        return t;
-    }
-    void text(const char* name, QString& value) const {
-        if (auto t = string(name)) value = *t;
-    }
-    void number(const char* name, int& value) const {
-        if (auto d = dword(name)) value = static_cast<int>(*d);
-    }
-    void flag(const char* name, bool& value) const {
-        if (auto d = dword(name)) value = *d != 0;
-    }
-    void colour(const char* name, std::uint32_t& value) const {
-        if (auto d = dword(name)) value = *d;
-    }
-    void thousandths(const char* name, double& value) const {
-        if (auto d = dword(name)) value = double(*d) / 1000.0;
-    }
-    void token(const char* name, CPhotoboothSettings& settings, const char* token) const {
-        if (auto t = string(name)) settings.SetSimpleEmailTokenValue(QLatin1String(token), *t);
-    }
+// The background colour, black unless stored; any DWORD is a colour.
+void readBackgroundColour(const RegKey& key, UiPageAnswers& u) {
+    u.backgroundColor = key.dword(QStringLiteral("wizard.backgroundColor")).value_or(0);
+}
+
+void writeBackgroundColour(const UiPageAnswers& u, RegValueMap& values) {
+    values[QStringLiteral("wizard.backgroundColor")] = RegValue::fromDword(u.backgroundColor);
+}
+
+// The smoothing amount in thousandths, 0.4 unless stored; kept cut toward zero (0.4567 as 456),
+// as 0 when it does not fit a DWORD.
+void readSmoothingAmount(const RegKey& key, UiPageAnswers& u) {
+    const std::optional<std::uint32_t> d = key.dword(QStringLiteral("wizard.skinSmoothingAmount"));
+    u.skinSmoothingAmount = d ? double(*d) / 1000.0 : 0.4;
+}
+
+void writeSmoothingAmount(const UiPageAnswers& u, RegValueMap& values) {
+    const double t = std::trunc(u.skinSmoothingAmount * 1000.0);
+    const std::uint32_t stored = t > 0 && t < 4294967295.0 ? static_cast<std::uint32_t>(t) : 0;
+    values[QStringLiteral("wizard.skinSmoothingAmount")] = RegValue::fromDword(stored);
+}
+
+const RegSettingsTable<UiPageAnswers>& uiPageTable() {
+    using U = UiPageAnswers;
+    static const RegSettingsTable<U> table{
+        {
+            {"wizard.theme", &U::theme},
+            {"wizard.mode", &U::mode},
+            {"wizard.aspectRatio", &U::aspectRatio},
+            {"wizard.addStyles", &U::addStyles},
+            {"wizard.addMirroring", &U::addMirroring},
+            {"wizard.menuForOptions", &U::menuForOptions},
+            {"wizard.previewPhotos", &U::previewPhotos},
+            {"wizard.previewConfirmation", &U::acceptReject},
+            {"wizard.displayConfirmation", &U::printConfirmation},
+            {"wizard.displayGifConfirmation", &U::gifConfirmation},
+            {"wizard.displayVideoConfirmation", &U::videoConfirmation},
+            {"wizard.boomerangVideo", &U::boomerangVideo},
+            {"wizard.printCopies", &U::printCopies},
+            {"wizard.inactivityTimeout", &U::inactivityTimeout},
+            {"wizard.numPhotos", &U::numPhotos},
+            {"wizard.gifCreation", &U::gifCreation},
+            {"wizard.slideshow", &U::slideshowGif},
+            {"wizard.separateReadyScreens", &U::separateReadyScreens},
+            {"wizard.backgroundColor", RegSettingAccessor<U>{readBackgroundColour, writeBackgroundColour}},
+            {"wizard.addSlideshow", &U::slideshowWhenInactive},
+            {"wizard.useDefaultBackground", &U::useDefaultBackground},
+            {"wizard.skinSmoothing", &U::skinSmoothing, {.resetFirst = true}},
+            {"wizard.skinSmoothingAmount", RegSettingAccessor<U>{readSmoothingAmount, writeSmoothingAmount}},
+        },
+        kWizardTexts};
+    return table;
+}
+
+const RegSettingsTable<SharePageAnswers>& sharePageTable() {
+    using S = SharePageAnswers;
+    static const RegSettingsTable<S> table{
+        {
+            {"wizard.email", &S::shareByEmail},
+            {"wizard.text", &S::shareByText},
+            {"wizard.airdrop", &S::airDrop},
+            {"wizard.addGallery", &S::addGallery},
+            {"wizard.shareMP4", &S::shareMP4},
+        },
+        kWizardTexts};
+    return table;
+}
+
+// The simple e-mail's insertions, each remembered under a name of its own.
+constexpr struct {
+    const char* name;
+    const char* token;
+} kWizardInsertions[] = {
+    {"wizard.simpleEmailLogoUrl", "{{logo}}"},
+    {"wizard.simpleEmailFacebokkUrl", "{{facebook}}"},
+    {"wizard.simpleEmailTwitteroUrl", "{{twitter}}"},
+    {"wizard.simpleEmailInstagramUrl", "{{instagram}}"},
+    {"wizard.simpleEmailWebsiteUrl", "{{website}}"},
+    {"wizard.simpleEmailMailTo", "{{email}}"},
+    {"wizard.simpleEmailMsg", "{{main_text}}"},
+    {"wizard.simpleEmailFooterPrefix", "{{footer_prefix}}"},
+    {"wizard.simpleEmailFooterUrl", "{{footer_url}}"},
+    {"wizard.simpleEmailFooterUrlText", "{{footer_url_text}}"},
 };
 
-struct Writer {
-    RegValueMap values;
-    QStringList order;
-    void put(const char* name, const RegValue& v) {
-        values[QLatin1String(name)] = v;
-        order << QLatin1String(name);
-    }
-    void text(const char* name, const QString& value) { put(name, RegValue::fromString(value)); }
-    void number(const char* name, int value) { put(name, RegValue::fromDword(static_cast<std::uint32_t>(value))); }
-    void flag(const char* name, bool value) { put(name, RegValue::fromDword(value ? 1 : 0)); }
-    void colour(const char* name, std::uint32_t value) { put(name, RegValue::fromDword(value)); }
-    void thousandths(const char* name, double value) {
-        // Thousandths cut toward zero: 0.4567 is kept as 456.
-        const double t = std::trunc(value * 1000.0);
-        const std::uint32_t stored = t > 0 && t < 4294967295.0 ? static_cast<std::uint32_t>(t) : 0;
-        put(name, RegValue::fromDword(stored));
-    }
-    void token(const char* name, const CPhotoboothSettings& settings, const char* token) {
-        text(name, settings.GetSimpleEmailTokenValue(QLatin1String(token)));
-    }
-};
+void readInsertions(const RegKey& key, CPhotoboothSettings& settings) {
+    for (const auto& i : kWizardInsertions)
+        if (std::optional<QString> t = readRegSettingText(key, QLatin1String(i.name), kWizardTexts, {}))
+            settings.SetSimpleEmailTokenValue(QLatin1String(i.token), *t);
+}
+
+void writeInsertions(const CPhotoboothSettings& settings, RegValueMap& values) {
+    for (const auto& i : kWizardInsertions)
+        values[QLatin1String(i.name)] =
+            RegValue::fromString(settings.GetSimpleEmailTokenValue(QLatin1String(i.token)));
+}
+
+// The sharing settings the third page edits.
+const RegSettingsTable<CPhotoboothSettings>& shareSettingsTable() {
+    using P = CPhotoboothSettings;
+    static const RegSettingsTable<P> table{
+        {
+            {"wizard.simpleEmailSubject", &P::simpleEmailSubject},
+            {"wizard.simpleEmail* (the insertions)", RegSettingAccessor<P>{readInsertions, writeInsertions}},
+            {"wizard.simpleTextMsg", &P::simpleTextMsg},
+            {"wizard.simpleTextingMethod", &P::textingMethod},
+            {"wizard.textMaxWidth", &P::textMaxWidthPhotos},
+            {"wizard.textMaxHeight", &P::textMaxHeightPhotos},
+        },
+        kWizardTexts};
+    return table;
+}
+
+RegValueMap wizardValues(const WizardAnswers& a) {
+    RegValueMap values = folderPageTable().values(a.folder);
+    values.merge(uiPageTable().values(a.ui));
+    values.merge(sharePageTable().values(a.share));
+    values.merge(shareSettingsTable().values(a.share.settings));
+    return values;
+}
 
 }  // namespace
 
 void WizardAnswers::Load(const RegKey& key) {
-    ui.backgroundColor = 0;
-    ui.skinSmoothing = false;
-    ui.skinSmoothingAmount = 0.4;
-    Reader r{key};
-    visitWizardValues(*this, r);
+    folderPageTable().read(key, folder);
+    uiPageTable().read(key, ui);
+    sharePageTable().read(key, share);
+    shareSettingsTable().read(key, share.settings);
 }
 
-bool WizardAnswers::Save(RegKey& key) const {
-    Writer w;
-    visitWizardValues(*this, w);
-    return key.setValues(w.values);
-}
+bool WizardAnswers::Save(RegKey& key) const { return key.setValues(wizardValues(*this)); }
 
 QStringList WizardValueNames() {
-    WizardAnswers a;
-    Writer w;
-    visitWizardValues(a, w);
-    return w.order;
+    QStringList names;
+    for (const auto& [name, value] : wizardValues(WizardAnswers())) names << name;
+    return names;
 }
 
 // ---- devices -------------------------------------------------------------------------------

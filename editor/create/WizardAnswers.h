@@ -91,7 +91,7 @@ struct WizardAnswers {
     bool Save(RegKey& key) const;
 };
 
-// The names of the remembered values, in the order they are written (tests, tools).
+// The names of the remembered values, in the order the key's file lists them (tests, tools).
 QStringList WizardValueNames();
 
 // ---- devices ---------------------------------------------------------------------------

@@ -89,13 +89,6 @@ void fullMatch(const QString& pattern, const std::wstring& subject, Match& out) 
 std::wstring wide(const QString& s) { return s.toStdWString(); }
 QString fromWide(const std::wstring& s) { return QString::fromStdWString(s); }
 
-QString stringMember(const ordered_json& o, const char* key) {
-    const auto it = o.find(key);
-    if (it == o.end() || !it->is_string()) return QString();
-    const std::string& s = it->get_ref<const std::string&>();
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
 // Replaces "{n}" by group n for every group of the pattern, 0 first.
 QString substitute(const QString& value, const std::wsmatch& m, size_t groups) {
     QString out = value;
@@ -148,13 +141,13 @@ QString QRProcessingTypeName(const CQRRegexEntry& entry) { return QRProcessingTy
 
 bool CQRRegexEntry::ReadJson(const ordered_json& object) {
     if (!object.is_object()) return false;
-    const int t = QRProcessingTypeFromName(stringMember(object, "type"));
+    const int t = QRProcessingTypeFromName(jsonString(object, "type"));
     if (t < 0) return false;
-    const QString r = stringMember(object, "regex");
+    const QString r = jsonString(object, "regex");
     if (r.isEmpty()) return false;
     type = t;
     regex = r;
-    value = stringMember(object, "value");
+    value = jsonString(object, "value");
     return true;
 }
 

@@ -27,7 +27,6 @@
 #include "hub/sharing/SendingThread.h"
 #include "hub/text/TextSender.h"
 #include "platform/InstanceLock.h"
-#include "platform/RegStore.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -54,17 +53,6 @@ bool waitForStoppingWorkers(int timeoutMs) {
 
 std::unique_ptr<QLockFile> acquireHubInstanceLock() {
     return acquireInstanceLock(QStringLiteral("TamselHub"));
-}
-
-bool WriteEventInfoKey(const EventValues& values) {
-    RegKey key = RegKey::open(QString::fromLatin1(kEventInfoKey));
-    if (!key.isValid()) return false;
-    RegValueMap changes;
-    changes[QStringLiteral("PrintCounter")] = RegValue::fromDword(static_cast<std::uint32_t>(values.printCounter));
-    changes[QStringLiteral("EventName")] = RegValue::fromString(values.eventName);
-    for (int i = 0; i < 5; ++i)
-        changes[QStringLiteral("EventString%1").arg(i + 1)] = RegValue::fromString(values.eventStrings[i]);
-    return key.setValues(changes);
 }
 
 CTamselHubDlg::CTamselHubDlg(QList<QHostAddress> broadcastAddresses, QWidget* parent)
@@ -387,7 +375,7 @@ void CTamselHubDlg::OnEventInfo() {
     values.eventName = dlg.eventName;
     values.eventStrings = dlg.eventStrings;
     SetEventValues(values);
-    WriteEventInfoKey(values);  // a key that cannot be written is not reported
+    WriteEventInfo(values);  // a key that cannot be written is not reported
 }
 
 void CTamselHubDlg::OnFilePurgingSettings() {

@@ -29,9 +29,6 @@ inline constexpr int kMaxLogListLines = 20000;
 // lock, or nothing when another hub holds it.
 std::unique_ptr<QLockFile> acquireHubInstanceLock();
 
-// Writes the event values an operator entered (all but PrintTemplateName) to the shared key.
-bool WriteEventInfoKey(const EventValues& values);
-
 // Waits (bounded) for the blocking jobs still running, among them the stop of a hub service
 // whose window closed before its workers ended. main() waits for them before the process ends,
 // so no worker outlives what it uses.

@@ -139,8 +139,7 @@ QRect rectFromLtrb(int left, int top, int right, int bottom) {
 
 bool CHubSettings::load() {
     // The key is read only when it exists; opening it would create it.
-    const QString path = regStoreRoot() + QStringLiteral("/TamselHub/100.reg");
-    if (!QFileInfo::exists(path)) return false;
+    if (!QFileInfo::exists(regKeyFilePath(QString::fromLatin1(kHubSettingsKey)))) return false;
     RegKey key = RegKey::open(QString::fromLatin1(kHubSettingsKey));
     if (!key.isValid()) return false;
     loadFrom(key);

@@ -3,6 +3,7 @@
 #include "common/JobPool.h"
 
 #include "common/Cipher.h"
+#include "common/Utf8.h"
 #include "hub/core/HubLogic.h"
 #include "hub/email/OAuthRedirectListener.h"
 #include "platform/RegStore.h"
@@ -35,12 +36,6 @@ ordered_json parseJson(const QString& text) {
     return ordered_json::parse(s, nullptr, false);
 }
 
-QString stringOf(const ordered_json& j, const char* key) {
-    if (!j.is_object()) return {};
-    const auto it = j.find(key);
-    return it != j.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
-
 // A number, or a number written as text.
 qint64 intOf(const ordered_json& j, const char* key) {
     if (!j.is_object()) return 0;
@@ -54,8 +49,8 @@ qint64 intOf(const ordered_json& j, const char* key) {
 
 // A token response the hub can live with: something to send with and something to renew it.
 bool usable(const ordered_json& j, qint64 minExpiresIn) {
-    return j.is_object() && intOf(j, "expires_in") > minExpiresIn && !stringOf(j, "access_token").isEmpty() &&
-           !stringOf(j, "refresh_token").isEmpty();
+    return j.is_object() && intOf(j, "expires_in") > minExpiresIn &&
+           !jsonString(j, "access_token").isEmpty() && !jsonString(j, "refresh_token").isEmpty();
 }
 
 QByteArray formBody(std::initializer_list<std::pair<const char*, QString>> fields) {
@@ -154,8 +149,7 @@ bool CGMailAccessToken::Refresh(bool force) {
     std::lock_guard lock(lock_);
     if (tokenJson_.isEmpty()) return false;
     ordered_json j = parseJson(tokenJson_);
-    if (!j.is_object() || intOf(j, "expires_in") <= 0 || stringOf(j, "access_token").isEmpty() ||
-        stringOf(j, "refresh_token").isEmpty()) {
+    if (!usable(j, 0)) {
         tokenJson_.clear();
         return false;
     }
@@ -165,14 +159,14 @@ bool CGMailAccessToken::Refresh(bool force) {
     r.url = s_.tokenEndpoint;
     r.contentType = "application/x-www-form-urlencoded";
     r.body = formBody({{"grant_type", QStringLiteral("refresh_token")},
-                       {"refresh_token", stringOf(j, "refresh_token")},
+                       {"refresh_token", jsonString(j, "refresh_token")},
                        {"client_id", s_.clientId},
                        {"client_secret", s_.clientSecret}});
     const HttpResponse reply = httpRequest(r, s_.transport);
     if (!reply.received || reply.status != 200) return false;  // the authorisation stays; a later call tries again
     const ordered_json answer = ordered_json::parse(reply.body.constData(), reply.body.constData() + reply.body.size(),
                                                     nullptr, false);
-    const QString access = stringOf(answer, "access_token");
+    const QString access = jsonString(answer, "access_token");
     if (access.isEmpty()) return false;
     j["access_token"] = access.toStdString();
     tokenJson_ = QString::fromStdString(j.dump());
@@ -184,7 +178,7 @@ bool CGMailAccessToken::Refresh(bool force) {
 QString CGMailAccessToken::GetAccessToken(bool force) {
     std::lock_guard lock(lock_);
     if (!Refresh(force)) return {};
-    return stringOf(parseJson(tokenJson_), "access_token");
+    return jsonString(parseJson(tokenJson_), "access_token");
 }
 
 void CGMailAccessToken::Cancel() {

@@ -1,6 +1,7 @@
 #include "hub/email/MailServiceSettings.h"
 
 #include "common/Cipher.h"
+#include "platform/RegSettings.h"
 #include "platform/RegStore.h"
 
 #include <QFileInfo>
@@ -17,40 +18,81 @@ QString GmailSettings::redirectUri() const {
     return QStringLiteral("http://127.0.0.1:%1/").arg(redirectPort);
 }
 
+namespace {
+
+// Every value is only read. A text is taken unless empty, the secrets also as ":" + cipher hex; a
+// number outside its range leaves the default.
+std::optional<QString> unlessEmpty(const QString& stored) {
+    if (stored.isEmpty()) return std::nullopt;
+    return stored;
+}
+
+std::optional<QString> decryptedUnlessEmpty(const QString& stored) {
+    if (stored.isEmpty()) return std::nullopt;
+    return DecryptIfEncrypted(stored);
+}
+
+constexpr RegSettingRule kMailText{.readOnly = true, .fromStore = unlessEmpty};
+constexpr RegSettingRule kMailSecret{.readOnly = true, .fromStore = decryptedUnlessEmpty};
+constexpr RegSettingRule kMailTimeout{.readOnly = true, .low = 1, .high = 3600};
+constexpr RegSettingRule kMailCount{.readOnly = true, .low = 1, .high = 100000};
+constexpr RegSettingRule kMailRetry{.readOnly = true, .low = 1, .high = 86400};
+
+const RegSettingsTable<MailServiceSettings>& mailServiceTable() {
+    using M = MailServiceSettings;
+    static const RegSettingsTable<M> table{
+        {
+            {"emailAlwaysFromAccount", &M::alwaysFromAccount, kReadOnlySetting},  // any value but 0 is on
+            {"emailMaxRecipients", &M::maxRecipients, kMailCount},
+            {"emailMaxAttachments", &M::maxAttachments, kMailCount},
+            {"sendRetrySeconds", &M::retrySeconds, kMailRetry},
+            {"sendRetryMaxSeconds", &M::retryMaxSeconds, kMailRetry},
+        },
+        kAnyLengthTexts};
+    return table;
+}
+
+// The mail servers' transfers, the sign-in's too.
+const RegSettingsTable<HttpSettings>& mailTransportTable() {
+    using H = HttpSettings;
+    static const RegSettingsTable<H> table{
+        {
+            {"mailCaFile", &H::caFile, kMailText},
+            {"mailConnectTimeout", &H::connectTimeoutSeconds, kMailTimeout},
+            {"mailStallTimeout", &H::stallSeconds, kMailTimeout},
+        },
+        kAnyLengthTexts};
+    return table;
+}
+
+const RegSettingsTable<GmailSettings>& gmailTable() {
+    using G = GmailSettings;
+    static const RegSettingsTable<G> table{
+        {
+            {"gmailAuthEndpoint", &G::authEndpoint, kMailText},
+            {"gmailTokenEndpoint", &G::tokenEndpoint, kMailText},
+            {"gmailApiUrl", &G::apiUrl, kMailText},
+            {"gmailScope", &G::scope, kMailText},
+            {"gmailApiKey", &G::apiKey, kMailSecret},
+            {"gmailClientId", &G::clientId, kMailSecret},
+            {"gmailClientSecret", &G::clientSecret, kMailSecret},
+            {"gmailRedirectPort", &G::redirectPort, {.readOnly = true, .low = 1, .high = 65535}},
+        },
+        kAnyLengthTexts};
+    return table;
+}
+
+}  // namespace
+
 MailServiceSettings MailServiceSettings::fromStore(const QString& keyPath) {
     MailServiceSettings s;
     // Reading must not create the key.
-    const QString file = regStoreRoot() + u'/' + QString(keyPath).replace(u'\\', u'/') + QStringLiteral(".reg");
-    if (!QFileInfo::exists(file)) return s;
+    if (!QFileInfo::exists(regKeyFilePath(keyPath))) return s;
     const RegKey key = RegKey::open(keyPath);
-    auto text = [&](const char* name, QString& into, bool secret = false) {
-        if (std::optional<QString> v = key.string(QString::fromLatin1(name)); v && !v->isEmpty())
-            into = secret ? DecryptIfEncrypted(*v) : *v;
-    };
-    auto number = [&](const char* name, int& into, int low, int high) {
-        if (std::optional<std::uint32_t> v = key.dword(QString::fromLatin1(name)))
-            if (qint64(*v) >= low && qint64(*v) <= high) into = int(*v);
-    };
-    text("mailCaFile", s.transport.caFile);
-    number("mailConnectTimeout", s.transport.connectTimeoutSeconds, 1, 3600);
-    number("mailStallTimeout", s.transport.stallSeconds, 1, 3600);
-    int always = s.alwaysFromAccount ? 1 : 0;
-    number("emailAlwaysFromAccount", always, 0, 1);
-    s.alwaysFromAccount = always != 0;
-    number("emailMaxRecipients", s.maxRecipients, 1, 100000);
-    number("emailMaxAttachments", s.maxAttachments, 1, 100000);
-    number("sendRetrySeconds", s.retrySeconds, 1, 86400);
-    number("sendRetryMaxSeconds", s.retryMaxSeconds, 1, 86400);
-    GmailSettings& g = s.gmail;
-    text("gmailAuthEndpoint", g.authEndpoint);
-    text("gmailTokenEndpoint", g.tokenEndpoint);
-    text("gmailApiUrl", g.apiUrl);
-    text("gmailScope", g.scope);
-    text("gmailApiKey", g.apiKey, true);
-    text("gmailClientId", g.clientId, true);
-    text("gmailClientSecret", g.clientSecret, true);
-    number("gmailRedirectPort", g.redirectPort, 1, 65535);
-    g.transport = s.transport;
+    mailServiceTable().read(key, s);
+    mailTransportTable().read(key, s.transport);
+    gmailTable().read(key, s.gmail);
+    s.gmail.transport = s.transport;
     return s;
 }
 

@@ -20,11 +20,6 @@ constexpr auto kCupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 constexpr char kSetupFormat[] = "tamsel-printer-setup";
 
 
-QString text(const Json& j, const char* name) {
-    const auto it = j.find(name);
-    return it != j.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
-
 std::optional<Json> parseObject(const QByteArray& bytes) {
     Json j = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
     if (j.is_discarded() || !j.is_object()) return std::nullopt;
@@ -61,20 +56,20 @@ QByteArray PrinterSetup::devNamesBytes() const {
 std::optional<PrinterSetup> PrinterSetup::fromBytes(const QByteArray& devMode, const QByteArray& devNames) {
     const std::optional<Json> mode = parseObject(devMode);
     const std::optional<Json> names = parseObject(devNames);
-    if (!mode || !names || text(*mode, "format") != QLatin1String(kSetupFormat)) return std::nullopt;
+    if (!mode || !names || jsonString(*mode, "format") != QLatin1String(kSetupFormat)) return std::nullopt;
     PrinterSetup s;
-    s.printerName = text(*names, "device");
+    s.printerName = jsonString(*names, "device");
     if (s.printerName.isEmpty()) return std::nullopt;
     if (const auto page = mode->find("pageSize"); page != mode->end() && page->is_object()) {
-        s.pageSizeKey = text(*page, "key");
-        s.pageSizeName = text(*page, "name");
+        s.pageSizeKey = jsonString(*page, "key");
+        s.pageSizeName = jsonString(*page, "name");
         const double w = page->value("width", 0.0);
         const double h = page->value("height", 0.0);
         if (w > 0 && h > 0) s.pageSizePoints = QSizeF(w, h);
     }
-    s.orientation = text(*mode, "orientation") == QLatin1String("landscape") ? QPageLayout::Landscape
-                                                                               : QPageLayout::Portrait;
-    s.grayscale = text(*mode, "color") == QLatin1String("grayscale");
+    s.orientation = jsonString(*mode, "orientation") == QLatin1String("landscape") ? QPageLayout::Landscape
+                                                                                     : QPageLayout::Portrait;
+    s.grayscale = jsonString(*mode, "color") == QLatin1String("grayscale");
     if (const auto d = mode->find("duplex"); d != mode->end() && d->is_number_integer())
         s.duplex = std::clamp(d->get<int>(), 0, int(QPrinter::DuplexShortSide));
     if (const auto o = mode->find("cupsOptions"); o != mode->end() && o->is_array()) {

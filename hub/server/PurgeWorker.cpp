@@ -37,11 +37,6 @@ bool readOnly(const QFileInfo& fi) {
     return !(fi.permissions() & QFileDevice::WriteOwner);
 }
 
-bool entryExists(const QString& path) {
-    QFileInfo fi(path);
-    return fi.exists() || fi.isSymLink();
-}
-
 }  // namespace
 
 PurgeWorker::PurgeWorker(Hooks hooks) : h_(std::move(hooks)) {

@@ -14,10 +14,6 @@ namespace {
 // white space between elements.
 constexpr unsigned kParseFlags = pugi::parse_full | pugi::parse_ws_pcdata;
 
-QString utf8(const char* s) {
-    return QString::fromUtf8(s);
-}
-
 }  // namespace
 
 RequestLoad loadRequestFile(pugi::xml_document& doc, const QString& path, qint64 maxBytes) {
@@ -136,44 +132,44 @@ int statusEntryCount(pugi::xml_node sendStatus) {
     return count;
 }
 
-namespace {
-
-// An attribute read as an integer; -1 when it is missing.
-int intAttr(pugi::xml_node n, const char* name) {
+int intAttribute(pugi::xml_node n, const char* name) {
     const pugi::xml_attribute a = n.attribute(name);
     return a ? leadingInt(a.value()) : -1;
 }
+
+namespace {
 
 RequestFileEntry readFileEntry(pugi::xml_node file) {
     RequestFileEntry e;
     // The booth's layout may put line breaks around the name (which ends in its extension).
     e.text = elementText(file).trimmed();
-    e.md5 = utf8(file.attribute("md5").value());
+    e.md5 = QString::fromUtf8(file.attribute("md5").value());
     CAttachmentInfo& a = e.info;
     a.index = leadingInt(file.attribute("index").value());
-    a.name = utf8(file.attribute("name").value());
-    a.attach = utf8(file.attribute("attach").value()).compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
-    a.previewMode = utf8(file.attribute("preview").value());
+    a.name = QString::fromUtf8(file.attribute("name").value());
+    a.attach = QString::fromUtf8(file.attribute("attach").value())
+                   .compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
+    a.previewMode = QString::fromUtf8(file.attribute("preview").value());
     const pugi::xml_attribute mw = file.attribute("max_width");
     const pugi::xml_attribute mh = file.attribute("max_height");
     if (mw && mh && *mw.value() && *mh.value()) {
         a.maxWidth = leadingInt(mw.value());
         a.maxHeight = leadingInt(mh.value());
     } else if (pugi::xml_node size = file.child("max_size")) {
-        a.maxWidth = intAttr(size, "w");
-        a.maxHeight = intAttr(size, "h");
+        a.maxWidth = intAttribute(size, "w");
+        a.maxHeight = intAttribute(size, "h");
     }
     if (pugi::xml_node m = file.child("printer_margins")) {
-        a.marginTop = intAttr(m, "top");
-        a.marginLeft = intAttr(m, "left");
-        a.marginBottom = intAttr(m, "bottom");
-        a.marginRight = intAttr(m, "right");
+        a.marginTop = intAttribute(m, "top");
+        a.marginLeft = intAttribute(m, "left");
+        a.marginBottom = intAttribute(m, "bottom");
+        a.marginRight = intAttribute(m, "right");
     }
     if (pugi::xml_node c = file.child("crop")) {
-        a.cropX = intAttr(c, "x");
-        a.cropY = intAttr(c, "y");
-        a.cropWidth = intAttr(c, "w");
-        a.cropHeight = intAttr(c, "h");
+        a.cropX = intAttribute(c, "x");
+        a.cropY = intAttribute(c, "y");
+        a.cropWidth = intAttribute(c, "w");
+        a.cropHeight = intAttribute(c, "h");
     }
     if (pugi::xml_node r = file.child("rotate")) a.rotate = leadingInt(elementText(r).toUtf8().constData());
     return e;

@@ -52,6 +52,8 @@ pugi::xml_node requestInfo(const pugi::xml_document& doc, const char* infoTag, c
 // An integer as the C library's atoi reads it: blanks, a sign, leading digits; anything else
 // (and a missing value) is 0. Values beyond int saturate.
 int leadingInt(const char* text);
+// An attribute of n read as leadingInt reads it; -1 when n has no such attribute.
+int intAttribute(pugi::xml_node n, const char* name);
 // send_status under owner, added empty as owner's last child when there is none.
 pugi::xml_node ensureSendStatus(pugi::xml_node owner);
 // Appends <status date="%Y/%m/%d" time="%H:%M:%S">text</status> (local time); returns it.

@@ -1,5 +1,6 @@
 #include "hub/sharing/RequestStatus.h"
 
+#include "common/Utf8.h"
 #include "hub/sharing/RequestClaim.h"
 #include "hub/sharing/RequestFile.h"
 #include "platform/AtomicFile.h"
@@ -20,15 +21,6 @@ namespace tamsel::hub {
 namespace {
 
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
-std::string u8(const QString& s) {
-    return s.toStdString();
-}
-
-QString qs(const nlohmann::ordered_json& j, const char* key) {
-    const auto it = j.find(key);
-    return it != j.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
 
 }  // namespace
 
@@ -69,7 +61,8 @@ void UnsavedStatusLedger::merge() {
     if (!j.is_array()) return;
     for (const auto& e : j) {
         if (!e.is_object()) continue;
-        const Entry entry{qs(e, "owner"), qs(e, "path"), qs(e, "text"), qs(e, "date"), qs(e, "time")};
+        const Entry entry{jsonString(e, "owner"), jsonString(e, "path"), jsonString(e, "text"),
+                          jsonString(e, "date"), jsonString(e, "time")};
         if (!entries_.contains(entry)) entries_.append(entry);
     }
 }
@@ -81,8 +74,8 @@ QString UnsavedStatusLedger::defaultPath() {
 bool UnsavedStatusLedger::persist() {
     nlohmann::ordered_json j = nlohmann::ordered_json::array();
     for (const Entry& e : entries_)
-        j.push_back({{"owner", u8(e.owner)}, {"path", u8(e.path)}, {"text", u8(e.text)}, {"date", u8(e.date)},
-                     {"time", u8(e.time)}});
+        j.push_back({{"owner", utf8(e.owner)}, {"path", utf8(e.path)}, {"text", utf8(e.text)},
+                     {"date", utf8(e.date)}, {"time", utf8(e.time)}});
     QDir().mkpath(QFileInfo(file_).absolutePath());
     if (entries_.isEmpty() && !QFileInfo::exists(file_)) return true;
     const std::string text = j.dump();

@@ -14,20 +14,10 @@ namespace tamsel::hub {
 
 namespace {
 
-// An attribute read as an integer; -1 when it is missing.
-int intAttr(pugi::xml_node n, const char* name) {
-    const pugi::xml_attribute a = n.attribute(name);
-    return a ? leadingInt(a.value()) : -1;
-}
-
 pugi::xml_node firstElement(pugi::xml_node parent) {
     for (pugi::xml_node n : parent.children())
         if (n.type() == pugi::node_element) return n;
     return {};
-}
-
-QString utf8(const char* s) {
-    return QString::fromUtf8(s);
 }
 
 struct Span {
@@ -95,10 +85,10 @@ QString readTextInfo(const pugi::xml_document& doc, const QString& path, const Q
     if (!out.wantsPhoto()) return {};
 
     if (const pugi::xml_node m = info.child("printer_margins")) {
-        out.marginTop = intAttr(m, "top");
-        out.marginLeft = intAttr(m, "left");
-        out.marginBottom = intAttr(m, "bottom");
-        out.marginRight = intAttr(m, "right");
+        out.marginTop = intAttribute(m, "top");
+        out.marginLeft = intAttribute(m, "left");
+        out.marginBottom = intAttribute(m, "bottom");
+        out.marginRight = intAttribute(m, "right");
     }
     const pugi::xml_node attachments = info.child("attachments");
     if (!attachments) return QStringLiteral("<attachments> tag not found: ") + path;
@@ -115,21 +105,21 @@ QString readTextInfo(const pugi::xml_document& doc, const QString& path, const Q
     TextPhoto& p = out.photo;
     // The booth's layout may put line breaks around the name.
     p.fileText = elementText(file).trimmed();
-    p.md5 = utf8(file.attribute("md5").value());
+    p.md5 = QString::fromUtf8(file.attribute("md5").value());
     const pugi::xml_attribute mw = file.attribute("max_width");
     const pugi::xml_node size = file.child("max_size");
     if ((!mw || !*mw.value()) && size) {
-        p.maxWidth = intAttr(size, "w");
-        p.maxHeight = intAttr(size, "h");
+        p.maxWidth = intAttribute(size, "w");
+        p.maxHeight = intAttribute(size, "h");
     } else {
         p.maxWidth = leadingInt(mw.value());
         p.maxHeight = leadingInt(file.attribute("max_height").value());
     }
     if (const pugi::xml_node c = file.child("crop")) {
-        p.cropX = intAttr(c, "x");
-        p.cropY = intAttr(c, "y");
-        p.cropWidth = intAttr(c, "w");
-        p.cropHeight = intAttr(c, "h");
+        p.cropX = intAttribute(c, "x");
+        p.cropY = intAttribute(c, "y");
+        p.cropWidth = intAttribute(c, "w");
+        p.cropHeight = intAttribute(c, "h");
     }
     if (const pugi::xml_node r = file.child("rotate")) p.rotate = leadingInt(elementText(r).toUtf8().constData());
     return {};

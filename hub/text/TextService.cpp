@@ -1,5 +1,6 @@
 #include "hub/text/TextService.h"
 
+#include "platform/RegSettings.h"
 #include "platform/RegStore.h"
 
 #include <QFileInfo>
@@ -16,29 +17,48 @@ QString TextServiceSettings::uploadUrl() const {
 }
 
 QString TextServiceSettings::messagesUrl(const QString& accountSid) const {
-    return QStringLiteral("https://") + messagingHost + QStringLiteral("/2010-04-01/Accounts/") +
-           QString::fromLatin1(QUrl::toPercentEncoding(accountSid)) + QStringLiteral("/Messages");
+    return GetTwilioBaseUrl(messagingHost) + u'/' + QString::fromLatin1(QUrl::toPercentEncoding(accountSid)) +
+           QStringLiteral("/Messages");
 }
+
+namespace {
+
+// Every value is only read: texts trimmed unless blank, time-outs of 1 to 3600 seconds (any other
+// number leaves the default).
+constexpr RegSettingRule kTextTimeout{.readOnly = true, .low = 1, .high = 3600};
+
+const RegSettingsTable<TextServiceSettings>& textServiceTable() {
+    using T = TextServiceSettings;
+    static const RegSettingsTable<T> table{
+        {
+            {"textMediaHost", &T::mediaHost, kReadOnlyTrimmedText},
+            {"textMessagingHost", &T::messagingHost, kReadOnlyTrimmedText},
+        },
+        kAnyLengthTexts};
+    return table;
+}
+
+const RegSettingsTable<HttpSettings>& textTransportTable() {
+    using H = HttpSettings;
+    static const RegSettingsTable<H> table{
+        {
+            {"textCaFile", &H::caFile, kReadOnlyTrimmedText},
+            {"textConnectTimeout", &H::connectTimeoutSeconds, kTextTimeout},
+            {"textStallTimeout", &H::stallSeconds, kTextTimeout},
+        },
+        kAnyLengthTexts};
+    return table;
+}
+
+}  // namespace
 
 TextServiceSettings TextServiceSettings::fromStore(const QString& keyPath) {
     TextServiceSettings s;
     // Reading must not create the key.
-    const QString file = regStoreRoot() + u'/' + QString(keyPath).replace(u'\\', u'/') + QStringLiteral(".reg");
-    if (!QFileInfo::exists(file)) return s;
+    if (!QFileInfo::exists(regKeyFilePath(keyPath))) return s;
     const RegKey key = RegKey::open(keyPath);
-    auto text = [&](const char* name, QString& into) {
-        if (std::optional<QString> v = key.string(QString::fromLatin1(name)); v && !v->trimmed().isEmpty())
-            into = v->trimmed();
-    };
-    auto number = [&](const char* name, int& into) {
-        if (std::optional<std::uint32_t> v = key.dword(QString::fromLatin1(name)))
-            if (*v >= 1 && *v <= 3600) into = int(*v);
-    };
-    text("textMediaHost", s.mediaHost);
-    text("textMessagingHost", s.messagingHost);
-    text("textCaFile", s.transport.caFile);
-    number("textConnectTimeout", s.transport.connectTimeoutSeconds);
-    number("textStallTimeout", s.transport.stallSeconds);
+    textServiceTable().read(key, s);
+    textTransportTable().read(key, s.transport);
     return s;
 }
 

@@ -12,6 +12,7 @@
 //   textStallTimeout (DWORD)      seconds a transfer may stand still (60)
 #pragma once
 
+#include "common/Helpers.h"
 #include "hub/sharing/HttpClient.h"
 #include "hub/sharing/RequestFile.h"
 
@@ -21,7 +22,7 @@ namespace tamsel::hub {
 
 struct TextServiceSettings {
     QString mediaHost = QStringLiteral("media.tamselsystems.com");
-    QString messagingHost = QStringLiteral("api.twilio.com");
+    QString messagingHost = GetTwilioApiHost();
     HttpSettings transport;
     qint64 maxRequestFileBytes = kDefaultMaxRequestFileBytes;
 
@@ -29,8 +30,8 @@ struct TextServiceSettings {
     QString mediaBaseUrl() const;
     // The upload form's address: the media base + "image_upload.php".
     QString uploadUrl() const;
-    // "https://" + messaging host + "/2010-04-01/Accounts/" + account + "/Messages" (the
-    // account percent-encoded, so that it stays one part of the path).
+    // GetTwilioBaseUrl(messaging host) + "/" + account + "/Messages" (the account
+    // percent-encoded, so that it stays one part of the path).
     QString messagesUrl(const QString& accountSid) const;
 
     static TextServiceSettings fromStore(const QString& keyPath = QStringLiteral("TamselHub\\100"));

@@ -128,6 +128,39 @@ TEST_F(EventInfoTest, WorkersReadWhileTheTimerRefreshes) {
     EXPECT_EQ(key().dword("PrintCounter"), std::optional<std::uint32_t>(980));
 }
 
+// What an operator enters is stored; the print template (other software's) and the prints made
+// (the program's own) are not.
+TEST_F(EventInfoTest, WriteStoresTheEnteredValuesOnly) {
+    key().setString("PrintTemplateName", "theirs");
+    key().setString("Other", "kept");
+    EventValues v;
+    v.printTemplateName = "mine";
+    v.eventName = "Gala";
+    v.eventStrings = {"one", "", "three", "four", "five"};
+    v.printCounter = -3;
+    v.printedCount = 9;
+    ASSERT_TRUE(WriteEventInfo(v));
+    const RegValueMap expected = {
+        {"PrintTemplateName", RegValue::fromString("theirs")},
+        {"Other", RegValue::fromString("kept")},
+        {"EventName", RegValue::fromString("Gala")},
+        {"EventString1", RegValue::fromString("one")},
+        {"EventString2", RegValue::fromString("")},
+        {"EventString3", RegValue::fromString("three")},
+        {"EventString4", RegValue::fromString("four")},
+        {"EventString5", RegValue::fromString("five")},
+        {"PrintCounter", RegValue::fromDword(0xFFFFFFFDu)},
+    };
+    EXPECT_EQ(key().values(), expected);
+
+    SetEventValues(EventValues{});
+    ReadEventInfo();
+    EventValues back = v;
+    back.printTemplateName = "theirs";
+    back.printedCount = 0;
+    EXPECT_EQ(GetEventValues(), back);
+}
+
 TEST(PrinterSettings, LockIsRecursiveAndExcludesOtherThreads) {
     PrinterSettingsLock outer;
     LockPrinterSettings();  // the same thread may enter again

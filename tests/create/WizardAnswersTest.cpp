@@ -3,6 +3,7 @@
 #include "platform/RegStore.h"
 
 #include <QFile>
+#include <climits>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,125 @@ TEST_F(WizardStore, LoadResetsColourAndSmoothingBeforeReading) {
     EXPECT_EQ(a.ui.backgroundColor, 0u);
     EXPECT_FALSE(a.ui.skinSmoothing);
     EXPECT_DOUBLE_EQ(a.ui.skinSmoothingAmount, 0.4);
+}
+
+// Every remembered answer under its stored name, in its stored type.
+TEST_F(WizardStore, EveryAnswerIsWrittenUnderItsNameInItsType) {
+    WizardAnswers a;
+    a.folder.device = "iPad 10.2\"";
+    a.folder.galleryId = "G";
+    a.ui.theme = "T";
+    a.ui.mode = -1;
+    a.ui.inactivityTimeout = 10000;
+    a.ui.backgroundColor = 0xFFFFFFFFu;
+    a.ui.skinSmoothingAmount = 1.0;
+    a.share.settings.simpleEmailSubject = "S";
+    a.share.settings.simpleTextMsg = "M";
+    a.share.settings.textingMethod = 2;
+    a.share.settings.textMaxWidthPhotos = 640;
+    a.share.settings.textMaxHeightPhotos = 480;
+    a.share.settings.SetSimpleEmailTokenValue("{{logo}}", "logo");
+    a.share.settings.SetSimpleEmailTokenValue("{{footer_url_text}}", "foot");
+    RegKey k = key();
+    ASSERT_TRUE(a.Save(k));
+    const auto d = [](std::uint32_t v) { return RegValue::fromDword(v); };
+    const auto t = [&](const char* token) { return RegValue::fromString(a.share.settings.GetSimpleEmailTokenValue(token)); };
+    const std::vector<std::pair<QString, RegValue>> expected = {
+        {"wizard.device", RegValue::fromString("iPad 10.2\"")},
+        {"wizard.portraitScreen", d(1)},
+        {"wizard.eventVonuGalleryId", RegValue::fromString("G")},
+        {"wizard.theme", RegValue::fromString("T")},
+        {"wizard.mode", d(0xFFFFFFFFu)},
+        {"wizard.aspectRatio", d(0)},
+        {"wizard.addStyles", d(1)},
+        {"wizard.addMirroring", d(0)},
+        {"wizard.menuForOptions", d(1)},
+        {"wizard.previewPhotos", d(1)},
+        {"wizard.previewConfirmation", d(0)},
+        {"wizard.displayConfirmation", d(1)},
+        {"wizard.displayGifConfirmation", d(0)},
+        {"wizard.displayVideoConfirmation", d(0)},
+        {"wizard.boomerangVideo", d(1)},
+        {"wizard.printCopies", d(4)},
+        {"wizard.inactivityTimeout", d(10000)},
+        {"wizard.numPhotos", d(3)},
+        {"wizard.gifCreation", d(2)},
+        {"wizard.slideshow", d(0)},
+        {"wizard.separateReadyScreens", d(0)},
+        {"wizard.backgroundColor", d(0xFFFFFFFFu)},
+        {"wizard.addSlideshow", d(0)},
+        {"wizard.useDefaultBackground", d(1)},
+        {"wizard.skinSmoothing", d(0)},
+        {"wizard.skinSmoothingAmount", d(1000)},
+        {"wizard.email", d(1)},
+        {"wizard.simpleEmailSubject", RegValue::fromString("S")},
+        {"wizard.simpleEmailLogoUrl", t("{{logo}}")},
+        {"wizard.simpleEmailFacebokkUrl", t("{{facebook}}")},
+        {"wizard.simpleEmailTwitteroUrl", t("{{twitter}}")},
+        {"wizard.simpleEmailInstagramUrl", t("{{instagram}}")},
+        {"wizard.simpleEmailWebsiteUrl", t("{{website}}")},
+        {"wizard.simpleEmailMailTo", t("{{email}}")},
+        {"wizard.simpleEmailMsg", t("{{main_text}}")},
+        {"wizard.simpleEmailFooterPrefix", t("{{footer_prefix}}")},
+        {"wizard.simpleEmailFooterUrl", t("{{footer_url}}")},
+        {"wizard.simpleEmailFooterUrlText", t("{{footer_url_text}}")},
+        {"wizard.text", d(0)},
+        {"wizard.simpleTextMsg", RegValue::fromString("M")},
+        {"wizard.simpleTextingMethod", d(2)},
+        {"wizard.textMaxWidth", d(640)},
+        {"wizard.textMaxHeight", d(480)},
+        {"wizard.airdrop", d(0)},
+        {"wizard.addGallery", d(1)},
+        {"wizard.shareMP4", d(1)},
+    };
+    RegValueMap values;
+    for (const auto& [name, v] : expected) values[name] = v;
+    EXPECT_EQ(key().values(), values);
+    QStringList names;  // in the file's order
+    for (const auto& [name, v] : values) names << name;
+    EXPECT_EQ(WizardValueNames(), names);
+    EXPECT_EQ(t("{{logo}}").text, "logo");
+    EXPECT_EQ(t("{{footer_url_text}}").text, "foot");
+}
+
+// The smoothing amount is kept in thousandths cut toward zero; what does not fit a DWORD is 0.
+TEST_F(WizardStore, SmoothingAmountInThousandths) {
+    const struct {
+        double amount;
+        std::uint32_t stored;
+    } cases[] = {{0.4567, 456}, {0.0009, 0}, {1.0, 1000}, {-0.5, 0}, {4294967.2946, 4294967294u}, {5.0e6, 0}};
+    for (const auto& c : cases) {
+        WizardAnswers a;
+        a.ui.skinSmoothingAmount = c.amount;
+        RegKey k = key();
+        ASSERT_TRUE(a.Save(k));
+        EXPECT_EQ(key().dword("wizard.skinSmoothingAmount"), c.stored) << c.amount;
+    }
+}
+
+// Numbers are read as signed, the colour as stored; the e-mail insertions also from
+// expandable strings.
+TEST_F(WizardStore, StoredNumbersAndInsertionsAreReadAsTheyAre) {
+    RegKey k = key();
+    k.setDword("wizard.mode", 0xFFFFFFFEu);
+    k.setDword("wizard.printCopies", 0x80000000u);
+    k.setDword("wizard.backgroundColor", 0xFFFFFFFFu);
+    k.setDword("wizard.portraitScreen", 0);
+    k.setDword("wizard.skinSmoothingAmount", 0xFFFFFFFFu);
+    k.setValue("wizard.simpleEmailMsg", RegValue::fromExpandString("%hello%"));
+    k.setDword("wizard.simpleEmailMailTo", 3);  // another type: the insertion stays
+    k.setString("wizard.simpleTextMsg", QString(102400, 't'));  // the longest text taken
+    WizardAnswers a;
+    a.share.settings.SetSimpleEmailTokenValue("{{email}}", "kept@example.com");
+    a.Load(key());
+    EXPECT_EQ(a.ui.mode, -2);
+    EXPECT_EQ(a.ui.printCopies, INT_MIN);
+    EXPECT_EQ(a.ui.backgroundColor, 0xFFFFFFFFu);
+    EXPECT_FALSE(a.folder.portrait);
+    EXPECT_DOUBLE_EQ(a.ui.skinSmoothingAmount, 4294967.295);
+    EXPECT_EQ(a.share.settings.GetSimpleEmailTokenValue("{{main_text}}"), "%hello%");
+    EXPECT_EQ(a.share.settings.GetSimpleEmailTokenValue("{{email}}"), "kept@example.com");
+    EXPECT_EQ(a.share.settings.simpleTextMsg.size(), 102400);
 }
 
 TEST(WizardDevices, ScreensOfEveryEntryInBothOrientations) {

@@ -102,6 +102,18 @@ TEST(Paths, FindNoCaseAndUserFolders) {
     EXPECT_EQ(splitPeerPath("a\\b/c\\\\d"), QStringList({"a", "b", "c", "d"}));
 }
 
+// A link counts as an entry even when it leads nowhere (a folder holding one is not empty).
+TEST(Paths, EntryExistsForFilesFoldersAndLinks) {
+    const QString dir = test::testHome() + "/entries";
+    QDir(dir).removeRecursively();
+    ASSERT_TRUE(test::writeFile(dir + "/file", "x"));
+    ASSERT_TRUE(QFile::link(dir + "/file", dir + "/link"));
+    ASSERT_TRUE(QFile::link(dir + "/gone", dir + "/dangling"));
+    for (const char* name : {"file", "link", "dangling", ""}) EXPECT_TRUE(entryExists(dir + "/" + name)) << name;
+    EXPECT_FALSE(entryExists(dir + "/gone"));
+    EXPECT_FALSE(entryExists(dir + "/file/below"));
+}
+
 TEST(Codepage, Windows1252BothWays) {
     const QString text = QString::fromUtf8("a\u00e9\u20ac\u2019\u4e2d");
     const QByteArray b = toWindows1252(text);

@@ -162,28 +162,56 @@ TEST(RegSettingsTable, NumbersOutsideTheirRangeBecomeTheDefaultOrTheNearerEnd) {
     }
 }
 
+// A text of another software's hex form that lacks its end (odd length, no zero character).
+RegValue cutShort(RegType type, const QByteArray& bytes) {
+    RegValue v;
+    v.type = type;
+    v.bytes = bytes;
+    v.terminated = false;
+    return v;
+}
+
 TEST(RegSettingsTable, TextRules) {
     const RegSettingsTable<Sample> expanding{{{"text", &Sample::text}},
                                              {.longest = 4, .expandStrings = true}};
+    const RegSettingsTable<Sample> whole{{{"text", &Sample::text}},
+                                         {.longest = 4, .expandStrings = true, .wholeOnly = true}};
+    const RegSettingsTable<Sample> trimmed{{{"text", &Sample::text, kReadOnlyTrimmedText}}, kAnyLengthTexts};
+    const QString longText(200000, QLatin1Char('l'));
     const struct {
         const char* what;
         RegValue stored;
-        QString plain, expanding;  // what text becomes under table() and under expanding
+        // What text becomes under table(), expanding, whole and trimmed.
+        QString plain, expanding, whole, trimmed;
     } cases[] = {
-        {"the longest text", RegValue::fromString("abcd"), "abcd", "abcd"},
-        {"one longer", RegValue::fromString("abcde"), "mine", "mine"},
-        {"empty", RegValue::fromString(""), "", ""},
-        {"expandable", RegValue::fromExpandString("%x%"), "mine", "%x%"},
+        {"the longest text", RegValue::fromString("abcd"), "abcd", "abcd", "abcd", "abcd"},
+        {"one longer", RegValue::fromString("abcde"), "mine", "mine", "mine", "abcde"},
+        {"far longer", RegValue::fromString(longText), "mine", "mine", "mine", longText},
+        {"empty", RegValue::fromString(""), "", "", "", "mine"},
+        {"blanks around", RegValue::fromString(" a\t"), " a\t", " a\t", " a\t", "a"},
+        {"blank", RegValue::fromString(" \n "), " \n ", " \n ", " \n ", "mine"},
+        {"expandable", RegValue::fromExpandString("%x%"), "mine", "%x%", "%x%", "%x%"},
+        {"odd length", cutShort(RegType::String, QByteArray("A\0B", 3)), "A", "A", "mine", "A"},
+        {"no zero character", cutShort(RegType::ExpandString, QByteArray("A\0B\0", 4)), "mine", "AB", "mine",
+         "AB"},
+        {"a DWORD", RegValue::fromDword(1), "mine", "mine", "mine", "mine"},
     };
     for (const auto& c : cases) {
         RegKey key = freshKey();
         key.setValue(QStringLiteral("text"), c.stored);
-        Sample a, b;
-        a.text = b.text = QStringLiteral("mine");
+        key.reload();  // as the file gives it back
+        Sample a, b, w, t;
+        a.text = b.text = w.text = t.text = QStringLiteral("mine");
         table().read(key, a);
         expanding.read(key, b);
+        whole.read(key, w);
+        trimmed.read(key, t);
         EXPECT_EQ(a.text, c.plain) << c.what;
         EXPECT_EQ(b.text, c.expanding) << c.what;
+        EXPECT_EQ(w.text, c.whole) << c.what;
+        EXPECT_EQ(t.text, c.trimmed) << c.what;
+        // A read-only text is never written.
+        EXPECT_FALSE(trimmed.values(t).contains(QStringLiteral("text"))) << c.what;
     }
 
     // The conversion from the store decides; the read-only text is read; a reset-first value

@@ -24,6 +24,26 @@ TEST(RegStore, KeyFileLivesBelowConfigFolderAndIsCreatedEmpty) {
               "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\TamselSystems\\TamselHub\\100]\n");
 }
 
+// A key's file is known without opening the key (which would create it), for either separator.
+TEST(RegStore, KeyFilePathIsKnownWithoutCreatingTheKey) {
+    const QString root = test::testHome() + "/.config/TamselSystems";
+    const struct {
+        const char* keyPath;
+        QString file;
+    } cases[] = {
+        {"Path Test\\100", root + "/Path Test/100.reg"},
+        {"Path Test/100", root + "/Path Test/100.reg"},
+        {"\\Path Test\\100\\", root + "/Path Test/100.reg"},
+        {"Path Event Info", root + "/Path Event Info.reg"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(regKeyFilePath(c.keyPath), c.file) << c.keyPath;
+        EXPECT_FALSE(QFileInfo::exists(c.file)) << c.keyPath;
+        EXPECT_EQ(RegKey::open(c.keyPath).filePath(), c.file) << c.keyPath;
+        QFile::remove(c.file);
+    }
+}
+
 TEST(RegStore, EveryTypeRoundTripsThroughTheFile) {
     RegKey k = RegKey::open("Round Trip");
     QByteArray blob;
