@@ -48,10 +48,10 @@ QString displayedAttachmentName(const QString& fileName) {
 }
 
 EmailSender::EmailSender(Hooks hooks, MailServiceSettings service)
-    : ConfiguredSender(std::move(hooks), std::move(service)) {}
+    : ConfiguredSender(QStringLiteral("email"), std::move(hooks), std::move(service)) {}
 
 bool EmailSender::CheckRequest(const QString& path) {
-    return firstLook(path, QStringLiteral("email"), [](const pugi::xml_document&, pugi::xml_node info) {
+    return firstLook(path, [](const pugi::xml_document&, pugi::xml_node info) {
         const pugi::xml_node status = info.child("send_status");
         return !(status && hasStatusEntry(status, QStringLiteral("sent")));  // sent before: never again
     });
@@ -92,8 +92,7 @@ SendOutcome EmailSender::send(const QString& path, qint64 firstSight, qint64 now
 
     // A request the hub will not send as written gets its reason as its status.
     auto refuse = [&](const QString& text) {
-        writeStatusBack(doc, ensureSendStatus(emailInfo), path, QStringLiteral("error: ") + text, h_.now(),
-                        QStringLiteral("email"), nullptr, logFn, h_.save, &runEntries_);
+        status_.write(doc, ensureSendStatus(emailInfo), path, QStringLiteral("error: ") + text, h_.now());
         return Failure{text, SendOutcome::Failed};
     };
 
@@ -217,8 +216,7 @@ SendOutcome EmailSender::send(const QString& path, qint64 firstSight, qint64 now
     auto recordSent = [&] {
         recorded = true;
         log(QStringLiteral("Sent email to ") + info.to.join(QStringLiteral(", ")) + QStringLiteral(", path: ") + path);
-        writeStatusBack(doc, sendStatus, path, QStringLiteral("sent"), t, QStringLiteral("email"), h_.ledger.get(), logFn,
-                        h_.save, &runEntries_);
+        status_.write(doc, sendStatus, path, QStringLiteral("sent"), t);
     };
     if (gmail) {
         mimeFile = PrivateTempFolder() + QStringLiteral("/mail-") + QUuid::createUuid().toString(QUuid::Id128) +
@@ -266,8 +264,7 @@ SendOutcome EmailSender::send(const QString& path, qint64 firstSight, qint64 now
         if (!recorded) recordSent();
         return SendOutcome::Sent;
     }
-    writeStatusBack(doc, sendStatus, path, QStringLiteral("error: ") + error, t, QStringLiteral("email"), h_.ledger.get(),
-                    logFn, h_.save, &runEntries_);
+    status_.write(doc, sendStatus, path, QStringLiteral("error: ") + error, t);
     throw Failure{error, transient ? SendOutcome::ServiceUnavailable : SendOutcome::Failed};
 }
 

@@ -1,7 +1,7 @@
 // What the email sender and the text sender share: their hooks (with the clock and the
 // request writer filled in when not given), their service settings, the account settings the
 // window pushes while requests are being sent (each request takes a copy when it starts), the
-// run's status entries and the first look at a request file.
+// writer of their status entries and the first look at a request file.
 #pragma once
 
 #include "hub/sharing/RequestFile.h"
@@ -30,39 +30,49 @@ public:
     const Service& service() const { return service_; }
 
 protected:
-    ConfiguredSender(Hooks hooks, Service service) : h_(std::move(hooks)), service_(std::move(service)) {
-        if (!h_.now) h_.now = [] { return QDateTime::currentDateTime(); };
-        if (!h_.save) h_.save = defaultRequestSaver();
-    }
+    // kind: the word of the requests ("email", "text"), whose files hold a "<kind>_info" element.
+    ConfiguredSender(QString kind, Hooks hooks, Service service)
+        : kind_(std::move(kind)),
+          h_(withDefaults(std::move(hooks))),
+          service_(std::move(service)),
+          status_(kind_, h_.log, h_.save, h_.ledger) {}
     void log(const QString& text) const {
         if (h_.log) h_.log(text);
     }
-    // The first look at a request file of one kind ("email", "text"): it is loaded (a refusal
-    // is logged) and its "<kind>_info" element found; pending(document, info) then says whether
-    // it is still to be sent. A file that cannot be read is logged as "Send <kind> thread: error
-    // reading XML file: " + path.
+    // The first look at a request file: it is loaded (a refusal is logged) and its
+    // "<kind>_info" element found; pending(document, info) then says whether it is still to be
+    // sent. A file that cannot be read is logged as "Send <kind> thread: error reading XML
+    // file: " + path.
     template <class Pending>
-    bool firstLook(const QString& path, const QString& kind, Pending pending) const {
+    bool firstLook(const QString& path, Pending pending) const {
         try {
             pugi::xml_document doc;
-            if (const QString error = loadRequestForSending(doc, path, service_.maxRequestFileBytes, kind);
+            if (const QString error = loadRequestForSending(doc, path, service_.maxRequestFileBytes, kind_);
                 !error.isEmpty()) {
                 log(error);
                 return false;
             }
-            const pugi::xml_node info = requestInfo(doc, (kind + QStringLiteral("_info")).toLatin1().constData());
+            const pugi::xml_node info =
+                requestInfo(doc, (kind_ + QStringLiteral("_info")).toLatin1().constData());
             return info && pending(doc, info);
         } catch (...) {
-            log(QStringLiteral("Send ") + kind + QStringLiteral(" thread: error reading XML file: ") + path);
+            log(QStringLiteral("Send ") + kind_ + QStringLiteral(" thread: error reading XML file: ") + path);
             return false;
         }
     }
 
+    const QString kind_;
     Hooks h_;
     Service service_;
-    RunStatusEntries runEntries_;  // one status entry per request and run
+    StatusWriter status_;  // keeps one status entry per request and run
 
 private:
+    static Hooks withDefaults(Hooks h) {
+        if (!h.now) h.now = [] { return QDateTime::currentDateTime(); };
+        if (!h.save) h.save = defaultRequestSaver();
+        return h;
+    }
+
     mutable std::mutex configMutex_;
     Config config_;
 };

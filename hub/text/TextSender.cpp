@@ -18,10 +18,10 @@ struct TextSender::Failure {
 };
 
 TextSender::TextSender(Hooks hooks, TextServiceSettings service)
-    : ConfiguredSender(std::move(hooks), std::move(service)) {}
+    : ConfiguredSender(QStringLiteral("text"), std::move(hooks), std::move(service)) {}
 
 bool TextSender::CheckRequest(const QString& path) {
-    return firstLook(path, QStringLiteral("text"), [](const pugi::xml_document& doc, pugi::xml_node info) {
+    return firstLook(path, [](const pugi::xml_document& doc, pugi::xml_node info) {
         pugi::xml_node status = info.child("send_status");
         if (!status) status = doc.document_element().child("send_status");
         if (!status) return true;
@@ -68,8 +68,7 @@ SendOutcome TextSender::send(const QString& path, qint64 firstSight, qint64 now,
     if (r.attachment == TextRequest::Attachment::Empty) {
         // A photo request that names no file can never be sent: it is finished, not read again and again.
         const QString error = QStringLiteral("<file> tag not found in <attachments>: ") + path;
-        writeStatusBack(doc, ensureSendStatus(textInfo), path, QStringLiteral("error: ") + error, h_.now(),
-                        QStringLiteral("text"), nullptr, logFn, h_.save, &runEntries_);
+        status_.write(doc, ensureSendStatus(textInfo), path, QStringLiteral("error: ") + error, h_.now());
         throw Failure{error, SendOutcome::Failed};
     }
     if (r.attachment == TextRequest::Attachment::File) {
@@ -126,14 +125,12 @@ SendOutcome TextSender::send(const QString& path, qint64 firstSight, qint64 now,
     // H. The outcome.
     const QString error = messagingReplyError(reply);
     if (!error.isEmpty()) {
-        writeStatusBack(doc, sendStatus, path, QStringLiteral("error: ") + error, t, QStringLiteral("text"),
-                        h_.ledger.get(), logFn, h_.save, &runEntries_);
+        status_.write(doc, sendStatus, path, QStringLiteral("error: ") + error, t);
         // A service that could not be reached got nothing: the text waits and is tried again.
         throw Failure{error, reply.notConnected ? SendOutcome::ServiceUnavailable : SendOutcome::Failed};
     }
     log(QStringLiteral("Sent text to ") + maskPhoneNumber(r.number) + QStringLiteral(", ") + path);
-    writeStatusBack(doc, sendStatus, path, QStringLiteral("sent"), t, QStringLiteral("text"), h_.ledger.get(), logFn,
-                    h_.save, &runEntries_);
+    status_.write(doc, sendStatus, path, QStringLiteral("sent"), t);
     return SendOutcome::Sent;
 }
 
