@@ -17,12 +17,6 @@
 
 namespace tamsel::hub {
 
-// A request ends early: the text is logged as "Send email thread error: " + text.
-struct EmailSender::Failure {
-    QString text;
-    SendOutcome outcome;
-};
-
 namespace {
 
 // A peer's text as it may stand in a log line: control characters (line breaks that could
@@ -33,7 +27,123 @@ QString printable(QString text) {
     return text;
 }
 
+// The attachments of one request as they are sent: each photo may be prepared (shrunk, cut,
+// turned) and a movie replaced by a still, into files of the private temporary folder that
+// go again with this.
+class SentFiles {
+public:
+    explicit SentFiles(QList<CAttachmentInfo> files) : files_(std::move(files)) {}
+    ~SentFiles() { RemovePreparedFiles(files_); }
+    SentFiles(const SentFiles&) = delete;
+    SentFiles& operator=(const SentFiles&) = delete;
+
+    // Prepares each file in turn; the error of the first whose prepared file could not be saved.
+    std::optional<QString> prepare(bool autoRotateJpegs, const LogSink& log) {
+        for (CAttachmentInfo& a : files_) {
+            QString error;
+            if (!PrepareAttachment(a, autoRotateJpegs, log, &error)) return error;
+        }
+        return std::nullopt;
+    }
+    const QList<CAttachmentInfo>& files() const { return files_; }
+
+private:
+    QList<CAttachmentInfo> files_;
+};
+
+// A file of the private temporary folder, removed when this goes.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(QString path) : path_(std::move(path)) {}
+    ~TemporaryFile() { QFile::remove(path_); }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    const QString& path() const { return path_; }
+
+private:
+    QString path_;
+};
+
+// The message could not be written (why): the request waits and is tried again.
+SendFailure composingFailed(const QString& why, const QString& path) {
+    return {QStringLiteral("Error composing email: ") + why + QStringLiteral(", XML file: ") + path,
+            SendOutcome::ServiceUnavailable};
+}
+
+// The HTML of the email: non-ASCII characters as references, "[image]" as "{image}", "{to}"
+// as the first recipient (as stored).
+QString htmlBody(const EmailInfo& info) {
+    QString html = HtmlEncodeNonAscii(info.html);
+    html.replace(QStringLiteral("[image]"), QStringLiteral("{image}"));
+    TokenMap tokens;
+    tokens.insert(QStringLiteral("{to}"), info.to.first());
+    ExpandTextTokens(tokens, html);
+    return html;
+}
+
+// The email: the photos the HTML refers to ({image<index>}, {image} for the first, or the
+// file's name) inline, the other files attached under their shown names. A file that cannot
+// be read ends the request.
+OrFailure<MimeEmail> composeEmail(const EmailInfo& info, const QString& sender, const QStringList& recipients,
+                                  QList<CAttachmentInfo> files, const QString& path) {
+    MimeEmail mail;
+    mail.setSubject(info.subject);
+    mail.setFrom(sender);
+    for (qsizetype i = 0; i < recipients.size(); ++i) {
+        if (i < info.to.size())
+            mail.addTo(recipients[i]);
+        else
+            mail.addCc(recipients[i]);
+    }
+    const auto unreadable = [&path](const CAttachmentInfo& a) {
+        return SendFailure{QStringLiteral("Unable to read attachment ") + a.sentPath +
+                           QStringLiteral(", XML file: ") + path};
+    };
+    QString html = htmlBody(info);
+    for (CAttachmentInfo& a : files) {
+        if (!a.attach || IsMovieFileName(a.sentPath)) continue;
+        const QString marker = QStringLiteral("{image%1}").arg(a.index);
+        QString cid;
+        if (html.contains(marker) || (!a.name.isEmpty() && html.contains(a.name))) {
+            cid = mail.addRelatedFile(a.sentPath);
+            if (cid.isEmpty()) return unreadable(a);
+            html.replace(marker, QStringLiteral("cid:") + cid);
+            if (!a.name.isEmpty()) html.replace(a.name, QStringLiteral("cid:") + cid);
+            a.inlined = true;
+        }
+        if (a.index == 1 && html.contains(QStringLiteral("{image}"))) {
+            if (cid.isEmpty()) cid = mail.addRelatedFile(a.sentPath);
+            if (cid.isEmpty()) return unreadable(a);
+            html.replace(QStringLiteral("{image}"), QStringLiteral("cid:") + cid);
+            a.inlined = true;
+        }
+    }
+    mail.setHtmlBody(html);
+    for (const CAttachmentInfo& a : files)
+        if (a.attach && !a.inlined && !mail.addFileAttachment(a.sentPath)) return unreadable(a);
+    for (int i = 0; i < 100 && i < mail.attachmentCount(); ++i) {
+        const QString name = mail.attachmentFilename(i);
+        if (name.isEmpty()) break;
+        const QString shown = displayedAttachmentName(name);
+        if (shown != name) mail.setAttachmentFilename(i, shown);
+    }
+    return mail;
+}
+
 }  // namespace
+
+// Who the email is from and to.
+struct EmailSender::Envelope {
+    QString sender;          // empty: the null sender
+    QStringList recipients;  // the request's to, then its cc, decrypted
+};
+
+// What became of a message handed to the server.
+struct EmailSender::Delivery {
+    QString error;           // empty: the server has the message
+    bool transient = false;  // the server could not be reached, or asked to try later
+    QDateTime time;          // of the status entry
+};
 
 QString displayedAttachmentName(const QString& fileName) {
     static const QString open = QStringLiteral("{{name{");
@@ -48,227 +158,179 @@ QString displayedAttachmentName(const QString& fileName) {
 }
 
 EmailSender::EmailSender(Hooks hooks, MailServiceSettings service)
-    : ConfiguredSender(std::move(hooks), std::move(service)) {}
+    : ConfiguredSender(QStringLiteral("email"), std::move(hooks), std::move(service)) {}
 
 bool EmailSender::CheckRequest(const QString& path) {
-    return firstLook(path, QStringLiteral("email"), [](const pugi::xml_document&, pugi::xml_node info) {
+    return firstLook(path, [](const pugi::xml_document&, pugi::xml_node info) {
         const pugi::xml_node status = info.child("send_status");
         return !(status && hasStatusEntry(status, QStringLiteral("sent")));  // sent before: never again
     });
 }
 
 SendOutcome EmailSender::SendRequest(const QString& path, qint64 firstSight, qint64 now) {
-    const EmailConfig cfg = config();
-    QList<CAttachmentInfo> attachments;
-    QString mimeFile;
-    SendOutcome outcome = SendOutcome::Failed;
-    try {
-        outcome = send(path, firstSight, now, cfg, attachments, mimeFile);
-    } catch (const Failure& f) {
-        log(QStringLiteral("Send email thread error: ") + f.text);
-        outcome = f.outcome;
-    } catch (...) {
-        log(QStringLiteral("ERROR processing email XML file: ") + path);
-        outcome = SendOutcome::Failed;
-    }
-    RemovePreparedFiles(attachments);
-    if (!mimeFile.isEmpty()) QFile::remove(mimeFile);
-    return outcome;
+    return guarded(path, [&] { return send(path, firstSight, now, config()); });
 }
 
-SendOutcome EmailSender::send(const QString& path, qint64 firstSight, qint64 now, const EmailConfig& cfg,
-                              QList<CAttachmentInfo>& attachments, QString& mimeFile) {
-    const auto logFn = [this](const QString& t) { log(t); };
-
-    // 1-8. The request.
+SendOutcome EmailSender::send(const QString& path, qint64 firstSight, qint64 now, const EmailConfig& cfg) {
     pugi::xml_document doc;
-    if (const QString error = loadRequestForSending(doc, path, service_.maxRequestFileBytes, QStringLiteral("email"));
-        !error.isEmpty())
-        throw Failure{error, SendOutcome::Failed};
-    EmailInfo info;
-    if (QString error = readEmailInfo(doc, path, info); !error.isEmpty()) throw Failure{error, SendOutcome::Failed};
-    pugi::xml_node emailInfo = doc.document_element().child("email_info");
-    const QString folder = QFileInfo(path).absolutePath();
-
-    // A request the hub will not send as written gets its reason as its status.
-    auto refuse = [&](const QString& text) {
-        writeStatusBack(doc, ensureSendStatus(emailInfo), path, QStringLiteral("error: ") + text, h_.now(),
-                        QStringLiteral("email"), nullptr, logFn, h_.save, &runEntries_);
-        return Failure{text, SendOutcome::Failed};
+    pugi::xml_node emailInfo;
+    // Each way the request ends unsent: a refusal's reason is written as its status, then logged.
+    const auto ended = [&](const SendFailure& f) {
+        recordRefusal(doc, emailInfo, path, f);
+        log(QStringLiteral("Send email thread error: ") + f.text);
+        return f.outcome;
     };
 
+    // The request, and what it asks for.
+    if (const std::optional<SendFailure> failure = loadRequest(doc, path)) return ended(*failure);
+    EmailInfo info;
+    if (QString error = readEmailInfo(doc, path, info); !error.isEmpty()) return ended({error});
+    emailInfo = doc.document_element().child("email_info");
+    const OrFailure<Envelope> envelope = checkEnvelope(info, cfg, path);
+    if (!envelope) return ended(envelope.failure());
+    OrFailure<QList<CAttachmentInfo>> files = checkAttachments(info.files, path, firstSight, now);
+    if (!files) return ended(files.failure());
+    const OrFailure<pugi::xml_node> sendStatus = writeStatusContainer(doc, emailInfo, path);
+    if (!sendStatus) return ended(sendStatus.failure());
+
+    // The email: its photos prepared, the account's sign-in for a Gmail host, the message.
+    SentFiles attachments(std::move(*files));
+    if (const std::optional<QString> error =
+            attachments.prepare(cfg.emailAutoRotateJpegs, [this](const QString& t) { log(t); }))
+        return ended({*error + QStringLiteral(", XML file: ") + path, SendOutcome::ServiceUnavailable});
+    const bool gmail = IsGmailHost(cfg.emailServer);
+    const QString token = gmail ? gmailAccessToken() : QString();
+    const OrFailure<MimeEmail> mail =
+        composeEmail(info, envelope->sender, envelope->recipients, attachments.files(), path);
+    if (!mail) return ended(mail.failure());
+
+    // Off it goes. "sent" is written as soon as the server has the message: by SMTP before the
+    // session's QUIT, which a slow server may take long to answer (a hub killed in that time
+    // must not send the email again when it starts).
+    bool recorded = false;
+    const auto recordSent = [&](const QDateTime& t) {
+        recorded = true;
+        log(QStringLiteral("Sent email to ") + info.to.join(QStringLiteral(", ")) +
+            QStringLiteral(", path: ") + path);
+        status_.write(doc, *sendStatus, path, QStringLiteral("sent"), t);
+    };
+    const OrFailure<Delivery> delivery =
+        gmail ? deliverByGmail(*mail, token, path) : deliverBySmtp(*mail, *envelope, cfg, path, recordSent);
+    if (!delivery) return ended(delivery.failure());
+
+    // The outcome, in the request file.
+    if (delivery->error.isEmpty()) {
+        if (!recorded) recordSent(delivery->time);
+        return SendOutcome::Sent;
+    }
+    status_.write(doc, *sendStatus, path, QStringLiteral("error: ") + delivery->error, delivery->time);
+    return ended(
+        {delivery->error, delivery->transient ? SendOutcome::ServiceUnavailable : SendOutcome::Failed});
+}
+
+// Refused: too many recipients, an address that is none (it could carry SMTP commands).
+OrFailure<EmailSender::Envelope> EmailSender::checkEnvelope(const EmailInfo& info, const EmailConfig& cfg,
+                                                            const QString& path) const {
     const QStringList stored = info.to + info.cc;
     if (stored.size() > service_.maxRecipients)
-        throw refuse(QStringLiteral("Too many recipients (%1) in ").arg(stored.size()) + path);
-    QStringList recipients;
+        return refusal(QStringLiteral("Too many recipients (%1) in ").arg(stored.size()) + path);
+    Envelope envelope;
     for (const QString& value : stored) {
         const QString address = DecryptIfEncrypted(value);
         if (!isEnvelopeAddress(address))
-            throw refuse(QStringLiteral("Invalid email address '") + printable(value) + QStringLiteral("' in ") + path);
-        recipients << address;
+            return refusal(QStringLiteral("Invalid email address '") + printable(value) +
+                           QStringLiteral("' in ") + path);
+        envelope.recipients << address;
     }
     // The account's own address unless the operator lets requests choose the sender.
-    const QString sender = service_.alwaysFromAccount || !info.from ? cfg.emailFromAddr : *info.from;
-    if (!sender.isEmpty() && !isEnvelopeAddress(sender))
-        throw refuse(QStringLiteral("Invalid sender address '") + printable(sender) + QStringLiteral("' in ") + path);
-    if (info.files.size() > service_.maxAttachments)
-        throw refuse(QStringLiteral("Too many attachments (%1) in ").arg(info.files.size()) + path);
+    envelope.sender = service_.alwaysFromAccount || !info.from ? cfg.emailFromAddr : *info.from;
+    if (!envelope.sender.isEmpty() && !isEnvelopeAddress(envelope.sender))
+        return refusal(QStringLiteral("Invalid sender address '") + printable(envelope.sender) +
+                       QStringLiteral("' in ") + path);
+    return envelope;
+}
 
-    // 9. Every file must lie in the request's folder, be there and be whole.
-    for (const RequestFileEntry& file : info.files) {
+// Every file must lie in the request's folder (refused otherwise), be there and be whole.
+OrFailure<QList<CAttachmentInfo>> EmailSender::checkAttachments(const QList<RequestFileEntry>& files,
+                                                                const QString& path, qint64 firstSight,
+                                                                qint64 now) const {
+    if (files.size() > service_.maxAttachments)
+        return refusal(QStringLiteral("Too many attachments (%1) in ").arg(files.size()) + path);
+    const QString folder = QFileInfo(path).absolutePath();
+    QList<CAttachmentInfo> checked;
+    for (const RequestFileEntry& file : files) {
         const std::optional<QString> source = joinInside(folder, file.text);
         if (!source || !isInsideRealPath(folder, *source))
-            throw refuse(QStringLiteral("Attachment '") + file.text +
-                         QStringLiteral("' lies outside the request's folder, XML file: ") + path);
+            return refusal(QStringLiteral("Attachment '") + file.text +
+                           QStringLiteral("' lies outside the request's folder, XML file: ") + path);
         if (!QFileInfo(*source).isFile())
-            throw Failure{QStringLiteral("Attachment '") + file.text + QStringLiteral("' not found, XML file: ") + path,
-                          SendOutcome::Failed};
-        if (!file.md5.isEmpty() && Md5HexOfFile(*source).compare(file.md5, Qt::CaseInsensitive) != 0) {
-            const bool late = firstSight < now - 20;
-            throw Failure{(late ? QStringLiteral("Abort - ") : QStringLiteral("Retry later - ")) +
-                              QStringLiteral("attachment chksum error (") + *source + QStringLiteral(") in ") + path,
-                          late ? SendOutcome::Failed : SendOutcome::RetryLater};
-        }
+            return SendFailure{QStringLiteral("Attachment '") + file.text +
+                               QStringLiteral("' not found, XML file: ") + path};
+        if (!file.md5.isEmpty() && Md5HexOfFile(*source).compare(file.md5, Qt::CaseInsensitive) != 0)
+            return digestMismatch(*source, path, firstSight, now);
         CAttachmentInfo a = file.info;
         a.sourcePath = *source;
         a.sentPath = a.sourcePath;
-        attachments << a;
+        checked << a;
     }
+    return checked;
+}
 
-    // 10. The status container, written before anything is sent: a file that cannot take the
-    // outcome is not sent (after a restart it would be sent again).
-    pugi::xml_node sendStatus = ensureSendStatus(emailInfo);
-    if (!h_.save(doc, path))
-        throw Failure{QStringLiteral("Unable to write to the request file: ") + path, SendOutcome::Failed};
+// The account's access token for the REST send call; empty (and logged) when not signed in.
+QString EmailSender::gmailAccessToken() const {
+    const QString token = GmailToken()->GetAccessToken(false);
+    if (token.isEmpty()) log(QStringLiteral("GMail account has not been authenticated"));
+    return token;
+}
 
-    // 11. Images.
-    for (CAttachmentInfo& a : attachments) {
-        QString error;
-        if (!PrepareAttachment(a, cfg.emailAutoRotateJpegs, logFn, &error))
-            throw Failure{error + QStringLiteral(", XML file: ") + path, SendOutcome::ServiceUnavailable};
-    }
+// The REST send call takes the message from a file.
+OrFailure<EmailSender::Delivery> EmailSender::deliverByGmail(const MimeEmail& mail, const QString& token,
+                                                             const QString& path) const {
+    const TemporaryFile mimeFile(PrivateTempFolder() + QStringLiteral("/mail-") +
+                                 QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".eml"));
+    if (QString why; !mail.writeMime(mimeFile.path(), &why))
+        return composingFailed(why, path);
+    Delivery d;
+    d.time = h_.now();
+    const GmailSendResult r = gmailSend(mimeFile.path(), token, service_.gmail);
+    d.error = r.error;
+    d.transient = r.unreachable;
+    if (!d.error.isEmpty()) log(d.error);
+    return d;
+}
 
-    // 12. The account.
-    const bool gmail = IsGmailHost(cfg.emailServer);
-    QString token;
-    if (gmail) {
-        token = GmailToken()->GetAccessToken(false);
-        if (token.isEmpty()) log(QStringLiteral("GMail account has not been authenticated"));
-    }
-
-    // 13-18. The email.
-    MimeEmail mail;
-    mail.setSubject(info.subject);
-    mail.setFrom(sender);
-    for (qsizetype i = 0; i < recipients.size(); ++i) {
-        if (i < info.to.size())
-            mail.addTo(recipients[i]);
-        else
-            mail.addCc(recipients[i]);
-    }
-    QString html = HtmlEncodeNonAscii(info.html);
-    html.replace(QStringLiteral("[image]"), QStringLiteral("{image}"));
-    TokenMap tokens;
-    tokens.insert(QStringLiteral("{to}"), info.to.first());
-    ExpandTextTokens(tokens, html);
-
-    auto related = [&](const CAttachmentInfo& a) {
-        const QString cid = mail.addRelatedFile(a.sentPath);
-        if (cid.isEmpty())
-            throw Failure{QStringLiteral("Unable to read attachment ") + a.sentPath + QStringLiteral(", XML file: ") + path,
-                          SendOutcome::Failed};
-        return cid;
-    };
-    for (CAttachmentInfo& a : attachments) {
-        if (!a.attach || IsMovieFileName(a.sentPath)) continue;
-        const QString marker = QStringLiteral("{image%1}").arg(a.index);
-        QString cid;
-        if (html.contains(marker) || (!a.name.isEmpty() && html.contains(a.name))) {
-            cid = related(a);
-            html.replace(marker, QStringLiteral("cid:") + cid);
-            if (!a.name.isEmpty()) html.replace(a.name, QStringLiteral("cid:") + cid);
-            a.inlined = true;
-        }
-        if (a.index == 1 && html.contains(QStringLiteral("{image}"))) {
-            if (cid.isEmpty()) cid = related(a);
-            html.replace(QStringLiteral("{image}"), QStringLiteral("cid:") + cid);
-            a.inlined = true;
-        }
-    }
-    mail.setHtmlBody(html);
-    for (const CAttachmentInfo& a : attachments)
-        if (a.attach && !a.inlined && !mail.addFileAttachment(a.sentPath))
-            throw Failure{QStringLiteral("Unable to read attachment ") + a.sentPath + QStringLiteral(", XML file: ") + path,
-                          SendOutcome::Failed};
-    for (int i = 0; i < 100 && i < mail.attachmentCount(); ++i) {
-        const QString name = mail.attachmentFilename(i);
-        if (name.isEmpty()) break;
-        const QString shown = displayedAttachmentName(name);
-        if (shown != name) mail.setAttachmentFilename(i, shown);
-    }
-    // 19-20. Off it goes: by SMTP the message is written while it is sent; the REST call takes
-    // it from a file. "sent" is written as soon as the server has the message: by SMTP before
-    // the session's QUIT, which a slow server may take long to answer (a hub killed in that
-    // time must not send the email again when it starts).
-    QString error;
-    bool transient = false;
-    QDateTime t;
-    bool recorded = false;
-    auto recordSent = [&] {
-        recorded = true;
-        log(QStringLiteral("Sent email to ") + info.to.join(QStringLiteral(", ")) + QStringLiteral(", path: ") + path);
-        writeStatusBack(doc, sendStatus, path, QStringLiteral("sent"), t, QStringLiteral("email"), h_.ledger.get(), logFn,
-                        h_.save, &runEntries_);
-    };
-    if (gmail) {
-        mimeFile = PrivateTempFolder() + QStringLiteral("/mail-") + QUuid::createUuid().toString(QUuid::Id128) +
-                   QStringLiteral(".eml");
-        if (QString why; !mail.writeMime(mimeFile, &why))
-            throw Failure{QStringLiteral("Error composing email: ") + why + QStringLiteral(", XML file: ") + path,
-                          SendOutcome::ServiceUnavailable};
-        t = h_.now();
-        const GmailSendResult r = gmailSend(mimeFile, token, service_.gmail);
-        error = r.error;
-        transient = r.unreachable;
-        if (!error.isEmpty()) log(error);
-    } else {
-        MimeStream message(mail);
-        if (QString why; !message.start(&why))
-            throw Failure{QStringLiteral("Error composing email: ") + why + QStringLiteral(", XML file: ") + path,
-                          SendOutcome::ServiceUnavailable};
-        SmtpAccount account;
-        account.host = cfg.emailServer;
-        account.port = cfg.emailPort;
-        account.username = cfg.emailUsername;
-        account.password = DecryptString(cfg.emailPassword);
-        account.transport = service_.transport;
-        t = h_.now();
-        const SmtpResult r = sendSmtp(
-            account, sender, recipients,
-            [&message](char* buffer, qint64 size, QString* why) {
-                const qint64 n = message.read(buffer, size);
-                if (n < 0) *why = message.error();
-                return n;
-            },
-            recordSent);
-        // A message that could not be written whole was not sent: nothing to write back.
-        if (r.failure == SmtpResult::Failure::Message)
-            throw Failure{QStringLiteral("Error composing email: ") + r.detail + QStringLiteral(", XML file: ") + path,
-                          SendOutcome::ServiceUnavailable};
-        error = smtpErrorText(r);
-        transient = r.transient();
-        if (r.failure == SmtpResult::Failure::Connect && !r.detail.isEmpty())
-            log(QStringLiteral("Email server ") + cfg.emailServer + QStringLiteral(": ") + r.detail);
-    }
-
-    // 21-22. The outcome, in the request file.
-    if (error.isEmpty()) {
-        if (!recorded) recordSent();
-        return SendOutcome::Sent;
-    }
-    writeStatusBack(doc, sendStatus, path, QStringLiteral("error: ") + error, t, QStringLiteral("email"), h_.ledger.get(),
-                    logFn, h_.save, &runEntries_);
-    throw Failure{error, transient ? SendOutcome::ServiceUnavailable : SendOutcome::Failed};
+// By SMTP the message is written while it is sent; accepted(time of the status entry) runs as
+// soon as the server has taken it.
+OrFailure<EmailSender::Delivery> EmailSender::deliverBySmtp(
+    const MimeEmail& mail, const Envelope& envelope, const EmailConfig& cfg, const QString& path,
+    const std::function<void(const QDateTime&)>& accepted) const {
+    MimeStream message(mail);
+    if (QString why; !message.start(&why))
+        return composingFailed(why, path);
+    SmtpAccount account;
+    account.host = cfg.emailServer;
+    account.port = cfg.emailPort;
+    account.username = cfg.emailUsername;
+    account.password = DecryptString(cfg.emailPassword);
+    account.transport = service_.transport;
+    Delivery d;
+    d.time = h_.now();
+    const SmtpResult r = sendSmtp(
+        account, envelope.sender, envelope.recipients,
+        [&message](char* buffer, qint64 size, QString* why) {
+            const qint64 n = message.read(buffer, size);
+            if (n < 0) *why = message.error();
+            return n;
+        },
+        [&] { accepted(d.time); });
+    // A message that could not be written whole was not sent: nothing to write back.
+    if (r.failure == SmtpResult::Failure::Message)
+        return composingFailed(r.detail, path);
+    d.error = smtpErrorText(r);
+    d.transient = r.transient();
+    if (r.failure == SmtpResult::Failure::Connect && !r.detail.isEmpty())
+        log(QStringLiteral("Email server ") + cfg.emailServer + QStringLiteral(": ") + r.detail);
+    return d;
 }
 
 }  // namespace tamsel::hub

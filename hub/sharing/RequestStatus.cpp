@@ -199,24 +199,30 @@ void RunStatusEntries::remember(const QString& path, pugi::xml_node sendStatus, 
     written_[path] = w;
 }
 
-bool writeStatusBack(pugi::xml_document& doc, pugi::xml_node sendStatus, const QString& path, const QString& text,
-                     const QDateTime& localTime, const QString& kindWord, UnsavedStatusLedger* ledger,
-                     const LogSink& log, const RequestSaver& save, RunStatusEntries* run) {
-    pugi::xml_node entry = run ? run->find(path, sendStatus) : pugi::xml_node();
+StatusWriter::StatusWriter(QString kindWord, LogSink log, RequestSaver save,
+                           std::shared_ptr<UnsavedStatusLedger> ledger)
+    : kind_(std::move(kindWord)),
+      log_(std::move(log)),
+      save_(save ? std::move(save) : defaultRequestSaver()),
+      ledger_(std::move(ledger)) {}
+
+bool StatusWriter::write(pugi::xml_document& doc, pugi::xml_node sendStatus, const QString& path,
+                         const QString& text, const QDateTime& localTime) {
+    pugi::xml_node entry = run_.find(path, sendStatus);
     if (entry)
         setStatusEntry(entry, text, localTime);
     else
         entry = appendStatusEntry(sendStatus, text, localTime);
-    if ((save ? save : defaultRequestSaver())(doc, path)) {
+    if (save_(doc, path)) {
         // Remembered only once it stands in the file: a failed write leaves the run's entry as it was.
-        if (run) run->remember(path, sendStatus, entry);
+        run_.remember(path, sendStatus, entry);
         return true;
     }
     const bool sent = text == QLatin1String("sent");
-    if (log)
-        log(QStringLiteral("Error adding ") + (sent ? QStringLiteral("sent") : QStringLiteral("error")) +
-            QStringLiteral(" status to ") + kindWord + QStringLiteral(" XML file ") + path);
-    if (sent && ledger) ledger->add(QString::fromUtf8(sendStatus.parent().name()), path, text, localTime);
+    if (log_)
+        log_(QStringLiteral("Error adding ") + (sent ? QStringLiteral("sent") : QStringLiteral("error")) +
+             QStringLiteral(" status to ") + kind_ + QStringLiteral(" XML file ") + path);
+    if (sent && ledger_) ledger_->add(QString::fromUtf8(sendStatus.parent().name()), path, text, localTime);
     return false;
 }
 

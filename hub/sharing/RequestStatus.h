@@ -79,13 +79,31 @@ struct SenderHooks {
     std::shared_ptr<UnsavedStatusLedger> ledger;
 };
 
-// Appends the status entry (text, date and time of localTime) to sendStatus, or with run
-// brings the entry of this run up to date, and writes the document to path. When the write
-// fails it logs "Error adding sent status to <kind> XML file " (or "error status") + path
-// and, for "sent", keeps the entry in the ledger. Returns whether the file was written.
-bool writeStatusBack(pugi::xml_document& doc, pugi::xml_node sendStatus, const QString& path, const QString& text,
-                     const QDateTime& localTime, const QString& kindWord, UnsavedStatusLedger* ledger,
-                     const LogSink& log, const RequestSaver& save,
-                     RunStatusEntries* run = nullptr);
+// Writes the outcomes of one sender's requests back into their files. One writer serves one
+// sender for one run of the hub: it keeps the entry each request got in the run (see
+// RunStatusEntries).
+//   StatusWriter status("email", log, save, ledger);
+//   status.write(doc, sendStatus, path, "sent", time);
+class StatusWriter {
+public:
+    // kindWord names the requests in the log ("email", "text"); an empty save is
+    // saveRequestFile; without a ledger a "sent" that cannot be written is only logged.
+    StatusWriter(QString kindWord, LogSink log, RequestSaver save,
+                 std::shared_ptr<UnsavedStatusLedger> ledger);
+
+    // Appends the status entry (text, date and time of localTime) to sendStatus, or brings
+    // the entry of this run up to date, and writes the document to path. When the write
+    // fails it logs "Error adding sent status to <kind> XML file " (or "error status") + path
+    // and, for "sent", keeps the entry in the ledger. Returns whether the file was written.
+    bool write(pugi::xml_document& doc, pugi::xml_node sendStatus, const QString& path, const QString& text,
+               const QDateTime& localTime);
+
+private:
+    const QString kind_;
+    const LogSink log_;
+    const RequestSaver save_;
+    const std::shared_ptr<UnsavedStatusLedger> ledger_;
+    RunStatusEntries run_;
+};
 
 }  // namespace tamsel::hub

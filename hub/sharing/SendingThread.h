@@ -15,7 +15,7 @@
 //                         text request still to be sent (it logs its own read failures); asked
 //                         again under the claim before the request is sent;
 //   SendRequest(path, firstSight, now) - sends one due request, writes its status entry
-//                         (writeStatusBack, RequestStatus.h) and says what became of it.
+//                         (StatusWriter, RequestStatus.h) and says what became of it.
 //
 // How the main dialog uses it:
 //   SendingThread::Hooks h;  h.runWorkers = ...; h.log = ...; h.sent = ...;

@@ -11,17 +11,43 @@
 
 namespace tamsel::hub {
 
-// A request ends early: logged as "Error sending text to <number>: " + text.
-struct TextSender::Failure {
-    QString text;
-    SendOutcome outcome;
-};
+namespace {
+
+// The photo of a request, in its folder (no "..", no absolute path, no link out), whole.
+OrFailure<QString> checkedPhoto(const TextPhoto& p, const QString& path) {
+    const QString folder = QFileInfo(path).absolutePath();
+    const std::optional<QString> full = joinInside(folder, p.fileText);
+    if (!full || !isInsideRealPath(folder, *full) || !QFileInfo(*full).isFile())
+        return SendFailure{QStringLiteral("Attachment '") + p.fileText +
+                           QStringLiteral("' not found, XML file: ") + path};
+    if (p.md5.isEmpty())
+        return SendFailure{QStringLiteral("Error: MD5 chksum missing for ") + p.fileText +
+                           QStringLiteral(" in ") + path};
+    return *full;
+}
+
+// The messaging service's request for one message (with the photo's address for an MMS).
+HttpRequest messageRequest(const TextConfig& cfg, const TextServiceSettings& service, const TextRequest& r,
+                           const QString& body, const QString& photoUrl) {
+    HttpRequest request;
+    request.url = service.messagesUrl(cfg.MmsTwilioAccountSID);
+    request.userAgent = GetUserAgent();
+    request.contentType = "application/x-www-form-urlencoded";
+    request.headers = {"Authorization: " + messagingAuthorization(cfg.MmsTwilioAccountSID,
+                                                                  DecryptString(cfg.MmsTwilioAuthToken)),
+                       "Cache-Control: no-cache", "Pragma: no-cache"};
+    const bool mms = r.type == QLatin1String("2MMS");
+    request.body = messagingForm(r.number, cfg.MmsTwilioFrom, body, mms ? photoUrl : QString());
+    return request;
+}
+
+}  // namespace
 
 TextSender::TextSender(Hooks hooks, TextServiceSettings service)
-    : ConfiguredSender(std::move(hooks), std::move(service)) {}
+    : ConfiguredSender(QStringLiteral("text"), std::move(hooks), std::move(service)) {}
 
 bool TextSender::CheckRequest(const QString& path) {
-    return firstLook(path, QStringLiteral("text"), [](const pugi::xml_document& doc, pugi::xml_node info) {
+    return firstLook(path, [](const pugi::xml_document& doc, pugi::xml_node info) {
         pugi::xml_node status = info.child("send_status");
         if (!status) status = doc.document_element().child("send_status");
         if (!status) return true;
@@ -33,108 +59,75 @@ bool TextSender::CheckRequest(const QString& path) {
 }
 
 SendOutcome TextSender::SendRequest(const QString& path, qint64 firstSight, qint64 now) {
-    const TextConfig cfg = config();
-    TextRequest request;
-    try {
-        return send(path, firstSight, now, cfg, request);
-    } catch (const Failure& f) {
-        if (request.number.isEmpty())
-            log(QStringLiteral("Send text error: ") + f.text);
-        else
-            log(QStringLiteral("Error sending text to ") + maskPhoneNumber(request.number) + QStringLiteral(": ") + f.text);
-        return f.outcome;
-    } catch (...) {
-        log(QStringLiteral("ERROR processing text XML file: ") + path);
-        return SendOutcome::Failed;
-    }
+    return guarded(path, [&] { return send(path, firstSight, now, config()); });
 }
 
-SendOutcome TextSender::send(const QString& path, qint64 firstSight, qint64 now, const TextConfig& cfg,
-                             TextRequest& r) {
-    const auto logFn = [this](const QString& t) { log(t); };
-
-    // A. The request.
+SendOutcome TextSender::send(const QString& path, qint64 firstSight, qint64 now, const TextConfig& cfg) {
     pugi::xml_document doc;
-    if (const QString error = loadRequestForSending(doc, path, service_.maxRequestFileBytes, QStringLiteral("text"));
-        !error.isEmpty())
-        throw Failure{error, SendOutcome::Failed};
+    pugi::xml_node textInfo;
+    TextRequest r;
+    // Each way the request ends unsent: a refusal's reason is written as its status, then logged
+    // with the number once it is known.
+    const auto ended = [&](const SendFailure& f) {
+        recordRefusal(doc, textInfo, path, f);
+        if (r.number.isEmpty())
+            log(QStringLiteral("Send text error: ") + f.text);
+        else
+            log(QStringLiteral("Error sending text to ") + maskPhoneNumber(r.number) + QStringLiteral(": ") +
+                f.text);
+        return f.outcome;
+    };
+
+    // The request, its photo (on the media upload server) and the message.
+    if (const std::optional<SendFailure> failure = loadRequest(doc, path)) return ended(*failure);
     if (QString error = readTextInfo(doc, path, cfg.MmsCountryPrefix, r); !error.isEmpty())
-        throw Failure{error, SendOutcome::Failed};
-    pugi::xml_node textInfo = doc.document_element().child("text_info");
-    const QString folder = QFileInfo(path).absolutePath();
+        return ended({error});
+    textInfo = doc.document_element().child("text_info");
+    const OrFailure<QString> url = photoUrl(r, path, firstSight, now);
+    if (!url) return ended(url.failure());
+    const QString body = composeTextBody(r.message, r.type, r.number, *url, kMaxTextLength);
+    const OrFailure<pugi::xml_node> sendStatus = writeStatusContainer(doc, textInfo, path);
+    if (!sendStatus) return ended(sendStatus.failure());
 
-    // C, D. The photo.
-    QString photoUrl;
-    if (r.attachment == TextRequest::Attachment::Empty) {
-        // A photo request that names no file can never be sent: it is finished, not read again and again.
-        const QString error = QStringLiteral("<file> tag not found in <attachments>: ") + path;
-        writeStatusBack(doc, ensureSendStatus(textInfo), path, QStringLiteral("error: ") + error, h_.now(),
-                        QStringLiteral("text"), nullptr, logFn, h_.save, &runEntries_);
-        throw Failure{error, SendOutcome::Failed};
-    }
-    if (r.attachment == TextRequest::Attachment::File) {
-        const TextPhoto& p = r.photo;
-        // The photo must lie in the request's folder (no "..", no absolute path, no link out).
-        const std::optional<QString> full = joinInside(folder, p.fileText);
-        if (!full || !isInsideRealPath(folder, *full) || !QFileInfo(*full).isFile())
-            throw Failure{QStringLiteral("Attachment '") + p.fileText + QStringLiteral("' not found, XML file: ") + path,
-                          SendOutcome::Failed};
-        if (p.md5.isEmpty())
-            throw Failure{QStringLiteral("Error: MD5 chksum missing for ") + p.fileText + QStringLiteral(" in ") + path,
-                          SendOutcome::Failed};
-        if (Md5HexOfFile(*full).compare(p.md5, Qt::CaseInsensitive) != 0) {
-            const bool late = firstSight < now - 20;
-            throw Failure{(late ? QStringLiteral("Abort - ") : QStringLiteral("Retry later - ")) +
-                              QStringLiteral("attachment chksum error (") + p.fileText + QStringLiteral(") in ") + path,
-                          late ? SendOutcome::Failed : SendOutcome::RetryLater};
-        }
-        TextPhotoUpload upload;
-        upload.fullPath = *full;
-        upload.photo = p;
-        upload.marginTop = r.marginTop;
-        upload.marginLeft = r.marginLeft;
-        upload.marginBottom = r.marginBottom;
-        upload.marginRight = r.marginRight;
-        const TextPhotoUploadResult up = uploadTextPhoto(upload, service_, logFn);
-        if (!up.failure.isEmpty())
-            throw Failure{up.failure, up.notConnected ? SendOutcome::ServiceUnavailable : SendOutcome::Failed};
-        photoUrl = up.photoUrl;
-    }
-
-    // E. The message.
-    const QString body = composeTextBody(r.message, r.type, r.number, photoUrl, kMaxTextLength);
-
-    // F. The status container, written before anything is sent: a file that cannot take the
-    // outcome is not sent (after a restart it would be sent again).
-    pugi::xml_node sendStatus = ensureSendStatus(textInfo);
-    if (!h_.save(doc, path))
-        throw Failure{QStringLiteral("Unable to write to the request file: ") + path, SendOutcome::Failed};
+    // The messaging service.
     const QDateTime t = h_.now();
+    const HttpResponse reply = httpRequest(messageRequest(cfg, service_, r, body, *url), service_.transport);
 
-    // G. The messaging service.
-    HttpRequest request;
-    request.url = service_.messagesUrl(cfg.MmsTwilioAccountSID);
-    request.userAgent = GetUserAgent();
-    request.contentType = "application/x-www-form-urlencoded";
-    request.headers = {"Authorization: " + messagingAuthorization(cfg.MmsTwilioAccountSID,
-                                                                  DecryptString(cfg.MmsTwilioAuthToken)),
-                       "Cache-Control: no-cache", "Pragma: no-cache"};
-    const bool mms = r.type == QLatin1String("2MMS");
-    request.body = messagingForm(r.number, cfg.MmsTwilioFrom, body, mms ? photoUrl : QString());
-    const HttpResponse reply = httpRequest(request, service_.transport);
-
-    // H. The outcome.
-    const QString error = messagingReplyError(reply);
-    if (!error.isEmpty()) {
-        writeStatusBack(doc, sendStatus, path, QStringLiteral("error: ") + error, t, QStringLiteral("text"),
-                        h_.ledger.get(), logFn, h_.save, &runEntries_);
+    // The outcome.
+    if (const QString error = messagingReplyError(reply); !error.isEmpty()) {
+        status_.write(doc, *sendStatus, path, QStringLiteral("error: ") + error, t);
         // A service that could not be reached got nothing: the text waits and is tried again.
-        throw Failure{error, reply.notConnected ? SendOutcome::ServiceUnavailable : SendOutcome::Failed};
+        return ended({error, reply.notConnected ? SendOutcome::ServiceUnavailable : SendOutcome::Failed});
     }
     log(QStringLiteral("Sent text to ") + maskPhoneNumber(r.number) + QStringLiteral(", ") + path);
-    writeStatusBack(doc, sendStatus, path, QStringLiteral("sent"), t, QStringLiteral("text"), h_.ledger.get(), logFn,
-                    h_.save, &runEntries_);
+    status_.write(doc, *sendStatus, path, QStringLiteral("sent"), t);
     return SendOutcome::Sent;
+}
+
+// The address of the request's photo once it is on the media upload server; empty for a
+// text without one. A photo request that names no file can never be sent: it is refused, so
+// it is finished, not read again and again.
+OrFailure<QString> TextSender::photoUrl(const TextRequest& r, const QString& path, qint64 firstSight,
+                                        qint64 now) const {
+    if (r.attachment == TextRequest::Attachment::Empty)
+        return refusal(QStringLiteral("<file> tag not found in <attachments>: ") + path);
+    if (r.attachment != TextRequest::Attachment::File) return QString();
+    const OrFailure<QString> full = checkedPhoto(r.photo, path);
+    if (!full) return full.failure();
+    if (Md5HexOfFile(*full).compare(r.photo.md5, Qt::CaseInsensitive) != 0)
+        return digestMismatch(r.photo.fileText, path, firstSight, now);
+    TextPhotoUpload upload;
+    upload.fullPath = *full;
+    upload.photo = r.photo;
+    upload.marginTop = r.marginTop;
+    upload.marginLeft = r.marginLeft;
+    upload.marginBottom = r.marginBottom;
+    upload.marginRight = r.marginRight;
+    const TextPhotoUploadResult up = uploadTextPhoto(upload, service_, [this](const QString& t) { log(t); });
+    if (!up.failure.isEmpty())
+        return SendFailure{up.failure,
+                           up.notConnected ? SendOutcome::ServiceUnavailable : SendOutcome::Failed};
+    return up.photoUrl;
 }
 
 }  // namespace tamsel::hub

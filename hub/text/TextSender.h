@@ -34,8 +34,9 @@ public:
     SendOutcome SendRequest(const QString& path, qint64 firstSight, qint64 now) override;
 
 private:
-    struct Failure;
-    SendOutcome send(const QString& path, qint64 firstSight, qint64 now, const TextConfig& cfg, TextRequest& request);
+    SendOutcome send(const QString& path, qint64 firstSight, qint64 now, const TextConfig& cfg);
+    OrFailure<QString> photoUrl(const TextRequest& r, const QString& path, qint64 firstSight,
+                                qint64 now) const;
 };
 
 }  // namespace tamsel::hub

@@ -24,6 +24,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -274,6 +275,95 @@ TEST_F(EmailSend, HostileRequestsEndWithAClearStatusAndNoSend) {
     EXPECT_TRUE(peers->received().empty());
 }
 
+// A plain file where the private temporary folder was: nothing can be written there until
+// the guard goes (the next use makes a new folder).
+class BlockedTempFolder {
+public:
+    BlockedTempFolder() : path_(PrivateTempFolder()) {
+        QDir(path_).removeRecursively();
+        writeFile(path_, "not a folder");
+    }
+    ~BlockedTempFolder() { QFile::remove(path_); }
+    BlockedTempFolder(const BlockedTempFolder&) = delete;
+    BlockedTempFolder& operator=(const BlockedTempFolder&) = delete;
+    const QString& path() const { return path_; }
+
+private:
+    QString path_;
+};
+
+// Each way a request ends between reading it and handing the message to the server: what is
+// logged, what is written back and what the sending thread is told.
+TEST_F(EmailSend, FailuresBeforeTheMessageGoes) {
+    const QString html = "<html_text>&lt;img src=\"[image]\"&gt;</html_text>";
+    const auto body = [](const QString& extra, const QString& files) {
+        return "<subject>s</subject><to>guest@example.com</to>" + extra + "<attachments>" + files + "</attachments>";
+    };
+    struct Case {
+        const char* what;
+        std::function<void(EmailConfig&, MailServiceSettings&)> change;
+        QString inner;
+        QString gone;  // a file of the folder removed once the status container is written
+        bool blockTemp;
+        SendOutcome outcome;
+        QString status;  // the "error: " entry written, empty for none; %1 the request, %2 the folder
+        QString log;     // after "Send email thread error: "; empty: as the status
+    } cases[] = {
+        {"no recipient", {}, "<subject>s</subject><html_text>x</html_text><attachments/>", "", false,
+         SendOutcome::Failed, "", "<to> tag not found: %1"},
+        {"account's sender not an address", [](EmailConfig& c, auto&) { c.emailFromAddr = "booth at example.com"; },
+         body("<html_text>x</html_text>", ""), "", false, SendOutcome::Failed,
+         "Invalid sender address 'booth at example.com' in %1", ""},
+        {"request's sender with a line break", [](auto&, MailServiceSettings& s) { s.alwaysFromAccount = false; },
+         body("<html_text>x</html_text><from>a@example.com&#13;&#10;DATA</from>", ""), "", false,
+         SendOutcome::Failed, "Invalid sender address 'a@example.com??DATA' in %1", ""},
+        {"too many attachments", [](auto&, MailServiceSettings& s) { s.maxAttachments = 2; },
+         body("<html_text>x</html_text>", "<file>a.jpg</file><file>b.jpg</file><file>c.jpg</file>"), "", false,
+         SendOutcome::Failed, "Too many attachments (3) in %1", ""},
+        {"prepared photo cannot be saved", {},
+         body(html, "<file index=\"1\" max_width=\"10\" max_height=\"10\">small.jpg</file>"), "", true,
+         SendOutcome::ServiceUnavailable, "", "Error saving prepared image of %2/small.jpg, XML file: %1"},
+        {"inline photo gone", {}, body(html, "<file index=\"1\">gone.jpg</file>"), "gone.jpg", false,
+         SendOutcome::Failed, "", "Unable to read attachment %2/gone.jpg, XML file: %1"},
+        {"attached file gone", {}, body("<html_text>x</html_text>", "<file>gone.jpg</file>"), "gone.jpg", false,
+         SendOutcome::Failed, "", "Unable to read attachment %2/gone.jpg, XML file: %1"},
+    };
+    const MailServiceSettings good = service;
+    const EmailConfig goodConfig = config;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        service = good;
+        config = goodConfig;
+        if (c.change) c.change(config, service);
+        save = {};
+        if (!c.gone.isEmpty()) {
+            save = [gone = folder + "/" + c.gone](const pugi::xml_document& d, const QString& p) {
+                QFile::remove(gone);
+                return saveRequestFile(d, p);
+            };
+        }
+        makeSender();
+        ASSERT_TRUE(writeJpeg(folder + "/small.jpg", quadrantImage(40, 30)));
+        ASSERT_TRUE(writeJpeg(folder + "/gone.jpg", quadrantImage(40, 30)));
+        logged.clear();
+        const QString path = request(QString("before%1.xml").arg(n++), c.inner);
+        SendOutcome outcome;
+        {
+            std::optional<BlockedTempFolder> blocked;
+            if (c.blockTemp) blocked.emplace();
+            outcome = send(path);
+        }
+        EXPECT_EQ(outcome, c.outcome);
+        const QString status = QString(c.status).replace("%1", path).replace("%2", folder);
+        const QString log = c.log.isEmpty() ? status : QString(c.log).replace("%1", path).replace("%2", folder);
+        EXPECT_EQ(statuses(path), status.isEmpty() ? QStringList() : QStringList{"error: " + status});
+        EXPECT_EQ(logged, QStringList{"Send email thread error: " + log});
+        EXPECT_TRUE(leftInTemp().isEmpty()) << leftInTemp().join(",").toStdString();
+    }
+    EXPECT_TRUE(peers->received().empty());
+}
+
 TEST_F(EmailSend, DigestMismatchRetriesThenAborts) {
     writeJpeg(folder + "/late.jpg", quadrantImage(40, 30));
     const QString wanted = QString(32, 'a');
@@ -491,6 +581,28 @@ TEST_F(GmailSend, NotAuthenticatedOrRefused) {
     EXPECT_EQ(send(away), SendOutcome::ServiceUnavailable);
     ASSERT_EQ(statuses(away).size(), 1);
     EXPECT_TRUE(statuses(away)[0].startsWith("error: Error sending email: ")) << statuses(away)[0].toStdString();
+    EXPECT_TRUE(peers->received().empty());
+}
+
+TEST_F(GmailSend, AMessageFileThatCannotBeWrittenIsTriedAgain) {
+    storeGmailToken({});
+    ResetGmailToken(service.gmail);
+    const QString path = simpleRequest("nofile.xml");
+    SendOutcome outcome;
+    QString temp;
+    {
+        BlockedTempFolder blocked;
+        temp = blocked.path();
+        outcome = send(path);
+    }
+    EXPECT_EQ(outcome, SendOutcome::ServiceUnavailable);
+    ASSERT_EQ(logged.size(), 2) << logged.join("\n").toStdString();
+    EXPECT_EQ(logged[0], "GMail account has not been authenticated");
+    const QRegularExpression composing("^Send email thread error: Error composing email: unable to write " +
+                                       QRegularExpression::escape(temp + "/mail-") + "[0-9a-f]{32}\\.eml, XML file: " +
+                                       QRegularExpression::escape(path) + "$");
+    EXPECT_TRUE(composing.match(logged[1]).hasMatch()) << logged[1].toStdString();
+    EXPECT_TRUE(statuses(path).isEmpty());
     EXPECT_TRUE(peers->received().empty());
 }
 

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace tamsel;
 using namespace tamsel::hub;
@@ -155,20 +156,21 @@ TEST(RequestFile, LoadRefusesWhatItCannotRead) {
 
 TEST(RequestFile, WriteBackFailureKeepsSentInTheLedger) {
     const QString dir = testHome() + "/requests";
-    UnsavedStatusLedger ledger(dir + "/ledger-writeback.json");
+    const auto ledger = std::make_shared<UnsavedStatusLedger>(dir + "/ledger-writeback.json");
     QStringList logged;
     auto log = [&](const QString& t) { logged << t; };
     auto failing = [](const pugi::xml_document&, const QString&) { return false; };
+    StatusWriter writer("email", log, failing, ledger);
     const QDateTime t(QDate(2024, 1, 2), QTime(3, 4, 5));
     for (const QString& text : {QString("sent"), QString("error: Unable to connect to server")}) {
         pugi::xml_document doc = parse(request("<subject/>"));
         pugi::xml_node status = ensureSendStatus(doc.document_element().child("email_info"));
-        EXPECT_FALSE(writeStatusBack(doc, status, dir + "/w.xml", text, t, "email", &ledger, log, failing));
+        EXPECT_FALSE(writer.write(doc, status, dir + "/w.xml", text, t));
     }
     EXPECT_EQ(logged, (QStringList{"Error adding sent status to email XML file " + dir + "/w.xml",
                                    "Error adding error status to email XML file " + dir + "/w.xml"}));
-    EXPECT_EQ(ledger.size(), 1);  // only the "sent" must survive
-    EXPECT_TRUE(ledger.contains("email_info", dir + "/w.xml"));
+    EXPECT_EQ(ledger->size(), 1);  // only the "sent" must survive
+    EXPECT_TRUE(ledger->contains("email_info", dir + "/w.xml"));
 }
 
 // A hub started again while the one before still ends its last send keeps the same ledger:
@@ -197,14 +199,19 @@ TEST(RequestFile, OneStatusEntryPerRequestAndRun) {
     const QString path = testHome() + "/requests/run.xml";
     const QDateTime t1(QDate(2024, 1, 2), QTime(3, 4, 5));
     const QDateTime t2(QDate(2024, 1, 2), QTime(3, 5, 6));
-    // Each attempt reads the file afresh and writes its outcome back, as a sender does.
-    auto attempt = [&](RunStatusEntries& run, const QString& text, const QDateTime& t, bool writes = true) {
+    // Each attempt reads the file afresh and writes its outcome back, as a sender does; a
+    // writer is one run of a sender.
+    bool writes = true;
+    const RequestSaver save = [&writes](const pugi::xml_document& d, const QString& p) {
+        return writes && saveRequestFile(d, p);
+    };
+    auto attempt = [&](StatusWriter& run, const QString& text, const QDateTime& t, bool write = true) {
         pugi::xml_document doc;
         EXPECT_EQ(loadRequestFile(doc, path), RequestLoad::Ok);
         pugi::xml_node status = ensureSendStatus(doc.document_element().child("email_info"));
-        writeStatusBack(doc, status, path, text, t, "email", nullptr, {},
-                        [writes](const pugi::xml_document& d, const QString& p) { return writes && saveRequestFile(d, p); },
-                        &run);
+        writes = write;
+        run.write(doc, status, path, text, t);
+        writes = true;
     };
     auto entries = [&] {
         pugi::xml_document doc;
@@ -217,32 +224,32 @@ TEST(RequestFile, OneStatusEntryPerRequestAndRun) {
     const QString earlier = "<send_status><status date=\"2024/01/01\" time=\"09:00:00\">error: x</status></send_status>";
     const struct {
         const char* what;
-        std::function<void(RunStatusEntries& run)> steps;
+        std::function<void(StatusWriter& run)> steps;
         QStringList entries;
     } cases[] = {
         {"retries of one run update its entry",
-         [&](RunStatusEntries& run) {
+         [&](StatusWriter& run) {
              attempt(run, "error: a", t1);
              attempt(run, "error: b", t1);
              attempt(run, "sent", t2);
          },
          {"09:00:00 error: x", "03:05:06 sent"}},
         {"each run has its own entry",
-         [&](RunStatusEntries& run) {
+         [&](StatusWriter& run) {
              attempt(run, "error: a", t1);
-             RunStatusEntries next;
+             StatusWriter next("email", {}, save, nullptr);
              attempt(next, "error: b", t2);
          },
          {"09:00:00 error: x", "03:04:05 error: a", "03:05:06 error: b"}},
         {"an entry changed since is left alone",
-         [&](RunStatusEntries& run) {
+         [&](StatusWriter& run) {
              attempt(run, "error: a", t1);
              writeFile(path, readFile(path).replace("error: a", "queued"));
              attempt(run, "error: b", t2);
          },
          {"09:00:00 error: x", "03:04:05 queued", "03:05:06 error: b"}},
         {"a write that failed leaves the run's entry to the next attempt",
-         [&](RunStatusEntries& run) {
+         [&](StatusWriter& run) {
              attempt(run, "error: a", t1);
              attempt(run, "sent", t2, false);
              attempt(run, "error: b", t2);
@@ -252,7 +259,7 @@ TEST(RequestFile, OneStatusEntryPerRequestAndRun) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(writeFile(path, QByteArray::fromStdString(request(earlier.toStdString()))));
-        RunStatusEntries run;
+        StatusWriter run("email", {}, save, nullptr);
         c.steps(run);
         EXPECT_EQ(entries(), c.entries);
     }

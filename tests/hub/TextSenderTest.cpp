@@ -265,6 +265,36 @@ TEST_F(TextSend, UploadRepliesAndPhotoLimits) {
     EXPECT_EQ(got[1].file("fileToUpload").value("type", ""), "image/png");
 }
 
+TEST_F(TextSend, UploadWithoutAReplySendsNothing) {
+    // An upload server out of reach got nothing: the text waits for a later round. One that
+    // took the connection and never answered ends it.
+    const struct {
+        const char* what;
+        int port;
+        SendOutcome outcome;
+        QString says;  // in the client's error, after "Error: "
+    } cases[] = {
+        {"refused connection", MailPeers::closedPort(), SendOutcome::ServiceUnavailable, "Couldn't connect to server"},
+        {"no answer", peers->stallPort, SendOutcome::Failed, "timeout"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        service.mediaHost = QStringLiteral("127.0.0.1:%1").arg(c.port);
+        service.transport.connectTimeoutSeconds = 1;
+        service.transport.stallSeconds = 1;
+        makeSender();
+        logged.clear();
+        const QString path = photoRequest(QString("upload%1.xml").arg(n++), "2MMS", "m");
+        EXPECT_EQ(send(path), c.outcome);
+        ASSERT_EQ(logged.size(), 1) << logged.join("\n").toStdString();
+        EXPECT_TRUE(logged[0].startsWith("Error sending text to +*****100: Error: ")) << logged[0].toStdString();
+        EXPECT_TRUE(logged[0].contains(c.says)) << logged[0].toStdString();
+        EXPECT_TRUE(statuses(path).isEmpty());
+    }
+    EXPECT_TRUE(received().empty());
+}
+
 TEST_F(TextSend, MessagingServiceReplies) {
     const char* refused = "<?xml version='1.0' encoding='UTF-8'?>\n<TwilioResponse><RestException><Code>21211</Code>"
                           "<Message>The 'To' number +15550100 is not a valid phone number.</Message>"
@@ -407,6 +437,14 @@ TEST_F(TextSend, RequestChecksEndWithoutSending) {
         EXPECT_EQ(statuses(path), c.status ? QStringList{"error: " + log.section(": ", 1)} : QStringList());
     }
     EXPECT_TRUE(received().empty());
+
+    // A file that is not XML.
+    const QString broken = folder + "/broken.xml";
+    writeFile(broken, "<tamsel_systems_photobooth><text_info>");
+    logged.clear();
+    EXPECT_EQ(send(broken), SendOutcome::Failed);
+    EXPECT_EQ(logged, QStringList{"Send text error: Send text thread: invalid XML file: " + broken});
+    EXPECT_EQ(statuses(broken), QStringList{"<unreadable>"});
 
     // A first child that is not a file: the text goes without a photo.
     logged.clear();
