@@ -440,12 +440,8 @@ bool CTamselEditorDlg::AskSaveBeforeLoading(const QString& newPath) {
 
 void CTamselEditorDlg::OnOpenEventsFile() {
     AskSaveBeforeLoading(QString());
-    FileDialogRequest r;
-    r.mode = FileDialogRequest::Mode::Open;
-    r.title = QStringLiteral("Load Events (events.xml) File");
-    r.filter = QStringLiteral("Event settings (events.xml)");
-    r.folder = eventsRoot;
-    const QString path = ChooseFile(this, r);
+    const QString path = ChooseFileToOpen(this, QStringLiteral("Load Events (events.xml) File"),
+                                          QStringLiteral("Event settings (events.xml)"), eventsRoot);
     if (path.isEmpty()) return;
     LoadEventsFile(path);
 }
