@@ -4,9 +4,9 @@
 #include "common/JobPool.h"
 
 #include "common/Helpers.h"
+#include "common/ui/EditInDialog.h"
 #include "common/ui/MessageBox.h"
 #include "hub/app/DialogButtons.h"
-#include "hub/app/EditInDialog.h"
 #include "hub/app/FieldChecks.h"
 #include "hub/app/PreferencesDialog.h"
 #include "hub/core/HubLogic.h"

@@ -1,8 +1,8 @@
 #include "hub/app/TextSettingsDialog.h"
 
 #include "common/Helpers.h"
+#include "common/ui/EditInDialog.h"
 #include "hub/app/DialogButtons.h"
-#include "hub/app/EditInDialog.h"
 #include "hub/app/FieldChecks.h"
 #include "hub/app/PreferencesDialog.h"
 #include "hub/core/HubLogic.h"
