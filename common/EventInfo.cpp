@@ -1,6 +1,6 @@
 #include "common/EventInfo.h"
 
-#include "common/Locked.h"
+#include "platform/Locked.h"
 #include "platform/RegSettings.h"
 #include "platform/RegStore.h"
 

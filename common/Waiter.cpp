@@ -1,6 +1,6 @@
 #include "common/Waiter.h"
 
-#include "common/Locked.h"
+#include "platform/Locked.h"
 
 #include <chrono>
 

@@ -1,7 +1,7 @@
 #include "cam/camera/SimulatedCamera.h"
 
 #include "cam/camera/SettingNames.h"
-#include "common/Locked.h"
+#include "platform/Locked.h"
 
 #include <QBuffer>
 #include <QColor>

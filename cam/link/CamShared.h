@@ -5,7 +5,7 @@
 #pragma once
 
 #include "cam/camera/Camera.h"
-#include "common/Locked.h"
+#include "platform/Locked.h"
 
 #include <QString>
 #include <QStringList>

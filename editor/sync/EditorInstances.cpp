@@ -1,7 +1,7 @@
 #include "editor/sync/EditorInstances.h"
 
-#include "common/Locked.h"
 #include "platform/AtomicFile.h"
+#include "platform/Locked.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,12 +2,12 @@
 
 #include "common/Cipher.h"
 #include "common/EventInfo.h"
-#include "common/Locked.h"
 #include "hub/core/HubLogic.h"
 #include "hub/print/HubPrinters.h"
 #include "hub/print/PrintDevice.h"
 #include "hub/sharing/RequestFile.h"
 #include "platform/Descriptors.h"
+#include "platform/Locked.h"
 #include "platform/Paths.h"
 
 #include <QDir>

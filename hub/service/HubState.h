@@ -3,9 +3,9 @@
 // by shared pointer, so a worker that outlives the dialog's shutdown wait still finds it.
 #pragma once
 
-#include "common/Locked.h"
 #include "hub/server/DeviceList.h"
 #include "hub/server/PurgeWorker.h"
+#include "platform/Locked.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "hub/sharing/SendingThread.h"
 
-#include "common/Locked.h"
 #include "hub/core/HubLogic.h"
 #include "hub/sharing/RequestClaim.h"
 #include "hub/sharing/RequestStatus.h"
+#include "platform/Locked.h"
 #include "platform/Paths.h"
 
 #include <QDateTime>

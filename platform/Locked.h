@@ -1,6 +1,7 @@
-// Values that threads share under a mutex. lockedCopy and lockedAssign hold a mutex for the
-// one read or write of a member it guards (an accessor of a class with one lock for many
-// members); Locked<T> is a value with a mutex of its own:
+// Values that threads share under a mutex (standard C++ only, so every library may use it).
+// lockedCopy and lockedAssign hold a mutex for the one read or write of a member it guards (an
+// accessor of a class with one lock for many members); Locked<T> is a value with a mutex of
+// its own:
 //
 //   Locked<Settings> settings;               // e.g. a function-local static
 //   settings.set(s);                         // any thread
