@@ -64,8 +64,7 @@ void ReadEventInfo() {
 }
 
 bool WriteEventInfo(const EventValues& v) {
-    RegKey key = RegKey::open(QString::fromLatin1(kEventInfoKey));
-    return key.isValid() && eventInfoTable().write(key, v);
+    return eventInfoTable().writeKey(QString::fromLatin1(kEventInfoKey), v);
 }
 
 int UpdatePrintCounter(int count) {
