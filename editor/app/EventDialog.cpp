@@ -447,16 +447,7 @@ void CEventDialog::OnRegenerateManifests() {
 
 void CEventDialog::OnOK() {
     UpdateData(true);
-    EventDialogFields fields;
-    fields.name = name;
-    fields.description = description;
-    fields.galleryId = galleryId;
-    fields.password = password;
-    fields.passwordHint = passwordHint;
-    fields.defaultProfile = defaultProfile;
-    fields.initialProfile = initialProfile;
-    fields.rows = rows;
-    const QString message = checkEventDialogOk(fields, titleMap_, event);
+    const QString message = checkEventDialogOk(*this, titleMap_, event);
     if (!message.isEmpty()) {
         showError(message);
         return;
