@@ -156,10 +156,7 @@ CEmailSettingsDialog::CEmailSettingsDialog(QWidget* parent, MailServiceSettings 
     progressList->setMinimumHeight(110);
     layout->addWidget(progressList, 1);
 
-    const DialogButtons buttons = addDialogButtons(this, layout, kMessageSettingsHelpUrl);
-    helpButton = buttons.help;
-    okButton = buttons.ok;
-    cancelButton = buttons.cancel;
+    DialogButtons::operator=(addDialogButtons(this, layout, kMessageSettingsHelpUrl));
     resize(520, sizeHint().height());
 
     connect(hostEdit, &QLineEdit::editingFinished, this, &CEmailSettingsDialog::UpdateControls);

@@ -91,10 +91,7 @@ CPreferencesDialog::CPreferencesDialog(QWidget* parent) : QDialog(parent) {
     ranges->setWordWrap(true);
     layout->addWidget(ranges);
 
-    const DialogButtons buttons = addDialogButtons(this, layout, kHubHelpUrl);
-    helpButton = buttons.help;
-    okButton = buttons.ok;
-    cancelButton = buttons.cancel;
+    DialogButtons::operator=(addDialogButtons(this, layout, kHubHelpUrl));
 
     for (QCheckBox* c : {printCheck, runCommandCheck, sendEmailsCheck, sendTextsCheck, enableSyncCheck})
         connect(c, &QCheckBox::clicked, this, &CPreferencesDialog::onCheckBoxClicked);

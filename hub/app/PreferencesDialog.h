@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/ui/WidgetForwards.h"
+#include "hub/app/DialogButtons.h"
 
 #include <QDialog>
 #include <QString>
@@ -42,7 +43,7 @@ struct TextAccount {
     QString textFolder;
 };
 
-class CPreferencesDialog : public QDialog {
+class CPreferencesDialog : public QDialog, public DialogButtons {
     Q_OBJECT
 public:
     explicit CPreferencesDialog(QWidget* parent = nullptr);
@@ -100,9 +101,6 @@ public:
     QCheckBox* atStartupCheck;
     QCheckBox* enableSyncCheck;
     QCheckBox* separateDocsCheck;
-    QPushButton* okButton;
-    QPushButton* cancelButton;
-    QPushButton* helpButton;
 
     int exec() override;  // shows the members first
 

@@ -35,9 +35,7 @@ CStatusLogSettingsDialog::CStatusLogSettingsDialog(QWidget* parent) : QDialog(pa
     defaultPathButton = new QPushButton(QStringLiteral("Default path"), this);
     row->addWidget(defaultPathButton);
     layout->addLayout(row);
-    const DialogButtons buttons = addDialogButtons(this, layout);
-    okButton = buttons.ok;
-    cancelButton = buttons.cancel;
+    DialogButtons::operator=(addDialogButtons(this, layout));
     connect(defaultPathButton, &QPushButton::clicked, this, &CStatusLogSettingsDialog::onDefaultPath);
 }
 

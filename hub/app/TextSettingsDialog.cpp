@@ -56,10 +56,7 @@ CTextSettingsDialog::CTextSettingsDialog(QWidget* parent) : QDialog(parent) {
     folderEdit = new QLineEdit(this);
     layout->addWidget(folderEdit);
 
-    const DialogButtons buttons = addDialogButtons(this, layout, kHubHelpUrl, HelpPlace::Right);
-    helpButton = buttons.help;
-    okButton = buttons.ok;
-    cancelButton = buttons.cancel;
+    DialogButtons::operator=(addDialogButtons(this, layout, kHubHelpUrl, HelpPlace::Right));
     resize(580, sizeHint().height());
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/ui/WidgetForwards.h"
+#include "hub/app/DialogButtons.h"
 
 #include <QDialog>
 #include <QString>
@@ -13,7 +14,7 @@ namespace tamsel::hub {
 
 struct TextAccount;
 
-class CTextSettingsDialog : public QDialog {
+class CTextSettingsDialog : public QDialog, public DialogButtons {
     Q_OBJECT
 public:
     explicit CTextSettingsDialog(QWidget* parent = nullptr);
@@ -36,9 +37,6 @@ public:
     QLineEdit* tokenEdit;
     QLineEdit* prefixEdit;
     QLineEdit* folderEdit;
-    QPushButton* okButton;
-    QPushButton* cancelButton;
-    QPushButton* helpButton;
 
 public slots:
     // The checks of the account and the prefix; the first that fails is shown and keeps the
