@@ -87,6 +87,9 @@ public slots:
 private:
     void showMembers();
     bool readControls();  // false (with the message) when the port is not a number
+    // Calls f(control, member) for each control that shows a member (ControlFields.h).
+    template <class F>
+    void controlFields(F f);
     void finishTestEmail();
 
     MailServiceSettings service_;

@@ -78,6 +78,9 @@ public:
     // message shown and the focus on the field when a port is not a whole number in range).
     void showMembers();
     bool readControls();
+    // Calls f(control, member) for each control that shows a member (ControlFields.h).
+    template <class F>
+    void controlFields(F f);
     // Enables the controls that depend on the check boxes.
     void applyEnablingRule();
 

@@ -24,6 +24,9 @@ public:
     void showMembers();
     void readControls();
     int exec() override;
+    // Calls f(control, member) for each control that shows a member (ControlFields.h).
+    template <class F>
+    void controlFields(F f);
 
     QCheckBox* logCheck;
     QLineEdit* pathEdit;

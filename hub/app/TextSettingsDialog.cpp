@@ -1,6 +1,7 @@
 #include "hub/app/TextSettingsDialog.h"
 
 #include "common/Helpers.h"
+#include "common/ui/ControlFields.h"
 #include "common/ui/EditInDialog.h"
 #include "hub/app/DialogButtons.h"
 #include "hub/app/FieldChecks.h"
@@ -60,20 +61,21 @@ CTextSettingsDialog::CTextSettingsDialog(QWidget* parent) : QDialog(parent) {
     resize(580, sizeHint().height());
 }
 
+template <class F>
+void CTextSettingsDialog::controlFields(F f) {
+    f(phoneEdit, phoneNumber);
+    f(sidEdit, accountSid);
+    f(tokenEdit, authToken);
+    f(prefixEdit, countryPrefix);
+    f(folderEdit, folder);
+}
+
 void CTextSettingsDialog::showMembers() {
-    phoneEdit->setText(phoneNumber);
-    sidEdit->setText(accountSid);
-    tokenEdit->setText(authToken);
-    prefixEdit->setText(countryPrefix);
-    folderEdit->setText(folder);
+    controlFields(ShowInControl{});
 }
 
 void CTextSettingsDialog::readControls() {
-    phoneNumber = phoneEdit->text();
-    accountSid = sidEdit->text();
-    authToken = tokenEdit->text();
-    countryPrefix = prefixEdit->text();
-    folder = folderEdit->text();
+    controlFields(ReadFromControl{});
 }
 
 int CTextSettingsDialog::exec() {

@@ -29,6 +29,9 @@ public:
     void showMembers();
     void readControls();
     int exec() override;  // shows the members first
+    // Calls f(control, member) for each control that shows a member (ControlFields.h).
+    template <class F>
+    void controlFields(F f);
 
     // Controls (public for tests).
     QLabel* noteLabel;
