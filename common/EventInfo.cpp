@@ -1,5 +1,6 @@
 #include "common/EventInfo.h"
 
+#include "platform/Locked.h"
 #include "platform/RegSettings.h"
 #include "platform/RegStore.h"
 
@@ -9,13 +10,8 @@ namespace tamsel {
 
 namespace {
 
-std::mutex& valuesMutex() {
-    static std::mutex m;
-    return m;
-}
-
-EventValues& values() {
-    static EventValues v;
+Locked<EventValues>& values() {
+    static Locked<EventValues> v;
     return v;
 }
 
@@ -64,13 +60,11 @@ const RegSettingsTable<EventValues>& eventInfoTable() {
 void ReadEventInfo() {
     const RegKey key = RegKey::open(QString::fromLatin1(kEventInfoKey));
     if (!key.isValid()) return;
-    std::lock_guard lock(valuesMutex());
-    eventInfoTable().read(key, values());
+    values().with([&](EventValues& v) { eventInfoTable().read(key, v); });
 }
 
 bool WriteEventInfo(const EventValues& v) {
-    RegKey key = RegKey::open(QString::fromLatin1(kEventInfoKey));
-    return key.isValid() && eventInfoTable().write(key, v);
+    return eventInfoTable().writeKey(QString::fromLatin1(kEventInfoKey), v);
 }
 
 int UpdatePrintCounter(int count) {
@@ -78,31 +72,26 @@ int UpdatePrintCounter(int count) {
     tamsel::RegKey key = tamsel::RegKey::open(QString::fromLatin1(kEventInfoKey));
     if (key.isValid()) {
         const std::optional<std::int32_t> stored = readRegSettingNumber(key, kPrintCounter);
-        std::int32_t counter;
-        {
-            std::lock_guard lock(valuesMutex());
-            if (stored) values().printCounter = *stored;
+        const std::int32_t counter = values().with([&](EventValues& v) {
+            if (stored) v.printCounter = *stored;
             if (count > 0) {
-                const std::int64_t lowered = std::int64_t(values().printCounter) - count;
-                values().printCounter = static_cast<std::int32_t>(lowered < 0 ? 0 : lowered);
+                const std::int64_t lowered = std::int64_t(v.printCounter) - count;
+                v.printCounter = static_cast<std::int32_t>(lowered < 0 ? 0 : lowered);
             }
-            counter = values().printCounter;
-        }
+            return v.printCounter;
+        });
         if (count > 0) key.setDword(kPrintCounter, static_cast<std::uint32_t>(counter));
     }
-    std::lock_guard lock(valuesMutex());
-    values().printedCount += count;
+    values().with([&](EventValues& v) { v.printedCount += count; });
     return 0;
 }
 
 EventValues GetEventValues() {
-    std::lock_guard lock(valuesMutex());
-    return values();
+    return values().get();
 }
 
 void SetEventValues(const EventValues& v) {
-    std::lock_guard lock(valuesMutex());
-    values() = v;
+    values().set(v);
 }
 
 std::recursive_mutex& PrinterSettingsMutex() {

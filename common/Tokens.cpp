@@ -4,6 +4,7 @@
 #include "common/EventInfo.h"
 #include "common/Helpers.h"
 #include "common/UrlEncoding.h"
+#include "platform/Locked.h"
 #include "platform/Paths.h"
 #include "platform/RegSettings.h"
 #include "platform/RegStore.h"
@@ -14,7 +15,6 @@
 #include <climits>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -616,31 +616,23 @@ void EvaluateFunctionTokens(QString& text, TokenFlavor flavor) { evaluate(text, 
 
 namespace {
 
-std::mutex& shortenerMutex() {
-    static std::mutex m;
-    return m;
-}
-
-ShortenerSettings& shortenerSettings() {
-    static ShortenerSettings s;
+Locked<ShortenerSettings>& shortenerSettings() {
+    static Locked<ShortenerSettings> s;
     return s;
 }
 
 }  // namespace
 
 void SetShortenerSettings(const ShortenerSettings& settings) {
-    std::lock_guard lock(shortenerMutex());
-    shortenerSettings() = settings;
+    shortenerSettings().set(settings);
 }
 
 ShortenerSettings GetShortenerSettings() {
-    std::lock_guard lock(shortenerMutex());
-    return shortenerSettings();
+    return shortenerSettings().get();
 }
 
 void SetMap2TamselDidav(bool on) {
-    std::lock_guard lock(shortenerMutex());
-    shortenerSettings().map2TamselDidav = on;
+    shortenerSettings().with([&](ShortenerSettings& s) { s.map2TamselDidav = on; });
 }
 
 ShortenerSettings ShortenerSettingsFromStore(const QString& keyPath) {

@@ -1,5 +1,7 @@
 #include "common/Waiter.h"
 
+#include "platform/Locked.h"
+
 #include <chrono>
 
 namespace tamsel {
@@ -43,8 +45,22 @@ void Waiter::restart() {
 }
 
 bool Waiter::stopped() const {
-    std::lock_guard lock(mutex_);
-    return stopped_;
+    return lockedCopy(mutex_, stopped_);
+}
+
+void WorkerThread::bindToWaiter(std::shared_ptr<Waiter>& waiter, std::function<bool()>& run) {
+    if (!run) run = [] { return true; };
+    if (!waiter) waiter = std::make_shared<Waiter>();
+    run = [run = std::move(run), waiter] { return !waiter->stopped() && run(); };
+}
+
+void WorkerThread::start(std::function<void()> body) {
+    if (!thread_.joinable()) thread_ = std::thread(std::move(body));
+}
+
+void WorkerThread::join(Waiter& waiter) {
+    waiter.stop();
+    if (thread_.joinable()) thread_.join();
 }
 
 }  // namespace tamsel

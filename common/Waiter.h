@@ -12,7 +12,9 @@
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 namespace tamsel {
 
@@ -39,6 +41,22 @@ private:
     bool stopped_ = false;
     bool woken_ = false;
     Pause pause_;
+};
+
+// The thread of a long-lived worker that waits on a Waiter. Its owner joins it in its own
+// destructor, before the members the thread uses are gone.
+class WorkerThread {
+public:
+    // Fills in what a worker's hooks leave out (a waiter of its own, a run test that passes)
+    // and makes the run test fail once the waiter is stopped, as a false run test does.
+    static void bindToWaiter(std::shared_ptr<Waiter>& waiter, std::function<bool()>& run);
+    // Runs body on a thread of its own unless one runs already.
+    void start(std::function<void()> body);
+    // Stops waiter (every wait ends, now and later) and waits for the thread to end.
+    void join(Waiter& waiter);
+
+private:
+    std::thread thread_;
 };
 
 }  // namespace tamsel

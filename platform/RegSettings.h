@@ -165,6 +165,18 @@ public:
     // Writes every value in one store write; false when the store could not be written.
     bool write(RegKey& key, const S& settings) const { return key.setValues(values(settings)); }
 
+    // read and write on the key at keyPath; false when it cannot be opened (or written).
+    bool readKey(const QString& keyPath, S& settings) const {
+        const RegKey key = RegKey::open(keyPath);
+        if (!key.isValid()) return false;
+        read(key, settings);
+        return true;
+    }
+    bool writeKey(const QString& keyPath, const S& settings) const {
+        RegKey key = RegKey::open(keyPath);
+        return key.isValid() && write(key, settings);
+    }
+
 private:
     std::vector<RegSetting<S>> entries_;
     RegSettingTexts texts_;

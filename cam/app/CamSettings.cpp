@@ -49,18 +49,13 @@ const RegSettingsTable<S>& camSettingsTable() {
 
 bool CamSettings::load() {
     logErrorsAndWarningsToFile = false;
-    const RegKey key = RegKey::open(QString::fromLatin1(kCamSettingsKey));
-    if (!key.isValid()) return false;
-    loadFrom(key);
-    return true;
+    return camSettingsTable().readKey(QString::fromLatin1(kCamSettingsKey), *this);
 }
 
 void CamSettings::loadFrom(const RegKey& key) { camSettingsTable().read(key, *this); }
 
 bool CamSettings::save() const {
-    RegKey key = RegKey::open(QString::fromLatin1(kCamSettingsKey));
-    if (!key.isValid()) return false;
-    return saveTo(key);
+    return camSettingsTable().writeKey(QString::fromLatin1(kCamSettingsKey), *this);
 }
 
 bool CamSettings::saveTo(RegKey& key) const { return camSettingsTable().write(key, *this); }

@@ -1,6 +1,7 @@
 #include "cam/app/SyncDialog.h"
 
 #include "cam/log/CamLog.h"
+#include "common/ui/ControlFields.h"
 #include "common/ui/MessageBox.h"
 
 #include <QComboBox>
@@ -55,11 +56,17 @@ CSyncDialog::CSyncDialog(QWidget* parent) : QDialog(parent) {
     showMembers();
 }
 
+// The text members (the method, a choice, is shown and read on its own).
+template <class F>
+void CSyncDialog::controlFields(F f) {
+    f(getUrlEdit, getUrl);
+    f(postUrlEdit, postUrl);
+    f(passwordEdit, postPassword);
+    f(dropboxPrefixEdit, dropboxPrefix);
+}
+
 void CSyncDialog::showMembers() {
-    getUrlEdit->setText(getUrl);
-    postUrlEdit->setText(postUrl);
-    passwordEdit->setText(postPassword);
-    dropboxPrefixEdit->setText(dropboxPrefix);
+    controlFields(ShowInControl{});
     // A method that is none of the three selects nothing.
     const QSignalBlocker quiet(methodCombo);
     methodCombo->setCurrentIndex(methodCombo->findText(method, Qt::MatchExactly | Qt::MatchCaseSensitive));
@@ -76,10 +83,7 @@ void CSyncDialog::showEvent(QShowEvent* event) {
 
 void CSyncDialog::readControls() {
     method = methodCombo->currentIndex() >= 0 ? methodCombo->currentText() : QString();
-    getUrl = getUrlEdit->text();
-    postUrl = postUrlEdit->text();
-    postPassword = passwordEdit->text();
-    dropboxPrefix = dropboxPrefixEdit->text();
+    controlFields(ReadFromControl{});
 }
 
 void CSyncDialog::UpdateControls() {

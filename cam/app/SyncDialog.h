@@ -44,6 +44,9 @@ protected:
 
 private:
     void readControls();
+    // Calls f(control, member) for each control that shows a member (ControlFields.h).
+    template <class F>
+    void controlFields(F f);
     bool shown_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "cam/camera/SimulatedCamera.h"
 
 #include "cam/camera/SettingNames.h"
+#include "platform/Locked.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -108,8 +109,7 @@ void CSimulatedCamera::Disconnect() {
 }
 
 bool CSimulatedCamera::IsConnected() const {
-    std::lock_guard lock(mutex_);
-    return connected_;
+    return lockedCopy(mutex_, connected_);
 }
 
 QString CSimulatedCamera::GetModel() const {
@@ -288,13 +288,11 @@ void CSimulatedCamera::PollEvents() {
 }
 
 std::vector<CSimulatedCamera::Write> CSimulatedCamera::writes() const {
-    std::lock_guard lock(mutex_);
-    return writes_;
+    return lockedCopy(mutex_, writes_);
 }
 
 std::vector<CSimulatedCamera::Command> CSimulatedCamera::commands() const {
-    std::lock_guard lock(mutex_);
-    return commands_;
+    return lockedCopy(mutex_, commands_);
 }
 
 void CSimulatedCamera::clearRecords() {
@@ -311,23 +309,19 @@ std::optional<std::uint32_t> CSimulatedCamera::property(std::uint32_t id) const 
 }
 
 int CSimulatedCamera::evfDownloads() const {
-    std::lock_guard lock(mutex_);
-    return evfDownloads_;
+    return lockedCopy(mutex_, evfDownloads_);
 }
 
 int CSimulatedCamera::connectAttempts() const {
-    std::lock_guard lock(mutex_);
-    return connectAttempts_;
+    return lockedCopy(mutex_, connectAttempts_);
 }
 
 SimulatedCameraScript CSimulatedCamera::script() const {
-    std::lock_guard lock(mutex_);
-    return script_;
+    return lockedCopy(mutex_, script_);
 }
 
 void CSimulatedCamera::setScript(const SimulatedCameraScript& script) {
-    std::lock_guard lock(mutex_);
-    script_ = script;
+    lockedAssign(mutex_, script_, script);
 }
 
 void CSimulatedCamera::unplug() {

@@ -2,31 +2,6 @@
 
 namespace tamsel::cam {
 
-bool CamShared::runFlag() const {
-    std::lock_guard lock(mutex_);
-    return run_;
-}
-
-void CamShared::setRunFlag(bool run) {
-    std::lock_guard lock(mutex_);
-    run_ = run;
-}
-
-bool CamShared::threadAlive() const {
-    std::lock_guard lock(mutex_);
-    return alive_;
-}
-
-void CamShared::setThreadAlive(bool alive) {
-    std::lock_guard lock(mutex_);
-    alive_ = alive;
-}
-
-bool CamShared::hasClient() const {
-    std::lock_guard lock(mutex_);
-    return client_;
-}
-
 void CamShared::setClient(bool connected) {
     std::lock_guard lock(mutex_);
     client_ = connected;
@@ -42,16 +17,6 @@ void CamShared::setLinkIdentity(bool authorised, const QString& deviceId) {
     std::lock_guard lock(mutex_);
     authorised_ = authorised;
     deviceId_ = deviceId;
-}
-
-bool CamShared::authorised() const {
-    std::lock_guard lock(mutex_);
-    return authorised_;
-}
-
-QString CamShared::deviceId() const {
-    std::lock_guard lock(mutex_);
-    return deviceId_;
 }
 
 bool CamShared::QueueCommand(const QString& text, bool mustBeDefined) {
@@ -78,11 +43,6 @@ bool CamShared::hasQueuedCommand() const {
     return !queued_.text.isEmpty();
 }
 
-void CamShared::setCommandQueuedHook(std::function<void()> hook) {
-    std::lock_guard lock(mutex_);
-    queuedHook_ = std::move(hook);
-}
-
 void CamShared::SetTouchscreenActions(const QStringList& actions) {
     std::lock_guard lock(mutex_);
     if (actionsChanged_) {
@@ -100,11 +60,6 @@ std::optional<QStringList> CamShared::takeChangedTouchscreenActions() {
     if (!actionsChanged_) return std::nullopt;
     actionsChanged_ = false;
     return actions_;
-}
-
-bool CamShared::touchscreenActionsChanged() const {
-    std::lock_guard lock(mutex_);
-    return actionsChanged_;
 }
 
 void CamShared::keepPhoto(std::unique_ptr<CDownloadedImage> photo, qint64 tickMs) {
@@ -133,46 +88,6 @@ bool CamShared::hasKeptPhoto() const {
     return kept_ != nullptr;
 }
 
-QString CamShared::signedInAs() const {
-    std::lock_guard lock(mutex_);
-    return signedInAs_;
-}
-
-void CamShared::setSignedInAs(const QString& v) {
-    std::lock_guard lock(mutex_);
-    signedInAs_ = v;
-}
-
-QString CamShared::dropboxAccount() const {
-    std::lock_guard lock(mutex_);
-    return dropboxAccount_;
-}
-
-void CamShared::setDropboxAccount(const QString& v) {
-    std::lock_guard lock(mutex_);
-    dropboxAccount_ = v;
-}
-
-QString CamShared::boothStatus() const {
-    std::lock_guard lock(mutex_);
-    return boothStatus_;
-}
-
-void CamShared::setBoothStatus(const QString& v) {
-    std::lock_guard lock(mutex_);
-    boothStatus_ = v;
-}
-
-qint64 CamShared::lastScreenshotTime() const {
-    std::lock_guard lock(mutex_);
-    return lastScreenshot_;
-}
-
-void CamShared::setLastScreenshotTime(qint64 secs) {
-    std::lock_guard lock(mutex_);
-    lastScreenshot_ = secs;
-}
-
 void SharedCameraEvents::cameraConnectionLost() {
     if (lost_) lost_();
 }
@@ -184,6 +99,16 @@ void SharedCameraEvents::cameraImageDownloaded(std::unique_ptr<CDownloadedImage>
 }
 
 // ---- display ----
+
+namespace {
+
+// A bar's level (0 to 100) and colour.
+void setBar(int& level, unsigned& color, int newLevel, unsigned newColor) {
+    level = qBound(0, newLevel, 100);
+    color = newColor;
+}
+
+}  // namespace
 
 template <typename F>
 void LinkDisplay::change(F&& f) {
@@ -198,27 +123,12 @@ void LinkDisplay::change(F&& f) {
     if (hook) hook();
 }
 
-LinkDisplayState LinkDisplay::state() const {
-    std::lock_guard lock(mutex_);
-    return state_;
-}
-
 void LinkDisplay::setLinkStatus(const QString& text) {
     change([&](LinkDisplayState& s) { s.linkStatus = text; });
 }
 
-QString LinkDisplay::info() const {
-    std::lock_guard lock(mutex_);
-    return state_.info;
-}
-
 void LinkDisplay::setInfo(const QString& text) {
     change([&](LinkDisplayState& s) { s.info = text; });
-}
-
-QString LinkDisplay::batteryText() const {
-    std::lock_guard lock(mutex_);
-    return state_.batteryText;
 }
 
 void LinkDisplay::setBatteryText(const QString& text) {
@@ -226,23 +136,14 @@ void LinkDisplay::setBatteryText(const QString& text) {
 }
 
 void LinkDisplay::setBatteryBar(int level, unsigned color) {
-    change([&](LinkDisplayState& s) {
-        s.batteryLevel = qBound(0, level, 100);
-        s.batteryColor = color;
-    });
+    change([&](LinkDisplayState& s) { setBar(s.batteryLevel, s.batteryColor, level, color); });
 }
 
 void LinkDisplay::setBattery(const QString& text, int level, unsigned color) {
     change([&](LinkDisplayState& s) {
         s.batteryText = text;
-        s.batteryLevel = qBound(0, level, 100);
-        s.batteryColor = color;
+        setBar(s.batteryLevel, s.batteryColor, level, color);
     });
-}
-
-QString LinkDisplay::storageText() const {
-    std::lock_guard lock(mutex_);
-    return state_.storageText;
 }
 
 void LinkDisplay::setStorageText(const QString& text) {
@@ -250,15 +151,11 @@ void LinkDisplay::setStorageText(const QString& text) {
 }
 
 void LinkDisplay::setStorageBar(int level, unsigned color) {
-    change([&](LinkDisplayState& s) {
-        s.storageLevel = qBound(0, level, 100);
-        s.storageColor = color;
-    });
+    change([&](LinkDisplayState& s) { setBar(s.storageLevel, s.storageColor, level, color); });
 }
 
 void LinkDisplay::setChangedHook(std::function<void()> hook) {
-    std::lock_guard lock(mutex_);
-    hook_ = std::move(hook);
+    lockedAssign(mutex_, hook_, std::move(hook));
 }
 
 }  // namespace tamsel::cam

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "cam/camera/Camera.h"
+#include "platform/Locked.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,18 +23,18 @@ struct QueuedCommand {
 class CamShared {
 public:
     // Run flag and link-alive flag.
-    bool runFlag() const;
-    void setRunFlag(bool run);
-    bool threadAlive() const;
-    void setThreadAlive(bool alive);
+    bool runFlag() const { return lockedCopy(mutex_, run_); }
+    void setRunFlag(bool run) { lockedAssign(mutex_, run_, run); }
+    bool threadAlive() const { return lockedCopy(mutex_, alive_); }
+    void setThreadAlive(bool alive) { lockedAssign(mutex_, alive_, alive); }
 
     // The connected iPad.
-    bool hasClient() const;
+    bool hasClient() const { return lockedCopy(mutex_, client_); }
     void setClient(bool connected);
     // Authorised and its device id (empty while not authorised).
     void setLinkIdentity(bool authorised, const QString& deviceId);
-    bool authorised() const;
-    QString deviceId() const;
+    bool authorised() const { return lockedCopy(mutex_, authorised_); }
+    QString deviceId() const { return lockedCopy(mutex_, deviceId_); }
 
     // The window queues a command for the iPad: it replaces one not yet sent; without an
     // iPad it is dropped. The link is told through the hook (set by the link). True when
@@ -41,13 +42,15 @@ public:
     bool QueueCommand(const QString& text, bool mustBeDefined);
     QueuedCommand TakeQueuedCommand();
     bool hasQueuedCommand() const;
-    void setCommandQueuedHook(std::function<void()> hook);
+    void setCommandQueuedHook(std::function<void()> hook) {
+        lockedAssign(mutex_, queuedHook_, std::move(hook));
+    }
 
     // The iPad's touchscreen actions (link) and the window's view of them.
     void SetTouchscreenActions(const QStringList& actions);
     // The list when it changed since last taken (and clears the flag), else nothing.
     std::optional<QStringList> takeChangedTouchscreenActions();
-    bool touchscreenActionsChanged() const;
+    bool touchscreenActionsChanged() const { return lockedCopy(mutex_, actionsChanged_); }
 
     // The last photo from the camera, kept for GETPHOTO: a new one replaces an older one.
     void keepPhoto(std::unique_ptr<CDownloadedImage> photo, qint64 tickMs);
@@ -57,15 +60,15 @@ public:
     bool hasKeptPhoto() const;
 
     // What the iPad reported last.
-    QString signedInAs() const;
-    void setSignedInAs(const QString& v);
-    QString dropboxAccount() const;
-    void setDropboxAccount(const QString& v);
-    QString boothStatus() const;
-    void setBoothStatus(const QString& v);
+    QString signedInAs() const { return lockedCopy(mutex_, signedInAs_); }
+    void setSignedInAs(const QString& v) { lockedAssign(mutex_, signedInAs_, v); }
+    QString dropboxAccount() const { return lockedCopy(mutex_, dropboxAccount_); }
+    void setDropboxAccount(const QString& v) { lockedAssign(mutex_, dropboxAccount_, v); }
+    QString boothStatus() const { return lockedCopy(mutex_, boothStatus_); }
+    void setBoothStatus(const QString& v) { lockedAssign(mutex_, boothStatus_, v); }
 
-    qint64 lastScreenshotTime() const;
-    void setLastScreenshotTime(qint64 secs);
+    qint64 lastScreenshotTime() const { return lockedCopy(mutex_, lastScreenshot_); }
+    void setLastScreenshotTime(qint64 secs) { lockedAssign(mutex_, lastScreenshot_, secs); }
 
 private:
     mutable std::mutex mutex_;
@@ -118,15 +121,15 @@ struct LinkDisplayState {
 
 class LinkDisplay {
 public:
-    LinkDisplayState state() const;
+    LinkDisplayState state() const { return lockedCopy(mutex_, state_); }
     void setLinkStatus(const QString& text);
-    QString info() const;
+    QString info() const { return lockedCopy(mutex_, state_.info); }
     void setInfo(const QString& text);
-    QString batteryText() const;
+    QString batteryText() const { return lockedCopy(mutex_, state_.batteryText); }
     void setBattery(const QString& text, int level, unsigned color);
     void setBatteryText(const QString& text);
     void setBatteryBar(int level, unsigned color);
-    QString storageText() const;
+    QString storageText() const { return lockedCopy(mutex_, state_.storageText); }
     void setStorageText(const QString& text);
     void setStorageBar(int level, unsigned color);
     // Called (from the writing thread) after every change.

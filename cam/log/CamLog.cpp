@@ -1,6 +1,7 @@
 #include "cam/log/CamLog.h"
 
 #include "platform/Codepage.h"
+#include "platform/Locked.h"
 #include "platform/Paths.h"
 
 #include <QDateTime>
@@ -14,8 +15,7 @@ namespace tamsel::cam {
 
 namespace {
 
-std::mutex versionMutex;
-QString versionText;
+Locked<QString> versionText;
 
 std::atomic<bool> logToFile{false};
 std::mutex logMutex;  // the log file and its path
@@ -49,13 +49,11 @@ void debugOut(const QString& line, bool trace) {
 }  // namespace
 
 QString programVersionText() {
-    std::lock_guard lock(versionMutex);
-    return versionText;
+    return versionText.get();
 }
 
 void setProgramVersionText(const QString& text) {
-    std::lock_guard lock(versionMutex);
-    versionText = text;
+    versionText.set(text);
 }
 
 QString FormatLogTime() {
@@ -108,13 +106,11 @@ bool LogToFile() {
 }
 
 QString LogFilePath() {
-    std::lock_guard lock(logMutex);
-    return logPath;
+    return lockedCopy(logMutex, logPath);
 }
 
 void SetLogFilePath(const QString& path) {
-    std::lock_guard lock(logMutex);
-    logPath = path;
+    lockedAssign(logMutex, logPath, path);
 }
 
 LogSink SetDebugSink(LogSink sink) {

@@ -447,16 +447,7 @@ void CEventDialog::OnRegenerateManifests() {
 
 void CEventDialog::OnOK() {
     UpdateData(true);
-    EventDialogFields fields;
-    fields.name = name;
-    fields.description = description;
-    fields.galleryId = galleryId;
-    fields.password = password;
-    fields.passwordHint = passwordHint;
-    fields.defaultProfile = defaultProfile;
-    fields.initialProfile = initialProfile;
-    fields.rows = rows;
-    const QString message = checkEventDialogOk(fields, titleMap_, event);
+    const QString message = checkEventDialogOk(*this, titleMap_, event);
     if (!message.isEmpty()) {
         showError(message);
         return;
@@ -496,13 +487,10 @@ void CEventDialog::ChooseSettingsFile(QString& rowPath, bool landscape) {
         showError(QStringLiteral("ERROR: the event folder lies outside the events folder:\n") + event.folderName);
         return;
     }
-    FileDialogRequest request;
-    request.mode = FileDialogRequest::Mode::Open;
-    request.title = landscape ? QStringLiteral("Select photo booth settings file (landscape)")
-                              : QStringLiteral("Select photo booth settings file (portrait)");
-    request.filter = QStringLiteral("Settings file (settings.xml)");
-    request.folder = eventFolder;
-    QString path = ChooseFile(this, request);
+    QString path = ChooseFileToOpen(this,
+                                    landscape ? QStringLiteral("Select photo booth settings file (landscape)")
+                                              : QStringLiteral("Select photo booth settings file (portrait)"),
+                                    QStringLiteral("Settings file (settings.xml)"), eventFolder);
     if (path.isEmpty()) return;
     path = toLocalPath(path);
 

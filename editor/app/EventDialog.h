@@ -50,7 +50,8 @@ QStringList storedProfileSettingsPaths(const CEventInfo& event);
 // Runs "Creating Manifests..." on settings files: one manifest.xml into the folder of each.
 void RunManifestDialog(QWidget* parent, const QStringList& settingsPaths);
 
-class CEventDialog : public QDialog {
+// The members bound to the controls are the OK check's fields and the two below.
+class CEventDialog : public QDialog, public EventDialogFields {
     Q_OBJECT
 public:
     CEventDialog(QWidget* parent, const QMap<QString, QString>* titleMap);
@@ -61,17 +62,9 @@ public:
     ProfileSettingsEditor::RunSheet runSettingsSheet;           // the "Photo Didav Settings" sheet
     std::function<void(const QStringList& paths)> runManifestDialog;  // "Creating Manifests..."
 
-    // ---- members bound to the controls ----
-    QString name;
-    QString password;
+    // ---- members bound to the controls (besides the fields) ----
     int showPassword = 0;
-    QString passwordHint;
-    QString description;
-    int defaultProfile = 0;
-    int initialProfile = 0;
-    QString galleryId;
     int profilePage = 0;
-    std::array<CProfile, kProfileRows> rows;
 
     // Opening: members from the event, layout, caption, controls (runs when first shown).
     void OnInitDialog();

@@ -5,6 +5,7 @@
 #include "common/Cipher.h"
 #include "common/Helpers.h"
 #include "common/ProgramVersionText.h"
+#include "common/ui/EditInDialog.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/ProgramIcon.h"
 #include "editor/model/EmailTemplate.h"
@@ -440,12 +441,8 @@ bool CTamselEditorDlg::AskSaveBeforeLoading(const QString& newPath) {
 
 void CTamselEditorDlg::OnOpenEventsFile() {
     AskSaveBeforeLoading(QString());
-    FileDialogRequest r;
-    r.mode = FileDialogRequest::Mode::Open;
-    r.title = QStringLiteral("Load Events (events.xml) File");
-    r.filter = QStringLiteral("Event settings (events.xml)");
-    r.folder = eventsRoot;
-    const QString path = ChooseFile(this, r);
+    const QString path = ChooseFileToOpen(this, QStringLiteral("Load Events (events.xml) File"),
+                                          QStringLiteral("Event settings (events.xml)"), eventsRoot);
     if (path.isEmpty()) return;
     LoadEventsFile(path);
 }
@@ -603,54 +600,42 @@ void CTamselEditorDlg::OnDropFiles(const QStringList& paths) {
 
 void CTamselEditorDlg::OnQRCodeGenerator() {
     CQRCodeDlg dlg(this);
-    AdminQRSettings& q = dlg.settings;
-    q.username = settings.QRcodeUsername;
-    q.quality = settings.QRcodeQuality;
-    q.overlay = settings.QRcodeOverlay;
-    q.baseUrl = settings.QRcodeBaseUrl;
-    q.password = DecryptString(settings.QRcodePassword);
-    q.syncUrl = settings.QRcodeSyncUrl;
-    q.vendorId = settings.QRcodeVendorId;
-    q.syncMethod = settings.QRcodeSyncMethod;
-    q.postPassword = DecryptString(settings.QRcodePostPassword);
-    q.autoRun = settings.QRcodeAutoRun;
-    q.expiryEnabled = settings.QRcodeExpiry;
-    q.expiryTime = settings.QRcodeExpiryTime;
-    if (RunModal(dlg) != QDialog::Accepted) return;
-    settings.QRcodeUsername = q.username;
-    settings.QRcodeQuality = q.quality;
-    settings.QRcodeOverlay = q.overlay;
-    settings.QRcodeBaseUrl = q.baseUrl;
-    settings.QRcodePassword = EncryptString(q.password);
-    settings.QRcodeSyncUrl = q.syncUrl;
-    settings.QRcodeVendorId = q.vendorId;
-    settings.QRcodeSyncMethod = q.syncMethod;
-    settings.QRcodePostPassword = EncryptString(q.postPassword);
-    settings.QRcodeAutoRun = q.autoRun;
-    settings.QRcodeExpiry = q.expiryEnabled;
-    settings.QRcodeExpiryTime = q.expiryTime;
+    editInDialog(
+        dlg, settings,
+        [](auto& s, CQRCodeDlg& d, auto f) {
+            AdminQRSettings& q = d.settings;
+            f(s.QRcodeUsername, q.username);
+            f(s.QRcodeQuality, q.quality);
+            f(s.QRcodeOverlay, q.overlay);
+            f(s.QRcodeBaseUrl, q.baseUrl);
+            f.secret(s.QRcodePassword, q.password);
+            f(s.QRcodeSyncUrl, q.syncUrl);
+            f(s.QRcodeVendorId, q.vendorId);
+            f(s.QRcodeSyncMethod, q.syncMethod);
+            f.secret(s.QRcodePostPassword, q.postPassword);
+            f(s.QRcodeAutoRun, q.autoRun);
+            f(s.QRcodeExpiry, q.expiryEnabled);
+            f(s.QRcodeExpiryTime, q.expiryTime);
+        },
+        RunModal);
 }
 
 void CTamselEditorDlg::OnSecureQRCode() {
     CQRSecureCodeDlg dlg(this);
-    SecureQRSettings& q = dlg.settings;
-    q.quality = settings.SecureQRcodeQuality;
-    q.password = DecryptString(settings.SecureQRcodePassword);
-    q.command1 = settings.SecureQRcodeC1;
-    q.baseUrl = settings.SecureQRcodeBaseUrl;
-    q.vendorId = settings.SecureQRcodeVendorId;
-    q.autoEmail = settings.SecureQRcodeAutoEmail;
-    q.autoText = settings.SecureQRcodeAutoText;
-    q.expiryTime = settings.SecureQRcodeExpiryTime;
-    if (RunModal(dlg) != QDialog::Accepted) return;
-    settings.SecureQRcodeQuality = q.quality;
-    settings.SecureQRcodePassword = EncryptString(q.password);
-    settings.SecureQRcodeC1 = q.command1;
-    settings.SecureQRcodeBaseUrl = q.baseUrl;
-    settings.SecureQRcodeVendorId = q.vendorId;
-    settings.SecureQRcodeAutoEmail = q.autoEmail;
-    settings.SecureQRcodeAutoText = q.autoText;
-    settings.SecureQRcodeExpiryTime = q.expiryTime;
+    editInDialog(
+        dlg, settings,
+        [](auto& s, CQRSecureCodeDlg& d, auto f) {
+            SecureQRSettings& q = d.settings;
+            f(s.SecureQRcodeQuality, q.quality);
+            f.secret(s.SecureQRcodePassword, q.password);
+            f(s.SecureQRcodeC1, q.command1);
+            f(s.SecureQRcodeBaseUrl, q.baseUrl);
+            f(s.SecureQRcodeVendorId, q.vendorId);
+            f(s.SecureQRcodeAutoEmail, q.autoEmail);
+            f(s.SecureQRcodeAutoText, q.autoText);
+            f(s.SecureQRcodeExpiryTime, q.expiryTime);
+        },
+        RunModal);
 }
 
 void CTamselEditorDlg::OnLocalSync() {

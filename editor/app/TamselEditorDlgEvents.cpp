@@ -123,12 +123,8 @@ void CTamselEditorDlg::OnEditEvent() {
 // ---- import --------------------------------------------------------------------------------
 
 void CTamselEditorDlg::OnImportEvent() {
-    FileDialogRequest request;
-    request.mode = FileDialogRequest::Mode::Open;
-    request.title = QStringLiteral("Select an event to import");
-    request.filter = QStringLiteral("Event info (event_info.xml)");
-    request.folder = eventsRoot;
-    const QString path = ChooseFile(this, request);
+    const QString path = ChooseFileToOpen(this, QStringLiteral("Select an event to import"),
+                                          QStringLiteral("Event info (event_info.xml)"), eventsRoot);
     if (path.isEmpty()) return;
     if (QFileInfo(path).fileName() != QLatin1String("event_info.xml")) {
         editorErrorBox(this, QStringLiteral("ERROR: please select an event_info.xml file to import"));

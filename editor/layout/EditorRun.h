@@ -27,4 +27,17 @@ std::unique_ptr<QDialog> WritingBackOnOk(std::unique_ptr<D> dialog, CPhotoboothS
     return dialog;
 }
 
+// The two entry points of an editor window D, made as D(parent, settings, extra...): run on
+// the caller's settings, or made for a caller that runs it.
+template <class D, class... Extra>
+bool EditSettingsInEditor(QWidget* parent, CPhotoboothSettings& settings, const Extra&... extra) {
+    D dialog(parent, settings, extra...);
+    return RunEditorOnSettings(dialog, settings);
+}
+
+template <class D, class... Extra>
+std::unique_ptr<QDialog> MakeEditorWritingBack(QWidget* parent, CPhotoboothSettings* copy, const Extra&... extra) {
+    return WritingBackOnOk(std::make_unique<D>(parent, *copy, extra...), copy);
+}
+
 }  // namespace tamsel::editor

@@ -179,8 +179,7 @@ void GifLayoutDialog::accept() {
 }
 
 bool EditGifLayout(QWidget* parent, CPhotoboothSettings& settings, GifLayoutMode mode) {
-    GifLayoutDialog dlg(parent, settings, mode);
-    return RunEditorOnSettings(dlg, settings);
+    return EditSettingsInEditor<GifLayoutDialog>(parent, settings, mode);
 }
 
 }  // namespace tamsel::editor
@@ -188,7 +187,7 @@ bool EditGifLayout(QWidget* parent, CPhotoboothSettings& settings, GifLayoutMode
 namespace tamsel::editor {
 
 std::unique_ptr<QDialog> MakeGifLayoutDialog(QWidget* parent, CPhotoboothSettings* copy, GifLayoutMode mode) {
-    return WritingBackOnOk(std::make_unique<GifLayoutDialog>(parent, *copy, mode), copy);
+    return MakeEditorWritingBack<GifLayoutDialog>(parent, copy, mode);
 }
 
 }  // namespace tamsel::editor

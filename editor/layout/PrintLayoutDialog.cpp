@@ -299,8 +299,7 @@ void PrintLayoutDialog::accept() {
 }
 
 bool EditPrintLayout(QWidget* parent, CPhotoboothSettings& settings) {
-    PrintLayoutDialog dlg(parent, settings);
-    return RunEditorOnSettings(dlg, settings);
+    return EditSettingsInEditor<PrintLayoutDialog>(parent, settings);
 }
 
 }  // namespace tamsel::editor
@@ -308,7 +307,7 @@ bool EditPrintLayout(QWidget* parent, CPhotoboothSettings& settings) {
 namespace tamsel::editor {
 
 std::unique_ptr<QDialog> MakePrintLayoutDialog(QWidget* parent, CPhotoboothSettings* copy) {
-    return WritingBackOnOk(std::make_unique<PrintLayoutDialog>(parent, *copy), copy);
+    return MakeEditorWritingBack<PrintLayoutDialog>(parent, copy);
 }
 
 }  // namespace tamsel::editor

@@ -35,12 +35,7 @@ bool sameFile(const QString& a, const QString& b) {
 }
 
 QString chooseImage(QWidget* parent, const QString& title, const QString& filter) {
-    FileDialogRequest r;
-    r.mode = FileDialogRequest::Mode::Open;
-    r.title = title;
-    r.filter = filter;
-    r.folder = lastImageFolder;
-    const QString path = ChooseFile(parent, r);
+    const QString path = ChooseFileToOpen(parent, title, filter, lastImageFolder);
     if (!path.isEmpty()) lastImageFolder = QFileInfo(path).absolutePath();
     return path;
 }

@@ -228,8 +228,7 @@ void CSlideshowCustomSettingsDialog::accept() {
 }
 
 bool EditSlideshowCustomSettings(QWidget* parent, CPhotoboothSettings& settings) {
-    CSlideshowCustomSettingsDialog dlg(parent, settings);
-    return RunEditorOnSettings(dlg, settings);
+    return EditSettingsInEditor<CSlideshowCustomSettingsDialog>(parent, settings);
 }
 
 }  // namespace tamsel::editor
@@ -237,7 +236,7 @@ bool EditSlideshowCustomSettings(QWidget* parent, CPhotoboothSettings& settings)
 namespace tamsel::editor {
 
 std::unique_ptr<QDialog> MakeSlideshowCustomDialog(QWidget* parent, CPhotoboothSettings* copy) {
-    return WritingBackOnOk(std::make_unique<CSlideshowCustomSettingsDialog>(parent, *copy), copy);
+    return MakeEditorWritingBack<CSlideshowCustomSettingsDialog>(parent, copy);
 }
 
 }  // namespace tamsel::editor

@@ -1,6 +1,32 @@
 #include "editor/model/SettingsItems.h"
 
+#include <array>
+#include <string>
+
 namespace tamsel::editor {
+
+namespace {
+
+// A clip's transform at one end ("start" or "end"): the flag <end>Xform and its five numbers
+// <end>XformX, Y, SX, SY and Rotation, in that order.
+constexpr const char* kXformParts[] = {"X", "Y", "SX", "SY", "Rotation"};
+
+void appendXform(pugi::xml_node e, const char* end, bool on, const std::array<double, 5>& numbers) {
+    const std::string flag = std::string(end) + "Xform";
+    AppendAttrFlag(e, flag.c_str(), on);
+    for (size_t i = 0; i < numbers.size(); ++i) AppendAttrG(e, (flag + kXformParts[i]).c_str(), numbers[i]);
+}
+
+void readXform(const pugi::xml_node& e, const char* end, bool& on, const std::array<double*, 5>& numbers) {
+    const std::string flag = std::string(end) + "Xform";
+    int value = 0;
+    ReadXmlAttrInt(e, flag.c_str(), value);
+    on = value != 0;
+    for (size_t i = 0; i < numbers.size(); ++i)
+        ReadXmlAttrDouble(e, (flag + kXformParts[i]).c_str(), *numbers[i]);
+}
+
+}  // namespace
 
 void CTouchscreenAction::WriteXml(pugi::xml_node parent) const {
     pugi::xml_node e = AppendChild(parent, "action", action);
@@ -24,18 +50,9 @@ void CVideoEditListItem::WriteXml(pugi::xml_node parent) const {
     AppendAttrG(e, "endTime", endTime);
     AppendAttrG(e, "startSpeed", startSpeed);
     AppendAttrG(e, "endSpeed", endSpeed);
-    AppendAttrFlag(e, "startXform", startXform);
-    AppendAttrG(e, "startXformX", startXformX);
-    AppendAttrG(e, "startXformY", startXformY);
-    AppendAttrG(e, "startXformSX", startXformSX);
-    AppendAttrG(e, "startXformSY", startXformSY);
-    AppendAttrG(e, "startXformRotation", startXformRotation);
-    AppendAttrFlag(e, "endXform", endXform);
-    AppendAttrG(e, "endXformX", endXformX);
-    AppendAttrG(e, "endXformY", endXformY);
-    AppendAttrG(e, "endXformSX", endXformSX);
-    AppendAttrG(e, "endXformSY", endXformSY);
-    AppendAttrG(e, "endXformRotation", endXformRotation);
+    appendXform(e, "start", startXform,
+                {startXformX, startXformY, startXformSX, startXformSY, startXformRotation});
+    appendXform(e, "end", endXform, {endXformX, endXformY, endXformSX, endXformSY, endXformRotation});
 }
 
 CVideoEditListItem ReadXmlVideoClip(const pugi::xml_node& e) {
@@ -44,22 +61,10 @@ CVideoEditListItem ReadXmlVideoClip(const pugi::xml_node& e) {
     ReadXmlAttrDouble(e, "endTime", c.endTime);
     ReadXmlAttrDouble(e, "startSpeed", c.startSpeed);
     ReadXmlAttrDouble(e, "endSpeed", c.endSpeed);
-    int flag = 0;
-    ReadXmlAttrInt(e, "startXform", flag);
-    c.startXform = flag != 0;
-    ReadXmlAttrDouble(e, "startXformX", c.startXformX);
-    ReadXmlAttrDouble(e, "startXformY", c.startXformY);
-    ReadXmlAttrDouble(e, "startXformSX", c.startXformSX);
-    ReadXmlAttrDouble(e, "startXformSY", c.startXformSY);
-    ReadXmlAttrDouble(e, "startXformRotation", c.startXformRotation);
-    flag = 0;
-    ReadXmlAttrInt(e, "endXform", flag);
-    c.endXform = flag != 0;
-    ReadXmlAttrDouble(e, "endXformX", c.endXformX);
-    ReadXmlAttrDouble(e, "endXformY", c.endXformY);
-    ReadXmlAttrDouble(e, "endXformSX", c.endXformSX);
-    ReadXmlAttrDouble(e, "endXformSY", c.endXformSY);
-    ReadXmlAttrDouble(e, "endXformRotation", c.endXformRotation);
+    readXform(e, "start", c.startXform,
+              {&c.startXformX, &c.startXformY, &c.startXformSX, &c.startXformSY, &c.startXformRotation});
+    readXform(e, "end", c.endXform,
+              {&c.endXformX, &c.endXformY, &c.endXformSX, &c.endXformSY, &c.endXformRotation});
     return c;
 }
 

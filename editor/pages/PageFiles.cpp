@@ -30,11 +30,7 @@ QString ChooseSavePath(QWidget* parent, FileDialogRequest request, const QString
 
 bool ImportFile(QWidget* parent, const QString& title, const QString& filter,
                 const std::function<QString(const QString& path)>& read) {
-    FileDialogRequest request;
-    request.mode = FileDialogRequest::Mode::Open;
-    request.title = title;
-    request.filter = filter;
-    const QString path = ChooseFile(parent, request);
+    const QString path = ChooseFileToOpen(parent, title, filter);
     if (path.isEmpty()) return false;
     const QString message = read(path);
     if (message.isEmpty()) return true;

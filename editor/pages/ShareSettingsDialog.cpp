@@ -292,11 +292,8 @@ void CShareSettingsDialog::OnSave() {
 
 void CShareSettingsDialog::OnLoad() {
     storeControls();
-    FileDialogRequest request;
-    request.mode = FileDialogRequest::Mode::Open;
-    request.title = QStringLiteral("Load Sharing Settings");
-    request.filter = QStringLiteral("Share settings (*.xml)");
-    const QString path = ChooseFile(this, request);
+    const QString path =
+        ChooseFileToOpen(this, QStringLiteral("Load Sharing Settings"), QStringLiteral("Share settings (*.xml)"));
     if (path.isEmpty()) return;
     const QString message = LoadSharingSettingsFile(path, *settings());
     if (message == QLatin1String("ERROR: settings file is not a valid XML file")) {

@@ -52,6 +52,15 @@ QString ChooseFile(QWidget* parent, const FileDialogRequest& r) {
     return dlg.selectedFiles().constFirst();
 }
 
+QString ChooseFileToOpen(QWidget* parent, const QString& title, const QString& filter, const QString& folder) {
+    FileDialogRequest r;
+    r.mode = FileDialogRequest::Mode::Open;
+    r.title = title;
+    r.filter = filter;
+    r.folder = folder;
+    return ChooseFile(parent, r);
+}
+
 int RunModal(QDialog& dialog) {
     if (modalHook()) return modalHook()(dialog);
     return dialog.exec();

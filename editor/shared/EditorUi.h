@@ -28,6 +28,8 @@ struct FileDialogRequest {
 
 // Shows a file dialog; returns the chosen path, empty on Cancel.
 QString ChooseFile(QWidget* parent, const FileDialogRequest& request);
+// ChooseFile for an existing file (Mode::Open).
+QString ChooseFileToOpen(QWidget* parent, const QString& title, const QString& filter, const QString& folder = {});
 // Runs a dialog modally; returns its result (QDialog::Accepted or Rejected).
 int RunModal(QDialog& dialog);
 // Opens a web address (or a file:// address) with the desktop's default program; false when

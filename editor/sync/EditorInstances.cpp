@@ -1,13 +1,12 @@
 #include "editor/sync/EditorInstances.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/Locked.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-
-#include <mutex>
 
 #include <cerrno>
 #include <signal.h>
@@ -17,12 +16,8 @@ namespace tamsel::editor {
 
 namespace {
 
-std::mutex& folderLock() {
-    static std::mutex m;
-    return m;
-}
-QString& folderOverride() {
-    static QString f;
+Locked<QString>& folderOverride() {
+    static Locked<QString> f;
     return f;
 }
 
@@ -38,18 +33,15 @@ QString ownFile() { return EditorInstancesFolder() + QStringLiteral("/%1").arg(q
 QString EditorWindowTitlePrefix() { return QStringLiteral("Tamsel Didav Event Editor:"); }
 
 QString EditorInstancesFolder() {
-    {
-        std::lock_guard<std::mutex> g(folderLock());
-        if (!folderOverride().isEmpty()) return folderOverride();
-    }
+    const QString chosen = folderOverride().get();
+    if (!chosen.isEmpty()) return chosen;
     QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (base.isEmpty()) base = QDir::tempPath() + QStringLiteral("/tamsel-%1").arg(qint64(::getuid()));
     return base + QStringLiteral("/tamsel-editor-windows");
 }
 
 void SetEditorInstancesFolder(const QString& folder) {
-    std::lock_guard<std::mutex> g(folderLock());
-    folderOverride() = folder;
+    folderOverride().set(folder);
 }
 
 void PublishEditorWindowTitle(const QString& title) {

@@ -6,6 +6,7 @@
 #include "editor/sync/EditorInstances.h"
 #include "editor/sync/FolderManifest.h"
 #include "platform/Descriptors.h"
+#include "platform/Locked.h"
 #include "platform/Paths.h"
 
 #include <QDebug>
@@ -374,8 +375,7 @@ SyncServer::~SyncServer() { shutdown(); }
     } while (0)
 
 int SyncServer::port() const {
-    std::lock_guard<std::mutex> g(state_->lock);
-    return state_->syncPort;
+    return lockedCopy(state_->lock, state_->syncPort);
 }
 void SyncServer::setPort(int port) {
     bool rebind;
@@ -388,14 +388,12 @@ void SyncServer::setPort(int port) {
     if (rebind) bind(port);
 }
 bool SyncServer::runLocalSyncServer() const {
-    std::lock_guard<std::mutex> g(state_->lock);
-    return state_->runLocalSyncServer;
+    return lockedCopy(state_->lock, state_->runLocalSyncServer);
 }
 void SyncServer::setRunLocalSyncServer(bool run) { SYNC_LOCKED(state_->runLocalSyncServer = run); }
 void SyncServer::setLanAddress(const QString& address) { SYNC_LOCKED(state_->lanAddress = address); }
 QString SyncServer::lanAddress() const {
-    std::lock_guard<std::mutex> g(state_->lock);
-    return state_->lanAddress;
+    return lockedCopy(state_->lock, state_->lanAddress);
 }
 void SyncServer::setProgramVersion(const QString& version) { SYNC_LOCKED(state_->programVersion = version); }
 void SyncServer::setEventsRoot(const QString& root) {
@@ -403,24 +401,19 @@ void SyncServer::setEventsRoot(const QString& root) {
     SetManifestEventsRoot(root);  // manifests list only what is served from it
 }
 QString SyncServer::eventsRoot() const {
-    std::lock_guard<std::mutex> g(state_->lock);
-    return state_->eventsRoot;
+    return lockedCopy(state_->lock, state_->eventsRoot);
 }
 bool SyncServer::isRunning() const {
-    std::lock_guard<std::mutex> g(state_->lock);
-    return state_->running;
+    return lockedCopy(state_->lock, state_->running);
 }
 QString SyncServer::errorText() const {
-    std::lock_guard<std::mutex> g(state_->lock);
-    return state_->errorText;
+    return lockedCopy(state_->lock, state_->errorText);
 }
 int SyncServer::filesServed() const {
-    std::lock_guard<std::mutex> g(state_->lock);
-    return state_->filesServed;
+    return lockedCopy(state_->lock, state_->filesServed);
 }
 int SyncServer::listeningPort() const {
-    std::lock_guard<std::mutex> g(state_->lock);
-    return state_->boundPort;
+    return lockedCopy(state_->lock, state_->boundPort);
 }
 int SyncServer::activeConnections() const { return listener_->tcp.liveConnections(); }
 void SyncServer::setRetryDelayMs(int ms) { SYNC_LOCKED(state_->retryDelayMs = ms); }
@@ -436,12 +429,10 @@ void SyncServer::setRateWindowSeconds(int seconds) {
     listener_->tcp.setLimits(connectionLimits(*state_));
 }
 int SyncServer::minBytesPerSecond() const {
-    std::lock_guard<std::mutex> g(state_->lock);
-    return state_->minBytesPerSecond;
+    return lockedCopy(state_->lock, state_->minBytesPerSecond);
 }
 int SyncServer::rateWindowSeconds() const {
-    std::lock_guard<std::mutex> g(state_->lock);
-    return state_->rateWindowSeconds;
+    return lockedCopy(state_->lock, state_->rateWindowSeconds);
 }
 void SyncServer::setConfinedOpen(bool confined) { SYNC_LOCKED(state_->confinedOpen = confined); }
 void SyncServer::setDebugOutput(tamsel::LogSink sink) {

@@ -13,22 +13,22 @@ namespace tamsel::hub {
 DialogButtons addDialogButtons(QDialog* dialog, QBoxLayout* layout, const QString& helpUrl, HelpPlace helpPlace) {
     DialogButtons b;
     auto* row = new QHBoxLayout;
-    if (!helpUrl.isEmpty()) b.help = new QPushButton(QStringLiteral("Help"), dialog);
-    b.ok = new QPushButton(QStringLiteral("OK"), dialog);
-    b.cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
-    b.ok->setDefault(true);
-    if (b.help && helpPlace == HelpPlace::Left) row->addWidget(b.help);
+    if (!helpUrl.isEmpty()) b.helpButton = new QPushButton(QStringLiteral("Help"), dialog);
+    b.okButton = new QPushButton(QStringLiteral("OK"), dialog);
+    b.cancelButton = new QPushButton(QStringLiteral("Cancel"), dialog);
+    b.okButton->setDefault(true);
+    if (b.helpButton && helpPlace == HelpPlace::Left) row->addWidget(b.helpButton);
     row->addStretch();
-    row->addWidget(b.ok);
-    row->addWidget(b.cancel);
-    if (b.help && helpPlace == HelpPlace::Right) row->addWidget(b.help);
+    row->addWidget(b.okButton);
+    row->addWidget(b.cancelButton);
+    if (b.helpButton && helpPlace == HelpPlace::Right) row->addWidget(b.helpButton);
     layout->addLayout(row);
-    QObject::connect(b.ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    QObject::connect(b.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    if (b.help) {
-        QObject::connect(b.help, &QPushButton::clicked, dialog, [helpUrl] { openInBrowser(helpUrl); });
+    QObject::connect(b.okButton, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(b.cancelButton, &QPushButton::clicked, dialog, &QDialog::reject);
+    if (b.helpButton) {
+        QObject::connect(b.helpButton, &QPushButton::clicked, dialog, [helpUrl] { openInBrowser(helpUrl); });
         auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), dialog);
-        QObject::connect(f1, &QShortcut::activated, b.help, &QPushButton::click);
+        QObject::connect(f1, &QShortcut::activated, b.helpButton, &QPushButton::click);
     }
     return b;
 }

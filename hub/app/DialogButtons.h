@@ -7,10 +7,11 @@
 
 namespace tamsel::hub {
 
+// The row's buttons; a dialog derives from it to keep them as its members.
 struct DialogButtons {
-    QPushButton* help = nullptr;  // none when the dialog has no help page
-    QPushButton* ok = nullptr;
-    QPushButton* cancel = nullptr;
+    QPushButton* helpButton = nullptr;  // none when the dialog has no help page
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
 };
 
 // Where the Help button stands in the row.

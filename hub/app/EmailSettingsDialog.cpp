@@ -4,9 +4,10 @@
 #include "common/JobPool.h"
 
 #include "common/Helpers.h"
+#include "common/ui/ControlFields.h"
+#include "common/ui/EditInDialog.h"
 #include "common/ui/MessageBox.h"
 #include "hub/app/DialogButtons.h"
-#include "hub/app/EditInDialog.h"
 #include "hub/app/FieldChecks.h"
 #include "hub/app/PreferencesDialog.h"
 #include "hub/core/HubLogic.h"
@@ -156,10 +157,7 @@ CEmailSettingsDialog::CEmailSettingsDialog(QWidget* parent, MailServiceSettings 
     progressList->setMinimumHeight(110);
     layout->addWidget(progressList, 1);
 
-    const DialogButtons buttons = addDialogButtons(this, layout, kMessageSettingsHelpUrl);
-    helpButton = buttons.help;
-    okButton = buttons.ok;
-    cancelButton = buttons.cancel;
+    DialogButtons::operator=(addDialogButtons(this, layout, kMessageSettingsHelpUrl));
     resize(520, sizeHint().height());
 
     connect(hostEdit, &QLineEdit::editingFinished, this, &CEmailSettingsDialog::UpdateControls);
@@ -174,23 +172,24 @@ CEmailSettingsDialog::~CEmailSettingsDialog() {
     finishTestEmail();
 }
 
+// The text members (the port, a number, is shown and read on its own).
+template <class F>
+void CEmailSettingsDialog::controlFields(F f) {
+    f(hostEdit, host);
+    f(usernameEdit, username);
+    f(passwordEdit, password);
+    f(fromEdit, fromAddress);
+    f(folderEdit, folder);
+    f(testAddressEdit, testAddress);
+}
+
 void CEmailSettingsDialog::showMembers() {
-    hostEdit->setText(host);
+    controlFields(ShowInControl{});
     portEdit->setText(QString::number(port));
-    usernameEdit->setText(username);
-    passwordEdit->setText(password);
-    fromEdit->setText(fromAddress);
-    folderEdit->setText(folder);
-    testAddressEdit->setText(testAddress);
 }
 
 bool CEmailSettingsDialog::readControls() {
-    host = hostEdit->text();
-    username = usernameEdit->text();
-    password = passwordEdit->text();
-    fromAddress = fromEdit->text();
-    folder = folderEdit->text();
-    testAddress = testAddressEdit->text();
+    controlFields(ReadFromControl{});
     bool ok = false;
     const int value = portEdit->text().trimmed().toInt(&ok);
     if (!ok) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/ui/WidgetForwards.h"
+#include "hub/app/DialogButtons.h"
 #include "hub/email/MailServiceSettings.h"
 
 #include <QDialog>
@@ -37,7 +38,7 @@ struct TestEmailValues {
 void SendTestEmailNow(const TestEmailValues& values, const MailServiceSettings& service, const QString& imageFolder,
                       const std::function<void(const QString&)>& addLine);
 
-class CEmailSettingsDialog : public QDialog {
+class CEmailSettingsDialog : public QDialog, public DialogButtons {
     Q_OBJECT
 public:
     explicit CEmailSettingsDialog(QWidget* parent = nullptr, MailServiceSettings service = MailServiceSettings::fromStore());
@@ -78,9 +79,6 @@ public:
     QPushButton* sendTestButton;
     QPushButton* gmailButton;
     QListWidget* progressList;
-    QPushButton* okButton;
-    QPushButton* cancelButton;
-    QPushButton* helpButton;
 
 public slots:
     void accept() override;
@@ -89,6 +87,9 @@ public slots:
 private:
     void showMembers();
     bool readControls();  // false (with the message) when the port is not a number
+    // Calls f(control, member) for each control that shows a member (ControlFields.h).
+    template <class F>
+    void controlFields(F f);
     void finishTestEmail();
 
     MailServiceSettings service_;

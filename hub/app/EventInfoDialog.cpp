@@ -32,10 +32,7 @@ CEventInfoDialog::CEventInfoDialog(QWidget* parent) : QDialog(parent) {
                             this);
     note->setWordWrap(true);
     layout->addWidget(note);
-    const DialogButtons buttons = addDialogButtons(this, layout, kEventInfoHelpUrl);
-    helpButton = buttons.help;
-    okButton = buttons.ok;
-    cancelButton = buttons.cancel;
+    DialogButtons::operator=(addDialogButtons(this, layout, kEventInfoHelpUrl));
 }
 
 void CEventInfoDialog::showMembers() {

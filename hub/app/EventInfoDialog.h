@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/ui/WidgetForwards.h"
+#include "hub/app/DialogButtons.h"
 
 #include <QDialog>
 #include <QString>
@@ -12,7 +13,7 @@ namespace tamsel::hub {
 
 inline constexpr int kMaxPrintCounter = 100000000;
 
-class CEventInfoDialog : public QDialog {
+class CEventInfoDialog : public QDialog, public DialogButtons {
     Q_OBJECT
 public:
     explicit CEventInfoDialog(QWidget* parent = nullptr);
@@ -28,9 +29,6 @@ public:
     QLineEdit* eventNameEdit;
     std::array<QLineEdit*, 5> eventStringEdits;
     QLineEdit* printCounterEdit;
-    QPushButton* okButton;
-    QPushButton* cancelButton;
-    QPushButton* helpButton;
 
 public slots:
     void accept() override;

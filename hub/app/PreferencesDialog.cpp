@@ -1,6 +1,7 @@
 #include "hub/app/PreferencesDialog.h"
 
 #include "common/Helpers.h"
+#include "common/ui/ControlFields.h"
 #include "common/ui/MessageBox.h"
 #include "hub/app/DialogButtons.h"
 #include "hub/core/HubLogic.h"
@@ -91,10 +92,7 @@ CPreferencesDialog::CPreferencesDialog(QWidget* parent) : QDialog(parent) {
     ranges->setWordWrap(true);
     layout->addWidget(ranges);
 
-    const DialogButtons buttons = addDialogButtons(this, layout, kHubHelpUrl);
-    helpButton = buttons.help;
-    okButton = buttons.ok;
-    cancelButton = buttons.cancel;
+    DialogButtons::operator=(addDialogButtons(this, layout, kHubHelpUrl));
 
     for (QCheckBox* c : {printCheck, runCommandCheck, sendEmailsCheck, sendTextsCheck, enableSyncCheck})
         connect(c, &QCheckBox::clicked, this, &CPreferencesDialog::onCheckBoxClicked);
@@ -102,24 +100,30 @@ CPreferencesDialog::CPreferencesDialog(QWidget* parent) : QDialog(parent) {
     connect(textSettingsButton, &QPushButton::clicked, this, &CPreferencesDialog::onTextSettings);
 }
 
+// The members but the ports (numbers, shown and read on their own).
+template <class F>
+void CPreferencesDialog::controlFields(F f) {
+    f(downloadDirEdit, downloadDir);
+    f(printCheck, print);
+    f(resizeToFitCheck, resizeToFit);
+    f(autoBleedCheck, autoBleed);
+    f(serverNameEdit, serverName);
+    f(passwordEdit, password);
+    f(suppressCheck, suppressPrintingWhenQuotaUsed);
+    f(runCommandCheck, runCommandOnDownloadedFiles);
+    f(cmdlineEdit, cmdline);
+    f(sendEmailsCheck, sendEmails);
+    f(sendTextsCheck, sendTexts);
+    f(atStartupCheck, sendEmailsAndTextsAtStartup);
+    f(enableSyncCheck, enableSyncService);
+    f(separateDocsCheck, printCopiesAsSeparateDocs);
+}
+
 void CPreferencesDialog::showMembers() {
-    downloadDirEdit->setText(downloadDir);
-    printCheck->setChecked(print);
-    resizeToFitCheck->setChecked(resizeToFit);
-    autoBleedCheck->setChecked(autoBleed);
-    serverNameEdit->setText(serverName);
+    controlFields(ShowInControl{});
     txPortEdit->setText(QString::number(txPort));
     rxPortEdit->setText(QString::number(rxPort));
     syncPortEdit->setText(QString::number(syncPort));
-    passwordEdit->setText(password);
-    suppressCheck->setChecked(suppressPrintingWhenQuotaUsed);
-    runCommandCheck->setChecked(runCommandOnDownloadedFiles);
-    cmdlineEdit->setText(cmdline);
-    sendEmailsCheck->setChecked(sendEmails);
-    sendTextsCheck->setChecked(sendTexts);
-    atStartupCheck->setChecked(sendEmailsAndTextsAtStartup);
-    enableSyncCheck->setChecked(enableSyncService);
-    separateDocsCheck->setChecked(printCopiesAsSeparateDocs);
     applyEnablingRule();
 }
 
@@ -135,20 +139,7 @@ bool CPreferencesDialog::readPort(QLineEdit* edit, int& port) {
 }
 
 bool CPreferencesDialog::readControls() {
-    downloadDir = downloadDirEdit->text();
-    print = printCheck->isChecked();
-    resizeToFit = resizeToFitCheck->isChecked();
-    autoBleed = autoBleedCheck->isChecked();
-    serverName = serverNameEdit->text();
-    password = passwordEdit->text();
-    suppressPrintingWhenQuotaUsed = suppressCheck->isChecked();
-    runCommandOnDownloadedFiles = runCommandCheck->isChecked();
-    cmdline = cmdlineEdit->text();
-    sendEmails = sendEmailsCheck->isChecked();
-    sendTexts = sendTextsCheck->isChecked();
-    sendEmailsAndTextsAtStartup = atStartupCheck->isChecked();
-    enableSyncService = enableSyncCheck->isChecked();
-    printCopiesAsSeparateDocs = separateDocsCheck->isChecked();
+    controlFields(ReadFromControl{});
     return readPort(txPortEdit, txPort) && readPort(rxPortEdit, rxPort) && readPort(syncPortEdit, syncPort);
 }
 

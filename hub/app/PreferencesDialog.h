@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/ui/WidgetForwards.h"
+#include "hub/app/DialogButtons.h"
 
 #include <QDialog>
 #include <QString>
@@ -42,7 +43,7 @@ struct TextAccount {
     QString textFolder;
 };
 
-class CPreferencesDialog : public QDialog {
+class CPreferencesDialog : public QDialog, public DialogButtons {
     Q_OBJECT
 public:
     explicit CPreferencesDialog(QWidget* parent = nullptr);
@@ -77,6 +78,9 @@ public:
     // message shown and the focus on the field when a port is not a whole number in range).
     void showMembers();
     bool readControls();
+    // Calls f(control, member) for each control that shows a member (ControlFields.h).
+    template <class F>
+    void controlFields(F f);
     // Enables the controls that depend on the check boxes.
     void applyEnablingRule();
 
@@ -100,9 +104,6 @@ public:
     QCheckBox* atStartupCheck;
     QCheckBox* enableSyncCheck;
     QCheckBox* separateDocsCheck;
-    QPushButton* okButton;
-    QPushButton* cancelButton;
-    QPushButton* helpButton;
 
     int exec() override;  // shows the members first
 

@@ -1,5 +1,6 @@
 #include "hub/app/StatusLogSettingsDialog.h"
 
+#include "common/ui/ControlFields.h"
 #include "common/ui/MessageBox.h"
 #include "hub/app/DialogButtons.h"
 #include "hub/core/HubLogic.h"
@@ -35,20 +36,22 @@ CStatusLogSettingsDialog::CStatusLogSettingsDialog(QWidget* parent) : QDialog(pa
     defaultPathButton = new QPushButton(QStringLiteral("Default path"), this);
     row->addWidget(defaultPathButton);
     layout->addLayout(row);
-    const DialogButtons buttons = addDialogButtons(this, layout);
-    okButton = buttons.ok;
-    cancelButton = buttons.cancel;
+    DialogButtons::operator=(addDialogButtons(this, layout));
     connect(defaultPathButton, &QPushButton::clicked, this, &CStatusLogSettingsDialog::onDefaultPath);
 }
 
+template <class F>
+void CStatusLogSettingsDialog::controlFields(F f) {
+    f(logCheck, logStatusMsgs);
+    f(pathEdit, statusLogPath);
+}
+
 void CStatusLogSettingsDialog::showMembers() {
-    logCheck->setChecked(logStatusMsgs);
-    pathEdit->setText(statusLogPath);
+    controlFields(ShowInControl{});
 }
 
 void CStatusLogSettingsDialog::readControls() {
-    logStatusMsgs = logCheck->isChecked();
-    statusLogPath = pathEdit->text();
+    controlFields(ReadFromControl{});
 }
 
 int CStatusLogSettingsDialog::exec() {

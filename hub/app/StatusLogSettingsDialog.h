@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/ui/WidgetForwards.h"
+#include "hub/app/DialogButtons.h"
 
 #include <QDialog>
 #include <QString>
@@ -12,7 +13,7 @@ namespace tamsel::hub {
 // amended (".log" appended unless it ends in ".log" or ".txt" in any case).
 QString checkStatusLogPath(bool logStatusMsgs, QString& statusLogPath);
 
-class CStatusLogSettingsDialog : public QDialog {
+class CStatusLogSettingsDialog : public QDialog, public DialogButtons {
     Q_OBJECT
 public:
     explicit CStatusLogSettingsDialog(QWidget* parent = nullptr);
@@ -23,12 +24,13 @@ public:
     void showMembers();
     void readControls();
     int exec() override;
+    // Calls f(control, member) for each control that shows a member (ControlFields.h).
+    template <class F>
+    void controlFields(F f);
 
     QCheckBox* logCheck;
     QLineEdit* pathEdit;
     QPushButton* defaultPathButton;
-    QPushButton* okButton;
-    QPushButton* cancelButton;
 
 public slots:
     void accept() override;

@@ -5,6 +5,7 @@
 #include "common/EventInfo.h"
 #include "common/Tokens.h"
 #include "common/JobPool.h"
+#include "common/ui/EditInDialog.h"
 #include "common/ui/ProgramIcon.h"
 #include "common/ui/WindowHints.h"
 #include "hub/app/AboutDlg.h"
@@ -279,27 +280,37 @@ void CTamselHubDlg::OnStayOnTop() {
 
 void CTamselHubDlg::OnPreferences() {
     CPreferencesDialog dlg(this);
-    dlg.serverName = settings.serverName;
-    dlg.password = DecryptString(settings.password);
-    dlg.txPort = settings.txPort;
-    dlg.rxPort = settings.rxPort;
-    dlg.syncPort = settings.syncPort;
-    dlg.downloadDir = settings.downloadDir;
-    dlg.resizeToFit = settings.resizeToFit;
-    dlg.autoBleed = settings.autoBleed;
-    dlg.printCopiesAsSeparateDocs = settings.printCopiesAsSeparateDocs;
-    dlg.print = settings.print;
-    dlg.suppressPrintingWhenQuotaUsed = settings.suppressPrintingWhenQuotaUsed;
-    dlg.runCommandOnDownloadedFiles = settings.runCommandOnDownloadedFiles;
-    dlg.cmdline = settings.cmdline;
-    dlg.sendEmails = settings.sendEmails;
-    dlg.email = {settings.emailServer,  settings.emailPort,     settings.emailUsername,
-                 DecryptString(settings.emailPassword), settings.emailFromAddr, settings.emailFolder};
-    dlg.enableSyncService = settings.enableSyncService;
-    dlg.sendEmailsAndTextsAtStartup = settings.sendEmailsAndTextsAtStartup;
-    dlg.sendTexts = settings.sendTexts;
-    dlg.text = {settings.MmsTwilioFrom, settings.MmsTwilioAccountSID, DecryptString(settings.MmsTwilioAuthToken),
-                settings.MmsCountryPrefix, settings.textFolder};
+    const auto fields = [](CHubSettings& s, CPreferencesDialog& d, auto f) {
+        f(s.serverName, d.serverName);
+        f.secret(s.password, d.password);
+        f(s.txPort, d.txPort);
+        f(s.rxPort, d.rxPort);
+        f(s.syncPort, d.syncPort);
+        f(s.downloadDir, d.downloadDir);
+        f(s.resizeToFit, d.resizeToFit);
+        f(s.autoBleed, d.autoBleed);
+        f(s.printCopiesAsSeparateDocs, d.printCopiesAsSeparateDocs);
+        f(s.print, d.print);
+        f(s.suppressPrintingWhenQuotaUsed, d.suppressPrintingWhenQuotaUsed);
+        f(s.runCommandOnDownloadedFiles, d.runCommandOnDownloadedFiles);
+        f(s.cmdline, d.cmdline);
+        f(s.sendEmails, d.sendEmails);
+        f(s.emailServer, d.email.emailServer);
+        f(s.emailPort, d.email.emailPort);
+        f(s.emailUsername, d.email.emailUsername);
+        f.secret(s.emailPassword, d.email.emailPassword);
+        f(s.emailFromAddr, d.email.emailFromAddr);
+        f(s.emailFolder, d.email.emailFolder);
+        f(s.enableSyncService, d.enableSyncService);
+        f(s.sendEmailsAndTextsAtStartup, d.sendEmailsAndTextsAtStartup);
+        f(s.sendTexts, d.sendTexts);
+        f(s.MmsTwilioFrom, d.text.MmsTwilioFrom);
+        f(s.MmsTwilioAccountSID, d.text.MmsTwilioAccountSID);
+        f.secret(s.MmsTwilioAuthToken, d.text.MmsTwilioAuthToken);
+        f(s.MmsCountryPrefix, d.text.MmsCountryPrefix);
+        f(s.textFolder, d.text.textFolder);
+    };
+    fields(settings, dlg, IntoDialog{});
     dlg.emailSettingsEditor = editEmailAccount;
     dlg.textSettingsEditor = editTextAccount;
 
@@ -314,34 +325,7 @@ void CTamselHubDlg::OnPreferences() {
 
     if (dlg.exec() == QDialog::Accepted) {
         std::lock_guard lock(state_->stateLock());  // text settings change under the lock
-        settings.serverName = dlg.serverName;
-        settings.password = EncryptString(dlg.password);
-        settings.txPort = dlg.txPort;
-        settings.rxPort = dlg.rxPort;
-        settings.syncPort = dlg.syncPort;
-        settings.downloadDir = dlg.downloadDir;
-        settings.resizeToFit = dlg.resizeToFit;
-        settings.autoBleed = dlg.autoBleed;
-        settings.printCopiesAsSeparateDocs = dlg.printCopiesAsSeparateDocs;
-        settings.print = dlg.print;
-        settings.suppressPrintingWhenQuotaUsed = dlg.suppressPrintingWhenQuotaUsed;
-        settings.runCommandOnDownloadedFiles = dlg.runCommandOnDownloadedFiles;
-        settings.cmdline = dlg.cmdline;
-        settings.sendEmails = dlg.sendEmails;
-        settings.emailServer = dlg.email.emailServer;
-        settings.emailPort = dlg.email.emailPort;
-        settings.emailUsername = dlg.email.emailUsername;
-        settings.emailPassword = EncryptString(dlg.email.emailPassword);
-        settings.emailFromAddr = dlg.email.emailFromAddr;
-        settings.emailFolder = dlg.email.emailFolder;
-        settings.enableSyncService = dlg.enableSyncService;
-        settings.sendEmailsAndTextsAtStartup = dlg.sendEmailsAndTextsAtStartup;
-        settings.sendTexts = dlg.sendTexts;
-        settings.MmsTwilioFrom = dlg.text.MmsTwilioFrom;
-        settings.MmsTwilioAccountSID = dlg.text.MmsTwilioAccountSID;
-        settings.MmsTwilioAuthToken = EncryptString(dlg.text.MmsTwilioAuthToken);
-        settings.MmsCountryPrefix = dlg.text.MmsCountryPrefix;
-        settings.textFolder = dlg.text.textFolder;
+        fields(settings, dlg, OutOfDialog{});
     } else {
         settings.sendEmails = wasEmails;
         settings.sendTexts = wasTexts;
@@ -354,53 +338,56 @@ void CTamselHubDlg::OnPreferences() {
 
 void CTamselHubDlg::OnPrinterSetup() {
     CPrinterSetupDialog dlg(printers_, printDevice_, this);
-    dlg.Printer2Filter = settings.Printer2Filter;
-    dlg.Printer3Filter = settings.Printer3Filter;
-    if (dlg.exec() != QDialog::Accepted) return;
-    settings.Printer2Filter = dlg.Printer2Filter;
-    settings.Printer3Filter = dlg.Printer3Filter;
-    syncWorkerSettings();
+    const bool ok = editInDialog(dlg, settings, [](CHubSettings& s, CPrinterSetupDialog& d, auto f) {
+        f(s.Printer2Filter, d.Printer2Filter);
+        f(s.Printer3Filter, d.Printer3Filter);
+    });
+    if (ok) syncWorkerSettings();
 }
 
 void CTamselHubDlg::OnEventInfo() {
     ReadEventInfo();
     const EventValues before = GetEventValues();
     CEventInfoDialog dlg(this);
-    dlg.printCounter = before.printCounter;
-    dlg.eventName = before.eventName;
-    dlg.eventStrings = before.eventStrings;
+    const auto fields = [](auto& v, CEventInfoDialog& d, auto f) {
+        f(v.printCounter, d.printCounter);
+        f(v.eventName, d.eventName);
+        f(v.eventStrings, d.eventStrings);
+    };
+    fields(before, dlg, IntoDialog{});
     if (dlg.exec() != QDialog::Accepted) return;
     EventValues values = GetEventValues();  // keeps the print template and the prints made
-    values.printCounter = dlg.printCounter;
-    values.eventName = dlg.eventName;
-    values.eventStrings = dlg.eventStrings;
+    fields(values, dlg, OutOfDialog{});
     SetEventValues(values);
     WriteEventInfo(values);  // a key that cannot be written is not reported
 }
 
 void CTamselHubDlg::OnFilePurgingSettings() {
     CPurgeSettingsDialog dlg(this);
-    dlg.purgeFiles = settings.purgeFiles;
-    dlg.purgeAgeInHours = settings.purgeAgeInHours;
-    dlg.purgeBaseDir = settings.purgeBaseDir;
+    const auto fields = [](CHubSettings& s, CPurgeSettingsDialog& d, auto f) {
+        f(s.purgeFiles, d.purgeFiles);
+        f(s.purgeAgeInHours, d.purgeAgeInHours);
+        f(s.purgeBaseDir, d.purgeBaseDir);
+    };
+    fields(settings, dlg, IntoDialog{});
     if (dlg.exec() != QDialog::Accepted) return;
     {
         std::lock_guard lock(state_->stateLock());
-        settings.purgeFiles = dlg.purgeFiles;
-        settings.purgeAgeInHours = dlg.purgeAgeInHours;
-        settings.purgeBaseDir = dlg.purgeBaseDir;
+        fields(settings, dlg, OutOfDialog{});
     }
     syncWorkerSettings();
 }
 
 void CTamselHubDlg::OnLogStatusMessages() {
     CStatusLogSettingsDialog dlg(this);
-    dlg.logStatusMsgs = settings.logStatusMsgs;
-    dlg.statusLogPath = settings.statusLogPath;
+    const auto fields = [](CHubSettings& s, CStatusLogSettingsDialog& d, auto f) {
+        f(s.logStatusMsgs, d.logStatusMsgs);
+        f(s.statusLogPath, d.statusLogPath);
+    };
+    fields(settings, dlg, IntoDialog{});
     if (dlg.exec() != QDialog::Accepted) return;
     std::lock_guard lock(state_->stateLock());
-    settings.logStatusMsgs = dlg.logStatusMsgs;
-    settings.statusLogPath = dlg.statusLogPath;
+    fields(settings, dlg, OutOfDialog{});
 }
 
 void CTamselHubDlg::OnSharingLogs() {

@@ -1,8 +1,9 @@
 #include "hub/app/TextSettingsDialog.h"
 
 #include "common/Helpers.h"
+#include "common/ui/ControlFields.h"
+#include "common/ui/EditInDialog.h"
 #include "hub/app/DialogButtons.h"
-#include "hub/app/EditInDialog.h"
 #include "hub/app/FieldChecks.h"
 #include "hub/app/PreferencesDialog.h"
 #include "hub/core/HubLogic.h"
@@ -56,27 +57,25 @@ CTextSettingsDialog::CTextSettingsDialog(QWidget* parent) : QDialog(parent) {
     folderEdit = new QLineEdit(this);
     layout->addWidget(folderEdit);
 
-    const DialogButtons buttons = addDialogButtons(this, layout, kHubHelpUrl, HelpPlace::Right);
-    helpButton = buttons.help;
-    okButton = buttons.ok;
-    cancelButton = buttons.cancel;
+    DialogButtons::operator=(addDialogButtons(this, layout, kHubHelpUrl, HelpPlace::Right));
     resize(580, sizeHint().height());
 }
 
+template <class F>
+void CTextSettingsDialog::controlFields(F f) {
+    f(phoneEdit, phoneNumber);
+    f(sidEdit, accountSid);
+    f(tokenEdit, authToken);
+    f(prefixEdit, countryPrefix);
+    f(folderEdit, folder);
+}
+
 void CTextSettingsDialog::showMembers() {
-    phoneEdit->setText(phoneNumber);
-    sidEdit->setText(accountSid);
-    tokenEdit->setText(authToken);
-    prefixEdit->setText(countryPrefix);
-    folderEdit->setText(folder);
+    controlFields(ShowInControl{});
 }
 
 void CTextSettingsDialog::readControls() {
-    phoneNumber = phoneEdit->text();
-    accountSid = sidEdit->text();
-    authToken = tokenEdit->text();
-    countryPrefix = prefixEdit->text();
-    folder = folderEdit->text();
+    controlFields(ReadFromControl{});
 }
 
 int CTextSettingsDialog::exec() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/ui/WidgetForwards.h"
+#include "hub/app/DialogButtons.h"
 
 #include <QDialog>
 #include <QString>
@@ -13,7 +14,7 @@ namespace tamsel::hub {
 
 struct TextAccount;
 
-class CTextSettingsDialog : public QDialog {
+class CTextSettingsDialog : public QDialog, public DialogButtons {
     Q_OBJECT
 public:
     explicit CTextSettingsDialog(QWidget* parent = nullptr);
@@ -28,6 +29,9 @@ public:
     void showMembers();
     void readControls();
     int exec() override;  // shows the members first
+    // Calls f(control, member) for each control that shows a member (ControlFields.h).
+    template <class F>
+    void controlFields(F f);
 
     // Controls (public for tests).
     QLabel* noteLabel;
@@ -36,9 +40,6 @@ public:
     QLineEdit* tokenEdit;
     QLineEdit* prefixEdit;
     QLineEdit* folderEdit;
-    QPushButton* okButton;
-    QPushButton* cancelButton;
-    QPushButton* helpButton;
 
 public slots:
     // The checks of the account and the prefix; the first that fails is shown and keeps the

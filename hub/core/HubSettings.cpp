@@ -140,18 +140,13 @@ QRect rectFromLtrb(int left, int top, int right, int bottom) {
 bool CHubSettings::load() {
     // The key is read only when it exists; opening it would create it.
     if (!QFileInfo::exists(regKeyFilePath(QString::fromLatin1(kHubSettingsKey)))) return false;
-    RegKey key = RegKey::open(QString::fromLatin1(kHubSettingsKey));
-    if (!key.isValid()) return false;
-    loadFrom(key);
-    return true;
+    return hubSettingsTable().readKey(QString::fromLatin1(kHubSettingsKey), *this);
 }
 
 void CHubSettings::loadFrom(const RegKey& key) { hubSettingsTable().read(key, *this); }
 
 bool CHubSettings::save() const {
-    RegKey key = RegKey::open(QString::fromLatin1(kHubSettingsKey));
-    if (!key.isValid()) return false;
-    return saveTo(key);
+    return hubSettingsTable().writeKey(QString::fromLatin1(kHubSettingsKey), *this);
 }
 
 bool CHubSettings::saveTo(RegKey& key) const { return hubSettingsTable().write(key, *this); }

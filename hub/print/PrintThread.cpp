@@ -7,6 +7,7 @@
 #include "hub/print/PrintDevice.h"
 #include "hub/sharing/RequestFile.h"
 #include "platform/Descriptors.h"
+#include "platform/Locked.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -49,10 +50,7 @@ pugi::xml_node outputOf(pugi::xml_node root) {
 
 PrintThread::PrintThread(Hooks hooks, std::shared_ptr<CHubPrinters> printers, std::shared_ptr<PrintDevice> device)
     : h_(std::move(hooks)), printers_(std::move(printers)), device_(std::move(device)) {
-    if (!h_.runWorkers) h_.runWorkers = [] { return true; };
-    if (!h_.waiter) h_.waiter = std::make_shared<Waiter>();
-    // A stopped waiter ends the thread as runWorkers does.
-    h_.runWorkers = [run = h_.runWorkers, waiter = h_.waiter] { return !waiter->stopped() && run(); };
+    WorkerThread::bindToWaiter(h_.waiter, h_.runWorkers);
     if (!h_.now) h_.now = [] { return QDateTime::currentDateTime(); };
     if (!h_.expandFolder) h_.expandFolder = [](const QString& folder) { return toLocalPath(expandHubTokens(folder)); };
     if (!h_.printCounter) h_.printCounter = [] { return int(GetEventValues().printCounter); };
@@ -64,23 +62,11 @@ PrintThread::~PrintThread() {
 }
 
 void PrintThread::setConfig(const PrintConfig& config) {
-    std::lock_guard lock(configMutex_);
-    config_ = config;
+    lockedAssign(configMutex_, config_, config);
 }
 
 PrintConfig PrintThread::config() const {
-    std::lock_guard lock(configMutex_);
-    return config_;
-}
-
-void PrintThread::start() {
-    if (thread_.joinable()) return;
-    thread_ = std::thread([this] { PrintThreadLoop(); });
-}
-
-void PrintThread::join() {
-    h_.waiter->stop();
-    if (thread_.joinable()) thread_.join();
+    return lockedCopy(configMutex_, config_);
 }
 
 void PrintThread::log(const QString& text) const {

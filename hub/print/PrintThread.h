@@ -25,7 +25,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <variant>
 
 #include "common/Waiter.h"
@@ -81,8 +80,10 @@ public:
     void setConfig(const PrintConfig& config);
     PrintConfig config() const;
 
-    void start();
-    void join();
+    void start() {
+        thread_.start([this] { PrintThreadLoop(); });
+    }
+    void join() { thread_.join(*h_.waiter); }
 
     // The thread's body; returns when runWorkers is cleared.
     void PrintThreadLoop();
@@ -136,7 +137,7 @@ private:
     PrintConfig config_;
     std::map<QString, ScanMemo> scanMemo_;  // the thread's own
     std::map<QString, JobMemo> jobMemo_;
-    std::thread thread_;
+    WorkerThread thread_;
 };
 
 // Seconds a summary whose job failed for an outside reason waits before the scan queues it again.

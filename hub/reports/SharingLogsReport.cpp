@@ -107,20 +107,13 @@ void appendCell(QString& out, const QString& value) {
 }
 
 void appendRow(QString& out, const CSharingInfo& s, ShareTable table, const CSortStringArray& keys) {
-    appendCell(out, s.date);
-    out += QLatin1Char('\t');
-    appendCell(out, s.time);
-    out += QLatin1Char('\t');
-    appendCell(out, s.to);
-    out += QLatin1Char('\t');
-    if (table == ShareTable::Email) {
-        appendCell(out, s.cc);
+    // The text cells, each with the tab after it; cc only in the email table.
+    const QString* cc = table == ShareTable::Email ? &s.cc : nullptr;
+    for (const QString* cell : {&s.date, &s.time, &s.to, cc, &s.requestFile, &s.photoboothSummary}) {
+        if (!cell) continue;
+        appendCell(out, *cell);
         out += QLatin1Char('\t');
     }
-    appendCell(out, s.requestFile);
-    out += QLatin1Char('\t');
-    appendCell(out, s.photoboothSummary);
-    out += QLatin1Char('\t');
     out += QLatin1Char(s.sent ? '1' : '0');
     for (const QString& key : keys) {
         out += QLatin1Char('\t');

@@ -49,25 +49,12 @@ PurgeWorker::PurgeWorker(Hooks hooks) : h_(std::move(hooks)) {
             ExpandTextTokens(map, out);
             return toLocalPath(out);
         };
-    if (!h_.runWorkers) h_.runWorkers = [] { return true; };
-    if (!h_.waiter) h_.waiter = std::make_shared<Waiter>();
-    // A stopped waiter ends the thread as runWorkers does.
-    h_.runWorkers = [run = h_.runWorkers, waiter = h_.waiter] { return !waiter->stopped() && run(); };
+    WorkerThread::bindToWaiter(h_.waiter, h_.runWorkers);
     if (!h_.settings) h_.settings = [] { return PurgeConfig{}; };
 }
 
 PurgeWorker::~PurgeWorker() {
     join();
-}
-
-void PurgeWorker::start() {
-    if (thread_.joinable()) return;
-    thread_ = std::thread([this] { PurgeFilesThread(); });
-}
-
-void PurgeWorker::join() {
-    h_.waiter->stop();
-    if (thread_.joinable()) thread_.join();
 }
 
 bool PurgeWorker::keepGoing() const {

@@ -22,7 +22,6 @@
 #include <QString>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "common/Waiter.h"
 
@@ -52,8 +51,11 @@ public:
     explicit PurgeWorker(Hooks hooks);
     ~PurgeWorker();  // join()
 
-    void start();  // runs PurgeFilesThread on a thread of its own
-    void join();
+    // Runs PurgeFilesThread on a thread of its own.
+    void start() {
+        thread_.start([this] { PurgeFilesThread(); });
+    }
+    void join() { thread_.join(*h_.waiter); }
 
     // The thread's body: 5 s start delay, then a pass every hour while purgeFiles is on.
     void PurgeFilesThread();
@@ -67,7 +69,7 @@ private:
     bool waitSteps(int steps);  // steps of 500 ms in one wait; false when the thread is to end
     int purgeOld(const QString& folder, qint64 cutoff);
     Hooks h_;
-    std::thread thread_;
+    WorkerThread thread_;
 };
 
 }  // namespace tamsel::hub

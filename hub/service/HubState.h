@@ -5,6 +5,7 @@
 
 #include "hub/server/DeviceList.h"
 #include "hub/server/PurgeWorker.h"
+#include "platform/Locked.h"
 
 #include <QDateTime>
 #include <QString>
@@ -26,8 +27,8 @@ public:
     void QueuePrintFile(const QString& path);
     // The print thread takes the oldest queued path (empty when none).
     QString TakePrintFile();
-    QStringList printQueue() const;
-    void SetDeviceListChanged(bool changed);
+    QStringList printQueue() const { return lockedCopy(stateLock_, printQueue_); }
+    void SetDeviceListChanged(bool changed) { lockedAssign(stateLock_, deviceListChanged_, changed); }
     // Reads and clears the flag in one hold.
     bool TakeDeviceListChanged();
 
@@ -35,8 +36,8 @@ public:
     QStringList TakeLogLines();
 
     // Run and running flags.
-    void setRunWorkers(bool run);
-    bool runWorkers() const;
+    void setRunWorkers(bool run) { lockedAssign(stateLock_, runWorkers_, run); }
+    bool runWorkers() const { return lockedCopy(stateLock_, runWorkers_); }
     enum class Worker { Listener, Print, Send, Purge };
     void setRunning(Worker w, bool running);
     bool running(Worker w) const;
@@ -48,21 +49,23 @@ public:
     void ProcessStatus(std::uint32_t address, const StatusMessage& m, qint64 now);
 
     // Copies of the settings that worker threads read, set by the UI thread under the lock.
-    void setPassword(const QString& encryptedPassword);
-    QString password() const;
-    void setPurgeConfig(const PurgeConfig& cfg);
-    PurgeConfig purgeConfig() const;
+    void setPassword(const QString& encryptedPassword) {
+        lockedAssign(stateLock_, password_, encryptedPassword);
+    }
+    QString password() const { return lockedCopy(stateLock_, password_); }
+    void setPurgeConfig(const PurgeConfig& cfg) { lockedAssign(stateLock_, purgeConfig_, cfg); }
+    PurgeConfig purgeConfig() const { return lockedCopy(stateLock_, purgeConfig_); }
 
     // The purge progress text: set by the purge thread, shown by the UI thread's timer.
-    void setPurgeProgress(const QString& text);
-    QString purgeProgress() const;
+    void setPurgeProgress(const QString& text) { lockedAssign(stateLock_, purgeProgress_, text); }
+    QString purgeProgress() const { return lockedCopy(stateLock_, purgeProgress_); }
 
     // Emails and texts sent since the program started (raised by the senders).
     std::atomic<int> sessionEmailCount{0};
     std::atomic<int> sessionTextCount{0};
 
     // The clock behind the log time stamps (tests fix it).
-    void setClock(std::function<QDateTime()> now);
+    void setClock(std::function<QDateTime()> now) { lockedAssign(stateLock_, now_, std::move(now)); }
 
 private:
     mutable std::recursive_mutex stateLock_;

@@ -3,6 +3,7 @@
 #include "hub/core/HubLogic.h"
 #include "hub/sharing/RequestClaim.h"
 #include "hub/sharing/RequestStatus.h"
+#include "platform/Locked.h"
 #include "platform/Paths.h"
 
 #include <QDateTime>
@@ -30,15 +31,8 @@ SendingThread::SendingThread(Hooks hooks, std::shared_ptr<RequestSender> emailSe
     texts_.kind = RequestKind::Text;
     texts_.owner = "text_info";
     if (!h_.now) h_.now = [] { return QDateTime::currentSecsSinceEpoch(); };
-    if (!h_.runWorkers) h_.runWorkers = [] { return true; };
-    if (!h_.waiter) h_.waiter = std::make_shared<Waiter>();
-    // A stopped waiter ends the thread as runWorkers does.
-    h_.runWorkers = [run = h_.runWorkers, waiter = h_.waiter] { return !waiter->stopped() && run(); };
-    if (!h_.config)
-        h_.config = [this] {
-            std::lock_guard lock(pushedMutex_);
-            return pushed_;
-        };
+    WorkerThread::bindToWaiter(h_.waiter, h_.runWorkers);
+    if (!h_.config) h_.config = [this] { return lockedCopy(pushedMutex_, pushed_); };
     if (!h_.expandFolder) h_.expandFolder = [](const QString& text) { return toLocalPath(expandHubTokens(text)); };
 }
 
@@ -51,8 +45,7 @@ void SendingThread::setTextSender(std::shared_ptr<RequestSender> sender) {
 }
 
 void SendingThread::setConfig(const SendingConfig& config) {
-    std::lock_guard lock(pushedMutex_);
-    pushed_ = config;
+    lockedAssign(pushedMutex_, pushed_, config);
 }
 
 void SendingThread::setSendingActive(bool on) {
@@ -60,15 +53,6 @@ void SendingThread::setSendingActive(bool on) {
         retryNow_ = true;
     else
         sendingActive_ = on;
-}
-
-void SendingThread::start() {
-    if (!thread_.joinable()) thread_ = std::thread([this] { SendEmailsAndTextsThread(); });
-}
-
-void SendingThread::join() {
-    h_.waiter->stop();
-    if (thread_.joinable()) thread_.join();
 }
 
 void SendingThread::log(const QString& text) const {

@@ -35,7 +35,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "common/Waiter.h"
 
@@ -101,8 +100,10 @@ public:
     void setSendingActive(bool on);
     bool sendingActive() const { return sendingActive_; }
 
-    void start();
-    void join();
+    void start() {
+        thread_.start([this] { SendEmailsAndTextsThread(); });
+    }
+    void join() { thread_.join(*h_.waiter); }
 
     // The thread's body.
     void SendEmailsAndTextsThread();
@@ -142,7 +143,7 @@ private:
     Channel texts_;
     std::atomic<bool> sendingActive_{false};
     std::atomic<bool> retryNow_{false};
-    std::thread thread_;
+    WorkerThread thread_;
 };
 
 }  // namespace tamsel::hub

@@ -369,12 +369,8 @@ void CUiPropertyPage::OnChooseColour() {
 }
 
 void CUiPropertyPage::OnChooseImage() {
-    FileDialogRequest request;
-    request.mode = FileDialogRequest::Mode::Open;
-    request.title = QStringLiteral("Select JPEG background image");
-    request.filter = QStringLiteral("JPEG files (*.jpg)");
-    request.folder = lastImageFolder;
-    const QString path = ChooseFile(this, request);
+    const QString path = ChooseFileToOpen(this, QStringLiteral("Select JPEG background image"),
+                                          QStringLiteral("JPEG files (*.jpg)"), lastImageFolder);
     if (path.isEmpty()) return;
     lastImageFolder = QFileInfo(path).absolutePath() + QLatin1Char('/');
     a_.backgroundImage = path;
