@@ -153,14 +153,9 @@ GMimeObject* wrap(const char* subtype, GMimeObject* part) {
 }  // namespace
 
 struct MimeEmail::Composition {
-    // A file set aside: its part, and the file's stream.
-    struct File {
-        GMimeObject* part;  // held by message
-        Ref<GMimeStream> stream;
-    };
     bool setFilesAside = false;
     QByteArray marker;  // set aside: the text each file part holds, followed by its number and "\n"
-    std::vector<File> files;
+    std::vector<Ref<GMimeStream>> files;  // set aside, in the order of their parts
     Ref<GMimeMessage> message;
 };
 
@@ -172,7 +167,7 @@ bool MimeEmail::addFileParts(GMimeMultipart* multipart, const Files& files, cons
         const QByteArray marker = c.marker + QByteArray::number(qsizetype(c.files.size())) + '\n';
         GMimePart* part = filePart(f.path, f.filename, disposition, error, marker, c.setFilesAside ? &file : nullptr);
         if (!part) return false;
-        if (file) c.files.push_back({GMIME_OBJECT(part), Ref<GMimeStream>(file)});
+        if (file) c.files.emplace_back(file);
         if (!f.contentId.isEmpty()) g_mime_object_set_content_id(GMIME_OBJECT(part), u8(f.contentId).constData());
         g_mime_multipart_add(multipart, GMIME_OBJECT(part));
         g_object_unref(part);
@@ -284,19 +279,69 @@ bool MimeEmail::writeMime(const QString& path, QString* error) const {
     return true;
 }
 
+namespace {
+
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr qsizetype kLineBytes = 57;       // of a file, in one line of 76 characters
+constexpr qsizetype kLinesAtOnce = 4096;   // read and encoded at a time
+
+// bytes in base64 as GMime writes a part: 76 characters and "\r\n" a line; at the end (last)
+// also the shorter last line, padded with "=", and its "\r\n".
+void appendBase64(QByteArray& out, const unsigned char* in, qsizetype n, bool last) {
+    const qsizetype lines = n / kLineBytes;
+    const qsizetype tail = n - lines * kLineBytes;
+    qsizetype at = out.size();
+    out.resize(at + lines * 78 + (tail + 2) / 3 * 4 + 2);
+    char* o = out.data() + at;
+    auto group = [&](const unsigned char* p) {
+        const unsigned v = unsigned(p[0]) << 16 | unsigned(p[1]) << 8 | p[2];
+        *o++ = kBase64[v >> 18];
+        *o++ = kBase64[v >> 12 & 63];
+        *o++ = kBase64[v >> 6 & 63];
+        *o++ = kBase64[v & 63];
+    };
+    for (qsizetype l = 0; l < lines; ++l, in += kLineBytes) {
+        for (int g = 0; g < kLineBytes; g += 3) group(in + g);
+        *o++ = '\r';
+        *o++ = '\n';
+    }
+    if (last && tail > 0) {
+        qsizetype g = 0;
+        for (; g + 3 <= tail; g += 3) group(in + g);
+        if (tail - g > 0) {
+            const unsigned char rest[3] = {in[g], tail - g > 1 ? in[g + 1] : (unsigned char)0, 0};
+            group(rest);
+            o[-1] = '=';
+            if (tail - g == 1) o[-2] = '=';
+        }
+        *o++ = '\r';
+        *o++ = '\n';
+    }
+    out.resize(o - out.data());
+}
+
+}  // namespace
+
 // The message as the reader takes it: pieces of the text GMime wrote, each followed by the
-// content of a file part (the file through the filters GMime writes it with), or by nothing.
+// content of a file part, encoded here as GMime would write it, or by nothing.
 struct MimeStream::State {
     struct Piece {
         qsizetype from = 0, to = 0;  // of text
-        Ref<GMimeStream> content;    // then this, to its end (none after the last piece)
+        Ref<GMimeStream> file;       // then this, encoded (none after the last piece)
     };
     QByteArray text;
     std::vector<Piece> pieces;
     std::size_t current = 0;
+    QByteArray input;    // of the file: the bytes not encoded yet
+    QByteArray encoded;  // of the file: what the reader has not taken yet, from `taken`
+    qsizetype taken = 0;
     bool failed = false;
     QString error;
 
+    // Up to size bytes from where the reader is: their count, 0 at the end, -1 on a failure.
+    qint64 next(char* buffer, qint64 size);
+    // Encodes the next lines of the piece's file into `encoded`; false on a read failure.
+    bool encodeMore(Piece& piece);
     qint64 fail(const QString& why) {
         if (!failed) error = why;
         failed = true;
@@ -322,6 +367,7 @@ bool MimeStream::start(QString*) {
     GMimeFormatOptions* options = crlfFormat();
     Ref<GMimeStream> mem(g_mime_stream_mem_new());
     const ssize_t written = g_mime_object_write_to_stream(GMIME_OBJECT(c.message.get()), options, mem.get());
+    g_mime_format_options_free(options);
     const GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem.get()));
     if (written >= 0) st.text = QByteArray(reinterpret_cast<const char*>(bytes->data), qsizetype(bytes->len));
     qsizetype at = 0;
@@ -330,17 +376,9 @@ bool MimeStream::start(QString*) {
         const QByteArray marker = c.marker + QByteArray::number(qsizetype(i)) + "\r\n";
         const qsizetype found = st.text.indexOf(marker, at);
         if (found < 0) break;
-        Ref<GMimeStream> content(g_mime_stream_filter_new(c.files[i].stream.get()));
-        GMimeFilter* encode = g_mime_filter_basic_new(GMIME_CONTENT_ENCODING_BASE64, TRUE);
-        g_mime_stream_filter_add(GMIME_STREAM_FILTER(content.get()), encode);
-        g_object_unref(encode);
-        GMimeFilter* lineEnds = g_mime_format_options_create_newline_filter(options, c.files[i].part->ensure_newline);
-        g_mime_stream_filter_add(GMIME_STREAM_FILTER(content.get()), lineEnds);
-        g_object_unref(lineEnds);
-        st.pieces.push_back({at, found, std::move(content)});
+        st.pieces.push_back({at, found, std::move(c.files[i])});
         at = found + marker.size();
     }
-    g_mime_format_options_free(options);
     if (written < 0 || st.pieces.size() != c.files.size()) {
         st.pieces.clear();
         st.fail(QStringLiteral("unable to write the message"));
@@ -350,28 +388,68 @@ bool MimeStream::start(QString*) {
     return true;
 }
 
-qint64 MimeStream::read(char* buffer, qint64 size) {
-    State& st = *state_;
-    if (st.failed) return -1;
-    while (st.current < st.pieces.size()) {
-        State::Piece& piece = st.pieces[st.current];
+bool MimeStream::State::encodeMore(Piece& piece) {
+    // Whole lines while the file goes on, the rest at its end.
+    const qsizetype want = kLinesAtOnce * kLineBytes;
+    const qsizetype had = input.size();
+    input.resize(want);
+    qsizetype got = had;
+    bool end = false;
+    while (got < want) {
+        const ssize_t n = g_mime_stream_read(piece.file.get(), input.data() + got, size_t(want - got));
+        if (n < 0) return false;
+        if (n == 0) {
+            end = g_mime_stream_eos(piece.file.get());
+            if (end) break;
+            continue;
+        }
+        got += n;
+    }
+    const qsizetype whole = end ? got : got / kLineBytes * kLineBytes;
+    encoded.resize(0);
+    taken = 0;
+    appendBase64(encoded, reinterpret_cast<const unsigned char*>(input.constData()), whole, end);
+    input.remove(0, whole);
+    input.resize(got - whole);
+    if (end) piece.file = Ref<GMimeStream>();
+    return true;
+}
+
+qint64 MimeStream::State::next(char* buffer, qint64 size) {
+    while (current < pieces.size()) {
+        Piece& piece = pieces[current];
         if (piece.from < piece.to) {
             const qint64 n = std::min<qint64>(size, piece.to - piece.from);
-            std::memcpy(buffer, st.text.constData() + piece.from, size_t(n));
+            std::memcpy(buffer, text.constData() + piece.from, size_t(n));
             piece.from += qsizetype(n);
             return n;
         }
-        if (piece.content) {
-            // A filter may take a read's bytes without giving any yet: read on until the end.
-            const ssize_t n = g_mime_stream_read(piece.content.get(), buffer, size_t(size));
-            if (n > 0) return n;
-            if (n < 0) return st.fail(QStringLiteral("unable to write the message"));
-            if (!g_mime_stream_eos(piece.content.get())) continue;
-            piece.content = Ref<GMimeStream>();
+        if (taken < encoded.size()) {
+            const qint64 n = std::min<qint64>(size, encoded.size() - taken);
+            std::memcpy(buffer, encoded.constData() + taken, size_t(n));
+            taken += qsizetype(n);
+            return n;
         }
-        ++st.current;
+        if (piece.file) {
+            if (!encodeMore(piece)) return fail(QStringLiteral("unable to write the message"));
+            continue;
+        }
+        ++current;
     }
     return 0;
+}
+
+qint64 MimeStream::read(char* buffer, qint64 size) {
+    State& st = *state_;
+    // The buffer filled as far as the message goes: the client sends what one read gave.
+    qint64 got = 0;
+    while (got < size && !st.failed) {
+        const qint64 n = st.next(buffer + got, size - got);
+        if (n <= 0) break;
+        got += n;
+    }
+    if (got > 0) return got;  // a failure on the way shows at the next read
+    return st.failed ? -1 : 0;
 }
 
 QString MimeStream::error() const {

@@ -589,7 +589,8 @@ TEST_F(EmailSend, AMessageThatBreaksOffIsNeverSent) {
 
 // The message the SMTP client takes piece by piece is, byte for byte, the one GMime writes
 // whole (the form the REST call sends): files of every length around the base64 line and group
-// sizes, inline and attached, with and without a plain-text part, read in pieces of any size.
+// sizes and the pieces the files are read in, inline and attached, with and without a
+// plain-text part, read in pieces of any size.
 TEST(MimeStreamText, ReadsAsGMimeWritesTheWholeMessage) {
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
@@ -621,7 +622,7 @@ TEST(MimeStreamText, ReadsAsGMimeWritesTheWholeMessage) {
     } cases[] = {
         {"html only", {}, {}, {}},
         {"inline", {0, 1, 2, 3, 4, 56, 57, 58, 59}, {}, {}},
-        {"attached", {}, {76, 77, 4095, 4096, 4097, 300001}, {}},
+        {"attached", {}, {76, 77, 114, 4095, 4096, 4097, 233471, 233472, 233473, 300001}, {}},
         {"both with plain text", {57, 100000}, {1, 58}, QString::fromUtf8("Gr\u00fc\u00dfe aus der Fotobox")},
     };
     for (const Case& c : cases) {
