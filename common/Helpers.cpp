@@ -1,5 +1,6 @@
 #include "common/Helpers.h"
 
+#include "common/ChildReaper.h"
 #include "platform/Codepage.h"
 #include "platform/Paths.h"
 
@@ -16,7 +17,6 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -134,15 +134,9 @@ int RunCommand(const QString& commandLine, bool wait, QString* output, const QSt
     }
 
     if (!wait) {
-        // Nobody waits for the command, but it must not stay behind as a zombie. A thread of its
-        // own, not a job on the blocking-job pool: a command on every downloaded file may run for
-        // minutes, and a pool full of such waits would hold up every other job (the hub's stop
-        // among them).
-        std::thread([pid] {
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
+        // Nobody waits for the command, but it must not stay behind as a zombie: the program's
+        // one reaper collects its exit, however long it runs.
+        ChildReaper::shared().adopt(pid);
         return 0;
     }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 namespace tamsel {
@@ -25,7 +26,9 @@ JobPool& JobPool::shared() {
 void JobPool::run(std::function<void()> job) {
     std::lock_guard lock(mutex_);
     queue_.push_back(std::move(job));
-    if (idle_ > 0) {
+    // Each idle thread takes one queued job (one woken for an earlier job may not have taken it
+    // yet): a thread starts when more jobs wait than idle threads will take.
+    if (int(queue_.size()) <= idle_) {
         work_.notify_one();
     } else if (threads_ < maxThreads_) {
         ++threads_;
@@ -67,6 +70,46 @@ void JobPool::threadMain() {
     --threads_;
     // The last look at the pool: the destructor may free it once this is seen.
     done_.notify_all();
+}
+
+void JobPool::runAlongside(int helpers, const std::function<void()>& work) {
+    // What the helpers share with the caller. A helper that starts once the caller's run has
+    // ended touches only this (it may outlive the call) and does nothing.
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable ended;
+        const std::function<void()>* work = nullptr;
+        int running = 0;
+        bool closed = false;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->work = &work;
+    for (int i = 0; i < std::min(helpers, maxThreads_); ++i) {
+        try {
+            run([shared] {
+                {
+                    std::lock_guard lock(shared->mutex);
+                    if (shared->closed) return;
+                    ++shared->running;
+                }
+                (*shared->work)();
+                std::lock_guard lock(shared->mutex);
+                if (--shared->running == 0) shared->ended.notify_all();
+            });
+        } catch (const std::system_error&) {
+            break;  // no thread to be had: the calling thread does the rest
+        }
+    }
+    // Also when work throws: no helper may still use it once this returns.
+    struct Close {
+        Shared& s;
+        ~Close() {
+            std::unique_lock lock(s.mutex);
+            s.closed = true;
+            s.ended.wait(lock, [this] { return s.running == 0; });
+        }
+    } close{*shared};
+    work();
 }
 
 bool JobPool::waitIdle(int timeoutMs) {

@@ -1,7 +1,7 @@
 // The pool for blocking one-off jobs of the programs (a test email, a report run, a folder
-// copy, a manifest, a wait for a child process): jobs run on pool threads, at most
-// maxThreads at a time, the rest wait their turn in order. Threads start when a job finds none
-// idle and end after a while without work. Results go back to the GUI with postToGui
+// copy, a manifest, a sweep of stale files): jobs run on pool threads, at most maxThreads at a
+// time, the rest wait their turn in order. Threads start when more jobs wait than idle threads
+// will take, and end after a while without work. Results go back to the GUI with postToGui
 // (common/GuiThread.h), never by touching a window from the job.
 //
 // It is not the network core's worker pool (common/net): those few threads carry the uploads'
@@ -32,6 +32,13 @@ public:
 
     // Throws std::system_error when the job cannot run (no thread can be started, none runs).
     void run(std::function<void()> job);
+    // Runs work on the calling thread and, alongside it, on up to `helpers` threads of the pool,
+    // and returns once every run of it has ended. work takes its pieces from a supply they share
+    // (an atomic index into a list) until none is left. The calling thread alone gets through
+    // all of it when the pool has no thread free, so a job on the pool may spread its work this
+    // way without waiting for threads the pool cannot give; runs that reach a thread only after
+    // the calling thread's own run has ended do nothing.
+    void runAlongside(int helpers, const std::function<void()>& work);
     // Waits until no job is queued or running; false when timeoutMs passed first.
     bool waitIdle(int timeoutMs);
     int maxThreads() const { return maxThreads_; }

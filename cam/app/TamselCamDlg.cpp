@@ -10,6 +10,7 @@
 #include "cam/camera/SimulatedCamera.h"
 #include "cam/log/CamLog.h"
 #include "common/Cipher.h"
+#include "common/GuiThread.h"
 #include "common/Helpers.h"
 #include "common/ProgramVersionText.h"
 #include "common/ui/MessageBox.h"
@@ -236,10 +237,10 @@ void CTamselCamDlg::OnInitDialog() {
     SetLogToFile(settings.logErrorsAndWarningsToFile);
     showSettings();
 
-    // 6. The camera.
-    auto cameraLost = [this] {
-        QMetaObject::invokeMethod(this, [this] { OnCameraConnectionLost(); }, Qt::QueuedConnection);
-    };
+    // 6. The camera. Its events and the link's come from their threads: what they show goes
+    // through postToGui, which drops it once this window has gone.
+    const QPointer<QObject> self(this);
+    auto cameraLost = [this, self] { postToGui(self, [this] { OnCameraConnectionLost(); }); };
     cameraEvents_ =
         std::make_unique<SharedCameraEvents>(shared_, options_.nowMs, cameraLost, programLogSinks());
     std::unique_ptr<CCamera> camera;
@@ -287,18 +288,14 @@ void CTamselCamDlg::OnInitDialog() {
     ctx.logs = programLogSinks();
     ctx.nowMs = options_.nowMs;
     ctx.nowSecs = options_.nowSecs;
-    ctx.screenshot = [this](const QImage& image) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, image] {
-                if (!screenshot_) return;
-                screenshot_->setScreenshot(image);
-                screenshot_->show();
-            },
-            Qt::QueuedConnection);
+    ctx.screenshot = [this, self](const QImage& image) {
+        postToGui(self, [this, image] {
+            if (!screenshot_) return;
+            screenshot_->setScreenshot(image);
+            screenshot_->show();
+        });
     };
-    display_.setChangedHook(
-        [this] { QMetaObject::invokeMethod(this, [this] { refreshLinkDisplay(); }, Qt::QueuedConnection); });
+    display_.setChangedHook([this, self] { postToGui(self, [this] { refreshLinkDisplay(); }); });
     shared_.setRunFlag(true);
     shared_.setThreadAlive(false);
     if (options_.startLink) {

@@ -7,9 +7,13 @@
 #include <QImageWriter>
 #include <QThread>
 
+#include <condition_variable>
 #include <csetjmp>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <new>
+#include <system_error>
 
 #include <png.h>
 #include <zlib.h>
@@ -100,20 +104,55 @@ bool writeBytes(const QString& path, const QByteArray& bytes) {
 
 }  // namespace
 
-// The saver's own instance of the blocking-job pool, not the programs' shared one: its thread
-// count is the number of encoders asked for, whatever other jobs hold the shared pool's threads.
+struct ImageSaver::State {
+    struct Image {
+        QImage image;
+        QStringList paths;
+        const char* format;
+        int quality;
+    };
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<Image> waiting;  // queued, not begun
+    int encoding = 0;           // begun, not written yet
+    int encoders = 0;           // jobs on the pool that take waiting images (queued or running)
+    int written = 0;
+    QString firstFailure;
+
+    // Encodes and writes the first waiting image (lock held on entry and on return).
+    void saveNext(std::unique_lock<std::mutex>& held) {
+        QString failed;
+        int done = 0;
+        {
+            const Image next = std::move(waiting.front());
+            waiting.pop_front();
+            ++encoding;
+            held.unlock();
+            const QByteArray bytes = EncodeImage(next.image, next.format, next.quality);
+            for (const QString& path : next.paths) {
+                if (bytes.isEmpty() || !writeBytes(path, bytes)) {
+                    if (failed.isEmpty()) failed = path;
+                } else {
+                    ++done;
+                }
+            }
+        }  // the image and its bytes go before its place counts as free
+        held.lock();
+        written += done;
+        if (!failed.isEmpty() && firstFailure.isEmpty()) firstFailure = failed;
+        --encoding;
+        changed.notify_all();
+    }
+};
+
 ImageSaver::ImageSaver(int threads)
-    : pool_(std::make_unique<JobPool>(threads > 0 ? threads : std::max(1, QThread::idealThreadCount()))) {
-    const int n = pool_->maxThreads();
+    : state_(std::make_shared<State>()), threads_(threads > 0 ? threads : std::max(1, QThread::idealThreadCount())) {
     // A few screens wait at most: each holds a full-screen canvas, and fresh memory for
     // further canvases costs more than the encoders gain from a longer queue.
-    maxPending_ = std::min(n, 4) + 1;
+    maxPending_ = std::min(threads_, 4) + 1;
 }
 
-ImageSaver::~ImageSaver() {
-    Finish();
-    pool_.reset();  // its threads end before the lock they last touched goes
-}
+ImageSaver::~ImageSaver() { Finish(); }
 
 void ImageSaver::SavePng(const QImage& image, const QStringList& paths) { queue(image, paths, "png", -1); }
 
@@ -122,42 +161,47 @@ void ImageSaver::SaveJpeg(const QImage& image, const QString& path, int quality)
 }
 
 void ImageSaver::queue(const QImage& image, const QStringList& paths, const char* format, int quality) {
-    {
-        std::unique_lock<std::mutex> g(lock_);
-        changed_.wait(g, [this] { return pending_ < maxPending_; });
-        ++pending_;
+    State& s = *state_;
+    std::unique_lock<std::mutex> held(s.lock);
+    while (int(s.waiting.size()) + s.encoding >= maxPending_) {
+        // Nothing moves: the pool has no thread free for the images, so this thread takes one.
+        if (s.encoding == 0)
+            s.saveNext(held);
+        else
+            s.changed.wait(held);
     }
     // The copy shares the pixels until the caller draws again; the caller's next drawing
     // detaches its own image, never this one.
-    const QImage copy = image;
-    pool_->run([this, copy, paths, format, quality] {
-        const QByteArray bytes = EncodeImage(copy, format, quality);
-        QString failed;
-        int done = 0;
-        for (const QString& path : paths) {
-            if (bytes.isEmpty() || !writeBytes(path, bytes)) {
-                if (failed.isEmpty()) failed = path;
-            } else {
-                ++done;
-            }
-        }
-        std::lock_guard<std::mutex> g(lock_);
-        written_ += done;
-        if (!failed.isEmpty() && firstFailure_.isEmpty()) firstFailure_ = failed;
-        --pending_;
-        changed_.notify_all();
-    });
+    s.waiting.push_back({image, paths, format, quality});
+    if (s.encoders >= threads_) return;
+    ++s.encoders;
+    try {
+        JobPool::shared().run([state = state_] {
+            std::unique_lock<std::mutex> held(state->lock);
+            while (!state->waiting.empty()) state->saveNext(held);
+            --state->encoders;
+        });
+    } catch (const std::system_error&) {
+        --s.encoders;  // this thread writes the image itself when it next waits
+    }
 }
 
 QString ImageSaver::Finish() {
-    std::unique_lock<std::mutex> g(lock_);
-    changed_.wait(g, [this] { return pending_ == 0; });
-    return firstFailure_;
+    State& s = *state_;
+    std::unique_lock<std::mutex> held(s.lock);
+    for (;;) {
+        if (!s.waiting.empty())
+            s.saveNext(held);  // nothing else to do here meanwhile
+        else if (s.encoding > 0)
+            s.changed.wait(held);
+        else
+            return s.firstFailure;
+    }
 }
 
 int ImageSaver::written() const {
-    std::lock_guard<std::mutex> g(lock_);
-    return written_;
+    std::lock_guard<std::mutex> g(state_->lock);
+    return state_->written;
 }
 
 }  // namespace tamsel::editor

@@ -1,26 +1,21 @@
 // Writes the screens of a new event in the background: each image is encoded (PNG, or JPEG
-// at a given quality) on a pool of threads while the next screen is drawn, and its bytes are
-// written to one or more files. At most a few images wait at a time, so memory stays bounded
-// however many screens an event has.
+// at a given quality) on threads of the job pool while the next screen is drawn, and its bytes
+// are written to one or more files. At most a few images wait at a time, so memory stays bounded
+// however many screens an event has; when the pool has no thread free for them, the calling
+// thread encodes them itself rather than wait.
 #pragma once
 
 #include <QImage>
 #include <QString>
 #include <QStringList>
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-
-namespace tamsel {
-class JobPool;
-}
 
 namespace tamsel::editor {
 
 class ImageSaver {
 public:
-    // threads 0: one per processor core.
+    // threads: images encoded at once at most; 0: one per processor core.
     explicit ImageSaver(int threads = 0);
     ~ImageSaver();  // waits for the images in hand
     ImageSaver(const ImageSaver&) = delete;
@@ -42,13 +37,10 @@ public:
 private:
     void queue(const QImage& image, const QStringList& paths, const char* format, int quality);
 
-    std::unique_ptr<JobPool> pool_;
+    struct State;
+    std::shared_ptr<State> state_;  // shared with the encoding jobs, which may outlive the saver
+    int threads_ = 0;
     int maxPending_ = 0;
-    mutable std::mutex lock_;
-    std::condition_variable changed_;
-    int pending_ = 0;
-    int written_ = 0;
-    QString firstFailure_;
 };
 
 // Encodes an image to bytes in the format ("png", "jpeg"); quality -1 for the default (PNG

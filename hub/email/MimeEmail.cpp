@@ -4,12 +4,12 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QUuid>
-#include <cerrno>
-#include <csignal>
+#include <algorithm>
+#include <cstring>
 #include <fcntl.h>
-#include <pthread.h>
-#include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 // glib names a member "signals", which Qt defines as a word of its own.
 #pragma push_macro("signals")
 #undef signals
@@ -19,12 +19,7 @@
 
 namespace tamsel::hub {
 
-namespace {
-
-void initGMime() {
-    static std::once_flag once;
-    std::call_once(once, [] { g_mime_init(); });
-}
+namespace mime_detail {
 
 // Owns one reference of a GObject.
 template <typename T>
@@ -36,6 +31,14 @@ public:
     }
     Ref(const Ref&) = delete;
     Ref& operator=(const Ref&) = delete;
+    Ref(Ref&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+    Ref& operator=(Ref&& other) noexcept {
+        if (this != &other) {
+            if (p_) g_object_unref(p_);
+            p_ = std::exchange(other.p_, nullptr);
+        }
+        return *this;
+    }
     T* get() const { return p_; }
     explicit operator bool() const { return p_ != nullptr; }
 
@@ -43,13 +46,26 @@ private:
     T* p_;
 };
 
+}  // namespace mime_detail
+
+using mime_detail::Ref;
+
+namespace {
+
+void initGMime() {
+    static std::once_flag once;
+    std::call_once(once, [] { g_mime_init(); });
+}
+
 QByteArray u8(const QString& s) {
     return s.toUtf8();
 }
 
 // A part whose content is the file at path, base64-encoded when written; the file is opened
-// now and read when the message is written.
-GMimePart* filePart(const QString& path, const QString& filename, const char* disposition, QString* error) {
+// now and read when the message is written. With marker, the part holds that text, already
+// encoded, in place of the file, and *file gets the file's stream.
+GMimePart* filePart(const QString& path, const QString& filename, const char* disposition, QString* error,
+                    const QByteArray& marker = {}, GMimeStream** file = nullptr) {
     GError* err = nullptr;
     GMimeStream* stream = g_mime_stream_fs_open(QFile::encodeName(path).constData(), O_RDONLY, 0, &err);
     if (!stream) {
@@ -60,8 +76,16 @@ GMimePart* filePart(const QString& path, const QString& filename, const char* di
     const QByteArray type = u8(contentTypeForFile(filename.isEmpty() ? path : filename));
     const qsizetype slash = type.indexOf('/');
     GMimePart* part = g_mime_part_new_with_type(type.left(slash).constData(), type.mid(slash + 1).constData());
-    GMimeDataWrapper* content = g_mime_data_wrapper_new_with_stream(stream, GMIME_CONTENT_ENCODING_DEFAULT);
-    g_object_unref(stream);
+    GMimeDataWrapper* content;
+    if (file) {
+        *file = stream;
+        GMimeStream* held = g_mime_stream_mem_new_with_buffer(marker.constData(), size_t(marker.size()));
+        content = g_mime_data_wrapper_new_with_stream(held, GMIME_CONTENT_ENCODING_BASE64);
+        g_object_unref(held);
+    } else {
+        content = g_mime_data_wrapper_new_with_stream(stream, GMIME_CONTENT_ENCODING_DEFAULT);
+        g_object_unref(stream);
+    }
     g_mime_part_set_content(part, content);
     g_object_unref(content);
     g_mime_part_set_content_encoding(part, GMIME_CONTENT_ENCODING_BASE64);
@@ -128,11 +152,22 @@ GMimeObject* wrap(const char* subtype, GMimeObject* part) {
 
 }  // namespace
 
+struct MimeEmail::Composition {
+    bool setFilesAside = false;
+    QByteArray marker;  // set aside: the text each file part holds, followed by its number and "\n"
+    std::vector<Ref<GMimeStream>> files;  // set aside, in the order of their parts
+    Ref<GMimeMessage> message;
+};
+
 template <typename Files>
-bool MimeEmail::addFileParts(GMimeMultipart* multipart, const Files& files, const char* disposition, QString* error) {
+bool MimeEmail::addFileParts(GMimeMultipart* multipart, const Files& files, const char* disposition, QString* error,
+                             Composition& c) {
     for (const FilePart& f : files) {
-        GMimePart* part = filePart(f.path, f.filename, disposition, error);
+        GMimeStream* file = nullptr;
+        const QByteArray marker = c.marker + QByteArray::number(qsizetype(c.files.size())) + '\n';
+        GMimePart* part = filePart(f.path, f.filename, disposition, error, marker, c.setFilesAside ? &file : nullptr);
         if (!part) return false;
+        if (file) c.files.emplace_back(file);
         if (!f.contentId.isEmpty()) g_mime_object_set_content_id(GMIME_OBJECT(part), u8(f.contentId).constData());
         g_mime_multipart_add(multipart, GMIME_OBJECT(part));
         g_object_unref(part);
@@ -140,14 +175,15 @@ bool MimeEmail::addFileParts(GMimeMultipart* multipart, const Files& files, cons
     return true;
 }
 
-bool MimeEmail::writeMimeTo(int fd, bool pipe, QString* error) const {
+bool MimeEmail::compose(Composition& c, QString* error) const {
     initGMime();
     auto fail = [&](const QString& text) {
         if (error) *error = text;
         return false;
     };
 
-    Ref<GMimeMessage> msg(g_mime_message_new(TRUE));
+    c.message = Ref<GMimeMessage>(g_mime_message_new(TRUE));
+    const Ref<GMimeMessage>& msg = c.message;
     g_mime_message_set_subject(msg.get(), u8(subject_).constData(), "utf-8");
     if (!from_.isEmpty()) addAddresses(msg.get(), GMIME_ADDRESS_TYPE_FROM, {from_});
     addAddresses(msg.get(), GMIME_ADDRESS_TYPE_TO, to_);
@@ -168,7 +204,7 @@ bool MimeEmail::writeMimeTo(int fd, bool pipe, QString* error) const {
     if (!related_.isEmpty()) {
         body = wrap("related", body);
         g_mime_object_set_content_type_parameter(body, "type", "text/html");
-        if (!addFileParts(GMIME_MULTIPART(body), related_, GMIME_DISPOSITION_INLINE, &why)) {
+        if (!addFileParts(GMIME_MULTIPART(body), related_, GMIME_DISPOSITION_INLINE, &why, c)) {
             g_object_unref(body);
             return fail(why);
         }
@@ -184,13 +220,30 @@ bool MimeEmail::writeMimeTo(int fd, bool pipe, QString* error) const {
     }
     if (!attachments_.isEmpty()) {
         body = wrap("mixed", body);
-        if (!addFileParts(GMIME_MULTIPART(body), attachments_, GMIME_DISPOSITION_ATTACHMENT, &why)) {
+        if (!addFileParts(GMIME_MULTIPART(body), attachments_, GMIME_DISPOSITION_ATTACHMENT, &why, c)) {
             g_object_unref(body);
             return fail(why);
         }
     }
     g_mime_message_set_mime_part(msg.get(), body);
     g_object_unref(body);
+    return true;
+}
+
+namespace {
+
+GMimeFormatOptions* crlfFormat() {
+    GMimeFormatOptions* options = g_mime_format_options_clone(g_mime_format_options_get_default());
+    g_mime_format_options_set_newline_format(options, GMIME_NEWLINE_FORMAT_DOS);
+    return options;
+}
+
+}  // namespace
+
+bool MimeEmail::writeMimeTo(int fd, bool pipe, QString* error) const {
+    Composition c;
+    if (!compose(c, error)) return false;
+    GMimeMessage* const msg = c.message.get();
 
     // The descriptor stays the caller's.
     Ref<GMimeStream> target(pipe ? g_mime_stream_pipe_new(fd) : g_mime_stream_fs_new(fd));
@@ -199,12 +252,14 @@ bool MimeEmail::writeMimeTo(int fd, bool pipe, QString* error) const {
     else
         g_mime_stream_fs_set_owner(GMIME_STREAM_FS(target.get()), FALSE);
     Ref<GMimeStream> out(g_mime_stream_buffer_new(target.get(), GMIME_STREAM_BUFFER_BLOCK_WRITE));
-    GMimeFormatOptions* options = g_mime_format_options_clone(g_mime_format_options_get_default());
-    g_mime_format_options_set_newline_format(options, GMIME_NEWLINE_FORMAT_DOS);
-    const ssize_t written = g_mime_object_write_to_stream(GMIME_OBJECT(msg.get()), options, out.get());
+    GMimeFormatOptions* options = crlfFormat();
+    const ssize_t written = g_mime_object_write_to_stream(GMIME_OBJECT(msg), options, out.get());
     g_mime_format_options_free(options);
     const bool flushed = g_mime_stream_flush(out.get()) == 0 && g_mime_stream_flush(target.get()) == 0;
-    if (written < 0 || !flushed) return fail(QStringLiteral("unable to write the message"));
+    if (written < 0 || !flushed) {
+        if (error) *error = QStringLiteral("unable to write the message");
+        return false;
+    }
     return true;
 }
 
@@ -224,75 +279,180 @@ bool MimeEmail::writeMime(const QString& path, QString* error) const {
     return true;
 }
 
+namespace {
+
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr qsizetype kLineBytes = 57;       // of a file, in one line of 76 characters
+constexpr qsizetype kLinesAtOnce = 4096;   // read and encoded at a time
+
+// bytes in base64 as GMime writes a part: 76 characters and "\r\n" a line; at the end (last)
+// also the shorter last line, padded with "=", and its "\r\n".
+void appendBase64(QByteArray& out, const unsigned char* in, qsizetype n, bool last) {
+    const qsizetype lines = n / kLineBytes;
+    const qsizetype tail = n - lines * kLineBytes;
+    qsizetype at = out.size();
+    out.resize(at + lines * 78 + (tail + 2) / 3 * 4 + 2);
+    char* o = out.data() + at;
+    auto group = [&](const unsigned char* p) {
+        const unsigned v = unsigned(p[0]) << 16 | unsigned(p[1]) << 8 | p[2];
+        *o++ = kBase64[v >> 18];
+        *o++ = kBase64[v >> 12 & 63];
+        *o++ = kBase64[v >> 6 & 63];
+        *o++ = kBase64[v & 63];
+    };
+    for (qsizetype l = 0; l < lines; ++l, in += kLineBytes) {
+        for (int g = 0; g < kLineBytes; g += 3) group(in + g);
+        *o++ = '\r';
+        *o++ = '\n';
+    }
+    if (last && tail > 0) {
+        qsizetype g = 0;
+        for (; g + 3 <= tail; g += 3) group(in + g);
+        if (tail - g > 0) {
+            const unsigned char rest[3] = {in[g], tail - g > 1 ? in[g + 1] : (unsigned char)0, 0};
+            group(rest);
+            o[-1] = '=';
+            if (tail - g == 1) o[-2] = '=';
+        }
+        *o++ = '\r';
+        *o++ = '\n';
+    }
+    out.resize(o - out.data());
+}
+
+}  // namespace
+
+// The message as the reader takes it: pieces of the text GMime wrote, each followed by the
+// content of a file part, encoded here as GMime would write it, or by nothing.
 struct MimeStream::State {
-    int readFd = -1;
-    int writeFd = -1;
-    std::thread writer;
-    std::mutex mutex;
-    bool ok = false;
+    struct Piece {
+        qsizetype from = 0, to = 0;  // of text
+        Ref<GMimeStream> file;       // then this, encoded (none after the last piece)
+    };
+    QByteArray text;
+    std::vector<Piece> pieces;
+    std::size_t current = 0;
+    QByteArray input;    // of the file: the bytes not encoded yet
+    QByteArray encoded;  // of the file: what the reader has not taken yet, from `taken`
+    qsizetype taken = 0;
+    bool failed = false;
     QString error;
+
+    // Up to size bytes from where the reader is: their count, 0 at the end, -1 on a failure.
+    qint64 next(char* buffer, qint64 size);
+    // Encodes the next lines of the piece's file into `encoded`; false on a read failure.
+    bool encodeMore(Piece& piece);
+    qint64 fail(const QString& why) {
+        if (!failed) error = why;
+        failed = true;
+        return -1;
+    }
 };
 
 MimeStream::MimeStream(MimeEmail mail) : state_(std::make_shared<State>()), mail_(std::move(mail)) {}
 
-MimeStream::~MimeStream() {
-    // A writer still writing gets EPIPE once the reading end has gone, and stops.
-    if (state_->readFd >= 0) ::close(state_->readFd);
-    if (state_->writer.joinable()) state_->writer.join();
-}
+MimeStream::~MimeStream() = default;
 
-bool MimeStream::start(QString* error) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        if (error) *error = QStringLiteral("unable to make a pipe");
-        return false;
+bool MimeStream::start(QString*) {
+    State& st = *state_;
+    // A message that cannot be composed fails at the first read, as one that breaks off later.
+    MimeEmail::Composition c;
+    c.setFilesAside = true;
+    c.marker = "tamsel-file-content-" + QUuid::createUuid().toString(QUuid::Id128).toLatin1() + '-';
+    QString why;
+    if (!mail_.compose(c, &why)) {
+        st.fail(why);
+        return true;
     }
-    ::fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);  // fewer turns between writer and reader
-    state_->readFd = fds[0];
-    state_->writeFd = fds[1];
-    const std::shared_ptr<State> st = state_;
-    const MimeEmail mail = mail_;
-    // A thread of its own, not a job on the blocking-job pool: the reader (often a pool job
-    // itself, like the test email) waits for this writer, and a writer queued behind busy
-    // readers in a bounded pool would never start.
-    st->writer = std::thread([st, mail] {
-        // A failed write to the closed pipe raises SIGPIPE for this thread: kept blocked, it
-        // cannot end the program, and it is taken before the thread ends.
-        sigset_t pipeSignal;
-        sigemptyset(&pipeSignal);
-        sigaddset(&pipeSignal, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-        QString why;
-        const bool ok = mail.writeMimeTo(st->writeFd, true, &why);
-        ::close(st->writeFd);
-        const timespec zero{0, 0};
-        sigtimedwait(&pipeSignal, nullptr, &zero);
-        std::lock_guard lock(st->mutex);
-        st->ok = ok;
-        st->error = why;
-    });
+    GMimeFormatOptions* options = crlfFormat();
+    Ref<GMimeStream> mem(g_mime_stream_mem_new());
+    const ssize_t written = g_mime_object_write_to_stream(GMIME_OBJECT(c.message.get()), options, mem.get());
+    g_mime_format_options_free(options);
+    const GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem.get()));
+    if (written >= 0) st.text = QByteArray(reinterpret_cast<const char*>(bytes->data), qsizetype(bytes->len));
+    qsizetype at = 0;
+    for (std::size_t i = 0; written >= 0 && i < c.files.size(); ++i) {
+        // The marker as GMime wrote it (its line end made "\r\n"), in the order of the parts.
+        const QByteArray marker = c.marker + QByteArray::number(qsizetype(i)) + "\r\n";
+        const qsizetype found = st.text.indexOf(marker, at);
+        if (found < 0) break;
+        st.pieces.push_back({at, found, std::move(c.files[i])});
+        at = found + marker.size();
+    }
+    if (written < 0 || st.pieces.size() != c.files.size()) {
+        st.pieces.clear();
+        st.fail(QStringLiteral("unable to write the message"));
+        return true;
+    }
+    st.pieces.push_back({at, st.text.size(), Ref<GMimeStream>()});
     return true;
 }
 
-qint64 MimeStream::read(char* buffer, qint64 size) {
-    ssize_t n;
-    do {
-        n = ::read(state_->readFd, buffer, size_t(size));
-    } while (n < 0 && errno == EINTR);
-    if (n > 0) return n;
-    if (n < 0) {
-        std::lock_guard lock(state_->mutex);
-        state_->error = QStringLiteral("unable to read the message");
-        return -1;
+bool MimeStream::State::encodeMore(Piece& piece) {
+    // Whole lines while the file goes on, the rest at its end.
+    const qsizetype want = kLinesAtOnce * kLineBytes;
+    const qsizetype had = input.size();
+    input.resize(want);
+    qsizetype got = had;
+    bool end = false;
+    while (got < want) {
+        const ssize_t n = g_mime_stream_read(piece.file.get(), input.data() + got, size_t(want - got));
+        if (n < 0) return false;
+        if (n == 0) {
+            end = g_mime_stream_eos(piece.file.get());
+            if (end) break;
+            continue;
+        }
+        got += n;
     }
-    // The end of the pipe: the writer is done, whole or not.
-    if (state_->writer.joinable()) state_->writer.join();
-    std::lock_guard lock(state_->mutex);
-    return state_->ok ? 0 : -1;
+    const qsizetype whole = end ? got : got / kLineBytes * kLineBytes;
+    encoded.resize(0);
+    taken = 0;
+    appendBase64(encoded, reinterpret_cast<const unsigned char*>(input.constData()), whole, end);
+    input.remove(0, whole);
+    input.resize(got - whole);
+    if (end) piece.file = Ref<GMimeStream>();
+    return true;
+}
+
+qint64 MimeStream::State::next(char* buffer, qint64 size) {
+    while (current < pieces.size()) {
+        Piece& piece = pieces[current];
+        if (piece.from < piece.to) {
+            const qint64 n = std::min<qint64>(size, piece.to - piece.from);
+            std::memcpy(buffer, text.constData() + piece.from, size_t(n));
+            piece.from += qsizetype(n);
+            return n;
+        }
+        if (taken < encoded.size()) {
+            const qint64 n = std::min<qint64>(size, encoded.size() - taken);
+            std::memcpy(buffer, encoded.constData() + taken, size_t(n));
+            taken += qsizetype(n);
+            return n;
+        }
+        if (piece.file) {
+            if (!encodeMore(piece)) return fail(QStringLiteral("unable to write the message"));
+            continue;
+        }
+        ++current;
+    }
+    return 0;
+}
+
+qint64 MimeStream::read(char* buffer, qint64 size) {
+    State& st = *state_;
+    // The buffer filled as far as the message goes: the client sends what one read gave.
+    qint64 got = 0;
+    while (got < size && !st.failed) {
+        const qint64 n = st.next(buffer + got, size - got);
+        if (n <= 0) break;
+        got += n;
+    }
+    if (got > 0) return got;  // a failure on the way shows at the next read
+    return st.failed ? -1 : 0;
 }
 
 QString MimeStream::error() const {
-    std::lock_guard lock(state_->mutex);
     return state_->error;
 }
 

@@ -47,13 +47,19 @@ public:
     bool writeMimeTo(int fd, bool pipe, QString* error) const;
 
 private:
+    friend class MimeStream;
     struct FilePart {
         QString path;
         QString filename;
         QString contentId;
     };
+    // The message built (not written); with files set aside, each file part holds a marker in
+    // place of its content (see MimeStream).
+    struct Composition;
+    bool compose(Composition& c, QString* error) const;
     template <typename Files>
-    static bool addFileParts(GMimeMultipart* multipart, const Files& files, const char* disposition, QString* error);
+    static bool addFileParts(GMimeMultipart* multipart, const Files& files, const char* disposition, QString* error,
+                             Composition& c);
 
     QString subject_, from_, html_, plain_;
     QStringList to_, cc_;
@@ -61,16 +67,19 @@ private:
     QList<FilePart> attachments_;
 };
 
-// A message written on a thread of its own into a pipe and taken from it piece by piece, so
-// that sending starts at once and encoding and sending overlap, and no copy of the message is
-// kept anywhere.
+// A message taken piece by piece as the reader asks for it, with no thread of its own and no
+// copy of the files: GMime writes the message once with a marker in place of each file's
+// content, and the reader then gets that text up to a marker, then the file, read from disk and
+// encoded (base64, CRLF line ends) as GMime would write it, and so on. Sending starts at once.
 class MimeStream {
 public:
     explicit MimeStream(MimeEmail mail);
-    ~MimeStream();  // stops the writer if the reader gave up early
+    ~MimeStream();
     MimeStream(const MimeStream&) = delete;
     MimeStream& operator=(const MimeStream&) = delete;
 
+    // Composes the message (the files are opened, not read). True: a message that cannot be
+    // composed fails at the first read, as one that breaks off later does.
     bool start(QString* error);
     // Up to size bytes; 0 once the whole message has been read; -1 when the message could not
     // be written whole (error() says why): the reader must then not end the message as sent.

@@ -1,5 +1,6 @@
 #include "hub/reports/ReportScan.h"
 
+#include "common/JobPool.h"
 #include "hub/sharing/RequestFile.h"
 #include "platform/Descriptors.h"
 
@@ -325,16 +326,13 @@ ScanResult scanReportFolder(const ScanOptions& options, ScanCounters& counters, 
         }
     };
 
+    // This thread reads, and beside it as many threads of the job pool as are free, up to the
+    // number asked for (the report itself runs on the pool).
     const int threads = int(std::min<size_t>(n, size_t(options.threads > 0 ? options.threads : availableProcessors())));
-    if (threads <= 1) {
+    if (threads <= 1)
         work();
-    } else {
-        std::vector<std::thread> pool;
-        pool.reserve(size_t(threads - 1));
-        for (int t = 1; t < threads; ++t) pool.emplace_back(work);
-        work();
-        for (std::thread& t : pool) t.join();
-    }
+    else
+        JobPool::shared().runAlongside(threads - 1, work);
     if (stopped) result.stopped = true;
 
     for (size_t i = 0; i < n; ++i) {

@@ -73,7 +73,8 @@ struct ScanOptions {
     QString folder;
     // Folder names (any case) that are not entered wherever they lie.
     QStringList skipFolders;
-    // Reading threads; 0: the processors this process may run on.
+    // Reading threads at most: the calling one and free threads of the job pool; 0: the
+    // processors this process may run on.
     int threads = 0;
     qint64 maxFileBytes = 0;  // 0: the request files' limit
     // Called on a reading thread before each file is read (tests hold a scan with it).

@@ -1,5 +1,6 @@
 #include "hub/server/UploadServer.h"
 
+#include "common/JobPool.h"
 #include "common/net/NetCore.h"
 #include "hub/server/RequestReader.h"
 #include "hub/server/UploadStore.h"
@@ -13,7 +14,6 @@
 #include <cstring>
 #include <mutex>
 #include <span>
-#include <thread>
 #include <unordered_map>
 
 namespace tamsel::hub {
@@ -47,9 +47,11 @@ struct UploadServer::Impl : std::enable_shared_from_this<UploadServer::Impl> {
     std::unordered_map<UploadSession*, std::weak_ptr<net::Connection>> sessions;
     int storing = 0;
     std::condition_variable idle;
-    // Removes what uploads of an earlier run left under temporary names, beside the serving.
-    std::thread sweeper;
-    std::atomic<bool> sweeping{false};
+    // Removes what uploads of an earlier run left under temporary names, beside the serving: a
+    // job on the blocking-job pool. stop() ends the sweep under way and waits for it; a sweep not
+    // begun by then does nothing.
+    std::shared_ptr<std::atomic<bool>> sweepWanted;
+    int sweeping = 0;  // sweeps running; idle is notified when one ends
 
     void log(const QString& t) {
         if (sink.logMessage) sink.logMessage(t);
@@ -379,12 +381,25 @@ void UploadServer::start(const UploadServerConfig& cfg) {
     d->bind(cfg);
     const QString root = downloadsRoot(cfg.downloadDir);
     if (!root.isEmpty()) {
-        if (d->sweeper.joinable()) d->sweeper.join();
-        d->sweeping = true;
-        d->sweeper = std::thread([self = d, root] {
+        auto wanted = std::make_shared<std::atomic<bool>>(true);
+        {
+            std::lock_guard<std::mutex> g(d->m);
+            d->sweepWanted = wanted;
+        }
+        runBlockingJob([weak, root, wanted] {
+            auto self = weak.lock();
+            if (!self) return;
+            {
+                std::lock_guard<std::mutex> g(self->m);
+                if (!*wanted) return;
+                ++self->sweeping;
+            }
             const int n = removeStaleAtomicWriteTemps(QFile::encodeName(root).toStdString(),
-                                                      [&] { return self->sweeping.load(); });
+                                                      [&] { return wanted->load(); });
             if (n > 0) self->log(QStringLiteral("Removed %1 unfinished files left under temporary names in ").arg(n) + root);
+            std::lock_guard<std::mutex> g(self->m);
+            --self->sweeping;
+            self->idle.notify_all();
         });
     }
 }
@@ -412,8 +427,11 @@ void UploadServer::stop() {
         if (!d->running) return;
         d->stopping = true;
     }
-    d->sweeping = false;
-    if (d->sweeper.joinable()) d->sweeper.join();
+    {
+        std::unique_lock<std::mutex> g(d->m);
+        if (d->sweepWanted) *d->sweepWanted = false;
+        d->idle.wait(g, [&] { return d->sweeping == 0; });
+    }
     d->listener->stop(false);
     // Connections still reading end now; those storing a file finish it and answer.
     std::vector<std::shared_ptr<net::Connection>> reading;

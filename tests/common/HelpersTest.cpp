@@ -9,6 +9,10 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 using namespace tamsel;
 
@@ -41,6 +45,45 @@ TEST(RunCommand, WithoutWaitingReturnsZeroAtOnce) {
     const QString marker = testHome() + "/nowait.txt";
     EXPECT_EQ(RunCommand("echo done > " + ShellQuote(marker) + "; exit 5", false), 0);
     EXPECT_TRUE(tamsel::test::waitUntil([&] { return QFileInfo(marker).size() > 0; }));
+}
+
+// Commands nobody waits for are collected by the program's reaper, which waits for its own
+// children only: a child that other code waits for keeps its exit status for that code.
+TEST(RunCommand, CommandsNotWaitedForAreCollectedAndOtherChildrenLeftAlone) {
+    const QByteArray sleeper("sleep\0" "3128\0", 11);
+    struct EndSleepers {
+        QByteArray arguments;
+        ~EndSleepers() { tamsel::test::killChildProcesses(arguments); }
+    } endSleepers{sleeper};
+    // One that runs on while the others come and go, so the reaper is at work throughout.
+    EXPECT_EQ(RunCommand("exec sleep 3128", false), 0);
+    ASSERT_TRUE(tamsel::test::waitUntil([&] { return tamsel::test::childProcesses(sleeper).size() == 1; }));
+
+    for (int exitCode : {0, 3, 7}) {
+        const QByteArray line = "exit " + QByteArray::number(exitCode);
+        const char* argv[] = {"/bin/sh", "-c", line.constData(), nullptr};
+        pid_t own = -1;
+        ASSERT_EQ(posix_spawn(&own, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+        EXPECT_EQ(RunCommand(QString::fromLatin1(line), false), 0);
+        int status = -1;
+        pid_t r;
+        while ((r = ::waitpid(own, &status, 0)) < 0 && errno == EINTR) {
+        }
+        ASSERT_EQ(r, own) << exitCode;
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), exitCode);
+    }
+    const QByteArray exits("/bin/sh\0-c\0exit ", 16);
+    auto anyLeft = [&] {
+        for (const tamsel::test::ChildProcess& c : tamsel::test::childProcesses())
+            if (c.state == 'Z' || c.arguments.startsWith(exits)) return true;
+        return false;
+    };
+    EXPECT_TRUE(tamsel::test::waitUntil([&] { return !anyLeft(); }));
+
+    const int pid = tamsel::test::childProcesses(sleeper).value(0).pid;
+    EXPECT_EQ(tamsel::test::killChildProcesses(sleeper), 1);
+    EXPECT_TRUE(tamsel::test::waitUntil([&] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }));
 }
 
 TEST(RunCommand, ProgramPathsWithBlanksAndScriptsBesideTheProgram) {

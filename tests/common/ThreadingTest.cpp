@@ -9,8 +9,11 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -81,6 +84,70 @@ TEST(JobPool, RunsEveryJobWithAtMostItsThreadsAtOnce) {
         EXPECT_EQ(done, 10);
     }
     EXPECT_EQ(most, 3);
+}
+
+// Jobs queued at once beside an idle thread each get a thread (up to the pool's), not that one
+// thread in turn.
+TEST(JobPool, ABurstBesideAnIdleThreadGetsThreadsOfItsOwn) {
+    JobPool pool(4);
+    pool.run([] {});
+    ASSERT_TRUE(pool.waitIdle(kLong));
+    ASSERT_EQ(pool.threadCount(), 1);
+    std::atomic<int> now{0};
+    std::atomic<bool> release{false};
+    for (int i = 0; i < 4; ++i)
+        pool.run([&] {
+            ++now;
+            while (!release) std::this_thread::yield();
+        });
+    EXPECT_TRUE(test::waitUntil([&] { return now == 4; }));
+    release = true;
+    EXPECT_TRUE(pool.waitIdle(kLong));
+}
+
+// Work spread over the pool: helpers join the calling thread while threads are free; with
+// every thread taken, the calling thread gets through the work alone and returns, and the
+// helpers that start later do nothing.
+TEST(JobPool, WorkSpreadAlongsideTheCallerNeverWaitsForABusyPool) {
+    JobPool pool(3);
+    constexpr int kItems = 200;
+    struct Run {
+        std::atomic<int> next{0}, done{0}, runners{0};
+        std::mutex mutex;
+        std::set<std::thread::id> threads;
+    };
+    auto work = [](Run& r, bool waitForHelpers) {
+        return [&r, waitForHelpers] {
+            ++r.runners;
+            {
+                std::lock_guard lock(r.mutex);
+                r.threads.insert(std::this_thread::get_id());
+            }
+            // The first piece waits until the caller and two helpers are at it.
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (waitForHelpers && r.next == 0 && r.runners < 3 && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::yield();
+            while (r.next.fetch_add(1) < kItems) ++r.done;
+        };
+    };
+
+    Run free;
+    pool.runAlongside(2, work(free, true));
+    EXPECT_EQ(free.done, kItems);
+    EXPECT_EQ(free.threads.size(), 3u);
+
+    std::atomic<bool> release{false};
+    for (int i = 0; i < pool.maxThreads(); ++i)
+        pool.run([&] {
+            while (!release) std::this_thread::yield();
+        });
+    Run busy;
+    pool.runAlongside(2, work(busy, false));
+    EXPECT_EQ(busy.done, kItems);
+    EXPECT_EQ(busy.runners, 1);
+    release = true;
+    EXPECT_TRUE(pool.waitIdle(kLong));
+    EXPECT_EQ(busy.runners, 1);
 }
 
 TEST(JobPool, ClosingWaitsForQueuedJobsAndIdleThreadsEnd) {

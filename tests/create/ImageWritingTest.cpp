@@ -3,6 +3,7 @@
 #include "editor/create/GifWriter.h"
 #include "editor/create/ImageSaver.h"
 
+#include "tests/support/BusyJobPool.h"
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace tamsel;
 using namespace tamsel::editor;
@@ -49,25 +51,34 @@ TEST(ImageWriting, PngKeepsStraightAlphaFromEveryFormat) {
 }
 
 TEST(ImageWriting, SaverWritesEveryCopyAndNamesTheFirstFailure) {
-    QTemporaryDir dir;
-    QImage screen(64, 48, QImage::Format_ARGB32_Premultiplied);
-    screen.fill(qPremultiply(qRgba(0, 255, 0, 200)));
-    QImage background(64, 48, QImage::Format_RGB32);
-    background.fill(qRgb(40, 80, 160));
-    ImageSaver saver(2);
-    saver.SavePng(screen, {dir.filePath("a.png"), dir.filePath("b.png")});
-    // The caller may draw at once: the queued screen keeps what it had.
-    screen.fill(0);
-    saver.SavePng(screen, {dir.filePath("missing/c.png")});
-    saver.SaveJpeg(background, dir.filePath("bg.jpg"), 90);
-    EXPECT_EQ(saver.Finish(), dir.filePath("missing/c.png"));
-    EXPECT_EQ(saver.written(), 3);
-    EXPECT_EQ(test::readFile(dir.filePath("a.png")), test::readFile(dir.filePath("b.png")));
-    EXPECT_EQ(QImage(dir.filePath("a.png")).pixel(5, 5), qRgba(0, 255, 0, 200));
-    QImageReader jpeg(dir.filePath("bg.jpg"));
-    EXPECT_EQ(jpeg.format(), "jpeg");
-    const QRgb p = jpeg.read().pixel(10, 10);
-    EXPECT_NEAR(qBlue(p), 160, 6);
+    // With the job pool free, and with every thread of it taken (the calling thread then writes
+    // the images itself).
+    for (const bool poolBusy : {false, true}) {
+        std::optional<test::BusyJobPool> busy;
+        if (poolBusy) busy.emplace();
+        QTemporaryDir dir;
+        QImage screen(64, 48, QImage::Format_ARGB32_Premultiplied);
+        screen.fill(qPremultiply(qRgba(0, 255, 0, 200)));
+        QImage background(64, 48, QImage::Format_RGB32);
+        background.fill(qRgb(40, 80, 160));
+        ImageSaver saver(2);
+        saver.SavePng(screen, {dir.filePath("a.png"), dir.filePath("b.png")});
+        // The caller may draw at once: the queued screen keeps what it had.
+        screen.fill(0);
+        saver.SavePng(screen, {dir.filePath("missing/c.png")});
+        saver.SaveJpeg(background, dir.filePath("bg.jpg"), 90);
+        // More than may wait at once.
+        for (int i = 0; i < 6; ++i) saver.SavePng(background, {dir.filePath(QStringLiteral("more%1.png").arg(i))});
+        EXPECT_EQ(saver.Finish(), dir.filePath("missing/c.png")) << poolBusy;
+        EXPECT_EQ(saver.written(), 9) << poolBusy;
+        EXPECT_EQ(test::readFile(dir.filePath("a.png")), test::readFile(dir.filePath("b.png"))) << poolBusy;
+        EXPECT_EQ(QImage(dir.filePath("a.png")).pixel(5, 5), qRgba(0, 255, 0, 200)) << poolBusy;
+        EXPECT_EQ(QImage(dir.filePath("more5.png")).pixel(5, 5), qRgb(40, 80, 160)) << poolBusy;
+        QImageReader jpeg(dir.filePath("bg.jpg"));
+        EXPECT_EQ(jpeg.format(), "jpeg") << poolBusy;
+        const QRgb p = jpeg.read().pixel(10, 10);
+        EXPECT_NEAR(qBlue(p), 160, 6) << poolBusy;
+    }
 }
 
 TEST(ImageWriting, AnimatedGifFramesReadBack) {

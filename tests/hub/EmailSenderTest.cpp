@@ -20,7 +20,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <atomic>
@@ -694,6 +696,73 @@ TEST_F(EmailSend, AMessageThatBreaksOffIsNeverSent) {
         MimeStream early(big);
         ASSERT_TRUE(early.start(nullptr));
         EXPECT_GT(early.read(buffer, sizeof buffer), 0);
+    }
+}
+
+// The message the SMTP client takes piece by piece is, byte for byte, the one GMime writes
+// whole (the form the REST call sends): files of every length around the base64 line and group
+// sizes and the pieces the files are read in, inline and attached, with and without a
+// plain-text part, read in pieces of any size.
+TEST(MimeStreamText, ReadsAsGMimeWritesTheWholeMessage) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    QRandomGenerator random(5);
+    auto file = [&](int size) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (char& c : bytes) c = char(random.generate());
+        const QString path = tmp.filePath(QStringLiteral("f%1.jpg").arg(size));
+        EXPECT_TRUE(writeFile(path, bytes));
+        return path;
+    };
+    // Boundaries, the message id and the date are made anew for each writing.
+    auto comparable = [](QByteArray text) {
+        static const QRegularExpression boundary(QStringLiteral("boundary=\"([^\"]+)\""));
+        QStringList seen;
+        for (const QRegularExpressionMatch& m : boundary.globalMatch(QString::fromLatin1(text))) seen << m.captured(1);
+        for (int i = 0; i < seen.size(); ++i) text.replace(seen[i].toLatin1(), "BOUNDARY" + QByteArray::number(i));
+        text.replace(QRegularExpression(QStringLiteral("Message-Id: <[^>]*>")).match(QString::fromLatin1(text)).captured().toLatin1(),
+                     "Message-Id: <id>");
+        text.replace(QRegularExpression(QStringLiteral("Date: [^\r]*")).match(QString::fromLatin1(text)).captured().toLatin1(),
+                     "Date: date");
+        return text;
+    };
+    struct Case {
+        const char* what;
+        QList<int> related;
+        QList<int> attached;
+        QString plain;
+    } cases[] = {
+        {"html only", {}, {}, {}},
+        {"inline", {0, 1, 2, 3, 4, 56, 57, 58, 59}, {}, {}},
+        {"attached", {}, {76, 77, 114, 4095, 4096, 4097, 233471, 233472, 233473, 300001}, {}},
+        {"both with plain text", {57, 100000}, {1, 58}, QString::fromUtf8("Gr\u00fc\u00dfe aus der Fotobox")},
+    };
+    for (const Case& c : cases) {
+        MimeEmail mail;
+        mail.setSubject(QString::fromUtf8("Ihre Fotos \u2013 Caf\u00e9"));
+        mail.setFrom("booth@example.com");
+        mail.addTo("guest@example.com");
+        mail.addCc("other@example.com");
+        QString html = QString::fromUtf8("<p>Hall\u00f6</p>");
+        for (int size : c.related) html += "<img src=\"cid:" + mail.addRelatedFile(file(size)) + "\">";
+        mail.setHtmlBody(html);
+        mail.setPlainBody(c.plain);
+        for (int size : c.attached) ASSERT_TRUE(mail.addFileAttachment(file(size)));
+        if (!c.attached.isEmpty()) mail.setAttachmentFilename(0, QString::fromUtf8("Foto \u00fc.jpg"));
+
+        const QString whole = tmp.filePath("whole.eml");
+        ASSERT_TRUE(mail.writeMime(whole, nullptr)) << c.what;
+        MimeStream stream(mail);
+        ASSERT_TRUE(stream.start(nullptr)) << c.what;
+        QByteArray pieces;
+        const qint64 sizes[] = {1, 3, 4096, 100000, 77};
+        char buffer[100000];
+        qint64 n;
+        for (int i = 0; (n = stream.read(buffer, sizes[i % 5])) > 0; ++i) pieces.append(buffer, n);
+        EXPECT_EQ(n, 0) << c.what << " " << stream.error().toStdString();
+        EXPECT_EQ(stream.read(buffer, sizeof buffer), 0) << c.what;
+        const QByteArray expected = comparable(readFile(whole));
+        EXPECT_EQ(comparable(pieces).toStdString(), expected.toStdString()) << c.what;
     }
 }
 

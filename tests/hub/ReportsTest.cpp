@@ -9,6 +9,7 @@
 
 #include "common/Cipher.h"
 #include "tests/hub/ReportTree.h"
+#include "tests/support/BusyJobPool.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestSupport.h"
 
@@ -233,6 +234,12 @@ TEST_F(Reports, ResultsDoNotDependOnThreadsOrALinkedBaseFolder) {
     const QString one = run(a);
     options.threads = 8;
     EXPECT_EQ(run(b), one);
+    {
+        // With every thread of the job pool taken, the scanning thread reads all files alone.
+        BusyJobPool busy;
+        SharingLogsReport alone;
+        EXPECT_EQ(run(alone), one);
+    }
 
     // The operator's folder may itself be a link (a Documents folder elsewhere): it is walked,
     // and the paths keep the folder's text.

@@ -12,6 +12,7 @@
 #include "hub/server/UploadStore.h"
 #include "platform/Paths.h"
 #include "tests/hub/ServerIpad.h"
+#include "tests/support/BusyJobPool.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -368,6 +369,26 @@ TEST_F(ServerFixture, StartRemovesStaleTemporaryFilesOnly) {
     EXPECT_EQ(logLines().filter("temporary names"),
               QStringList{"Removed 2 unfinished files left under temporary names in " + root + "/"});
     ::close(fd);
+}
+
+// The sweep waits its turn on the job pool: a server stopped before its sweep has begun does not
+// wait for it, and the sweep then neither runs nor logs.
+TEST_F(ServerFixture, AStopBeforeTheSweepHasBegunEndsIt) {
+    server.reset();
+    const QString stale = root + "/Booth 1/s1/.photo.jpg.Ab3xY9.tamsel-tmp";
+    ASSERT_TRUE(tamsel::test::writeFile(stale, "x"));
+    {
+        tamsel::test::BusyJobPool busy;
+        server = std::make_unique<UploadServer>(HubSink{.logMessage = [this](const QString& t) {
+            std::lock_guard<std::mutex> g(m);
+            logs << t;
+        }});
+        start();
+        server->stop();
+    }
+    ASSERT_TRUE(JobPool::shared().waitIdle(30000));
+    EXPECT_TRUE(QFileInfo::exists(stale));
+    EXPECT_TRUE(logLines().filter("temporary names").isEmpty());
 }
 
 TEST_F(ServerFixture, ErrorsAreAnsweredAndLogged) {

@@ -440,3 +440,54 @@ TEST(UploadCommand, RandomCommandsNeverRunPeerText) {
     EXPECT_EQ(runs, rounds);
     QDir::setCurrent(oldCwd);
 }
+
+// The operator's command on every downloaded file may never end (a viewer left open, a copy to
+// a share that hangs): however many such commands run, none holds a thread of the hub, and each
+// is collected once it ends, leaving no zombie.
+TEST(UploadCommand, CommandsThatNeverEndHoldNoThreadEach) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QByteArray sleeper("sleep\0" "3127\0", 11);
+    struct EndSleepers {
+        QByteArray arguments;
+        ~EndSleepers() { tamsel::test::killChildProcesses(arguments); }
+    } endSleepers{sleeper};
+
+    UploadServerConfig cfg;
+    cfg.downloadDir = tmp.path() + "/dl/x";
+    cfg.runCommandOnDownloadedFiles = true;
+    cfg.cmdline = "exec sleep 3127 #";
+    QStringList shown;
+    HubSink sink;  // no runCommand of its own: the store runs the command as the hub does
+    sink.logMessage = [&](const QString& t) { shown << t; };
+    const QByteArray photo = "\xff\xd8 photo";
+    const QByteArray text = Base64Encode(photo).toLatin1();
+
+    const int before = tamsel::test::threadCount();
+    constexpr int kUploads = 200;
+    for (int i = 0; i < kUploads; ++i) {
+        FileMessage f;
+        f.msg = "FILE";
+        f.name = "Booth";
+        f.id = "B";
+        f.path = QStringLiteral("s/p%1.jpg").arg(i);
+        f.md5 = Md5HexOfBuffer(photo);
+        f.data = std::string_view(text.constData(), size_t(text.size()));
+        ASSERT_EQ(storeUploadedFile(f, cfg, sink), "") << i;
+    }
+    ASSERT_TRUE(tamsel::test::waitUntil(
+        [&] { return tamsel::test::childProcesses(sleeper).size() == kUploads; }, 30000));
+    // The one reaper of the program, and room for a thread some other part starts meanwhile.
+    EXPECT_LE(tamsel::test::threadCount(), before + 4);
+    EXPECT_EQ(shown.filter("Running command: exec sleep 3127 # \"").size(), kUploads);
+
+    QList<int> pids;
+    for (const tamsel::test::ChildProcess& c : tamsel::test::childProcesses(sleeper)) pids << c.pid;
+    EXPECT_EQ(tamsel::test::killChildProcesses(sleeper), kUploads);
+    EXPECT_TRUE(tamsel::test::waitUntil(
+        [&] {
+            return std::none_of(pids.begin(), pids.end(),
+                                [](int pid) { return QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); });
+        },
+        30000));
+}

@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -124,6 +125,42 @@ int bindLoopbackTcp(int* port) {
     }
     *port = ntohs(addr.sin_port);
     return fd;
+}
+
+int threadCount() {
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+QList<ChildProcess> childProcesses() {
+    QList<ChildProcess> children;
+    const QByteArray self = QByteArray::number(::getpid());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        if (!number) continue;
+        // "pid (command) state ppid ...": the command may hold blanks and ")", so read after the last ")".
+        const QByteArray stat = readFile(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        const qsizetype close = stat.lastIndexOf(')');
+        if (close < 0) continue;
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (fields.size() < 2 || fields[1] != self || fields[0].isEmpty()) continue;
+        children.append({pid, fields[0][0], readFile(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"))});
+    }
+    return children;
+}
+
+QList<ChildProcess> childProcesses(const QByteArray& arguments) {
+    QList<ChildProcess> matching;
+    for (const ChildProcess& c : childProcesses())
+        if (c.arguments.startsWith(arguments)) matching.append(c);
+    return matching;
+}
+
+int killChildProcesses(const QByteArray& arguments) {
+    int killed = 0;
+    for (const ChildProcess& c : childProcesses(arguments))
+        if (::kill(c.pid, SIGKILL) == 0) ++killed;
+    return killed;
 }
 
 QByteArray readFile(const QString& path) {

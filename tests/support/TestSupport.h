@@ -49,6 +49,22 @@ QString decodeQrWithZbar(const QString& pngPath);
 // ffmpeg fails.
 QString makeClip(const QString& name, const QStringList& args);
 
+// The threads of this process now (the entries of /proc/self/task).
+int threadCount();
+
+// A process whose parent is this process: its pid, its state letter (R, S, Z for a child that
+// has ended and is not collected yet, ...) and its arguments, each ended by a NUL.
+struct ChildProcess {
+    int pid = 0;
+    char state = 0;
+    QByteArray arguments;
+};
+QList<ChildProcess> childProcesses();
+// The children whose arguments start with `arguments`.
+QList<ChildProcess> childProcesses(const QByteArray& arguments);
+// Kills (SIGKILL) the children whose arguments start with `arguments`; returns how many.
+int killChildProcesses(const QByteArray& arguments);
+
 // Runs the current event loop until pred() is true or timeoutMs passes; returns pred().
 template <typename Pred>
 bool waitUntil(Pred pred, int timeoutMs = 5000);
