@@ -167,11 +167,13 @@ struct TcpListener::Impl : std::enable_shared_from_this<TcpListener::Impl> {
     // make room turned out to have its request).
     void wakeAccepting();
     // WhenFull::MakeRoom: ends the connection that has waited longest for its request when it
-    // may go. Ending: one is ending (also one picked before), and its end wakes accepting;
-    // Later: the oldest may go at *when; None: every connection has its request.
-    enum class Room { Ending, Later, None };
+    // may go; forFull: only while the listener is full (else out of descriptors). Ending: one is
+    // ending (also one picked before), and its end wakes accepting; Free: there is room already
+    // (one ended since the caller looked); Later: the oldest may go at *when; None: every
+    // connection has its request.
+    enum class Room { Ending, Free, Later, None };
     bool peerWaits() { return readyNow(acceptor->native_handle(), POLLIN); }  // in the backlog
-    Room makeRoom(const ListenOptions& o, Clock::time_point* when);
+    Room makeRoom(const ListenOptions& o, Clock::time_point* when, bool forFull);
     // Accepting starts again at `when` (replacing an earlier retry).
     void retryAt(Clock::time_point when, std::uint64_t gen);
     bool full() const {

@@ -63,7 +63,7 @@ void TcpListener::Impl::acceptSome(std::uint64_t gen) {
                 // Room is made only for a peer that waits; one that comes later brings us back.
                 startWait(gen);
                 Clock::time_point when;
-                if (peerWaits() && makeRoom(o, &when) == Room::Later) retryAt(when, gen);
+                if (peerWaits() && makeRoom(o, &when, true) == Room::Later) retryAt(when, gen);
             }
             if (full()) return;
             waitingForRoom = false;
@@ -87,7 +87,7 @@ void TcpListener::Impl::acceptSome(std::uint64_t gen) {
                     // waits): one of ours that only waits goes to the waiting peer instead.
                     waitingForRoom = true;  // its end tries again (set first, as above)
                     Clock::time_point oldest;
-                    const Room room = makeRoom(o, &oldest);
+                    const Room room = makeRoom(o, &oldest, false);
                     if (room == Room::Ending) return;
                     if (room == Room::Later) when = std::min(when, oldest);
                 }
@@ -150,11 +150,14 @@ void TcpListener::Impl::wakeAccepting() {
     });
 }
 
-TcpListener::Impl::Room TcpListener::Impl::makeRoom(const ListenOptions& o, Clock::time_point* when) {
+TcpListener::Impl::Room TcpListener::Impl::makeRoom(const ListenOptions& o, Clock::time_point* when,
+                                                    bool forFull) {
     ConnectionPtr oldest;
     {
         std::lock_guard<std::mutex> g(m);
         if (ending > 0) return Room::Ending;  // one at a time: its end is the room
+        // One may have ended since the caller looked: that is the room, and no other goes.
+        if (forFull && int(conns.size()) < o.maxConnections) return Room::Free;
         if (unsettled.empty()) return Room::None;
         Connection* c = unsettled.begin()->second;
         const Clock::time_point mayGo = c->impl().accepted + o.makeRoomAfter;
