@@ -1,7 +1,7 @@
 #include "cam/app/RelayServer.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -142,11 +142,11 @@ RelayResult sendRelayCommand(const QString& path, const QString& text, int timeo
     }
     socket.write(message);
     QByteArray answer;
-    QElapsedTimer clock;
-    clock.start();
-    // The answer is one line; the connection closes after it.
-    while (!answer.contains('\n') && clock.elapsed() < timeoutMs) {
-        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(timeoutMs - clock.elapsed()))) break;
+    // The answer is one line; the connection closes after it. The time left never goes below
+    // 0, which the socket would take for "no limit".
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!answer.contains('\n') && !deadline.hasExpired()) {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(deadline.remainingTime()))) break;
         answer += socket.readAll();
     }
     socket.abort();

@@ -39,8 +39,12 @@ qint64 realMs() {
     return t.elapsed() + 1;
 }
 
+// A handshake time that no wait of a test reaches.
+constexpr int kLongerThanAnyWaitMs = 10 * ScriptedIpad::kAnswerWaitMs;
+
+// Waits for what the link does; the bound only ends a test whose outcome never comes.
 template <typename Pred>
-bool eventually(Pred pred, int timeoutMs = 3000) {
+bool eventually(Pred pred, int timeoutMs = ScriptedIpad::kAnswerWaitMs) {
     QElapsedTimer t;
     t.start();
     while (!pred()) {
@@ -57,8 +61,9 @@ protected:
         link.ctx.nowSecs = [] { return QDateTime::currentSecsSinceEpoch(); };
         link.ctx.config.tcpPort = ports().tcp;
         link.ctx.config.udpPort = ports().udp;
-        link.ctx.config.handshakeTimeoutMs = 600;
-        link.ctx.config.readTimeoutMs = 600;
+        // The handshake and read times stay the link's own (seconds): a loaded machine may hold
+        // a scripted iPad up between its writes for longer than a short one. The cases about
+        // them shorten them.
     }
     void start(QList<QHostAddress> broadcasts = {QHostAddress("10.99.0.255")}) {
         service = std::make_unique<LinkService>(link.ctx, broadcasts);
@@ -143,6 +148,9 @@ TEST_F(LinkServiceTest, AnnouncementsOnTheLan) {
         return Json::parse(datagrams.back());
     };
     setProgramVersionText("1.0");
+    // The link's clock stands still: no announcement falls due by time after the first, so
+    // each later one was made for a change.
+    link.ctx.nowMs = [] { return qint64(1000000); };
     start();
     ASSERT_TRUE(eventually([&] { return count() >= 1; }));
     Json j = last();
@@ -156,12 +164,13 @@ TEST_F(LinkServiceTest, AnnouncementsOnTheLan) {
     EXPECT_FALSE(j.contains("camera"));
     EXPECT_FALSE(j.contains("connected_to"));
 
-    // A camera and an iPad: announced at once, not after the next 6 s.
+    // A camera and an iPad: announced at once, not when the next one falls due.
     ScriptedIpad ipad;
     authorise(ipad, "IPAD-42");
+    ASSERT_TRUE(eventually([&] { return link.shared.deviceId() == "IPAD-42"; }));
     const std::size_t before = count();
     link.connectCamera();
-    ASSERT_TRUE(eventually([&] { return count() > before; }, 2000));
+    ASSERT_TRUE(eventually([&] { return count() > before; }));
     j = last();
     EXPECT_EQ(j["connected_to"], "IPAD-42");
     EXPECT_EQ(j["camera"]["model"], "Simulated Camera");
@@ -192,13 +201,21 @@ TEST_F(LinkServiceTest, OneIpadAtATime) {
 // opens or reopens, never keep the iPad waiting, and each host's pending peers are bounded.
 TEST_F(LinkServiceTest, SilentPeersNeverKeepTheIpadOut) {
     // Long enough that one silent peer holding the only place would outlast every wait below.
-    link.ctx.config.handshakeTimeoutMs = 60000;
+    link.ctx.config.handshakeTimeoutMs = kLongerThanAnyWaitMs;
     start();
     std::vector<std::unique_ptr<ScriptedIpad>> silent;
     // Within the listen backlog, so that connecting never waits, whichever way peers are taken.
+    // Peers accepted together may start in any order (the network core starts each on a thread
+    // of its own), so the first ten are taken one at a time: each has started (its session
+    // shows "Socket connected") before the next connects. None of them is let go yet (eight
+    // from the busiest host), so nothing else changes that text meanwhile.
     for (int i = 0; i < 20; ++i) {
+        if (i < 10) link.display.setLinkStatus(QString());
         silent.push_back(std::make_unique<ScriptedIpad>());
         ASSERT_TRUE(silent.back()->connect(ports().tcp, "127.0.0.1", i % 5 ? "127.0.0.2" : "127.0.0.3"));
+        if (i < 10) {
+            ASSERT_TRUE(eventually([&] { return link.display.state().linkStatus == "Socket connected"; })) << i;
+        }
     }
     ScriptedIpad ipad;
     ASSERT_TRUE(ipad.connect(ports().tcp, "127.0.0.1", "127.0.0.4"));
@@ -212,7 +229,7 @@ TEST_F(LinkServiceTest, SilentPeersNeverKeepTheIpadOut) {
 // The place goes to the first peer that completes the handshake, not the first to connect; a
 // peer that completes it while the place is taken waits until the place is free.
 TEST_F(LinkServiceTest, FirstToShakeHandsTakesThePlace) {
-    link.ctx.config.handshakeTimeoutMs = 60000;
+    link.ctx.config.handshakeTimeoutMs = kLongerThanAnyWaitMs;
     start();
     ScriptedIpad slow, fast;
     const QByteArray slowConnect = frame(connectMessage(link.ctx.config, "seed", "SLOW"));
@@ -278,6 +295,7 @@ TEST_F(LinkServiceTest, HalfFrameOfOnePeerNeverContinuesWithTheNext) {
 }
 
 TEST_F(LinkServiceTest, HostilePeers) {
+    link.ctx.config.readTimeoutMs = 600;
     start();
     // An oversized frame ends the link.
     {
@@ -292,22 +310,6 @@ TEST_F(LinkServiceTest, HostilePeers) {
         authorise(ipad);
         ipad.send(Json{{"SCREEN", 64LL * 1024 * 1024}});
         EXPECT_TRUE(ipad.closedByPeer());
-    }
-    // A peer that never shakes hands is dropped, silent or trickling, so the next one is served.
-    {
-        ScriptedIpad silent;
-        ASSERT_TRUE(silent.connect(ports().tcp));
-        EXPECT_TRUE(silent.closedByPeer(3000));
-        ScriptedIpad trickler;
-        ASSERT_TRUE(trickler.connect(ports().tcp));
-        QElapsedTimer t;
-        t.start();
-        bool closed = false;
-        while (!closed && t.elapsed() < 4000) {
-            trickler.sendBytes("x");
-            closed = trickler.closedByPeer(200);
-        }
-        EXPECT_TRUE(closed);
     }
     // SCREEN before the handshake: its bytes are read and dropped, nothing is shown.
     {
@@ -324,7 +326,7 @@ TEST_F(LinkServiceTest, HostilePeers) {
         ScriptedIpad ipad;
         authorise(ipad);
         ipad.sendBytes(frame(Json{{"SCREEN", 5000}}) + QByteArray(100, 'x'));
-        EXPECT_TRUE(ipad.closedByPeer(3000));
+        EXPECT_TRUE(ipad.closedByPeer());
         EXPECT_TRUE(eventually([&] {
             return link.trace.lines().contains(
                 "ProcessMessage: Error reading JPEG data for {\"SCREEN\":5000}");
@@ -338,6 +340,26 @@ TEST_F(LinkServiceTest, HostilePeers) {
         ipad.sendBytes(QByteArray("{\"cmd\":\"GE") + '\0' + "TPHOTO\"}" + '\0');
         EXPECT_TRUE(ipad.quietFor(200));
         EXPECT_EQ(ipad.reply(Json{{"cmd", "SET"}}), Json({{"error", "camera not connected"}}));
+    }
+    // A peer that never shakes hands is dropped, silent or trickling, so the next one is served
+    // (a link of its own with a short handshake time).
+    service.reset();
+    link.ctx.config.handshakeTimeoutMs = 600;
+    start();
+    {
+        ScriptedIpad silent;
+        ASSERT_TRUE(silent.connect(ports().tcp));
+        EXPECT_TRUE(silent.closedByPeer());
+        ScriptedIpad trickler;
+        ASSERT_TRUE(trickler.connect(ports().tcp));
+        QElapsedTimer t;
+        t.start();
+        bool closed = false;
+        while (!closed && t.elapsed() < ScriptedIpad::kAnswerWaitMs) {
+            trickler.sendBytes("x");
+            closed = trickler.closedByPeer(200);
+        }
+        EXPECT_TRUE(closed);
     }
 }
 

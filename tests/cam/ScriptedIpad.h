@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QString>
@@ -84,8 +85,13 @@ public:
         return sendBytes(b);
     }
 
+    // Waits for what TamselCam sends end as soon as it comes. Their bound only ends a test whose
+    // answer never comes: a loaded machine may take seconds to serve a request (a photo is made
+    // and encoded on the spot).
+    static constexpr int kAnswerWaitMs = 60000;
+
     // The next message, or nothing when none came within timeoutMs (or the link closed).
-    std::optional<Message> read(int timeoutMs = 3000) {
+    std::optional<Message> read(int timeoutMs = kAnswerWaitMs) {
         const qsizetype nul = waitFor([this] { return buffer_.indexOf('\0'); }, timeoutMs);
         if (nul < 0) return std::nullopt;
         Message m;
@@ -102,7 +108,7 @@ public:
         }
         return m;
     }
-    std::optional<Json> reply(const Json& j, int timeoutMs = 3000) {
+    std::optional<Json> reply(const Json& j, int timeoutMs = kAnswerWaitMs) {
         if (!send(j)) return std::nullopt;
         auto m = read(timeoutMs);
         if (!m) return std::nullopt;
@@ -111,7 +117,7 @@ public:
 
     // True once the other side has closed (end of stream or reset) within timeoutMs; bytes that
     // arrive meanwhile are kept.
-    bool closedByPeer(int timeoutMs = 3000) {
+    bool closedByPeer(int timeoutMs = kAnswerWaitMs) {
         return waitFor([this] { return peerClosed_ ? qsizetype(1) : qsizetype(-1); }, timeoutMs) >= 0;
     }
     // Nothing arrives within timeoutMs.
@@ -124,12 +130,13 @@ public:
 private:
     template <typename Check>
     qsizetype waitFor(Check check, int timeoutMs) {
+        const QDeadlineTimer deadline(timeoutMs);
         for (;;) {
             const qsizetype r = check();
             if (r >= 0) return r;
             if (fd_ < 0 || peerClosed_) return -1;
             pollfd p{fd_, POLLIN, 0};
-            const int ready = ::poll(&p, 1, timeoutMs);
+            const int ready = ::poll(&p, 1, int(deadline.remainingTime()));
             if (ready <= 0) return check();
             char chunk[65536];
             const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);

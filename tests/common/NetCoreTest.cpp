@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +19,7 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -122,6 +124,61 @@ struct Scripted : ConnectionHandler {
     }
 };
 
+// A test of a time limit of the core runs in real time, where a loaded machine may hold any
+// thread up for a while. Such a test measures what happened, judges only a run in which its
+// scenario held, and runs the scenario again otherwise, this many times at most.
+constexpr int kScenarioRuns = 10;
+
+// A read as a handler saw it: when, and a count of bytes (that read's, or all so far).
+struct Read {
+    Clock::time_point at;
+    long total;
+};
+
+// How long the machine held this test up while it lived: a thread of its own sleeps a few
+// milliseconds at a time and adds up how much later than asked it woke.
+class StallWatch {
+public:
+    StallWatch()
+        : thread_([this] {
+              while (!stop_) {
+                  const auto asleep = Clock::now();
+                  std::this_thread::sleep_for(5ms);
+                  late_ += (Clock::now() - asleep - 5ms).count();
+              }
+          }) {}
+    ~StallWatch() {
+        stop_ = true;
+        thread_.join();
+    }
+    Millis heldUp() const { return std::chrono::duration_cast<Millis>(Clock::duration(late_.load())); }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<Clock::rep> late_{0};
+    std::thread thread_;
+};
+
+// Whether every window of a minimum-rate watch that began at `opened` or later and ended by
+// `until` held at least `need` bytes, by the reads (each with its own count) its connection's
+// handler saw. A window begins and is judged on the connection's turn, as its reads are, so a
+// read counts in a window exactly when its handler saw it inside; windows last `window` or
+// longer, so it is enough that every stretch of `window` saw `need` bytes. The stretch with
+// fewest bytes begins at `opened` or just after a read.
+bool everyWindowHeld(const std::vector<Read>& reads, Clock::time_point opened, Clock::time_point until,
+                     Millis window, long need) {
+    std::vector<Clock::time_point> starts{opened};
+    for (const Read& r : reads) starts.push_back(r.at);
+    for (const auto from : starts) {
+        if (from + window > until) break;
+        long n = 0;
+        for (const Read& r : reads)
+            if (r.at > from && r.at < from + window) n += r.total;
+        if (n < need) return false;
+    }
+    return true;
+}
+
 // Answers each connection's first line ("...\n") with "echo: " + the line, then closes.
 std::unique_ptr<ConnectionHandler> lineEcho(Connection&) {
     auto h = std::make_unique<Scripted>();
@@ -192,38 +249,92 @@ TEST(NetCore, ThousandsOfIdlePeersDoNotHoldUpOthers) {
     EXPECT_TRUE(waitFor([&] { return listener.liveConnections() == 0; }));
 }
 
+// A sender that keeps its pace is never idle, however long it sends; silence makes it idle once,
+// no earlier than one idle time after its last byte and not long after. Whether the sender kept
+// its pace is up to the machine (a loaded one wakes the sending thread late, or reads late), so
+// each run measures the longest silence the server can have seen, and only a run in which it
+// stayed below the idle time is judged; the scenario runs again otherwise.
 TEST(NetCore, IdleTimerCountsSilenceNotTotalTime) {
-    std::atomic<int> idleCalls{0};
-    std::atomic<long> bytes{0};
-    TcpListener listener([&](Connection&) {
-        auto h = std::make_unique<Scripted>();
-        h->data = [&](Connection&, std::string_view b) { bytes += long(b.size()); };
-        h->idle = [&](Connection& c) {
-            ++idleCalls;
-            c.send("quiet\n");
-            c.close();
-        };
-        return h;
-    });
-    ListenOptions o;
-    o.address = "127.0.0.1";
-    o.limits.idle = 300ms;
-    ASSERT_FALSE(listener.listen(o));
-    Client c(listener.port());
-    // Steady arrival for three idle times: never idle.
-    for (int i = 0; i < 18; ++i) {
-        c.send("a");
-        std::this_thread::sleep_for(50ms);
+    constexpr Millis kIdle = 300ms;
+    Millis longestSilence{0};
+    bool judged = false;
+    for (int attempt = 0; attempt < kScenarioRuns && !judged; ++attempt) {
+        std::mutex m;
+        std::vector<Read> reads;
+        long bytes = 0;
+        std::atomic<int> idleCalls{0};
+        Clock::time_point idleAt{};
+        TcpListener listener([&](Connection&) {
+            auto h = std::make_unique<Scripted>();
+            h->data = [&](Connection&, std::string_view b) {
+                const auto now = Clock::now();
+                std::lock_guard g(m);
+                bytes += long(b.size());
+                reads.push_back({now, bytes});
+            };
+            h->idle = [&](Connection& c) {
+                {
+                    std::lock_guard g(m);
+                    idleAt = Clock::now();
+                }
+                ++idleCalls;
+                c.send("quiet\n");
+                c.close();
+            };
+            return h;
+        });
+        ListenOptions o;
+        o.address = "127.0.0.1";
+        o.limits.idle = kIdle;
+        ASSERT_FALSE(listener.listen(o));
+        // sent[0]: before connecting; sent[k]: before the k-th byte went.
+        std::vector<Clock::time_point> sent{Clock::now()};
+        Client c(listener.port());
+        ASSERT_TRUE(c.ok());
+        // Steady arrival for three idle times: a byte every 50 ms.
+        for (int i = 0; i < 18; ++i) {
+            sent.push_back(Clock::now());
+            c.send("a");  // fails only once the server has closed: a run judged below
+            std::this_thread::sleep_for(50ms);
+        }
+        const int idleWhileSteady = idleCalls.load();
+        // The longest the server went without reading, at most, until the end of the steady
+        // part or its idle call: a read came no later than its handler saw it, and no earlier
+        // than its last byte was sent (reads and the idle call take turns).
+        longestSilence = Millis(0);
+        {
+            std::lock_guard g(m);
+            const auto end = idleWhileSteady ? idleAt : Clock::now();
+            Clock::time_point quietSince = sent[0];
+            for (const Read& r : reads) {
+                if (r.at > end) break;
+                longestSilence = std::max(longestSilence, std::chrono::duration_cast<Millis>(r.at - quietSince));
+                quietSince = sent[std::size_t(r.total)];
+            }
+            longestSilence = std::max(longestSilence, std::chrono::duration_cast<Millis>(end - quietSince));
+        }
+        if (longestSilence >= kIdle) continue;  // the sender did not keep its pace
+        ASSERT_EQ(idleWhileSteady, 0) << "longest silence " << longestSilence.count() << " ms";
+        EXPECT_TRUE(waitFor(
+            [&] {
+                std::lock_guard g(m);
+                return bytes == 18;
+            },
+            30000ms));
+
+        // Then silence: idle once, no earlier than one idle time after the last byte.
+        StallWatch watch;
+        EXPECT_EQ(c.readAll(30000ms), "quiet\n");
+        EXPECT_EQ(idleCalls.load(), 1);
+        std::lock_guard g(m);
+        const auto idleAfter = idleAt - sent.back();
+        EXPECT_GE(idleAfter, kIdle);
+        // And not long after: within 2 s, besides the time the machine held the test up.
+        EXPECT_LT(idleAfter, 2000ms + watch.heldUp());
+        judged = true;
     }
-    EXPECT_EQ(idleCalls.load(), 0);
-    EXPECT_EQ(bytes.load(), 18);
-    // Then silence: idle once, about one idle time later.
-    const auto t0 = Clock::now();
-    EXPECT_EQ(c.readAll(), "quiet\n");
-    const auto waited = Clock::now() - t0;
-    EXPECT_EQ(idleCalls.load(), 1);
-    EXPECT_GE(waited, 150ms);  // the last byte went 50 ms before t0
-    EXPECT_LT(waited, 2000ms);
+    EXPECT_TRUE(judged) << "no run in " << kScenarioRuns << " kept its pace; the last was silent for "
+                        << longestSilence.count() << " ms";
 }
 
 TEST(NetCore, RateWatchJudgesWholeWindowsOfActiveTime) {
@@ -266,35 +377,95 @@ TEST(NetCore, RateWatchJudgesWholeWindowsOfActiveTime) {
     EXPECT_FALSE(off.tooSlow(t0 + 1000000ms));
 }
 
+// Against a minimum of 1000 bytes a second judged over 300 ms windows, a peer sending a byte every
+// 50 ms is dropped and one sending 100 bytes every 50 ms is not. The steady peer keeps its pace
+// only while the machine lets it send and the server read in time, so each run checks from the
+// server's reads that every window the steady peer was judged in held enough bytes, and only
+// such a run is judged on the steady peer; the scenario runs again otherwise.
 TEST(NetCore, TricklingSenderIsDroppedButASteadyOneIsNot) {
-    std::atomic<int> slowCalls{0};
-    TcpListener listener([&](Connection&) {
-        auto h = std::make_unique<Scripted>();
-        h->slow = [&](Connection& c, bool reading) {
-            if (reading) ++slowCalls;
-            c.abort();
+    constexpr Millis kWindow = 300ms;
+    constexpr int kMinRate = 1000;
+    constexpr long kNeed = long(kMinRate) * kWindow.count() / 1000;  // bytes in each window
+    struct Peer {
+        Clock::time_point opened{};
+        char kind = 0;  // its first byte: 's' steady, 't' trickling
+        std::vector<Read> reads;
+        long bytes = 0;
+        int slowReading = 0;
+        Clock::time_point slowAt = Clock::time_point::max();  // its first too-slow call
+    };
+    bool judged = false;
+    for (int attempt = 0; attempt < kScenarioRuns && !judged; ++attempt) {
+        std::mutex m;
+        std::vector<std::shared_ptr<Peer>> peers;
+        auto peerOf = [&](char kind) {
+            std::lock_guard g(m);
+            for (const auto& p : peers)
+                if (p->kind == kind) return std::optional<Peer>(*p);
+            return std::optional<Peer>();
         };
-        return h;
-    });
-    ListenOptions o;
-    o.address = "127.0.0.1";
-    o.limits.idle = 5000ms;
-    o.limits.minBytesPerSecond = 1000;
-    o.limits.rateWindow = 300ms;
-    ASSERT_FALSE(listener.listen(o));
-    Client steady(listener.port()), trickle(listener.port());
-    const QByteArray chunk(100, 's');
-    bool trickleClosed = false;
-    for (int i = 0; i < 40 && !trickleClosed; ++i) {  // 2 kB/s against 1 byte per 25 ms
-        steady.send(chunk);
-        trickle.send("t");
-        trickleClosed = trickle.closedWithin(25ms);
-        std::this_thread::sleep_for(25ms);
+        TcpListener listener([&](Connection&) {
+            auto peer = std::make_shared<Peer>();
+            {
+                std::lock_guard g(m);
+                peer->opened = Clock::now();
+                peers.push_back(peer);
+            }
+            auto h = std::make_unique<Scripted>();
+            h->data = [&, peer](Connection&, std::string_view b) {
+                const auto now = Clock::now();
+                std::lock_guard g(m);
+                if (!peer->kind) peer->kind = b[0];
+                peer->bytes += long(b.size());
+                peer->reads.push_back({now, long(b.size())});
+            };
+            h->slow = [&, peer](Connection& c, bool reading) {
+                {
+                    std::lock_guard g(m);
+                    if (reading) ++peer->slowReading;
+                    peer->slowAt = std::min(peer->slowAt, Clock::now());
+                }
+                c.abort();
+            };
+            return h;
+        });
+        ListenOptions o;
+        o.address = "127.0.0.1";
+        o.limits.idle = 5000ms;
+        o.limits.minBytesPerSecond = kMinRate;
+        o.limits.rateWindow = kWindow;
+        ASSERT_FALSE(listener.listen(o));
+        Client steady(listener.port()), trickle(listener.port());
+        const QByteArray chunk(100, 's');
+        // Both send until the trickling peer is dropped and gone; the bound is only a safety net.
+        bool trickleClosed = false;
+        const auto until = Clock::now() + 30000ms;
+        while (!(trickleClosed && listener.liveConnections() <= 1) && Clock::now() < until) {
+            steady.send(chunk);
+            if (!trickleClosed) trickle.send("t");
+            trickleClosed = trickleClosed || trickle.closedWithin(25ms);
+            std::this_thread::sleep_for(25ms);
+        }
+        // The trickling peer is too slow whatever the machine does.
+        EXPECT_TRUE(trickleClosed);
+        const auto t = peerOf('t');
+        ASSERT_TRUE(t);
+        EXPECT_GE(t->slowReading, 1);
+
+        const bool steadyClosed = steady.closedWithin(0ms);
+        const int live = listener.liveConnections();
+        const auto checked = Clock::now();
+        const auto s = peerOf('s');
+        ASSERT_TRUE(s);
+        // The windows judged until now, or until the steady peer was found too slow (it reads
+        // nothing after that).
+        if (!everyWindowHeld(s->reads, s->opened, std::min(checked, s->slowAt), kWindow, kNeed)) continue;
+        EXPECT_EQ(s->slowReading, 0);
+        EXPECT_FALSE(steadyClosed);
+        EXPECT_EQ(live, 1);
+        judged = true;
     }
-    EXPECT_TRUE(trickleClosed);
-    EXPECT_GE(slowCalls.load(), 1);
-    EXPECT_FALSE(steady.closedWithin(0ms));
-    EXPECT_EQ(listener.liveConnections(), 1);
+    EXPECT_TRUE(judged) << "the steady peer never kept its pace in " << kScenarioRuns << " runs";
 }
 
 TEST(NetCore, FilesGoOutWithTheirHeaderAndSlowReadersAreDropped) {
