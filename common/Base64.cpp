@@ -45,23 +45,23 @@ constexpr Base64Table kTable;
 // returns how many characters were consumed (a multiple of 32), writing three bytes for every
 // four. Stops at the first block holding anything outside the alphabet.
 __attribute__((target("avx2"))) std::size_t decodeAvx2(const unsigned char* in, std::size_t n, unsigned char* out) {
-    const __m256i shiftLut = _mm256_setr_epi8(0, 0, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 19, 4,
-                                              -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i shiftLut = _mm256_setr_epi8(0, 0, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 19, 4, -65,
+                                              -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
     const __m256i maskLut = _mm256_setr_epi8(
         char(0xA8), char(0xF8), char(0xF8), char(0xF8), char(0xF8), char(0xF8), char(0xF8), char(0xF8), char(0xF8),
         char(0xF8), char(0xF0), char(0x54), char(0x50), char(0x50), char(0x50), char(0x54), char(0xA8), char(0xF8),
         char(0xF8), char(0xF8), char(0xF8), char(0xF8), char(0xF8), char(0xF8), char(0xF8), char(0xF8), char(0xF0),
         char(0x54), char(0x50), char(0x50), char(0x50), char(0x54));
-    const __m256i bitposLut = _mm256_setr_epi8(0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, char(0x80), 0, 0, 0, 0, 0, 0,
-                                               0, 0, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, char(0x80), 0, 0, 0, 0,
-                                               0, 0, 0, 0);
+    const __m256i bitposLut =
+        _mm256_setr_epi8(0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, char(0x80), 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x02, 0x04,
+                         0x08, 0x10, 0x20, 0x40, char(0x80), 0, 0, 0, 0, 0, 0, 0, 0);
     const __m256i nibble = _mm256_set1_epi8(0x0F);
     const __m256i slash = _mm256_set1_epi8(0x2F);
     const __m256i sixteen = _mm256_set1_epi8(16);
     const __m256i pack1 = _mm256_set1_epi32(0x01400140);
     const __m256i pack2 = _mm256_set1_epi32(0x00011000);
-    const __m256i order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2, 1, 0, 6, 5, 4,
-                                           10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2, 1, 0, 6, 5, 4, 10,
+                                           9, 8, 14, 13, 12, -1, -1, -1, -1);
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
     const __m256i store = _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0);
     std::size_t done = 0;
@@ -213,9 +213,7 @@ QString Base64Encode(const QByteArray& bytes) {
     return Base64Encode(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-QString Base64EncodeString(const QString& text) {
-    return Base64Encode(tamsel::toWindows1252(text));
-}
+QString Base64EncodeString(const QString& text) { return Base64Encode(tamsel::toWindows1252(text)); }
 
 bool Base64Decode(const char* data, std::size_t length, void* buffer, std::size_t* size) {
     if (!data || !size) return false;

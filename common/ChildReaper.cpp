@@ -1,14 +1,14 @@
 #include "common/ChildReaper.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdint>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <thread>
 
 namespace tamsel {
 

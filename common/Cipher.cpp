@@ -9,12 +9,12 @@
 
 #include <openssl/evp.h>
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <memory>
 
 namespace tamsel {
 
@@ -86,7 +86,8 @@ QString EncryptString(const QString& text) {
 QString DecryptString(const QString& hex) {
     const QByteArray digits = hex.toLatin1();
     std::string bytes;
-    if (!tamsel::cipher::decodeHex(std::string_view(digits.constData(), size_t(digits.size())), bytes)) return QString();
+    if (!tamsel::cipher::decodeHex(std::string_view(digits.constData(), size_t(digits.size())), bytes))
+        return QString();
     const QByteArray cipher(bytes.data(), qsizetype(bytes.size()));
     QByteArray plain;
     if (!ChaCha20Xor(cipherParams().key, cipherParams().nonce, 0, cipher, plain)) return QString();

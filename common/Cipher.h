@@ -58,7 +58,7 @@ QString HtmlEncodeNonAscii(const QString& text);
 // returns false when key (32 bytes) or nonce (12 bytes) has the wrong size.
 QString CipherKeyHex();
 QString CipherNonceHex();
-bool ChaCha20Xor(const QByteArray& key, const QByteArray& nonce, std::uint32_t counter,
-                 const QByteArray& in, QByteArray& out);
+bool ChaCha20Xor(const QByteArray& key, const QByteArray& nonce, std::uint32_t counter, const QByteArray& in,
+                 QByteArray& out);
 
 }  // namespace tamsel

@@ -1,7 +1,7 @@
 #include "common/CurlClient.h"
 
-#include <QFile>
 #include <curl/curl.h>
+#include <QFile>
 #include <mutex>
 
 namespace tamsel {
@@ -47,10 +47,8 @@ bool CurlResult::unreachable() const {
     case CURLE_OPERATION_TIMEDOUT:
     case CURLE_GOT_NOTHING:
     case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-        return true;
-    default:
-        return false;
+    case CURLE_RECV_ERROR: return true;
+    default: return false;
     }
 }
 
@@ -66,13 +64,15 @@ CurlTransfer::CurlTransfer(const CurlSettings& settings) {
     curl_ = curl_easy_init();
     if (!curl_) return;
     curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
-    if (settings.connectTimeoutSeconds > 0) curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, settings.connectTimeoutSeconds);
+    if (settings.connectTimeoutSeconds > 0)
+        curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, settings.connectTimeoutSeconds);
     if (settings.totalTimeoutSeconds > 0) curl_easy_setopt(curl_, CURLOPT_TIMEOUT, settings.totalTimeoutSeconds);
     if (settings.stallSeconds > 0) {
         curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, settings.stallSeconds);
     }
-    if (!settings.caFile.isEmpty()) curl_easy_setopt(curl_, CURLOPT_CAINFO, QFile::encodeName(settings.caFile).constData());
+    if (!settings.caFile.isEmpty())
+        curl_easy_setopt(curl_, CURLOPT_CAINFO, QFile::encodeName(settings.caFile).constData());
     curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
     if (settings.cancel) {
@@ -94,10 +94,14 @@ void CurlTransfer::setUrl(const QByteArray& url, const char* protocols) {
 #else
     long mask = 0;
     for (const QByteArray& name : QByteArray(protocols).split(',')) {
-        if (name == "http") mask |= CURLPROTO_HTTP;
-        else if (name == "https") mask |= CURLPROTO_HTTPS;
-        else if (name == "smtp") mask |= CURLPROTO_SMTP;
-        else if (name == "smtps") mask |= CURLPROTO_SMTPS;
+        if (name == "http")
+            mask |= CURLPROTO_HTTP;
+        else if (name == "https")
+            mask |= CURLPROTO_HTTPS;
+        else if (name == "smtp")
+            mask |= CURLPROTO_SMTP;
+        else if (name == "smtps")
+            mask |= CURLPROTO_SMTPS;
     }
     curl_easy_setopt(curl_, CURLOPT_PROTOCOLS, mask);
 #endif

@@ -31,7 +31,7 @@ struct curl_slist;
 namespace tamsel {
 
 struct CurlSettings {
-    QString caFile;  // certificates that sign the server's; empty: the system's
+    QString caFile;                  // certificates that sign the server's; empty: the system's
     long connectTimeoutSeconds = 0;  // 0: libcurl's own limit
     long totalTimeoutSeconds = 0;    // the whole transfer; 0: none
     // A transfer that moves no byte for this long is given up; 0: no such limit.
@@ -41,8 +41,8 @@ struct CurlSettings {
 };
 
 struct CurlResult {
-    int code = 0;   // libcurl's result code (CURLcode); 0 is success
-    QString error;  // why the transfer failed: libcurl's detailed text, else its text for the code
+    int code = 0;      // libcurl's result code (CURLcode); 0 is success
+    QString error;     // why the transfer failed: libcurl's detailed text, else its text for the code
     long osError = 0;  // the system's error number of the failure, when there is one
     bool ok() const { return code == 0; }
     // No connection, host unknown, or no answer in time.
@@ -64,7 +64,7 @@ public:
 
     // protocols: libcurl's comma-separated names ("https", "smtp,smtps").
     void setUrl(const QByteArray& url, const char* protocols);
-    void setUserAgent(const QByteArray& agent);  // none sent when empty
+    void setUserAgent(const QByteArray& agent);         // none sent when empty
     void setHeaders(const QList<QByteArray>& headers);  // "Name: value"; "Name:" drops a default one
     void setMailRecipients(const QList<QByteArray>& recipients);
     // The reply body into *body; one longer than maxBytes ends the transfer (an error).

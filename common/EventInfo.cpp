@@ -23,8 +23,7 @@ std::mutex& counterMutex() {
 
 // Only strings stored whole (empty, or of even length ending in their zero character);
 // expandable ones are taken as written.
-constexpr RegSettingTexts kEventInfoTexts{
-    .longest = kEventInfoMaxChars, .expandStrings = true, .wholeOnly = true};
+constexpr RegSettingTexts kEventInfoTexts{.longest = kEventInfoMaxChars, .expandStrings = true, .wholeOnly = true};
 
 const QString kPrintCounter = QStringLiteral("PrintCounter");
 
@@ -47,8 +46,7 @@ const RegSettingsTable<EventValues>& eventInfoTable() {
         {
             {"PrintTemplateName", &EventValues::printTemplateName, kReadOnlySetting},
             {"EventName", &EventValues::eventName},
-            {"EventString1 .. EventString5",
-             RegSettingAccessor<EventValues>{readEventStrings, writeEventStrings}},
+            {"EventString1 .. EventString5", RegSettingAccessor<EventValues>{readEventStrings, writeEventStrings}},
             {"PrintCounter", &EventValues::printCounter},  // read as signed
         },
         kEventInfoTexts};
@@ -63,9 +61,7 @@ void ReadEventInfo() {
     values().with([&](EventValues& v) { eventInfoTable().read(key, v); });
 }
 
-bool WriteEventInfo(const EventValues& v) {
-    return eventInfoTable().writeKey(QString::fromLatin1(kEventInfoKey), v);
-}
+bool WriteEventInfo(const EventValues& v) { return eventInfoTable().writeKey(QString::fromLatin1(kEventInfoKey), v); }
 
 int UpdatePrintCounter(int count) {
     std::lock_guard counterLock(counterMutex());
@@ -86,13 +82,9 @@ int UpdatePrintCounter(int count) {
     return 0;
 }
 
-EventValues GetEventValues() {
-    return values().get();
-}
+EventValues GetEventValues() { return values().get(); }
 
-void SetEventValues(const EventValues& v) {
-    values().set(v);
-}
+void SetEventValues(const EventValues& v) { values().set(v); }
 
 std::recursive_mutex& PrinterSettingsMutex() {
     static std::recursive_mutex m;

@@ -10,14 +10,14 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 extern char** environ;
@@ -241,7 +241,9 @@ void CSortStringArray::Sort() {
     std::stable_sort(begin(), end(), [](const QString& a, const QString& b) { return CompareNoCaseAscii(a, b) < 0; });
 }
 
-bool IsJpegFileName(const QString& name) { return name.right(4).compare(QLatin1String(".jpg"), Qt::CaseInsensitive) == 0; }
+bool IsJpegFileName(const QString& name) {
+    return name.right(4).compare(QLatin1String(".jpg"), Qt::CaseInsensitive) == 0;
+}
 
 bool IsMovieFileName(const QString& name) {
     const QString ext = name.right(4);

@@ -23,7 +23,8 @@ int FindEncoderClsid(const QString& mimeType, QByteArray* format) {
     // The writer's format name whose MIME type this is.
     const QMimeDatabase db;
     for (const QByteArray& f : QImageWriter::supportedImageFormats()) {
-        const QMimeType m = db.mimeTypeForFile(QStringLiteral("x.") + QString::fromLatin1(f), QMimeDatabase::MatchExtension);
+        const QMimeType m =
+            db.mimeTypeForFile(QStringLiteral("x.") + QString::fromLatin1(f), QMimeDatabase::MatchExtension);
         if (m.name() == mimeType || m.aliases().contains(mimeType)) {
             if (format) *format = f;
             return index;

@@ -59,9 +59,7 @@ private:
 };
 
 // Runs job on the programs' pool.
-inline void runBlockingJob(std::function<void()> job) {
-    JobPool::shared().run(std::move(job));
-}
+inline void runBlockingJob(std::function<void()> job) { JobPool::shared().run(std::move(job)); }
 
 // The same, for an owner that must wait for its job before what the job uses goes (a dialog
 // whose destructor cancels and waits): the future is ready once the job has ended, and carries

@@ -17,9 +17,7 @@ bool JsonNestsDeeperThan(std::string_view text, int maxDepth) {
             continue;
         }
         switch (c) {
-        case '"':
-            inString = true;
-            break;
+        case '"': inString = true; break;
         case '{':
         case '[':
             if (++depth > maxDepth) return true;
@@ -28,8 +26,7 @@ bool JsonNestsDeeperThan(std::string_view text, int maxDepth) {
         case ']':
             if (depth > 0) --depth;
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return false;

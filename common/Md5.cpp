@@ -30,13 +30,13 @@ inline void store32(unsigned char* p, std::uint32_t v) {
 #define MD5_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
 #define MD5_H(x, y, z) ((x) ^ (y) ^ (z))
 #define MD5_I(x, y, z) ((y) ^ ((x) | ~(z)))
-#define MD5_STEP(f, a, b, c, d, x, t, s) \
+#define MD5_STEP(f, a, b, c, d, x, t, s)   \
     (a) += ((x) + (t)) + f((b), (c), (d)); \
     (a) = rotl((a), (s)) + (b)
 // G as two independent terms added separately: (b & d) + (c & ~d) needs no chain through d^c.
 #define MD5_STEP_G(a, b, c, d, x, t, s) \
-    (a) += ((x) + (t)) + ((c) & ~(d)); \
-    (a) += (b) & (d); \
+    (a) += ((x) + (t)) + ((c) & ~(d));  \
+    (a) += (b) & (d);                   \
     (a) = rotl((a), (s)) + (b)
 
 void MD5Transform(std::uint32_t state[4], const unsigned char* block, std::size_t blocks) {

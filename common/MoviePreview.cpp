@@ -245,8 +245,8 @@ int GetVideoFrameBitmap(qint64 position, QImage* image, int maxWidth, int maxHei
 
     QImage out(int(ow), int(oh), QImage::Format_RGB32);
     if (out.isNull()) return AVERROR(ENOMEM);
-    SwsContext* sws = sws_getContext(fw, fh, AVPixelFormat(best->format), int(ow), int(oh), AV_PIX_FMT_BGRA,
-                                     SWS_AREA, nullptr, nullptr, nullptr);
+    SwsContext* sws = sws_getContext(fw, fh, AVPixelFormat(best->format), int(ow), int(oh), AV_PIX_FMT_BGRA, SWS_AREA,
+                                     nullptr, nullptr, nullptr);
     if (!sws) return kVideoUnexpected;
     uint8_t* dst[4] = {out.bits(), nullptr, nullptr, nullptr};
     int dstStride[4] = {int(out.bytesPerLine()), 0, 0, 0};

@@ -8,7 +8,8 @@ QList<QHostAddress> localBroadcastAddresses() {
     QList<QHostAddress> out;
     for (const QNetworkInterface& nic : QNetworkInterface::allInterfaces()) {
         const auto f = nic.flags();
-        if (!(f & QNetworkInterface::IsUp) || !(f & QNetworkInterface::IsRunning) || (f & QNetworkInterface::IsLoopBack))
+        if (!(f & QNetworkInterface::IsUp) || !(f & QNetworkInterface::IsRunning) ||
+            (f & QNetworkInterface::IsLoopBack))
             continue;
         for (const QNetworkAddressEntry& e : nic.addressEntries()) {
             const QHostAddress ip = e.ip();

@@ -118,10 +118,10 @@ void AddStandardTokensAt(TokenMap& map, std::time_t now, TokenFlavor flavor) {
     auto fmt = [&](const char* f, const std::tm& tm) { return FormatTokenTime(QString::fromLatin1(f), tm, loc); };
 
     static const char* const percentKeys[][2] = {
-        {"%d", "%y%m%d"}, {"%Y", "%Y"}, {"%y", "%y"},     {"%m", "%m"}, {"%b", "%b"}, {"%B", "%B"},
-        {"%a", "%a"},     {"%A", "%A"}, {"%D", "%d"},     {"%W", "%W"}, {"%t", "%H%M%S"}, {"%H", "%H"},
-        {"%I", "%I"},     {"%j", "%j"}, {"%p", "%p"},     {"%M", "%M"}, {"%S", "%S"}, {"%x", "%x"},
-        {"%X", "%X"},     {"%z", "%z"}, {"%l", "%#c"},    {"%L", "%#x"},
+        {"%d", "%y%m%d"}, {"%Y", "%Y"}, {"%y", "%y"},  {"%m", "%m"},  {"%b", "%b"},     {"%B", "%B"},
+        {"%a", "%a"},     {"%A", "%A"}, {"%D", "%d"},  {"%W", "%W"},  {"%t", "%H%M%S"}, {"%H", "%H"},
+        {"%I", "%I"},     {"%j", "%j"}, {"%p", "%p"},  {"%M", "%M"},  {"%S", "%S"},     {"%x", "%x"},
+        {"%X", "%X"},     {"%z", "%z"}, {"%l", "%#c"}, {"%L", "%#x"},
     };
     for (const auto& k : percentKeys) map.insert(QString::fromLatin1(k[0]), fmt(k[1], t));
 
@@ -158,7 +158,8 @@ void AddStandardTokensAt(TokenMap& map, std::time_t now, TokenFlavor flavor) {
         map.insert(QStringLiteral("{printTemplateName}"), ev.printTemplateName);
         map.insert(QStringLiteral("{eventName}"), ev.eventName);
         for (int i = 0; i < 5; ++i) map.insert(QStringLiteral("{eventString%1}").arg(i + 1), ev.eventStrings[i]);
-        map.insert(QStringLiteral("{printQuotaUsed}"), ev.printCounter <= 0 ? QStringLiteral("1") : QStringLiteral("0"));
+        map.insert(QStringLiteral("{printQuotaUsed}"),
+                   ev.printCounter <= 0 ? QStringLiteral("1") : QStringLiteral("0"));
         map.insert(QStringLiteral("{eventPrintCounter}"), QString::number(ev.printCounter));
     }
 }
@@ -304,12 +305,8 @@ TokenResult leftOrRight(const TokenCall& call, bool left) {
     return left ? text.left(*n) : text.right(*n);
 }
 
-TokenResult evalLeft(const TokenCall& call) {
-    return leftOrRight(call, true);
-}
-TokenResult evalRight(const TokenCall& call) {
-    return leftOrRight(call, false);
-}
+TokenResult evalLeft(const TokenCall& call) { return leftOrRight(call, true); }
+TokenResult evalRight(const TokenCall& call) { return leftOrRight(call, false); }
 
 // {mid,start,count,text}.
 TokenResult evalMid(const TokenCall& call) {
@@ -341,9 +338,8 @@ TokenResult evalField(const TokenCall& call) {
     const qsizetype comma = token.indexOf(u',', at);
     if (comma < 0) return std::nullopt;
     if (*n < 1) return QString();
-    return fieldOf(*n, inner(token, comma + 1), [](QChar c) {
-        return c == u' ' || c == u'_' || c == u'-' || c == u'.' || c == u'/' || c == u'\\';
-    });
+    return fieldOf(*n, inner(token, comma + 1),
+                   [](QChar c) { return c == u' ' || c == u'_' || c == u'-' || c == u'.' || c == u'/' || c == u'\\'; });
 }
 
 // {field2,n,separator,text}.
@@ -395,12 +391,8 @@ TokenResult evalHulaEncode(const TokenCall& call) {
     return out;
 }
 
-TokenResult evalLower(const TokenCall& call) {
-    return lowerAscii(call.args());
-}
-TokenResult evalUpper(const TokenCall& call) {
-    return ToUpperInvariant(call.args());
-}
+TokenResult evalLower(const TokenCall& call) { return lowerAscii(call.args()); }
+TokenResult evalUpper(const TokenCall& call) { return ToUpperInvariant(call.args()); }
 
 // {capitalize,text}: lower case with its first letter upper case.
 TokenResult evalCapitalize(const TokenCall& call) {
@@ -443,17 +435,11 @@ TokenResult compareOrContain(const TokenCall& call, bool compare) {
     return yes ? QStringLiteral("1") : QString();
 }
 
-TokenResult evalCompare(const TokenCall& call) {
-    return compareOrContain(call, true);
-}
-TokenResult evalContains(const TokenCall& call) {
-    return compareOrContain(call, false);
-}
+TokenResult evalCompare(const TokenCall& call) { return compareOrContain(call, true); }
+TokenResult evalContains(const TokenCall& call) { return compareOrContain(call, false); }
 
 // {tinyUrl,url}: the service's short link.
-TokenResult evalTinyUrl(const TokenCall& call) {
-    return ShortenUrl(call.args());
-}
+TokenResult evalTinyUrl(const TokenCall& call) { return ShortenUrl(call.args()); }
 
 // ---- The table of functions
 
@@ -552,9 +538,9 @@ void replaceFrom(QString& text, qsizetype from, const QString& token, const QStr
 struct Scan {
     qsizetype base;
     qsizetype p;
-    qsizetype close = -1;    // the first "}" at or after the last o, while the text is unchanged
-    qsizetype o = -1;        // the token waiting for its nested scan
-    bool waiting = false;    // a nested scan started at a "{" inside the token at o runs above
+    qsizetype close = -1;  // the first "}" at or after the last o, while the text is unchanged
+    qsizetype o = -1;      // the token waiting for its nested scan
+    bool waiting = false;  // a nested scan started at a "{" inside the token at o runs above
 };
 
 void evaluate(QString& text, TokenFlavor flavor) {
@@ -623,13 +609,9 @@ Locked<ShortenerSettings>& shortenerSettings() {
 
 }  // namespace
 
-void SetShortenerSettings(const ShortenerSettings& settings) {
-    shortenerSettings().set(settings);
-}
+void SetShortenerSettings(const ShortenerSettings& settings) { shortenerSettings().set(settings); }
 
-ShortenerSettings GetShortenerSettings() {
-    return shortenerSettings().get();
-}
+ShortenerSettings GetShortenerSettings() { return shortenerSettings().get(); }
 
 void SetMap2TamselDidav(bool on) {
     shortenerSettings().with([&](ShortenerSettings& s) { s.map2TamselDidav = on; });

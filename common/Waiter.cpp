@@ -44,9 +44,7 @@ void Waiter::restart() {
     woken_ = false;
 }
 
-bool Waiter::stopped() const {
-    return lockedCopy(mutex_, stopped_);
-}
+bool Waiter::stopped() const { return lockedCopy(mutex_, stopped_); }
 
 void WorkerThread::bindToWaiter(std::shared_ptr<Waiter>& waiter, std::function<bool()>& run) {
     if (!run) run = [] { return true; };

@@ -23,8 +23,7 @@ int main(int argc, char** argv) {
         tamsel::hub::CTamselHubDlg dlg(broadcastAddresses);
         // SIGTERM and SIGINT close the window as its Close button does; that close asks nothing,
         // so a further signal has nothing to discard.
-        tamsel::onTerminationSignal(
-            tamsel::closeWindowAction(&dlg, [&dlg](tamsel::SignalClose) { dlg.reject(); }));
+        tamsel::onTerminationSignal(tamsel::closeWindowAction(&dlg, [&dlg](tamsel::SignalClose) { dlg.reject(); }));
         dlg.exec();
         tamsel::onTerminationSignal({});
     }

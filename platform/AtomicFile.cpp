@@ -40,8 +40,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
     return writeImpl(path, data, -1, error);
 }
 
-bool writeFileAtomically(const QString& path, const QByteArray& data, QFileDevice::Permissions perms,
-                         QString* error) {
+bool writeFileAtomically(const QString& path, const QByteArray& data, QFileDevice::Permissions perms, QString* error) {
     return writeImpl(path, data, modeOf(perms), error);
 }
 

@@ -1,17 +1,17 @@
 #include "platform/AtomicWrite.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <mutex>
 #include <set>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tamsel {
 
@@ -20,9 +20,7 @@ namespace {
 constexpr std::string_view kTempSuffix = ".tamsel-tmp";
 constexpr std::size_t kMaxNameBytes = 200;  // of the target's name inside the temporary name
 
-bool isRandomChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
+bool isRandomChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
 // The process's umask, read without changing it (umask() itself would change it for a moment
 // under other threads that create files).
@@ -190,16 +188,17 @@ bool writeFileAtomicallyRaw(const std::string& path, const char* data, std::size
     if (exists && options.refuseReadOnly && S_ISREG(st.st_mode) &&
         ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0))
         return fail(EACCES);
-    const mode_t mode = options.mode >= 0                 ? mode_t(options.mode) & 07777
+    const mode_t mode = options.mode >= 0               ? mode_t(options.mode) & 07777
                         : exists && S_ISREG(st.st_mode) ? st.st_mode & 07777
-                                                          : 0666 & ~processUmask();
+                                                        : 0666 & ~processUmask();
 
     removeStaleTemps(folder);
 
     // mkostemps makes the file owner-only. The lock tells cleaners in other processes that the
     // file is being written; one that took the file between its making and the lock has removed
     // it, and the next name is tried.
-    const std::string prefix = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "." + cutName(name);
+    const std::string prefix =
+        (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "." + cutName(name);
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {

@@ -69,17 +69,11 @@ QString findNoCase(const QString& folder, const QString& name) {
     return {};
 }
 
-QString documentsFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-}
+QString documentsFolder() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
 
-QString desktopFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-}
+QString desktopFolder() { return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation); }
 
-QString profileFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
-}
+QString profileFolder() { return QStandardPaths::writableLocation(QStandardPaths::HomeLocation); }
 
 QString computerName() {
     const QString n = QSysInfo::machineHostName();

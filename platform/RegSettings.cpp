@@ -7,11 +7,10 @@ std::optional<int> readRegSettingNumber(const RegKey& key, const QString& name) 
     return std::nullopt;
 }
 
-std::optional<QString> readRegSettingText(const RegKey& key, const QString& name,
-                                          const RegSettingTexts& texts, const RegSettingRule& rule) {
+std::optional<QString> readRegSettingText(const RegKey& key, const QString& name, const RegSettingTexts& texts,
+                                          const RegSettingRule& rule) {
     const RegType type = key.typeOf(name);
-    if (type != RegType::String && !(texts.expandStrings && type == RegType::ExpandString))
-        return std::nullopt;
+    if (type != RegType::String && !(texts.expandStrings && type == RegType::ExpandString)) return std::nullopt;
     if (texts.wholeOnly && !key.value(name)->terminated) return std::nullopt;
     std::optional<QString> v = key.string(name);
     if (!v || v->size() > texts.longest) return std::nullopt;

@@ -89,8 +89,8 @@ inline constexpr RegSettingTexts kAnyLengthTexts{.longest = std::numeric_limits<
 
 // The per-value steps of the loops (one copy for every table).
 std::optional<int> readRegSettingNumber(const RegKey& key, const QString& name);
-std::optional<QString> readRegSettingText(const RegKey& key, const QString& name,
-                                          const RegSettingTexts& texts, const RegSettingRule& rule);
+std::optional<QString> readRegSettingText(const RegKey& key, const QString& name, const RegSettingTexts& texts,
+                                          const RegSettingRule& rule);
 RegValue regSettingTextValue(const QString& value, const RegSettingRule& rule);
 
 template <class S>
@@ -116,8 +116,7 @@ public:
                     } else {
                         if (e.rule.resetFirst) settings.*target = defaultOf(target);
                         if constexpr (std::is_same_v<T, bool S::*>) {
-                            if (std::optional<int> v = readRegSettingNumber(key, name))
-                                settings.*target = *v != 0;
+                            if (std::optional<int> v = readRegSettingNumber(key, name)) settings.*target = *v != 0;
                         } else if constexpr (std::is_same_v<T, int S::*>) {
                             int& value = settings.*target;
                             if (std::optional<int> v = readRegSettingNumber(key, name)) value = *v;

@@ -8,12 +8,12 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
-#include <algorithm>
-#include <span>
-#include <vector>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <algorithm>
+#include <span>
+#include <vector>
 
 namespace tamsel {
 
@@ -191,7 +191,8 @@ bool parseHexBytes(std::span<const QStringView> pieces, QByteArray& out) {
         while (r.atSpace()) r.next();
         uint v = 0;
         int digits = 0;
-        for (int d; !r.atEnd() && (d = hexDigit(r.peek())) >= 0; r.next(), ++digits) v = std::min(v * 16 + uint(d), 256u);
+        for (int d; !r.atEnd() && (d = hexDigit(r.peek())) >= 0; r.next(), ++digits)
+            v = std::min(v * 16 + uint(d), 256u);
         while (r.atSpace()) r.next();
         if (digits == 0 || v > 255 || (!r.atEnd() && r.peek() != u',')) {
             out.clear();
@@ -341,8 +342,7 @@ QByteArray formatRegFile(const QString& keyPath, const RegValueMap& values) {
             line += hexList(le, line.size());
             break;
         }
-        case RegType::None:
-            continue;
+        case RegType::None: continue;
         }
         out += line;
         out += '\n';
@@ -370,8 +370,10 @@ bool parseRegFile(const QByteArray& text, RegValueMap& out) {
         QStringView l = continued ? raw.trimmed() : raw;
         const bool goesOn = l.endsWith(u'\\') && (continued || l.contains(QLatin1String("=hex")));
         if (goesOn) l.chop(1);
-        if (continued) line.more.push_back(l);
-        else line.first = l;
+        if (continued)
+            line.more.push_back(l);
+        else
+            line.first = l;
         continued = goesOn;
         if (goesOn) continue;
         readLine(std::move(line), out, sawHeader);
@@ -391,8 +393,7 @@ RegKey RegKey::open(const QString& keyPath) {
         StoreLock lock;
         QDir().mkpath(QFileInfo(file).absolutePath());
         QFile::setPermissions(regStoreRoot(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        if (!QFileInfo::exists(file))
-            writeFileAtomically(file, formatRegFile(k.path_, {}), kOwnerOnly);
+        if (!QFileInfo::exists(file)) writeFileAtomically(file, formatRegFile(k.path_, {}), kOwnerOnly);
     }
     k.reload();
     k.valid_ = QFileInfo::exists(file);
@@ -436,8 +437,7 @@ std::optional<std::uint64_t> RegKey::qword(const QString& name) const {
 
 std::optional<QString> RegKey::string(const QString& name) const {
     auto it = values_.find(name);
-    if (it == values_.end() ||
-        (it->second.type != RegType::String && it->second.type != RegType::ExpandString))
+    if (it == values_.end() || (it->second.type != RegType::String && it->second.type != RegType::ExpandString))
         return std::nullopt;
     return it->second.text;
 }
@@ -469,12 +469,8 @@ bool RegKey::setValues(const RegValueMap& changes) {
     return ok;
 }
 
-bool RegKey::setValue(const QString& name, const RegValue& v) {
-    return setValues(RegValueMap{{name, v}});
-}
+bool RegKey::setValue(const QString& name, const RegValue& v) { return setValues(RegValueMap{{name, v}}); }
 
-bool RegKey::deleteValue(const QString& name) {
-    return setValues(RegValueMap{{name, RegValue{}}});
-}
+bool RegKey::deleteValue(const QString& name) { return setValues(RegValueMap{{name, RegValue{}}}); }
 
 }  // namespace tamsel

@@ -19,8 +19,8 @@ enum class RegType { None, String, ExpandString, Binary, Dword, Qword, MultiStri
 
 struct RegValue {
     RegType type = RegType::None;
-    QString text;      // String, ExpandString, MultiString (entries joined by '\0')
-    QByteArray bytes;  // Binary
+    QString text;              // String, ExpandString, MultiString (entries joined by '\0')
+    QByteArray bytes;          // Binary
     std::uint64_t number = 0;  // Dword, Qword
     // String and ExpandString: false when the stored data (a hex form written by other
     // software) is of odd length or lacks its terminating zero character; bytes then keep the
@@ -37,9 +37,7 @@ struct RegValue {
 
 // Value names compare without regard to case, as the registry's do.
 struct RegNameLess {
-    bool operator()(const QString& a, const QString& b) const {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    }
+    bool operator()(const QString& a, const QString& b) const { return a.compare(b, Qt::CaseInsensitive) < 0; }
 };
 using RegValueMap = std::map<QString, RegValue, RegNameLess>;
 
@@ -59,10 +57,10 @@ public:
 
     RegType typeOf(const QString& name) const;
     std::optional<RegValue> value(const QString& name) const;
-    std::optional<std::uint32_t> dword(const QString& name) const;   // only when stored as DWORD
-    std::optional<std::uint64_t> qword(const QString& name) const;   // only when stored as QWORD
-    std::optional<QString> string(const QString& name) const;        // String or ExpandString
-    std::optional<QByteArray> binary(const QString& name) const;     // only when stored as Binary
+    std::optional<std::uint32_t> dword(const QString& name) const;  // only when stored as DWORD
+    std::optional<std::uint64_t> qword(const QString& name) const;  // only when stored as QWORD
+    std::optional<QString> string(const QString& name) const;       // String or ExpandString
+    std::optional<QByteArray> binary(const QString& name) const;    // only when stored as Binary
     const RegValueMap& values() const { return values_; }
 
     // Each write is stored at once; false when the file could not be written.

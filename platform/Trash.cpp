@@ -6,13 +6,13 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
 #include <filesystem>
 #include <optional>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace tamsel {
 
@@ -82,10 +82,10 @@ struct Reserved {
 // Writes the .trashinfo of a free name in the trash (created exclusively, so two programs
 // never take the same name) and returns the name.
 std::optional<Reserved> reserveName(const QString& trash, const QString& entryName, const QByteArray& infoPath) {
-    const QByteArray text = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(QString::fromLocal8Bit(infoPath), "/") +
-                            "\nDeletionDate=" +
-                            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() +
-                            "\n";
+    const QByteArray text =
+        "[Trash Info]\nPath=" + QUrl::toPercentEncoding(QString::fromLocal8Bit(infoPath), "/") +
+        "\nDeletionDate=" + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() +
+        "\n";
     for (int n = 1; n < 10000; ++n) {
         const QString name = n == 1 ? entryName : entryName + QLatin1Char('.') + QString::number(n);
         if (lstatOf(trash + QStringLiteral("/files/") + name)) continue;

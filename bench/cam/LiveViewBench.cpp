@@ -9,8 +9,8 @@
 #include "cam/link/LinkService.h"
 #include "tests/cam/ScriptedIpad.h"
 
-#include <QGuiApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -146,7 +146,8 @@ int main(int argc, char** argv) {
     ctx.nowSecs = [] { return qint64(std::time(nullptr)); };
     LinkService link(ctx, {});
     link.start();
-    for (int i = 0; i < 200 && link.boundPort() != kLinkPort; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 200 && link.boundPort() != kLinkPort; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ScriptedIpad::Json hello = {{"cmd", "Connect"}, {"seed", "bench"}, {"id", "BENCH"}, {"name", "Bench iPad"}};
     hello["hash"] = HandshakeHash(ctx.config, "bench", "BENCH").toStdString();
     const Run cam = drive(kLinkPort, kFrames, &hello);

@@ -11,12 +11,12 @@
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
-#include <cstdio>
 #include <fcntl.h>
+#include <unistd.h>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 using namespace tamsel;
 
@@ -102,7 +102,8 @@ void BM_OpenSslDecodeBlock(benchmark::State& state) {
     QByteArray out(in.size(), Qt::Uninitialized);
     for (auto _ : state) {
         benchmark::DoNotOptimize(EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                                 reinterpret_cast<const unsigned char*>(in.constData()), int(in.size())));
+                                                 reinterpret_cast<const unsigned char*>(in.constData()),
+                                                 int(in.size())));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * in.size());

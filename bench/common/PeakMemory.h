@@ -18,14 +18,10 @@ inline double processStatusMb(const char* field) {
 }
 
 // The peak resident memory since the start or the last resetPeakMemory(), in MB.
-inline double peakMemoryMb() {
-    return processStatusMb("VmHWM:");
-}
+inline double peakMemoryMb() { return processStatusMb("VmHWM:"); }
 
 // The resident memory now, in MB.
-inline double residentMemoryMb() {
-    return processStatusMb("VmRSS:");
-}
+inline double residentMemoryMb() { return processStatusMb("VmRSS:"); }
 
 // Starts the peak count afresh from what is resident now (so what a run made beforehand, or an
 // earlier run, stays out of the next figure).

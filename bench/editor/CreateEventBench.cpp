@@ -69,9 +69,10 @@ int main(int argc, char** argv) {
             serial.push_back(createOnce(themes, root, 1, i));
         }
         const Figure p = bench::median(parallel, &Figure::ms), s = bench::median(serial, &Figure::ms);
-        std::printf("create event (photos or GIFs, iPad Pro 12.9\" portrait, %d cores): %.0f ms, peak %.0f MB"
-                    "  | anchor, images on one thread: %.0f ms, peak %.0f MB  | goal: under 2000 ms on 8 cores\n",
-                    cores, p.ms, p.mb, s.ms, s.mb);
+        std::printf(
+            "create event (photos or GIFs, iPad Pro 12.9\" portrait, %d cores): %.0f ms, peak %.0f MB"
+            "  | anchor, images on one thread: %.0f ms, peak %.0f MB  | goal: under 2000 ms on 8 cores\n",
+            cores, p.ms, p.mb, s.ms, s.mb);
     } catch (const QString& text) {
         std::fprintf(stderr, "bench_editor_create: %s\n", qPrintable(text));
         return 1;

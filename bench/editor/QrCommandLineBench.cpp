@@ -3,17 +3,17 @@
 #include "bench/common/Median.h"
 #include "editor/qrcli/QrCommandLine.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -57,10 +57,9 @@ int main(int argc, char** argv) {
     const std::string qrencodePng = std::string(folder) + "/qrencode.png";
 
     // A typical admin code: user, password, sync address, vendor id, expiry.
-    const std::vector<std::string> options = {"-qr_username", "booth1", "-qr_password", "s3cret",
-                                              "-qr_sync_url", "https://events.example/sync/ev42",
-                                              "-qr_vendor_id", "VENDOR-7", "-qr_expiry", "1900000000",
-                                              "-qr_auto_run"};
+    const std::vector<std::string> options = {
+        "-qr_username",  "booth1",   "-qr_password", "s3cret",     "-qr_sync_url", "https://events.example/sync/ev42",
+        "-qr_vendor_id", "VENDOR-7", "-qr_expiry",   "1900000000", "-qr_auto_run"};
     const std::string text =
         tamsel::editor::BuildQrText(tamsel::editor::ParseQrCommandLine(options), std::time(nullptr));
 

@@ -145,9 +145,23 @@ int main(int argc, char** argv) {
         return 1;
     }
     // curl runs under time(1), which reports its peak memory.
-    const QStringList curlArgs = {"-f", "%M", "curl", "-sS", "--url", QString("smtp://127.0.0.1:%1").arg(port), "--ssl-reqd", "--cacert",
-                                  folder + "/cert.pem", "--mail-from", "booth@example.com", "--mail-rcpt",
-                                  "guest@example.com", "--user", "bench:pw", "--upload-file", prebuilt};
+    const QStringList curlArgs = {"-f",
+                                  "%M",
+                                  "curl",
+                                  "-sS",
+                                  "--url",
+                                  QString("smtp://127.0.0.1:%1").arg(port),
+                                  "--ssl-reqd",
+                                  "--cacert",
+                                  folder + "/cert.pem",
+                                  "--mail-from",
+                                  "booth@example.com",
+                                  "--mail-rcpt",
+                                  "guest@example.com",
+                                  "--user",
+                                  "bench:pw",
+                                  "--upload-file",
+                                  prebuilt};
     int curlFailures = 0;
     double curlPeakMb = 0;
     const auto t1 = Clock::now();
@@ -164,12 +178,14 @@ int main(int argc, char** argv) {
     const double curlRate = (count - curlFailures) / curlSeconds;
     std::printf("email: %d requests of %.1f MB (two inline photos), %d sent, %d errors\n", count,
                 double(QFileInfo(prebuilt).size()) / 1e6, sent, errors);
-    std::printf("  hub sending thread: %.2f requests/s (%.1f s); peak memory while sending %.1f MB after %d, "
-                "%.1f MB after %d (%.1f MB before sending, with the photos made for the run)\n",
-                hubRate, hubSeconds, rssAt100, std::min(100, count), rssAtEnd, count, atRest);
-    std::printf("  anchor curl --upload-file of the pre-built message: %.2f requests/s (%.1f s), %d failed; "
-                "peak memory of a curl %.1f MB\n",
-                curlRate, curlSeconds, curlFailures, curlPeakMb);
+    std::printf(
+        "  hub sending thread: %.2f requests/s (%.1f s); peak memory while sending %.1f MB after %d, "
+        "%.1f MB after %d (%.1f MB before sending, with the photos made for the run)\n",
+        hubRate, hubSeconds, rssAt100, std::min(100, count), rssAtEnd, count, atRest);
+    std::printf(
+        "  anchor curl --upload-file of the pre-built message: %.2f requests/s (%.1f s), %d failed; "
+        "peak memory of a curl %.1f MB\n",
+        curlRate, curlSeconds, curlFailures, curlPeakMb);
     std::printf("  ratio %.2f (goal >= 0.80); memory growth %.1f MB from request %d to %d (goal: flat)\n",
                 hubRate / curlRate, rssAtEnd - rssAt100, std::min(100, count), count);
     sink.closeWriteChannel();

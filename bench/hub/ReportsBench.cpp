@@ -33,9 +33,7 @@ constexpr int kFiles = 100000;
 constexpr int kIpads = 20;
 constexpr int kDays = 30;
 
-QByteArray two(int v) {
-    return QByteArray::number(v).rightJustified(2, '0');
-}
+QByteArray two(int v) { return QByteArray::number(v).rightJustified(2, '0'); }
 
 // One booth file; n numbers it, kind: 0-5 photo, 6-8 GIF, 9 video, 10-15 email, 16-19 text.
 QByteArray boothFile(int n, int ipad, const QDate& day, int kind) {
@@ -50,30 +48,34 @@ QByteArray boothFile(int n, int ipad, const QDate& day, int kind) {
         for (int p = 1; p <= 4; ++p)
             x += "      <photo md5=\"0123456789abcdef0123456789abcdef\">photo_" + QByteArray::number(n) + "_" +
                  QByteArray::number(p) + ".jpg</photo>\n";
-        x += "      <output md5=\"0123456789abcdef0123456789abcdef\">print_" + QByteArray::number(n) + ".jpg</output>\n";
+        x +=
+            "      <output md5=\"0123456789abcdef0123456789abcdef\">print_" + QByteArray::number(n) + ".jpg</output>\n";
         x += "    </photos>\n";
         if (n % 3 == 0) {
             x += "    <survey_data><chkbox id=\"1\">" + QByteArray(n % 2 ? "true" : "false") +
                  "</chkbox><radio id=\"2\">Option " + QByteArray::number(n % 4) +
                  "</radio><text_input id=\"3\">Guest " + QByteArray::number(n) + "</text_input><Rating id=\"4\">" +
                  QByteArray::number(n % 5 + 1) + "</Rating></survey_data>\n";
-            x += "    <qr_strings><qr_string index=\"1\">TICKET-" + QByteArray::number(n) + "</qr_string></qr_strings>\n";
+            x += "    <qr_strings><qr_string index=\"1\">TICKET-" + QByteArray::number(n) +
+                 "</qr_string></qr_strings>\n";
         }
         x += QByteArray("  </") + tag + ">\n";
     } else {
-        x += "  <date>" + date + "</date>\n  <time>" + time + "</time>\n  <photobooth_summary>s" + QByteArray::number(n) +
-             ".xml</photobooth_summary>\n";
+        x += "  <date>" + date + "</date>\n  <time>" + time + "</time>\n  <photobooth_summary>s" +
+             QByteArray::number(n) + ".xml</photobooth_summary>\n";
         const bool email = kind < 16;
         x += email ? "  <email_info>\n    <subject>Your photos from the party</subject>\n"
                      "    <html_text>&lt;html&gt;&lt;body&gt;&lt;p&gt;Thanks for visiting our booth! Here are your "
                      "photos.&lt;/p&gt;&lt;img src=\"{image1}\"/&gt;&lt;/body&gt;&lt;/html&gt;</html_text>\n"
-                     "    <to>guest" + QByteArray::number(n) + "@example.com</to>\n    <cc>friend" +
-                         QByteArray::number(n) + "@example.com</cc>\n"
+                     "    <to>guest" +
+                         QByteArray::number(n) + "@example.com</to>\n    <cc>friend" + QByteArray::number(n) +
+                         "@example.com</cc>\n"
                          "    <attachments><file index=\"1\" md5=\"0123456789abcdef0123456789abcdef\">photo_" +
                          QByteArray::number(n) + "_1.jpg</file></attachments>\n"
                    : "  <text_info>\n    <to>+1555" + QByteArray::number(1000000 + n) +
                          "</to>\n    <message>Your photo: {url}</message>\n    <type>SMS+image</type>\n"
-                         "    <attachments><file>photo_" + QByteArray::number(n) + "_1.jpg</file></attachments>\n";
+                         "    <attachments><file>photo_" +
+                         QByteArray::number(n) + "_1.jpg</file></attachments>\n";
         if (n % 4 != 0)
             x += "    <send_status><status date=\"" + date + "\" time=\"" + time + "\">" +
                  QByteArray(n % 4 == 3 ? "error: timeout" : "sent") + "</status></send_status>\n";
@@ -155,7 +157,8 @@ int main(int argc, char** argv) {
     } reports[] = {
         {"sharing logs", [] { return std::make_unique<SharingLogsReport>(); }},
         {"statistics", [] { return std::make_unique<StatsReport>(); }},
-        {"survey results", [] {
+        {"survey results",
+         [] {
              auto s = std::make_unique<SurveyReport>();
              s->includeQrStrings = true;
              return s;
@@ -173,8 +176,9 @@ int main(int argc, char** argv) {
         t.start();
         double walked = 0;
         const double cpu = cpuMs();
-        scanReportFolder(o, counters, stop, [&](size_t) { walked = t.nsecsElapsed() / 1e6; },
-                         [](size_t, const ReportFile&, const ReportFileKind&) {});
+        scanReportFolder(
+            o, counters, stop, [&](size_t) { walked = t.nsecsElapsed() / 1e6; },
+            [](size_t, const ReportFile&, const ReportFileKind&) {});
         std::printf("scan without a report: walk %.0f ms, walk and read %.0f ms (%.0f ms of processor time)\n", walked,
                     t.nsecsElapsed() / 1e6, cpuMs() - cpu);
     }
@@ -184,12 +188,12 @@ int main(int argc, char** argv) {
             parallel.push_back(measure(root, 0, r.make));
             serial.push_back(measure(root, 1, r.make));
         }
-        const Figure p = tamsel::bench::median(parallel, &Figure::ms),
-                     s = tamsel::bench::median(serial, &Figure::ms);
-        std::printf("%-15s %d processors: %6.0f ms (%6.0f ms of processor time), peak %4.0f MB, %5.1f MB of text  | "
-                    "anchor, one thread: %6.0f ms (%6.0f ms of processor time), peak %4.0f MB  | goal: under 2000 ms "
-                    "on 8, under 5000 ms on 2\n",
-                    r.name, cores, p.ms, p.cpu, p.mb, p.length * 2 / 1048576.0, s.ms, s.cpu, s.mb);
+        const Figure p = tamsel::bench::median(parallel, &Figure::ms), s = tamsel::bench::median(serial, &Figure::ms);
+        std::printf(
+            "%-15s %d processors: %6.0f ms (%6.0f ms of processor time), peak %4.0f MB, %5.1f MB of text  | "
+            "anchor, one thread: %6.0f ms (%6.0f ms of processor time), peak %4.0f MB  | goal: under 2000 ms "
+            "on 8, under 5000 ms on 2\n",
+            r.name, cores, p.ms, p.cpu, p.mb, p.length * 2 / 1048576.0, s.ms, s.cpu, s.mb);
     }
 
     // What the operator waits for on top: the sharing logs put into the results box.

@@ -38,8 +38,8 @@ constexpr int kPhotoBytes = 5 * 1024 * 1024;
 
 struct Ipad {
     QByteArray photo;
-    QByteArray base64;      // JSON form: "/" escaped as "\\/"
-    QByteArray rawBase64;   // multipart form
+    QByteArray base64;     // JSON form: "/" escaped as "\\/"
+    QByteArray rawBase64;  // multipart form
     QString md5;
     QByteArray message(int i) const {  // prefix + data + suffix, built once per photo
         const QByteArray prefix = "{\"msg\":\"FILE\",\"name\":\"Bench iPad\",\"id\":\"B\",\"path\":\"session/photo" +
@@ -59,7 +59,8 @@ struct Ipad {
         parts += "--XyZzY\r\nContent-Disposition: form-data; name=\"data\"\r\n\r\n";
         const qsizetype length = parts.size() + rawBase64.size() + qsizetype(strlen(kPostSuffix));
         return "POST /upload.php HTTP/1.1\r\nHost: hub\r\nContent-Type: multipart/form-data; boundary=XyZzY\r\n"
-               "Content-Length: " + QByteArray::number(length) + "\r\n\r\n" + parts;
+               "Content-Length: " +
+               QByteArray::number(length) + "\r\n\r\n" + parts;
     }
     static constexpr const char* kPostSuffix = "\r\n--XyZzY--\r\n";
 };
@@ -97,7 +98,8 @@ QByteArray checkedPhoto(const std::vector<char>& msg) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
     EVP_Digest(photo.constData(), std::size_t(photo.size()), digest, &len, EVP_md5(), nullptr);
-    if (QByteArray(reinterpret_cast<const char*>(digest), int(len)).toHex() != QByteArray(md5.data(), qsizetype(md5.size())))
+    if (QByteArray(reinterpret_cast<const char*>(digest), int(len)).toHex() !=
+        QByteArray(md5.data(), qsizetype(md5.size())))
         return {};
     return photo;
 }
@@ -236,17 +238,20 @@ public:
                 bool pending = false;
                 for (std::size_t i = 0; i < conns_.size(); ++i) {
                     if (sent_[i] < part_.size()) {
-                        const ssize_t n = ::send(conns_[i]->fd(), part_.constData() + sent_[i], std::size_t(part_.size()) - sent_[i],
-                                                 MSG_NOSIGNAL | MSG_DONTWAIT);
-                        if (n > 0) sent_[i] += std::size_t(n);
-                        else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) sent_[i] = std::size_t(part_.size()) + 1;
+                        const ssize_t n = ::send(conns_[i]->fd(), part_.constData() + sent_[i],
+                                                 std::size_t(part_.size()) - sent_[i], MSG_NOSIGNAL | MSG_DONTWAIT);
+                        if (n > 0)
+                            sent_[i] += std::size_t(n);
+                        else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+                            sent_[i] = std::size_t(part_.size()) + 1;
                         pending = pending || sent_[i] < std::size_t(part_.size());
                     }
                 }
                 if (Clock::now() - last >= std::chrono::seconds(2)) {
                     last = Clock::now();
                     for (std::size_t i = 0; i < conns_.size(); ++i)
-                        if (sent_[i] == std::size_t(part_.size())) ::send(conns_[i]->fd(), "    ", 4, MSG_NOSIGNAL | MSG_DONTWAIT);
+                        if (sent_[i] == std::size_t(part_.size()))
+                            ::send(conns_[i]->fd(), "    ", 4, MSG_NOSIGNAL | MSG_DONTWAIT);
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(pending ? 5 : 100));
             }
@@ -290,8 +295,9 @@ Result run(const std::vector<Ipad>& ipads, const QString& address, int port, boo
             for (int i = 0; i < kPhotos; ++i) {
                 ipad::Conn c(address, port);
                 const Ipad& p = ipads[size_t(k)];
-                const bool sent_ = post ? c.ok() && sendMessage(c, p.postPrefix(k * 1000 + i), p.rawBase64, Ipad::kPostSuffix)
-                                        : c.ok() && sendMessage(c, p.message(k * 1000 + i), p.base64, "\"}");
+                const bool sent_ =
+                    post ? c.ok() && sendMessage(c, p.postPrefix(k * 1000 + i), p.rawBase64, Ipad::kPostSuffix)
+                         : c.ok() && sendMessage(c, p.message(k * 1000 + i), p.base64, "\"}");
                 if (!sent_) {
                     ++failed;
                     continue;
@@ -299,9 +305,9 @@ Result run(const std::vector<Ipad>& ipads, const QString& address, int port, boo
                 const auto sent = Clock::now();
                 const QByteArray reply = c.reply(30000);
                 const auto got = Clock::now();
-                if (floor ? reply != QByteArray("OK", 3)
-                          : post ? !reply.startsWith("HTTP/1.1 200 OK\r\n")
-                                 : reply != QByteArray("OK", 3))
+                if (floor  ? reply != QByteArray("OK", 3)
+                    : post ? !reply.startsWith("HTTP/1.1 200 OK\r\n")
+                           : reply != QByteArray("OK", 3))
                     ++failed;
                 mine.push_back(std::chrono::duration<double, std::milli>(got - sent).count());
             }
@@ -358,8 +364,10 @@ int main(int argc, char** argv) {
     HubSink sink;
     std::atomic<int> stored{0};
     sink.logMessage = [&](const QString& t) {
-        if (t.startsWith("Downloaded")) ++stored;
-        else std::fprintf(stderr, "%s\n", qPrintable(t));
+        if (t.startsWith("Downloaded"))
+            ++stored;
+        else
+            std::fprintf(stderr, "%s\n", qPrintable(t));
     };
     Result hub, hubPost, hubHeld;
     int stillHeld = 0;
@@ -407,7 +415,8 @@ int main(int argc, char** argv) {
             const auto t0 = Clock::now();
             for (ipadTries = 1; ipadTries <= 100; ++ipadTries) {
                 ipad::Conn c(address, server.boundPort());
-                if (c.ok() && sendMessage(c, p.message(999999), p.base64, "\"}") && c.reply(30000) == QByteArray("OK", 3)) {
+                if (c.ok() && sendMessage(c, p.message(999999), p.base64, "\"}") &&
+                    c.reply(30000) == QByteArray("OK", 3)) {
                     ipadSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
                     break;
                 }
@@ -441,11 +450,12 @@ int main(int argc, char** argv) {
     std::printf("upload server, 1,000 held: %8.1f MB/s, median last byte -> reply %6.2f ms (%d of 1000 still held)\n",
                 totalMb / hubHeld.seconds, median(hubHeld.replyMs), stillHeld);
     std::printf("stored %d of %d, failures %d (anchors %d, %d), stored files identical: %s\n", stored.load(),
-                3 * kIpads * kPhotos, hub.failures + hubPost.failures + hubHeld.failures, floor.failures, checking.failures,
-                identical ? "yes" : "NO");
+                3 * kIpads * kPhotos, hub.failures + hubPost.failures + hubHeld.failures, floor.failures,
+                checking.failures, identical ? "yes" : "NO");
     const double m = median(floor.replyMs);
-    std::printf("throughput ratio to the durable sink %.2f (JSON), %.2f (POST form), %.2f (1,000 held) (goal >= 0.80)\n",
-                floor.seconds / hub.seconds, floor.seconds / hubPost.seconds, floor.seconds / hubHeld.seconds);
+    std::printf(
+        "throughput ratio to the durable sink %.2f (JSON), %.2f (POST form), %.2f (1,000 held) (goal >= 0.80)\n",
+        floor.seconds / hub.seconds, floor.seconds / hubPost.seconds, floor.seconds / hubHeld.seconds);
     std::printf("median reply ratio to the durable sink %.2f, %.2f, %.2f (goal <= 1.5)\n", median(hub.replyMs) / m,
                 median(hubPost.replyMs) / m, median(hubHeld.replyMs) / m);
     const double mc = median(checking.replyMs);
@@ -453,12 +463,13 @@ int main(int argc, char** argv) {
                 checking.seconds / hub.seconds, checking.seconds / hubPost.seconds, checking.seconds / hubHeld.seconds,
                 median(hub.replyMs) / mc, median(hubPost.replyMs) / mc, median(hubHeld.replyMs) / mc);
     std::printf("anchor (resident before the load): %7.1f MB\n", rssBefore);
-    std::printf("%d peers holding unfinished 1,000,000-byte FILEs (%d sent whole), budget %lld MB: resident peak "
-                "%7.1f MB, %+.1f MB beside the anchor (goal: below the budget plus a fixed margin)\n",
-                kUnfinished, whole, kBudget >> 20, rssPeak, rssPeak - rssBefore);
+    std::printf(
+        "%d peers holding unfinished 1,000,000-byte FILEs (%d sent whole), budget %lld MB: resident peak "
+        "%7.1f MB, %+.1f MB beside the anchor (goal: below the budget plus a fixed margin)\n",
+        kUnfinished, whole, kBudget >> 20, rssPeak, rssPeak - rssBefore);
     if (ipadSeconds >= 0)
-        std::printf("an iPad's 5 MB photo under that load: stored and answered OK after %.2f s (%d tries)\n", ipadSeconds,
-                    ipadTries);
+        std::printf("an iPad's 5 MB photo under that load: stored and answered OK after %.2f s (%d tries)\n",
+                    ipadSeconds, ipadTries);
     else
         std::printf("an iPad's 5 MB photo under that load: NOT answered OK in %d tries\n", ipadTries - 1);
     return hub.failures == 0 && hubPost.failures == 0 && hubHeld.failures == 0 && identical && ipadSeconds >= 0 ? 0 : 1;

@@ -7,13 +7,13 @@
 #include "editor/layout/GifLayoutEditor.h"
 #include "editor/layout/PrintLayoutEditor.h"
 
+#include <sched.h>
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
-#include <sched.h>
 
 using namespace tamsel;
 using namespace tamsel::editor;
@@ -91,9 +91,10 @@ void benchPrintLayout(const QString& folder) {
         p.end();
         screen = canvas.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     });
-    std::printf("print layout repaint (1800x1200, 6 slots, 10 captions, QR, background, overlay): %.1f paints/s "
-                "(goal >= 60 on one core); floor, background and overlay only: %.1f paints/s\n",
-                paints, floor);
+    std::printf(
+        "print layout repaint (1800x1200, 6 slots, 10 captions, QR, background, overlay): %.1f paints/s "
+        "(goal >= 60 on one core); floor, background and overlay only: %.1f paints/s\n",
+        paints, floor);
 }
 
 void benchGifMemory(const QString& folder) {
@@ -131,9 +132,10 @@ void benchGifMemory(const QString& folder) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double peak = bench::peakMemoryMb();
     const double allFrames = double(frames) * 820 * 620 * 4 / (1024.0 * 1024.0);
-    std::printf("GIF layout editor, 10 photos, boomerang, 200 overlays (%d frames, played once in %.1f s): peak "
-                "memory %.0f MB (goal < 300 MB); before opening %.0f MB; every frame held would take %.0f MB\n",
-                frames, seconds, peak, before, allFrames);
+    std::printf(
+        "GIF layout editor, 10 photos, boomerang, 200 overlays (%d frames, played once in %.1f s): peak "
+        "memory %.0f MB (goal < 300 MB); before opening %.0f MB; every frame held would take %.0f MB\n",
+        frames, seconds, peak, before, allFrames);
 }
 
 }  // namespace

@@ -7,16 +7,17 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace tamsel;
 
 namespace {
 
 QByteArray hexValue(int bytes, bool wrapped) {
-    QByteArray out = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\TamselSystems\\B]\n"
-                     "\"Blob\"=hex:";
+    QByteArray out =
+        "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\TamselSystems\\B]\n"
+        "\"Blob\"=hex:";
     int column = 11;
     for (int i = 0; i < bytes; ++i) {
         char buf[4];

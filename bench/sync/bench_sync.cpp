@@ -200,8 +200,8 @@ void stopChild(pid_t pid) {
 }
 
 void print(const char* what, const Result& ours, const Result* nginx) {
-    std::printf("%-12s sync server: %8.1f MB/s %8.1f req/s (%d requests, %d failed, %.2f s)\n", what, ours.mbPerSecond(),
-                ours.requestsPerSecond(), ours.requests, ours.failures, ours.seconds);
+    std::printf("%-12s sync server: %8.1f MB/s %8.1f req/s (%d requests, %d failed, %.2f s)\n", what,
+                ours.mbPerSecond(), ours.requestsPerSecond(), ours.requests, ours.failures, ours.seconds);
     if (nginx) {
         std::printf("%-12s nginx:       %8.1f MB/s %8.1f req/s (%d requests, %d failed, %.2f s)\n", what,
                     nginx->mbPerSecond(), nginx->requestsPerSecond(), nginx->requests, nginx->failures, nginx->seconds);
@@ -211,7 +211,9 @@ void print(const char* what, const Result& ours, const Result* nginx) {
     }
 }
 
-Result best(const Result& a, const Result& b) { return a.seconds > 0 && (b.seconds <= 0 || a.mbPerSecond() >= b.mbPerSecond()) ? a : b; }
+Result best(const Result& a, const Result& b) {
+    return a.seconds > 0 && (b.seconds <= 0 || a.mbPerSecond() >= b.mbPerSecond()) ? a : b;
+}
 
 }  // namespace
 
@@ -257,7 +259,8 @@ int main() {
     server.setEventsRoot(QString::fromStdString(root + "/"));
     server.setPort(freePort());
     server.start();
-    for (int i = 0; i < 100 && server.listeningPort() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 100 && server.listeningPort() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const int ourPort = server.listeningPort();
     if (ourPort == 0) {
         std::fprintf(stderr, "sync server did not start: %s\n", server.errorText().toStdString().c_str());
@@ -297,8 +300,10 @@ int main() {
         if (!oursFirst) ourLarge = best(ourLarge, runLoad(ourPort, large, 4, 1));
     }
 
-    std::printf("%d clients, 200 files of 100 KB, 200 files of 100 KB .. 5 MB and two 200 MB videos, one connection per "
-                "request\n", kClients);
+    std::printf(
+        "%d clients, 200 files of 100 KB, 200 files of 100 KB .. 5 MB and two 200 MB videos, one connection per "
+        "request\n",
+        kClients);
     print("100 KB files", ourTiny, haveNginx ? &ngxTiny : nullptr);
     print("small files", ourSmall, haveNginx ? &ngxSmall : nullptr);
     print("large files", ourLarge, haveNginx ? &ngxLarge : nullptr);

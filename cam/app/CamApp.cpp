@@ -46,18 +46,15 @@ QString camUsageText() {
         "  --touch TEXT       hand TEXT to the running TamselCam as a touchscreen command for the iPad\n");
 }
 
-QIcon camWindowIcon() {
-    return programIcon();
-}
+QIcon camWindowIcon() { return programIcon(); }
 
-std::unique_ptr<QLockFile> acquireCamInstanceLock() {
-    return acquireInstanceLock(kCamTitle);
-}
+std::unique_ptr<QLockFile> acquireCamInstanceLock() { return acquireInstanceLock(kCamTitle); }
 
 int runTamselCam(const QStringList& arguments) {
     const CamCommandLine cl = parseCamCommandLine(arguments);
     if (!cl.error.isEmpty() || cl.help) {
-        const QByteArray text = ((cl.error.isEmpty() ? QString() : cl.error + QLatin1Char('\n')) + camUsageText()).toLocal8Bit();
+        const QByteArray text =
+            ((cl.error.isEmpty() ? QString() : cl.error + QLatin1Char('\n')) + camUsageText()).toLocal8Bit();
         std::fwrite(text.constData(), 1, size_t(text.size()), cl.help ? stdout : stderr);
         return cl.help ? 0 : 2;
     }

@@ -15,8 +15,8 @@ struct CamCommandLine {
     bool simulateCamera = false;  // --simulate-camera
     bool sendTouch = false;       // --touch TEXT: hand TEXT to the running TamselCam and end
     QString touchText;
-    bool help = false;            // --help
-    QString error;                // an option that is not known, or one without its value
+    bool help = false;  // --help
+    QString error;      // an option that is not known, or one without its value
 };
 CamCommandLine parseCamCommandLine(const QStringList& arguments);
 QString camUsageText();

@@ -54,9 +54,7 @@ bool CamSettings::load() {
 
 void CamSettings::loadFrom(const RegKey& key) { camSettingsTable().read(key, *this); }
 
-bool CamSettings::save() const {
-    return camSettingsTable().writeKey(QString::fromLatin1(kCamSettingsKey), *this);
-}
+bool CamSettings::save() const { return camSettingsTable().writeKey(QString::fromLatin1(kCamSettingsKey), *this); }
 
 bool CamSettings::saveTo(RegKey& key) const { return camSettingsTable().write(key, *this); }
 

@@ -1,5 +1,6 @@
 #include "cam/app/RelayServer.h"
 
+#include <sys/stat.h>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <QTimer>
 #include <QtEndian>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace tamsel::cam {
 
@@ -74,9 +74,7 @@ RelayServer::RelayServer(Handler handler, QObject* parent)
     connect(server_, &QLocalServer::newConnection, this, &RelayServer::onNewConnection);
 }
 
-RelayServer::~RelayServer() {
-    server_->close();
-}
+RelayServer::~RelayServer() { server_->close(); }
 
 bool RelayServer::listen(const QString& path, QString* error) {
     server_->close();
@@ -92,9 +90,7 @@ bool RelayServer::listen(const QString& path, QString* error) {
     return true;
 }
 
-QString RelayServer::path() const {
-    return server_->fullServerName();
-}
+QString RelayServer::path() const { return server_->fullServerName(); }
 
 void RelayServer::onNewConnection() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {

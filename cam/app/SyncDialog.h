@@ -26,14 +26,14 @@ public:
     // Reads the controls; shows the label and edit of the chosen method.
     void UpdateControls();
 
-    QComboBox* methodCombo;      // 1015: "Dropbox", "Get", "Post"
-    QLabel* urlLabel;            // 1016
-    QLineEdit* getUrlEdit;       // 1017
-    QLabel* passwordLabel;       // 1018
-    QLineEdit* passwordEdit;     // 1019
-    QLineEdit* postUrlEdit;      // 1020
+    QComboBox* methodCombo;        // 1015: "Dropbox", "Get", "Post"
+    QLabel* urlLabel;              // 1016
+    QLineEdit* getUrlEdit;         // 1017
+    QLabel* passwordLabel;         // 1018
+    QLineEdit* passwordEdit;       // 1019
+    QLineEdit* postUrlEdit;        // 1020
     QLineEdit* dropboxPrefixEdit;  // 1021
-    QPushButton* okButton;       // "Update all events"
+    QPushButton* okButton;         // "Update all events"
     QPushButton* cancelButton;
 
 public slots:

@@ -65,9 +65,7 @@ QString loginCommandText(const QString& user, const QString& password) {
     return jsonText(j);
 }
 
-QString logoutCommandText() {
-    return QStringLiteral("{\"cmd\":\"logout\"}");
-}
+QString logoutCommandText() { return QStringLiteral("{\"cmd\":\"logout\"}"); }
 
 QString syncCommandText(const QString& method, const QString& getUrl, const QString& postUrl,
                         const QString& postPassword, const QString& dropboxPrefix) {
@@ -123,8 +121,8 @@ void CTamselCamDlg::buildWidgets() {
     menuBar = new QMenuBar(this);
     layout->setMenuBar(menuBar);
     QMenu* help = menuBar->addMenu(QStringLiteral("&Help"));
-    aboutAction = help->addAction(QStringLiteral("&About ") + kCamTitle + QStringLiteral("..."), this,
-                                  &CTamselCamDlg::OnAbout);
+    aboutAction =
+        help->addAction(QStringLiteral("&About ") + kCamTitle + QStringLiteral("..."), this, &CTamselCamDlg::OnAbout);
     aboutAction->setShortcut(QKeySequence(Qt::Key_F1));
     addAction(aboutAction);
 
@@ -241,8 +239,7 @@ void CTamselCamDlg::OnInitDialog() {
     // through postToGui, which drops it once this window has gone.
     const QPointer<QObject> self(this);
     auto cameraLost = [this, self] { postToGui(self, [this] { OnCameraConnectionLost(); }); };
-    cameraEvents_ =
-        std::make_unique<SharedCameraEvents>(shared_, options_.nowMs, cameraLost, programLogSinks());
+    cameraEvents_ = std::make_unique<SharedCameraEvents>(shared_, options_.nowMs, cameraLost, programLogSinks());
     std::unique_ptr<CCamera> camera;
     if (options_.makeCamera)
         camera = options_.makeCamera(settings);
@@ -462,17 +459,11 @@ void CTamselCamDlg::OnSendClicked() {
     QueueCommand(commandCombo->currentText(), true);
 }
 
-void CTamselCamDlg::OnScreenshotClicked() {
-    QueueCommand(QStringLiteral("SCREEN"), false);
-}
+void CTamselCamDlg::OnScreenshotClicked() { QueueCommand(QStringLiteral("SCREEN"), false); }
 
-void CTamselCamDlg::OnTestClicked() {
-    QueueCommand(QStringLiteral("paymentCancelled"), false);
-}
+void CTamselCamDlg::OnTestClicked() { QueueCommand(QStringLiteral("paymentCancelled"), false); }
 
-void CTamselCamDlg::OnRefreshIntervalChanged() {
-    readControls();
-}
+void CTamselCamDlg::OnRefreshIntervalChanged() { readControls(); }
 
 void CTamselCamDlg::OnLoginClicked() {
     if (!shared_.signedInAs().isEmpty()) {
@@ -502,16 +493,18 @@ void CTamselCamDlg::OnSyncClicked() {
     settings.postUrl = dlg.postUrl;
     settings.postPassword = dlg.postPassword;
     settings.dropboxPrefix = dlg.dropboxPrefix;
-    const QString command =
-        syncCommandText(settings.method, settings.getUrl, settings.postUrl, settings.postPassword, settings.dropboxPrefix);
+    const QString command = syncCommandText(settings.method, settings.getUrl, settings.postUrl, settings.postPassword,
+                                            settings.dropboxPrefix);
     if (!command.isEmpty()) QueueCommand(command, false);
 }
 
 void CTamselCamDlg::OnEnableCameraClicked() {
     readControls();
     if (settings.enableCameraConnection || !camera_ || !camera_->isConnected()) return;
-    const QString text = kCamTitle + QStringLiteral(" must close to disable the camera connection.\nDo you wish to "
-                                                    "disable the camera connection and close ") +
+    const QString text = kCamTitle +
+                         QStringLiteral(
+                             " must close to disable the camera connection.\nDo you wish to "
+                             "disable the camera connection and close ") +
                          kCamTitle + QStringLiteral("?");
     if (showMessage(this, kCamTitle, text, MbIcon::Question, MbButtons::YesNo) == MbAnswer::Yes) {
         OnCloseClicked();

@@ -92,7 +92,7 @@ public:
 
     // Controls (public for tests).
     QMenuBar* menuBar;
-    QAction* aboutAction;  // Help > About TamselCam... (F1), also in the context menu
+    QAction* aboutAction;           // Help > About TamselCam... (F1), also in the context menu
     QPushButton* screenshotButton;  // 1011
     QComboBox* refreshCombo;        // 1027
     QPushButton* loginButton;       // 1013

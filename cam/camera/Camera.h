@@ -57,8 +57,7 @@ CameraCapabilities CapabilitiesForModel(const QString& model);
 // The serial text from the camera's body id: a number other than 0 gives ten digits; a text
 // of fewer than five characters gives an empty serial; otherwise the text. A body id read as
 // 0, or not read at all, keeps the previous serial.
-QString SerialFromBodyId(const QString& previous, std::optional<std::uint32_t> number,
-                         std::optional<QString> text);
+QString SerialFromBodyId(const QString& previous, std::optional<std::uint32_t> number, std::optional<QString> text);
 
 // Settings a message asks for (each only when present as text), with the message's JSON text.
 struct CameraSettingsRequest {

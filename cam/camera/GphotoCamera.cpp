@@ -1,9 +1,9 @@
 #include "cam/camera/GphotoCamera.h"
 
+#include <gphoto2/gphoto2.h>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cmath>
-#include <gphoto2/gphoto2.h>
 
 namespace tamsel::cam {
 
@@ -76,22 +76,16 @@ bool IsCameraGoneResult(int result) {
     case GP_ERROR_IO_USB_CLAIM:
     case GP_ERROR_IO_LOCK:
     case GP_ERROR_MODEL_NOT_FOUND:
-    case GP_ERROR_UNKNOWN_PORT:
-        return true;
-    default:
-        return false;
+    case GP_ERROR_UNKNOWN_PORT: return true;
+    default: return false;
     }
 }
 
 CGphotoCamera::CGphotoCamera(GphotoOptions options) : options_(std::move(options)) {}
 
-CGphotoCamera::~CGphotoCamera() {
-    Disconnect();
-}
+CGphotoCamera::~CGphotoCamera() { Disconnect(); }
 
-QString CGphotoCamera::lastContextError() const {
-    return contextError_;
-}
+QString CGphotoCamera::lastContextError() const { return contextError_; }
 
 bool CGphotoCamera::noteFailure(int result, const char* what) {
     logs_.traceDebug(QStringLiteral("%1 failed: %2 (%3)")
@@ -107,7 +101,8 @@ bool CGphotoCamera::Connect() {
     contextError_.clear();
     context_ = gp_context_new();
     gp_context_set_error_func(
-        context_, [](GPContext*, const char* text, void* self) {
+        context_,
+        [](GPContext*, const char* text, void* self) {
             static_cast<CGphotoCamera*>(self)->contextError_ = QString::fromUtf8(text);
         },
         this);
@@ -180,12 +175,11 @@ bool CGphotoCamera::Connect() {
     gp_camera_get_abilities(camera_, &a);
     QString reported = configText({"cameramodel", "model"});
     model_ = reported.isEmpty() ? QString::fromUtf8(a.model) : reported;
-    serial_ = SerialFromBodyId(QString(), std::nullopt,
-                               [&]() -> std::optional<QString> {
-                                   const QString t = configText({"eosserialnumber", "serialnumber"});
-                                   if (t.isEmpty()) return std::nullopt;
-                                   return t;
-                               }());
+    serial_ = SerialFromBodyId(QString(), std::nullopt, [&]() -> std::optional<QString> {
+        const QString t = configText({"eosserialnumber", "serialnumber"});
+        if (t.isEmpty()) return std::nullopt;
+        return t;
+    }());
     owner_ = configText({"ownername"});
     artist_ = configText({"artist"});
     // Shots go to the computer, not the card, when the camera lets us choose.
@@ -222,21 +216,13 @@ void CGphotoCamera::Disconnect() {
     owner_.clear();
 }
 
-bool CGphotoCamera::IsConnected() const {
-    return camera_ != nullptr && !gone_;
-}
+bool CGphotoCamera::IsConnected() const { return camera_ != nullptr && !gone_; }
 
-QString CGphotoCamera::GetModel() const {
-    return IsConnected() ? model_ : QString();
-}
+QString CGphotoCamera::GetModel() const { return IsConnected() ? model_ : QString(); }
 
-QString CGphotoCamera::GetArtist() const {
-    return IsConnected() ? artist_ : QString();
-}
+QString CGphotoCamera::GetArtist() const { return IsConnected() ? artist_ : QString(); }
 
-QString CGphotoCamera::GetSerialNumber() const {
-    return IsConnected() ? serial_ : QString();
-}
+QString CGphotoCamera::GetSerialNumber() const { return IsConnected() ? serial_ : QString(); }
 
 QString CGphotoCamera::configText(const QStringList& names) {
     if (!camera_) return {};
@@ -304,26 +290,18 @@ void CGphotoCamera::SetTv(const QString& name) {
     setChoice({"shutterspeed", "shutterspeed2"}, kShutterSpeedNames, name);
 }
 
-void CGphotoCamera::SetAv(const QString& name) {
-    setChoice({"aperture", "f-number"}, kApertureNames, name);
-}
+void CGphotoCamera::SetAv(const QString& name) { setChoice({"aperture", "f-number"}, kApertureNames, name); }
 
-void CGphotoCamera::SetIso(const QString& name) {
-    setChoice({"iso", "isospeed"}, kIsoNames, name);
-}
+void CGphotoCamera::SetIso(const QString& name) { setChoice({"iso", "isospeed"}, kIsoNames, name); }
 
-void CGphotoCamera::SetWhiteBalance(const QString& name) {
-    setChoice({"whitebalance"}, kWhiteBalanceNames, name);
-}
+void CGphotoCamera::SetWhiteBalance(const QString& name) { setChoice({"whitebalance"}, kWhiteBalanceNames, name); }
 
 void CGphotoCamera::SetEvfWhiteBalance(const QString& name) {
     // The library has one white balance for live view and photos.
     setChoice({"whitebalance"}, kWhiteBalanceNames, name);
 }
 
-bool CGphotoCamera::IsLiveViewOn() {
-    return IsConnected() && liveView_;
-}
+bool CGphotoCamera::IsLiveViewOn() { return IsConnected() && liveView_; }
 
 bool CGphotoCamera::SetLiveView(bool on) {
     if (!IsConnected()) return false;

@@ -74,9 +74,7 @@ CSimulatedCamera::CSimulatedCamera(SimulatedCameraScript script) : script_(std::
     props_[kPropEvfMode] = 0;
 }
 
-CSimulatedCamera::~CSimulatedCamera() {
-    Disconnect();
-}
+CSimulatedCamera::~CSimulatedCamera() { Disconnect(); }
 
 void CSimulatedCamera::writeLocked(std::uint32_t property, std::uint32_t value) {
     props_[property] = value;
@@ -108,9 +106,7 @@ void CSimulatedCamera::Disconnect() {
     frames_.clear();
 }
 
-bool CSimulatedCamera::IsConnected() const {
-    return lockedCopy(mutex_, connected_);
-}
+bool CSimulatedCamera::IsConnected() const { return lockedCopy(mutex_, connected_); }
 
 QString CSimulatedCamera::GetModel() const {
     std::lock_guard lock(mutex_);
@@ -162,16 +158,14 @@ bool CSimulatedCamera::SetLiveView(bool on) {
 }
 
 QByteArray CSimulatedCamera::evfFrameLocked() {
-    const QString caption = QStringLiteral("%1\nTv %2  Av %3  ISO %4  WB %5")
-                                .arg(script_.model, FindNameByValue(kShutterSpeedNames, props_[kPropTv]),
-                                     FindNameByValue(kApertureNames, props_[kPropAv]),
-                                     FindNameByValue(kIsoNames, props_[kPropIso]),
-                                     FindNameByValue(kWhiteBalanceNames, props_[kPropEvfWhiteBalance]));
+    const QString caption =
+        QStringLiteral("%1\nTv %2  Av %3  ISO %4  WB %5")
+            .arg(script_.model, FindNameByValue(kShutterSpeedNames, props_[kPropTv]),
+                 FindNameByValue(kApertureNames, props_[kPropAv]), FindNameByValue(kIsoNames, props_[kPropIso]),
+                 FindNameByValue(kWhiteBalanceNames, props_[kPropEvfWhiteBalance]));
     const int cycle = qMax(1, script_.evfFrameCycle);
-    const QString key = caption + QStringLiteral("|%1x%2|%3")
-                                      .arg(script_.evfSize.width())
-                                      .arg(script_.evfSize.height())
-                                      .arg(cycle);
+    const QString key =
+        caption + QStringLiteral("|%1x%2|%3").arg(script_.evfSize.width()).arg(script_.evfSize.height()).arg(cycle);
     if (key != framesKey_) {
         frames_.assign(size_t(cycle), QByteArray());
         framesKey_ = key;
@@ -253,17 +247,11 @@ void CSimulatedCamera::setTableValue(std::uint32_t property, const SettingName* 
     if (connected_) writeLocked(property, *value);
 }
 
-void CSimulatedCamera::SetTv(const QString& name) {
-    setTableValue(kPropTv, kShutterSpeedNames, name);
-}
+void CSimulatedCamera::SetTv(const QString& name) { setTableValue(kPropTv, kShutterSpeedNames, name); }
 
-void CSimulatedCamera::SetAv(const QString& name) {
-    setTableValue(kPropAv, kApertureNames, name);
-}
+void CSimulatedCamera::SetAv(const QString& name) { setTableValue(kPropAv, kApertureNames, name); }
 
-void CSimulatedCamera::SetIso(const QString& name) {
-    setTableValue(kPropIso, kIsoNames, name);
-}
+void CSimulatedCamera::SetIso(const QString& name) { setTableValue(kPropIso, kIsoNames, name); }
 
 void CSimulatedCamera::SetWhiteBalance(const QString& name) {
     setTableValue(kPropWhiteBalance, kWhiteBalanceNames, name);
@@ -287,13 +275,9 @@ void CSimulatedCamera::PollEvents() {
     if (events_) events_->cameraConnectionLost();
 }
 
-std::vector<CSimulatedCamera::Write> CSimulatedCamera::writes() const {
-    return lockedCopy(mutex_, writes_);
-}
+std::vector<CSimulatedCamera::Write> CSimulatedCamera::writes() const { return lockedCopy(mutex_, writes_); }
 
-std::vector<CSimulatedCamera::Command> CSimulatedCamera::commands() const {
-    return lockedCopy(mutex_, commands_);
-}
+std::vector<CSimulatedCamera::Command> CSimulatedCamera::commands() const { return lockedCopy(mutex_, commands_); }
 
 void CSimulatedCamera::clearRecords() {
     std::lock_guard lock(mutex_);
@@ -308,21 +292,13 @@ std::optional<std::uint32_t> CSimulatedCamera::property(std::uint32_t id) const 
     return it->second;
 }
 
-int CSimulatedCamera::evfDownloads() const {
-    return lockedCopy(mutex_, evfDownloads_);
-}
+int CSimulatedCamera::evfDownloads() const { return lockedCopy(mutex_, evfDownloads_); }
 
-int CSimulatedCamera::connectAttempts() const {
-    return lockedCopy(mutex_, connectAttempts_);
-}
+int CSimulatedCamera::connectAttempts() const { return lockedCopy(mutex_, connectAttempts_); }
 
-SimulatedCameraScript CSimulatedCamera::script() const {
-    return lockedCopy(mutex_, script_);
-}
+SimulatedCameraScript CSimulatedCamera::script() const { return lockedCopy(mutex_, script_); }
 
-void CSimulatedCamera::setScript(const SimulatedCameraScript& script) {
-    lockedAssign(mutex_, script_, script);
-}
+void CSimulatedCamera::setScript(const SimulatedCameraScript& script) { lockedAssign(mutex_, script_, script); }
 
 void CSimulatedCamera::unplug() {
     std::lock_guard lock(mutex_);

@@ -37,12 +37,12 @@ struct SimulatedCameraScript {
     QString model = QStringLiteral("Simulated Camera");
     QString serial = QStringLiteral("0000012345");
     QString artist;
-    std::uint32_t takePhotoResult = 0;    // e.g. kTakePhotoFocusFailed
-    bool deliverPhoto = true;             // a successful shot arrives as an image
+    std::uint32_t takePhotoResult = 0;  // e.g. kTakePhotoFocusFailed
+    bool deliverPhoto = true;           // a successful shot arrives as an image
     QSize photoSize{1600, 1064};
     QSize evfSize{1024, 680};
-    int evfFailures = 0;                  // the next this many live-view downloads fail
-    int evfFrameCycle = 30;               // distinct live-view frames before they repeat
+    int evfFailures = 0;     // the next this many live-view downloads fail
+    int evfFrameCycle = 30;  // distinct live-view frames before they repeat
 };
 
 class CSimulatedCamera : public CCamera {

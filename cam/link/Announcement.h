@@ -9,8 +9,8 @@
 namespace tamsel::cam {
 
 struct AnnouncementInput {
-    QString versionText;   // the program's version text ("1.0")
-    QString buildDate;     // "Mar 21 2023"
+    QString versionText;  // the program's version text ("1.0")
+    QString buildDate;    // "Mar 21 2023"
     std::optional<QString> computerName;
     int port = 5010;
     qint64 nowSecs = 0;    // seconds since 1970

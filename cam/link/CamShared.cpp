@@ -154,8 +154,6 @@ void LinkDisplay::setStorageBar(int level, unsigned color) {
     change([&](LinkDisplayState& s) { setBar(s.storageLevel, s.storageColor, level, color); });
 }
 
-void LinkDisplay::setChangedHook(std::function<void()> hook) {
-    lockedAssign(mutex_, hook_, std::move(hook));
-}
+void LinkDisplay::setChangedHook(std::function<void()> hook) { lockedAssign(mutex_, hook_, std::move(hook)); }
 
 }  // namespace tamsel::cam

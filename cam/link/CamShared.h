@@ -42,9 +42,7 @@ public:
     bool QueueCommand(const QString& text, bool mustBeDefined);
     QueuedCommand TakeQueuedCommand();
     bool hasQueuedCommand() const;
-    void setCommandQueuedHook(std::function<void()> hook) {
-        lockedAssign(mutex_, queuedHook_, std::move(hook));
-    }
+    void setCommandQueuedHook(std::function<void()> hook) { lockedAssign(mutex_, queuedHook_, std::move(hook)); }
 
     // The iPad's touchscreen actions (link) and the window's view of them.
     void SetTouchscreenActions(const QStringList& actions);

@@ -9,9 +9,9 @@
 
 namespace tamsel::cam {
 
-inline const QString kDefaultHandshakeWord = QStringLiteral("tamcam");           // 6 lower-case letters
-inline const QString kDefaultHandshakePiece = QStringLiteral(".tamsel.booth.lnk");  // 17 characters
-inline const QString kDefaultAnnounceWord = QStringLiteral("camsan");            // 6 lower-case letters
+inline const QString kDefaultHandshakeWord = QStringLiteral("tamcam");                     // 6 lower-case letters
+inline const QString kDefaultHandshakePiece = QStringLiteral(".tamsel.booth.lnk");         // 17 characters
+inline const QString kDefaultAnnounceWord = QStringLiteral("camsan");                      // 6 lower-case letters
 inline const QString kDefaultAnnounceSuffix = QStringLiteral("/tamsel/cam/announcement");  // 24 characters
 
 inline constexpr int kLinkTcpPort = 5010;

@@ -78,8 +78,7 @@ private:
 // One connected peer: its session, and the bytes read but not yet handled.
 struct Peer {
     Peer(LinkContext& ctx, const net::ConnectionPtr& c)
-        : conn(c), address(c->peerIPv4()),
-          session(ctx, [w = std::weak_ptr<net::Connection>(c)](QByteArray bytes) {
+        : conn(c), address(c->peerIPv4()), session(ctx, [w = std::weak_ptr<net::Connection>(c)](QByteArray bytes) {
               if (auto conn = w.lock()) conn->send(std::string(bytes.constData(), std::size_t(bytes.size())));
           }) {}
     std::weak_ptr<net::Connection> conn;
@@ -96,7 +95,12 @@ struct Peer {
 
 struct LinkService::Impl : std::enable_shared_from_this<LinkService::Impl> {
     Impl(LinkContext& c, QList<QHostAddress> b)
-        : ctx(c), broadcasts(std::move(b)), core(net::Core::shared()), work(core), retry(core), announceTimer(core),
+        : ctx(c),
+          broadcasts(std::move(b)),
+          core(net::Core::shared()),
+          work(core),
+          retry(core),
+          announceTimer(core),
           udp(core) {}
 
     LinkContext& ctx;
@@ -488,13 +492,9 @@ void LinkService::Impl::stop() {
 LinkService::LinkService(LinkContext& context, QList<QHostAddress> broadcastList)
     : d_(std::make_shared<Impl>(context, std::move(broadcastList))) {}
 
-LinkService::~LinkService() {
-    stop();
-}
+LinkService::~LinkService() { stop(); }
 
-void LinkService::start() {
-    d_->start();
-}
+void LinkService::start() { d_->start(); }
 
 void LinkService::requestStop() {
     {
@@ -516,8 +516,6 @@ void LinkService::stop() {
     d_->stop();
 }
 
-int LinkService::boundPort() const {
-    return d_->listener ? d_->listener->port() : 0;
-}
+int LinkService::boundPort() const { return d_->listener ? d_->listener->port() : 0; }
 
 }  // namespace tamsel::cam

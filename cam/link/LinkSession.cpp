@@ -25,10 +25,7 @@ constexpr qint64 kMinPhotoBytes = 1025;
 // How long a kept photo waits for its GETPHOTO is the window's business; the reply codes here.
 constexpr std::uint32_t kFocusFailed = kTakePhotoFocusFailed;
 
-QString qs(const std::string& s) {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
+QString qs(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 // A member read as text: strings as they are, other values as their JSON text; "" for null.
 QString textOf(const Json& v) {
@@ -61,9 +58,7 @@ QString member(const Json& m, const char* key) {
     return it == m.end() ? QString() : textOf(*it);
 }
 
-bool has(const Json& m, const char* key) {
-    return m.contains(key);
-}
+bool has(const Json& m, const char* key) { return m.contains(key); }
 
 unsigned batteryColor(qint64 level) {
     if (level < 10) return kBarRed;
@@ -77,9 +72,7 @@ unsigned storageColor(qint64 freeMb) {
     return kBarGreen;
 }
 
-int clampInt(qint64 v) {
-    return int(std::clamp<qint64>(v, INT_MIN, INT_MAX));
-}
+int clampInt(qint64 v) { return int(std::clamp<qint64>(v, INT_MIN, INT_MAX)); }
 
 CameraSettingsRequest settingsOf(const Json& m) {
     CameraSettingsRequest r;
@@ -224,8 +217,7 @@ void LinkSession::dispatch(const QByteArray& text) {
     // Measured before anything walks it: copying, masking and dumping recurse once per level.
     if (JsonNestsDeeperThan(std::string_view(text.constData(), std::size_t(text.size())))) {
         SendJsonReply({{"error", kJsonTooDeepText}});
-        ctx_.logs.traceDebug(QStringLiteral("Error processing JSON message: ") +
-                             QString::fromLatin1(kJsonTooDeepText));
+        ctx_.logs.traceDebug(QStringLiteral("Error processing JSON message: ") + QString::fromLatin1(kJsonTooDeepText));
         return;
     }
     Json message = Json::parse(text.begin(), text.end(), nullptr, false);
@@ -476,8 +468,7 @@ void LinkSession::handleScreen(const Json& m, const QByteArray& text) {
     const qint64 n = intOf(m["SCREEN"]);
     if (n < kMinScreenshotBytes) {
         // Too small to be a picture: no payload is read, the bytes that follow are frames.
-        ctx_.logs.traceDebug(QStringLiteral("ProcessMessage: SCREEN cmd size too small: ") +
-                             QString::fromUtf8(text));
+        ctx_.logs.traceDebug(QStringLiteral("ProcessMessage: SCREEN cmd size too small: ") + QString::fromUtf8(text));
         return;
     }
     if (n > ctx_.config.maxScreenshotBytes) {

@@ -48,21 +48,13 @@ void debugOut(const QString& line, bool trace) {
 
 }  // namespace
 
-QString programVersionText() {
-    return versionText.get();
-}
+QString programVersionText() { return versionText.get(); }
 
-void setProgramVersionText(const QString& text) {
-    versionText.set(text);
-}
+void setProgramVersionText(const QString& text) { versionText.set(text); }
 
-QString FormatLogTime() {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss: "));
-}
+QString FormatLogTime() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss: ")); }
 
-QString FormatDebugTime() {
-    return QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz: "));
-}
+QString FormatDebugTime() { return QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz: ")); }
 
 // One call is one line: a line end the text closes with is the line's own; any other CR or LF
 // (a peer's text may carry them) is written as \r or \n.
@@ -73,9 +65,7 @@ static QString oneLine(const QString& text) {
     return body + QLatin1Char('\n');
 }
 
-void TraceDebug(const QString& text) {
-    debugOut(FormatDebugTime() + oneLine(text), true);
-}
+void TraceDebug(const QString& text) { debugOut(FormatDebugTime() + oneLine(text), true); }
 
 void WriteLog(const QString& text) {
     const QString line = FormatLogTime() + oneLine(text);
@@ -97,21 +87,13 @@ void WriteLog(const QString& text) {
     }
 }
 
-void SetLogToFile(bool on) {
-    logToFile = on;
-}
+void SetLogToFile(bool on) { logToFile = on; }
 
-bool LogToFile() {
-    return logToFile;
-}
+bool LogToFile() { return logToFile; }
 
-QString LogFilePath() {
-    return lockedCopy(logMutex, logPath);
-}
+QString LogFilePath() { return lockedCopy(logMutex, logPath); }
 
-void SetLogFilePath(const QString& path) {
-    lockedAssign(logMutex, logPath, path);
-}
+void SetLogFilePath(const QString& path) { lockedAssign(logMutex, logPath, path); }
 
 LogSink SetDebugSink(LogSink sink) {
     std::lock_guard lock(sinkMutex);

@@ -9,9 +9,7 @@ namespace {
 constexpr std::size_t npos = std::string_view::npos;
 }  // namespace
 
-bool IsHttpBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+bool IsHttpBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 std::string_view TrimHttpBlanks(std::string_view s) {
     while (!s.empty() && IsHttpBlank(s.front())) s.remove_prefix(1);
@@ -32,9 +30,7 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 
 HttpRequestHead::HttpRequestHead(HttpHeadRules rules) : rules_(rules) {}
 
-void HttpRequestHead::startAt(std::size_t offset) {
-    lineStart_ = pos_ = offset;
-}
+void HttpRequestHead::startAt(std::size_t offset) { lineStart_ = pos_ = offset; }
 
 HttpRequestHead::State HttpRequestHead::fail(Error e) {
     error_ = e;

@@ -56,7 +56,7 @@ void Connection::Impl::readNow(const ConnectionPtr& c) {
         }
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) break;  // the wait is queued
-        finish(c);  // reset by the peer, or another failure
+        finish(c);                                           // reset by the peer, or another failure
         break;
     }
     refresh(c);
@@ -343,7 +343,7 @@ void Connection::resumeReading() {
         if (!d.paused) return;
         d.paused = false;
         d.lastRead = Clock::now();  // the idle clock stood still while paused
-        d.readNow(c);  // bytes may wait already: a queued wait would not see them
+        d.readNow(c);               // bytes may wait already: a queued wait would not see them
         d.refresh(c);
     });
 }

@@ -101,8 +101,8 @@ public:
     // The program's core, made on first use. It lives until the program ends.
     static Core& shared();
 
-    void post(std::function<void()> fn);      // on a loop thread
-    void offload(std::function<void()> fn);   // on a worker thread
+    void post(std::function<void()> fn);     // on a loop thread
+    void offload(std::function<void()> fn);  // on a worker thread
     int threads() const;
 
     struct Impl;
@@ -301,8 +301,8 @@ private:
 // ---- listening ---------------------------------------------------------------------------------
 
 struct ListenOptions {
-    std::string address;            // IPv4 text; empty: every local address
-    int port = 0;                   // 0: any free port
+    std::string address;  // IPv4 text; empty: every local address
+    int port = 0;         // 0: any free port
     // Connections the system completes before they are accepted. A small one makes a burst of
     // peers (forty iPads at once) wait a second or more for the system's retries.
     int backlog = 1024;
@@ -326,7 +326,7 @@ struct ListenOptions {
     };
     WhenFull whenFull = WhenFull::Refuse;
     Millis makeRoomAfter{500};
-    ConnectionLimits limits;        // of each accepted connection (a handler may change them)
+    ConnectionLimits limits;  // of each accepted connection (a handler may change them)
     // Receives the once-a-minute line about refused connections.
     LogSink log;
 };
@@ -348,8 +348,8 @@ public:
     // from a connection's callback with abortConnections set.
     bool stop(bool abortConnections = true, Millis timeout = Millis(5000));
     bool listening() const;
-    int port() const;                // the bound port, 0 when not listening
-    int liveConnections() const;     // connections of this listener not yet ended
+    int port() const;                                // the bound port, 0 when not listening
+    int liveConnections() const;                     // connections of this listener not yet ended
     void setLimits(const ConnectionLimits& limits);  // for connections accepted from now on
 
     struct Impl;

@@ -28,8 +28,6 @@
 #include <vector>
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -40,6 +38,8 @@
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
 
 namespace tamsel::net {
 
@@ -120,12 +120,16 @@ struct Core::Impl {
 };
 
 struct TcpListener::Impl : std::enable_shared_from_this<TcpListener::Impl> {
-    Impl(Core& c, Factory f) : core(c.impl()), factory(std::move(f)), strand(asio::make_strand(core.io)),
-        backoff(strand), logTimer(strand),
-        refusals([this](int n) {
-            return "Refused " + std::to_string(n) + (n == 1 ? " connection" : " connections") + " on port " +
-                   std::to_string(port.load()) + ": " + refusalReason;
-        }) {}
+    Impl(Core& c, Factory f)
+        : core(c.impl()),
+          factory(std::move(f)),
+          strand(asio::make_strand(core.io)),
+          backoff(strand),
+          logTimer(strand),
+          refusals([this](int n) {
+              return "Refused " + std::to_string(n) + (n == 1 ? " connection" : " connections") + " on port " +
+                     std::to_string(port.load()) + ": " + refusalReason;
+          }) {}
 
     Core::Impl& core;
     Factory factory;
@@ -143,7 +147,7 @@ struct TcpListener::Impl : std::enable_shared_from_this<TcpListener::Impl> {
     // and have not gone yet.
     std::map<std::uint64_t, Connection*> unsettled;
     int ending = 0;
-    ListenOptions options;  // under m
+    ListenOptions options;         // under m
     std::uint64_t generation = 0;  // under m; a new listen() or stop() makes older accept rounds stale
 
     // On the strand only.

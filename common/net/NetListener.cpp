@@ -150,8 +150,7 @@ void TcpListener::Impl::wakeAccepting() {
     });
 }
 
-TcpListener::Impl::Room TcpListener::Impl::makeRoom(const ListenOptions& o, Clock::time_point* when,
-                                                    bool forFull) {
+TcpListener::Impl::Room TcpListener::Impl::makeRoom(const ListenOptions& o, Clock::time_point* when, bool forFull) {
     ConnectionPtr oldest;
     {
         std::lock_guard<std::mutex> g(m);

@@ -97,14 +97,15 @@ struct MemoryBudget::Impl : std::enable_shared_from_this<MemoryBudget::Impl> {
             }
             // Granted first, then reading goes on: the handler knows it holds room before more
             // bytes come.
-            asio::post(c->impl().strand, [c, self = shared_from_this(), bytes = w.bytes, first, fn = std::move(w.granted)] {
-                if (c->impl().handler && c->isOpen()) {
-                    if (fn) fn();
-                    c->resumeReading();
-                } else {
-                    self->giveBack(bytes, first);
-                }
-            });
+            asio::post(c->impl().strand,
+                       [c, self = shared_from_this(), bytes = w.bytes, first, fn = std::move(w.granted)] {
+                           if (c->impl().handler && c->isOpen()) {
+                               if (fn) fn();
+                               c->resumeReading();
+                           } else {
+                               self->giveBack(bytes, first);
+                           }
+                       });
         }
         tellEvicted();
     }

@@ -26,8 +26,7 @@ MessageBoxes* setMessageBoxes(MessageBoxes* boxes) {
     return prev;
 }
 
-MbAnswer showMessage(QWidget* parent, const QString& caption, const QString& text, MbIcon icon,
-                     MbButtons buttons) {
+MbAnswer showMessage(QWidget* parent, const QString& caption, const QString& text, MbIcon icon, MbButtons buttons) {
     return messageBoxes().show(parent, MessageRequest{caption, text, icon, buttons});
 }
 

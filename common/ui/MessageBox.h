@@ -35,8 +35,8 @@ MessageBoxes& messageBoxes();
 MessageBoxes* setMessageBoxes(MessageBoxes* boxes);
 
 // Shows a box through the installed implementation.
-MbAnswer showMessage(QWidget* parent, const QString& caption, const QString& text,
-                     MbIcon icon = MbIcon::None, MbButtons buttons = MbButtons::Ok);
+MbAnswer showMessage(QWidget* parent, const QString& caption, const QString& text, MbIcon icon = MbIcon::None,
+                     MbButtons buttons = MbButtons::Ok);
 
 // Real message boxes.
 class QtMessageBoxes : public MessageBoxes {
@@ -48,14 +48,17 @@ public:
 // empty it answers with the default of the buttons (Ok, Yes or Retry).
 class ScriptedMessageBoxes : public MessageBoxes {
 public:
-    ScriptedMessageBoxes();   // installs itself
+    ScriptedMessageBoxes();            // installs itself
     ~ScriptedMessageBoxes() override;  // restores the previous implementation
     MbAnswer show(QWidget* parent, const MessageRequest& request) override;
 
     void answer(MbAnswer a) { answers_.push_back(a); }
     const std::vector<MessageRequest>& shown() const { return shown_; }
     QStringList texts() const;
-    void clear() { shown_.clear(); answers_.clear(); }
+    void clear() {
+        shown_.clear();
+        answers_.clear();
+    }
     // Optional hook run for each box (e.g. to inspect a window while a box is "open").
     std::function<void(const MessageRequest&)> onShow;
 

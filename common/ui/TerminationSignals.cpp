@@ -1,14 +1,14 @@
 #include "common/ui/TerminationSignals.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QDialog>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <memory>
-#include <unistd.h>
 #include <utility>
 
 namespace tamsel {

@@ -47,18 +47,15 @@ QString cloneCandidate(const QString& base, int number) {
     return base + QStringLiteral(" (copy %1)").arg(number);
 }
 
-CloneSuggestion suggestCloneNames(const QString& sourceTitle, const QString& sourceFolder,
-                                  const QString& destRoot,
+CloneSuggestion suggestCloneNames(const QString& sourceTitle, const QString& sourceFolder, const QString& destRoot,
                                   const std::vector<ListedEventName>& listed, bool importMode) {
-    if (importMode && !entryExists(joinRootFolder(destRoot, sourceFolder)) &&
-        !titleListed(listed, sourceTitle))
+    if (importMode && !entryExists(joinRootFolder(destRoot, sourceFolder)) && !titleListed(listed, sourceTitle))
         return {sourceTitle, sourceFolder};
 
     const QString baseTitle = cloneBaseName(sourceTitle);
     const QString baseFolder = cloneBaseName(sourceFolder);
     int folderNumber = 1;
-    while (entryExists(joinRootFolder(destRoot, cloneCandidate(baseFolder, folderNumber))))
-        ++folderNumber;
+    while (entryExists(joinRootFolder(destRoot, cloneCandidate(baseFolder, folderNumber)))) ++folderNumber;
     int titleNumber = 1;
     while (titleListed(listed, cloneCandidate(baseTitle, titleNumber))) ++titleNumber;
     const int number = std::max(folderNumber, titleNumber);
@@ -72,8 +69,7 @@ QString checkCloneInput(const QString& folderText, const QString& titleText, con
     if (containsForbiddenFolderCharacter(folder))
         return QStringLiteral("Destination folder can't contain any of the following characters:\n") +
                forbiddenFolderNameCharacters();
-    if (isReservedFolderName(folder))
-        return QStringLiteral("Destination folder can't be \".\" or \"..\"");
+    if (isReservedFolderName(folder)) return QStringLiteral("Destination folder can't be \".\" or \"..\"");
     const QString path = joinRootFolder(destRoot, folder);
     if (entryExists(path)) return QStringLiteral("Error: Destination folder already exists:\n") + path;
     const QString title = titleText.trimmed();
@@ -221,8 +217,7 @@ void CCloneEventDialog::OnInitDialog() {
 
 void CCloneEventDialog::OnClone() {
     if (isRunning() || finished()) return;
-    const std::vector<ListedEventName> listed =
-        events_ ? listedEventNames(*events_) : std::vector<ListedEventName>{};
+    const std::vector<ListedEventName> listed = events_ ? listedEventNames(*events_) : std::vector<ListedEventName>{};
     const QString message = checkCloneInput(newFolder_->text(), newName_->text(), destinationRoot, listed);
     if (!message.isEmpty()) {
         showMessage(this, EditorTitle(), message, MbIcon::Error);

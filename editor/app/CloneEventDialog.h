@@ -32,8 +32,7 @@ QString cloneCandidate(const QString& base, int number);
 // The suggested new title and folder for a copy of the event (sourceTitle, sourceFolder) in
 // destRoot, given the listed events. importMode keeps the source's own names when both are
 // free.
-CloneSuggestion suggestCloneNames(const QString& sourceTitle, const QString& sourceFolder,
-                                  const QString& destRoot,
+CloneSuggestion suggestCloneNames(const QString& sourceTitle, const QString& sourceFolder, const QString& destRoot,
                                   const std::vector<ListedEventName>& listed, bool importMode);
 
 // The checks of the Clone/Import button, in their order. Returns the message to show, or an
@@ -79,7 +78,7 @@ public:
     int mode;
     QString destinationRoot;  // the events root the copy goes into
     CEventInfo sourceEvent;
-    CEventInfo newEvent;      // the new list entry after OK
+    CEventInfo newEvent;  // the new list entry after OK
 
     // Caption, suggestions and fields (runs when the dialog is first shown; tests call it).
     void OnInitDialog();

@@ -56,8 +56,7 @@ QString checkCopyProfileInput(const QString& subfolderText, const QString& event
     const QFileInfo target(joinRootFolder(eventFolder, name));
     if (target.exists() || target.isSymLink()) {
         QStringList subfolders;
-        const QFileInfoList entries =
-            QDir(eventFolder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        const QFileInfoList entries = QDir(eventFolder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
         for (const QFileInfo& fi : entries)
             if (!fi.fileName().startsWith('.')) subfolders << fi.fileName();
         return QStringLiteral("ERROR: Destination subfolder '") + name +
@@ -146,9 +145,7 @@ void CCopyProfileDlg::OnCopy() {
     const QString destination = destinationFolder;
     startJob([this, source, destination](CopyFlags& flags, const FolderCopier::StatusFn& status) {
         const CopyProfileOutcome outcome = runCopyProfileJob(source, destination, flags, status);
-        {
-            pendingSettingsPath_ = outcome.newSettingsPath;
-        }
+        { pendingSettingsPath_ = outcome.newSettingsPath; }
         setOutcome(outcome.succeeded(), outcome.aborted ? QString()
                                         : outcome.error.isEmpty()
                                             ? QStringLiteral("Profile copied.")

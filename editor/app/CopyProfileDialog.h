@@ -45,7 +45,7 @@ public:
     QString eventFolder;         // set by the caller, no trailing separator
     QString sourceFolder;
     QString destinationFolder;
-    QString newSettingsPath;     // after OK: the copied settings file (OK only after success)
+    QString newSettingsPath;  // after OK: the copied settings file (OK only after success)
 
     void OnInitDialog();
     void OnCopy();

@@ -47,8 +47,7 @@ QString checkProfileRowPath(const CEventInfo& event, const QString& rowPath) {
     return validateSettingsFileReason(full);
 }
 
-QString checkEventDialogOk(const EventDialogFields& fields, const QMap<QString, QString>* titleMap,
-                           CEventInfo& event) {
+QString checkEventDialogOk(const EventDialogFields& fields, const QMap<QString, QString>* titleMap, CEventInfo& event) {
     for (int i = 0; i < kProfileRows; ++i) {
         const CProfile& row = fields.rows[size_t(i)];
         for (const bool landscape : {true, false}) {
@@ -271,8 +270,8 @@ QList<QWidget*> CEventDialog::advancedOnlyControls() const {
     QList<QWidget*> list;
     for (int k = 0; k < kRowsPerPage; ++k) list << chooseLandscape_[size_t(k)] << choosePortrait_[size_t(k)];
     for (int k = 0; k < kRowsPerPage; ++k) list << editLandscape_[size_t(k)] << editPortrait_[size_t(k)];
-    list << landscapeHeading_ << portraitHeading_ << defaultCombo_ << initialCombo_ << defaultLabel_
-         << initialLabel_ << regenerate_;
+    list << landscapeHeading_ << portraitHeading_ << defaultCombo_ << initialCombo_ << defaultLabel_ << initialLabel_
+         << regenerate_;
     return list;
 }
 
@@ -500,11 +499,11 @@ void CEventDialog::ChooseSettingsFile(QString& rowPath, bool landscape) {
         return;
     }
     if (!isInsideEventFolder(eventFolder, path)) {
-        const MbAnswer answer = showMessage(
-            this, EditorTitle(),
-            QStringLiteral("WARNING: the settings folder must be in a subfolder of the event's folder:\n") +
-                eventFolder + QStringLiteral("\n\nDo you want to copy it to the event's folder?"),
-            MbIcon::Question, MbButtons::YesNo);
+        const MbAnswer answer =
+            showMessage(this, EditorTitle(),
+                        QStringLiteral("WARNING: the settings folder must be in a subfolder of the event's folder:\n") +
+                            eventFolder + QStringLiteral("\n\nDo you want to copy it to the event's folder?"),
+                        MbIcon::Question, MbButtons::YesNo);
         if (answer != MbAnswer::Yes) return;
         CCopyProfileDlg dlg(this);
         dlg.sourceSettingsPath = path;

@@ -37,8 +37,7 @@ QString checkProfileRowPath(const CEventInfo& event, const QString& rowPath);
 
 // The OK checks in their order, then the store: returns the message to show (the event is
 // unchanged) or an empty text after the fields were stored into event.
-QString checkEventDialogOk(const EventDialogFields& fields, const QMap<QString, QString>* titleMap,
-                           CEventInfo& event);
+QString checkEventDialogOk(const EventDialogFields& fields, const QMap<QString, QString>* titleMap, CEventInfo& event);
 
 // The rows of an event's profiles (numbers 1..30; the last entry of a number wins).
 std::array<CProfile, kProfileRows> profileRowsOf(const CEventInfo& event);
@@ -59,7 +58,7 @@ public:
     CEventInfo event;
 
     // Seams (the program uses the real dialogs; tests replace them).
-    ProfileSettingsEditor::RunSheet runSettingsSheet;           // the "Photo Didav Settings" sheet
+    ProfileSettingsEditor::RunSheet runSettingsSheet;                 // the "Photo Didav Settings" sheet
     std::function<void(const QStringList& paths)> runManifestDialog;  // "Creating Manifests..."
 
     // ---- members bound to the controls (besides the fields) ----

@@ -11,12 +11,12 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include <cerrno>
-#include <climits>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
 
 namespace tamsel::editor {
 
@@ -33,13 +33,10 @@ QString joined(const QString& a, const QString& b) {
 // The entries of a folder in a stable order (by name), without "." and "..".
 QFileInfoList listEntries(const QString& folder) {
     QDir dir(folder);
-    return dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                             QDir::Name);
+    return dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-bool isHiddenEntry(const QFileInfo& fi) {
-    return fi.fileName().startsWith('.') || fi.isHidden();
-}
+bool isHiddenEntry(const QFileInfo& fi) { return fi.fileName().startsWith('.') || fi.isHidden(); }
 
 // True when the opened file lies inside the folder sourceTop (resolved): a folder on the way
 // that was swapped for a link after the listing leads elsewhere.
@@ -60,8 +57,7 @@ bool copyFileNoFollow(const QString& source, const QString& target, const QByteA
         ::close(in);
         return false;
     }
-    const int out = ::open(dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                           st.st_mode & 0777);
+    const int out = ::open(dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 0777);
     if (out < 0) {
         ::close(in);
         return false;
@@ -110,8 +106,7 @@ bool isReservedFolderName(const QString& name) {
     return name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..");
 }
 
-FolderCopier::FolderCopier(CopyFlags& flags, StatusFn status)
-    : flags_(flags), status_(std::move(status)) {}
+FolderCopier::FolderCopier(CopyFlags& flags, StatusFn status) : flags_(flags), status_(std::move(status)) {}
 
 void CopyFlags::setPaused(bool paused) {
     {
@@ -148,8 +143,7 @@ bool FolderCopier::createFolder(const QString& path) {
     // A single new folder: an existing one (or a link in its place) is a failure, so the copy
     // never writes into a folder it did not make.
     QDir parent(QFileInfo(path).absolutePath());
-    if (QFileInfo(path).exists() || QFileInfo(path).isSymLink() ||
-        !parent.mkdir(QFileInfo(path).fileName())) {
+    if (QFileInfo(path).exists() || QFileInfo(path).isSymLink() || !parent.mkdir(QFileInfo(path).fileName())) {
         error_ = QStringLiteral("Error creating folder:\n") + path;
         return false;
     }
@@ -172,8 +166,8 @@ void FolderCopier::copyTree(const QString& srcRoot, const QString& srcRel, const
     copyTreeInner(srcRoot, srcRel, dstRoot, dstRel, true);
 }
 
-void FolderCopier::copyTreeInner(const QString& srcRoot, const QString& srcRel,
-                                 const QString& dstRoot, const QString& dstRel, bool made) {
+void FolderCopier::copyTreeInner(const QString& srcRoot, const QString& srcRel, const QString& dstRoot,
+                                 const QString& dstRel, bool made) {
     const QString dstFolder = joined(dstRoot, dstRel);
     if (!made && !createFolder(dstFolder)) return;
     const QString srcFolder = joined(srcRoot, srcRel);
@@ -303,8 +297,7 @@ void CopyWorkerDialog::OnCancelOrClose() {
     }
     if (worker_.isRunning()) {
         worker_.setPaused(true);
-        const MbAnswer answer = showMessage(this, EditorTitle(), abortQuestion(),
-                                            MbIcon::Question, MbButtons::YesNo);
+        const MbAnswer answer = showMessage(this, EditorTitle(), abortQuestion(), MbIcon::Question, MbButtons::YesNo);
         if (answer != MbAnswer::Yes) {
             worker_.setPaused(false);
             return;

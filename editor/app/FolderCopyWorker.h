@@ -12,8 +12,8 @@
 #include <QString>
 
 #include <atomic>
-#include <functional>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 
@@ -54,8 +54,7 @@ public:
 
     // Clone and import: copies the folder srcRoot/srcRel into the new folder dstRoot/dstRel,
     // with its subfolders. Status lines name the file relative to srcRoot.
-    void copyTree(const QString& srcRoot, const QString& srcRel, const QString& dstRoot,
-                  const QString& dstRel);
+    void copyTree(const QString& srcRoot, const QString& srcRel, const QString& dstRoot, const QString& dstRel);
 
     // Copy profile: copies the files that lie directly in srcFolder into the new folder
     // dstFolder. Status lines name the file alone.
@@ -71,8 +70,8 @@ private:
     bool mayContinue();
     bool createFolder(const QString& path);
     void copyOneFile(const QString& source, const QString& target);
-    void copyTreeInner(const QString& srcRoot, const QString& srcRel, const QString& dstRoot,
-                       const QString& dstRel, bool made = false);
+    void copyTreeInner(const QString& srcRoot, const QString& srcRel, const QString& dstRoot, const QString& dstRel,
+                       bool made = false);
 
     CopyFlags& flags_;
     StatusFn status_;

@@ -12,8 +12,7 @@
 
 namespace tamsel::editor {
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 PrizeCheck checkPrizeInput(const PrizeInput& input, bool defaultPrize, CPrize* prize) {
     const auto weighting = ParseIntInRange(input.weighting, 0, 1000000);

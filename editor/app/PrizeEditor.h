@@ -20,7 +20,7 @@ struct PrizeInput {
 struct PrizeCheck {
     QString message;  // empty when the input is accepted
     QString caption;
-    int field = -1;  // 1 weighting, 2 max awards: the field that keeps the focus
+    int field = -1;           // 1 weighting, 2 max awards: the field that keeps the focus
     bool rangeError = false;  // the field is no number in its range (a warning, not an error)
 };
 // Parses and checks input; on success fills *prize (description, value, weighting and max

@@ -1,9 +1,9 @@
 #include "editor/app/PrizesDlg.h"
 
-#include "editor/shared/ColumnWidths.h"
-#include "editor/shared/EditorUi.h"
 #include "editor/app/PrizeEditor.h"
 #include "editor/app/SettingsPropertySheet.h"
+#include "editor/shared/ColumnWidths.h"
+#include "editor/shared/EditorUi.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -31,8 +31,12 @@ QString prizeProbabilityText(int weighting, qint64 sum) {
 QString prizeWeightingTitle(qint64 sum) { return QStringLiteral("Weighting (%1)").arg(sum); }
 
 QStringList prizeRowTexts(const CPrize& prize, int index, qint64 sum) {
-    return {QString::number(index + 1), prize.description, QString::number(prize.weighting),
-            prizeProbabilityText(prize.weighting, sum), QString::number(prize.maxActivations), prize.value};
+    return {QString::number(index + 1),
+            prize.description,
+            QString::number(prize.weighting),
+            prizeProbabilityText(prize.weighting, sum),
+            QString::number(prize.maxActivations),
+            prize.value};
 }
 
 CPrize proposedNewPrize(int count) {

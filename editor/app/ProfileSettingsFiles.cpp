@@ -106,8 +106,7 @@ QString validateSettingsFileReason(const QString& fullPath) {
     if (fullPath.trimmed().isEmpty()) return {};
     const SettingsDocCheck check = checkSettingsDocument(fullPath);
     if (!check.loaded) {
-        if (QFileInfo::exists(fullPath))
-            return QStringLiteral("settings file is not a valid XML file: ") + fullPath;
+        if (QFileInfo::exists(fullPath)) return QStringLiteral("settings file is not a valid XML file: ") + fullPath;
         return QStringLiteral("settings file not found: ") + fullPath;
     }
     if (!check.ok()) return QStringLiteral("XML file is not a photo booth settings file");
@@ -126,8 +125,7 @@ bool isInsideEventFolder(const QString& eventFolder, const QString& path) {
 QString rowPathInEventFolder(const QString& eventFolder, const QString& path) {
     const QString real = QFileInfo(trimmedTrailingSlashes(toLocalPath(eventFolder))).canonicalFilePath();
     const QString file = QFileInfo(toLocalPath(path)).canonicalFilePath();
-    if (!real.isEmpty() && !file.isEmpty() && file.startsWith(real + '/'))
-        return file.mid(real.size() + 1);
+    if (!real.isEmpty() && !file.isEmpty() && file.startsWith(real + '/')) return file.mid(real.size() + 1);
     // Not resolvable (should not happen for a chosen file): the textual rule.
     QString p = toLocalPath(path);
     const QString prefix = trimmedTrailingSlashes(toLocalPath(eventFolder)) + '/';
@@ -162,9 +160,8 @@ bool ProfileSettingsEditor::edit(QWidget* parent, const QString& fullPath, bool 
         CPhotoboothSettings working(loaded);
         if (!runSheet || !runSheet(working, landscape)) return false;
         if (working.IsEqual(loaded)) {
-            if (CheckFolderManifest(fullPath) &&
-                showMessage(parent, caption, QStringLiteral("Update manifest file?"), MbIcon::Question,
-                            MbButtons::YesNo) == MbAnswer::Yes)
+            if (CheckFolderManifest(fullPath) && showMessage(parent, caption, QStringLiteral("Update manifest file?"),
+                                                             MbIcon::Question, MbButtons::YesNo) == MbAnswer::Yes)
                 WriteFolderManifest(fullPath);
             return false;
         }

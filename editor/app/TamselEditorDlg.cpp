@@ -138,8 +138,8 @@ void CMyListBox::mouseReleaseEvent(QMouseEvent* event) {
 // ---- CAboutDlg --------------------------------------------------------------------------------
 
 CAboutDlg::CAboutDlg(QWidget* parent)
-    : CAboutBox(EditorTitle(), QStringLiteral("v") + programVersion, GetBuildDate(),
-                parent, QStringLiteral("{title} {version}\nBuild date: {date}")) {}
+    : CAboutBox(EditorTitle(), QStringLiteral("v") + programVersion, GetBuildDate(), parent,
+                QStringLiteral("{title} {version}\nBuild date: {date}")) {}
 
 QString CAboutDlg::versionText() const { return versionLabel->text(); }
 QString CAboutDlg::yearText() const { return noticeLabel->text(); }
@@ -148,7 +148,7 @@ QString CAboutDlg::yearText() const { return noticeLabel->text(); }
 
 MainWindowLayout ComputeMainWindowLayout(const QRect& client, int m, const QSize (&sizes)[5], bool showStatus) {
     MainWindowLayout l;
-    const int h = sizes[0].height();          // row height of the wrapping
+    const int h = sizes[0].height();           // row height of the wrapping
     const int syncHeight = sizes[4].height();  // the status line's height
     const int left = client.left(), top = client.top();
     const int width = client.width();
@@ -430,11 +430,11 @@ void CTamselEditorDlg::SelectEventRow(int eventIndex) {
 
 bool CTamselEditorDlg::AskSaveBeforeLoading(const QString& newPath) {
     if (!IsEventListModified()) return true;
-    const QString text = newPath.isEmpty()
-                             ? eventsPath + QStringLiteral(" has changed, do you wish to save it first?")
-                             : eventsPath +
-                                   QStringLiteral(" has changed, do you wish to save it before loading events from:\n") +
-                                   newPath;
+    const QString text =
+        newPath.isEmpty()
+            ? eventsPath + QStringLiteral(" has changed, do you wish to save it first?")
+            : eventsPath + QStringLiteral(" has changed, do you wish to save it before loading events from:\n") +
+                  newPath;
     if (showMessage(this, EditorTitle(), text, MbIcon::Question, MbButtons::YesNo) == MbAnswer::Yes) SaveEventsFile();
     return true;
 }
@@ -466,10 +466,10 @@ void CTamselEditorDlg::OnNewEventsFile() {
         return;
     }
     if (QFileInfo(path).fileName() != QLatin1String("events.xml")) {
-        if (showMessage(this, EditorTitle(),
-                        QStringLiteral("WARNING: event files should be named events.xml, do you want to continue?\n") +
-                            path,
-                        MbIcon::Question, MbButtons::YesNo) != MbAnswer::Yes)
+        if (showMessage(
+                this, EditorTitle(),
+                QStringLiteral("WARNING: event files should be named events.xml, do you want to continue?\n") + path,
+                MbIcon::Question, MbButtons::YesNo) != MbAnswer::Yes)
             return;
     }
     QString why;
@@ -495,8 +495,7 @@ bool CTamselEditorDlg::OnCancel() {
 }
 
 void CTamselEditorDlg::CloseBySignalWithoutSaving() {
-    if (IsEventListModified())
-        std::fputs("TamselEditor: closed by signal; unsaved changes were discarded\n", stderr);
+    if (IsEventListModified()) std::fputs("TamselEditor: closed by signal; unsaved changes were discarded\n", stderr);
     EndWindow();
 }
 

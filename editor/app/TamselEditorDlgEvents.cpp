@@ -332,7 +332,7 @@ void CTamselEditorDlg::OnDeleteEvent() {
     // root itself (an old beta style event has no folder), never a path that leaves it.
     if (entry.folderName.trimmed().isEmpty()) {
         editorErrorBox(this, QStringLiteral("ERROR: Old beta style event.\nIt has no folder of its own to delete; "
-                                      "use Remove event to take it off the list"));
+                                            "use Remove event to take it off the list"));
         return;
     }
     const std::optional<QString> joined = joinInside(toLocalPath(eventsRoot), entry.folderName);
@@ -341,8 +341,8 @@ void CTamselEditorDlg::OnDeleteEvent() {
     // Compared on resolved paths: "." or "Party/." name the root in another spelling.
     const QString realRoot = QFileInfo(toLocalPath(eventsRoot)).canonicalFilePath();
     const QString realFolder = QFileInfo(folder).canonicalFilePath();
-    if (folder.isEmpty() || (!realFolder.isEmpty() && realFolder == realRoot) ||
-        QFileInfo(folder).isSymLink() || !isInsideRealPath(toLocalPath(eventsRoot), folder)) {
+    if (folder.isEmpty() || (!realFolder.isEmpty() && realFolder == realRoot) || QFileInfo(folder).isSymLink() ||
+        !isInsideRealPath(toLocalPath(eventsRoot), folder)) {
         editorErrorBox(this, outsideRootMessage(entry.folderName));
         return;
     }

@@ -15,10 +15,10 @@
 #ifdef TAMSEL_EDITOR_WINDOW
 #include "editor/app/TamselEditorApp.h"
 #else
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <unistd.h>
 #endif
 
 namespace {

@@ -6,8 +6,8 @@
 #include "editor/create/CanvasMemory.h"
 #include "editor/create/ImageSaver.h"
 #include "editor/create/ThemeCache.h"
-#include "editor/sync/FolderManifest.h"
 #include "editor/model/ImageFitting.h"
+#include "editor/sync/FolderManifest.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -16,11 +16,11 @@
 #include <QImageReader>
 #include <QPainter>
 
-#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/stat.h>
 
 namespace tamsel::editor {
 
@@ -273,12 +273,11 @@ void CEventCreator::PrepareFlow() {
     }
     if (videoOn_) s.videoEnable = true;
     s.gifPlaybackRect = s.videoPlaybackRect = s.previewRect = CGRect(5, 5, 90, 75);
-    const CGRect sharePreview = a_.folder.device == QLatin1String("iPhone X series") && W > H
-                                    ? CGRect(2, 2, 80, 96)
-                                    : CGRect(2, 2, 96, 83);
-    for (CGRect* r : {&s.sharePreviewRect, &s.gifSharePreviewRect, &s.videoSharePreviewRect,
-                      &s.gallerySharePreviewRect, &s.gallerySlideshowSharePreviewRect, &s.galleryGifSharePreviewRect,
-                      &s.galleryVideoSharePreviewRect})
+    const CGRect sharePreview =
+        a_.folder.device == QLatin1String("iPhone X series") && W > H ? CGRect(2, 2, 80, 96) : CGRect(2, 2, 96, 83);
+    for (CGRect* r :
+         {&s.sharePreviewRect, &s.gifSharePreviewRect, &s.videoSharePreviewRect, &s.gallerySharePreviewRect,
+          &s.gallerySlideshowSharePreviewRect, &s.galleryGifSharePreviewRect, &s.galleryVideoSharePreviewRect})
         *r = sharePreview;
     s.previewInSecs = u.previewPhotos ? (u.acceptReject ? 6 : 4) : 0;
     s.printPreviewRect = CGRect(5, 5, 90, 75);
@@ -326,8 +325,7 @@ void CEventCreator::PreparePrintLayout() {
             slot(2, 312, 887, 525, 525);
             slot(3, 887, 887, 525, 525);
             break;
-        default:
-            break;
+        default: break;
         }
     } else if (aspect == 0 || aspect == 2 || aspect == 3) {
         if (count == 1) {
@@ -364,10 +362,19 @@ void CEventCreator::PreparePrintLayout() {
     // The GIF frame.
     int w = 0, h = 0;
     switch (aspect) {
-    case 0: w = portrait ? 600 : 800; h = portrait ? 800 : 600; break;
+    case 0:
+        w = portrait ? 600 : 800;
+        h = portrait ? 800 : 600;
+        break;
     case 1: w = h = 600; break;
-    case 2: w = portrait ? 600 : 900; h = portrait ? 900 : 600; break;
-    case 3: w = portrait ? 504 : 896; h = portrait ? 896 : 504; break;
+    case 2:
+        w = portrait ? 600 : 900;
+        h = portrait ? 900 : 600;
+        break;
+    case 3:
+        w = portrait ? 504 : 896;
+        h = portrait ? 896 : 504;
+        break;
     default: break;
     }
     if (w > 0) {

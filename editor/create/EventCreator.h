@@ -120,10 +120,10 @@ private:
     QString deviceFolder_;
     int W_ = 1536, H_ = 2048;
     bool photosOn_ = false, gifsOn_ = false, videoOn_ = false;
-    QString eventFolder_;     // final
-    QString workFolder_;      // hidden folder the event is built in
-    QString workProfile_;     // its profile folder
-    QString orientation_;     // "portrait" or "landscape"
+    QString eventFolder_;  // final
+    QString workFolder_;   // hidden folder the event is built in
+    QString workProfile_;  // its profile folder
+    QString orientation_;  // "portrait" or "landscape"
     QImage background_, overlay_, second_;
     std::vector<QImage> buffers_;  // canvases handed to the saver, reused once it is done
     LayoutRect rect_;

@@ -319,7 +319,8 @@ void CEventCreator::MakeStandbyScreens() {
                            : u.addStyles                 ? "menu_background_styles.png"
                                                          : "menu_background_mirroring.png";
         QString path = FindThemeFile(themeFolder_, q(name), portrait, deviceFolder_);
-        if (path.isEmpty()) path = FindThemeFile(themeFolder_, QStringLiteral("menu_background.png"), portrait, deviceFolder_);
+        if (path.isEmpty())
+            path = FindThemeFile(themeFolder_, QStringLiteral("menu_background.png"), portrait, deviceFolder_);
         const QImage menuBackground = path.isEmpty() ? QImage() : QImage(path);
         if (!menuBackground.isNull() && menuBackground.width() > 0) {
             for (Canvas c : {Overlay, Second}) {
@@ -345,7 +346,8 @@ void CEventCreator::MakeStandbyScreens() {
 
     // Sending screens.
     for (const char* kind : {"email", "text"}) {
-        WithFinalPaths([&] { return ImportThemeKeyboards(q(kind), workProfile_, themeFolder_, W_, H_, deviceFolder_); });
+        WithFinalPaths(
+            [&] { return ImportThemeKeyboards(q(kind), workProfile_, themeFolder_, W_, H_, deviceFolder_); });
         const QString sending = QStringLiteral("sending_") + q(kind);
         CopyGif(sending);
         Clear(Overlay);
@@ -401,12 +403,13 @@ void CEventCreator::MakePhotoReadyScreens() {
     }
 
     if (u.menuForOptions || (!styles && !mirroring)) {
-        SaveScreen(Overlay, single ? QStringList{QStringLiteral("gif_ready_overlay.png"), QStringLiteral("ready_overlay.png")}
-                                   : QStringList{QStringLiteral("ready_overlay.png")});
+        SaveScreen(Overlay,
+                   single ? QStringList{QStringLiteral("gif_ready_overlay.png"), QStringLiteral("ready_overlay.png")}
+                          : QStringList{QStringLiteral("ready_overlay.png")});
     } else {
         MakeVariants(styles, mirroring, true, [&](int s, int m) {
-            const QString name = QStringLiteral("ready_") + q(kStyles[s].word) + (mirroring ? q(kMirrors[m].word) : QString()) +
-                                 QStringLiteral("_overlay.png");
+            const QString name = QStringLiteral("ready_") + q(kStyles[s].word) +
+                                 (mirroring ? q(kMirrors[m].word) : QString()) + QStringLiteral("_overlay.png");
             return single ? QStringList{name, QStringLiteral("gif_") + name} : QStringList{name};
         });
     }
@@ -527,7 +530,8 @@ void CEventCreator::MakeGifScreens() {
     const QString countdown = QStringLiteral("gif_countdown");
     if (!CopyMovie(countdown) && !CopyGif(countdown) && !CopyMovie(QStringLiteral("video_countdown"), countdown))
         CopyGif(QStringLiteral("video_countdown"), countdown);
-    if (!CopyGif(QStringLiteral("gif_capture"))) CopyGif(QStringLiteral("video_capture"), QStringLiteral("gif_capture"));
+    if (!CopyGif(QStringLiteral("gif_capture")))
+        CopyGif(QStringLiteral("video_capture"), QStringLiteral("gif_capture"));
     if (!CopyGif(QStringLiteral("gif_processing")))
         CopyGif(QStringLiteral("video_processing"), QStringLiteral("gif_processing"));
 

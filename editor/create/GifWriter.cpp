@@ -91,7 +91,8 @@ void lzw(QByteArray& out, const QVector<uchar>& pixels, int minCodeSize) {
 int nearest(QRgb c, const QVector<QRgb>& palette) {
     int best = 1, bestDistance = INT_MAX;
     for (int i = 0; i < palette.size(); ++i) {
-        const int dr = qRed(c) - qRed(palette[i]), dg = qGreen(c) - qGreen(palette[i]), db = qBlue(c) - qBlue(palette[i]);
+        const int dr = qRed(c) - qRed(palette[i]), dg = qGreen(c) - qGreen(palette[i]),
+                  db = qBlue(c) - qBlue(palette[i]);
         const int d = dr * dr + dg * dg + db * db;
         if (d < bestDistance) {
             bestDistance = d;

@@ -120,9 +120,7 @@ QString subFolder(const QString& folder, const QString& name) {
     return !path.isEmpty() && QFileInfo(path).isDir() ? path : QString();
 }
 
-QString orientationName(bool portrait) {
-    return portrait ? QStringLiteral("portrait") : QStringLiteral("landscape");
-}
+QString orientationName(bool portrait) { return portrait ? QStringLiteral("portrait") : QStringLiteral("landscape"); }
 
 QString replacedNoCase(QString text, const QString& from, const QString& to) {
     if (!from.isEmpty() && !to.isEmpty()) text.replace(from, to, Qt::CaseInsensitive);
@@ -248,7 +246,8 @@ void CopyThemeFile(const QString& themeFolder, const QString& source, const QStr
     // the theme itself, wherever its real folder lies (the theme may be a link to a shared
     // drive). A file that leads elsewhere, or nowhere, is left out and the event goes on.
     if (!isInsideRealPath(themeFolder, source)) {
-        qWarning().noquote() << QStringLiteral("Theme file left out, it leads outside the theme or to nothing:") << source;
+        qWarning().noquote() << QStringLiteral("Theme file left out, it leads outside the theme or to nothing:")
+                             << source;
         return;
     }
     if (QFileInfo::exists(dest) || QFileInfo(dest).isSymLink()) QFile::remove(dest);
@@ -263,8 +262,8 @@ void CopyThemeFile(const QString& themeFolder, const QString& source, const QStr
     QFile::setPermissions(dest, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
 }
 
-bool ImportThemeImage(const QString& themeFolder, const QString& baseName, int W, int H,
-                      const QString& deviceFolder, LayoutRect& rect, QImage* canvas) {
+bool ImportThemeImage(const QString& themeFolder, const QString& baseName, int W, int H, const QString& deviceFolder,
+                      LayoutRect& rect, QImage* canvas) {
     const QStringList folders = ThemeLookupFolders(themeFolder, deviceFolder, H > W);
     QString path = FindFirstMatch(folders, baseName + QStringLiteral("_{*}.png"));
     if (path.isEmpty()) path = FindFirstMatch(folders, baseName + QStringLiteral(".png"));
@@ -312,8 +311,7 @@ bool ImportThemeMovies(const QString& themeFolder, const QString& baseName, cons
     return true;
 }
 
-QString FindThemeFile(const QString& themeFolder, const QString& fileName, bool portrait,
-                      const QString& deviceFolder) {
+QString FindThemeFile(const QString& themeFolder, const QString& fileName, bool portrait, const QString& deviceFolder) {
     for (const QString& folder : ThemeLookupFolders(themeFolder, deviceFolder, portrait)) {
         const QString path = childNoCase(folder, fileName);
         if (!path.isEmpty()) return path;
@@ -321,8 +319,8 @@ QString FindThemeFile(const QString& themeFolder, const QString& fileName, bool 
     return {};
 }
 
-bool ImportThemeKeyboards(const QString& keyboardName, const QString& destFolder, const QString& themeFolder,
-                          int W, int H, const QString& deviceFolder) {
+bool ImportThemeKeyboards(const QString& keyboardName, const QString& destFolder, const QString& themeFolder, int W,
+                          int H, const QString& deviceFolder) {
     const bool portrait = !(H < W);
     const QString prefix = QStringLiteral("keyboard_") + keyboardName;
     QString keyboardFolder;
@@ -345,8 +343,8 @@ bool ImportThemeKeyboards(const QString& keyboardName, const QString& destFolder
 
     // The background lies beside the keyboard, in its device and orientation folders, or above.
     const QString background = QStringLiteral("keyboard_background.png");
-    const QStringList places =
-        specificFolders(keyboardFolder, deviceFolder, portrait) << QFileInfo(keyboardFolder).absolutePath();
+    const QStringList places = specificFolders(keyboardFolder, deviceFolder, portrait)
+                               << QFileInfo(keyboardFolder).absolutePath();
     for (const QString& place : places) {
         const QString path = childNoCase(place, background);
         if (!path.isEmpty() && QFileInfo(path).isFile()) {

@@ -46,8 +46,8 @@ QString FindFirstMatch(const QStringList& folders, const QString& pattern);
 // rectangle with right and bottom on the last pixel covered. False when there is no such
 // image (rect untouched). An image that cannot be read counts as found, is not drawn and
 // leaves rect untouched.
-bool ImportThemeImage(const QString& themeFolder, const QString& baseName, int W, int H,
-                      const QString& deviceFolder, LayoutRect& rect, QImage* canvas);
+bool ImportThemeImage(const QString& themeFolder, const QString& baseName, int W, int H, const QString& deviceFolder,
+                      LayoutRect& rect, QImage* canvas);
 
 // Copies the first "baseName*.gif" into destFolder. The copy's name is the theme file's name
 // with baseName replaced by newName (when given). With rect, the GIF's layout rectangle
@@ -62,15 +62,14 @@ bool ImportThemeMovies(const QString& themeFolder, const QString& baseName, cons
                        const QString& deviceFolder, const QString& newName);
 
 // The most specific existing theme file of that name; empty when there is none.
-QString FindThemeFile(const QString& themeFolder, const QString& fileName, bool portrait,
-                      const QString& deviceFolder);
+QString FindThemeFile(const QString& themeFolder, const QString& fileName, bool portrait, const QString& deviceFolder);
 
 // Copies the keyboard "keyboardName" (keyboard_<name>*.xml and .png from the first lookup
 // folder holding keyboard_<name>.xml), its background (keyboard_background.png found beside
 // or above it, copied as keyboard_<name>_background.png) and, for "email" and "text", the
 // image shown for an invalid address or number. False when the theme has no such keyboard.
-bool ImportThemeKeyboards(const QString& keyboardName, const QString& destFolder, const QString& themeFolder,
-                          int W, int H, const QString& deviceFolder);
+bool ImportThemeKeyboards(const QString& keyboardName, const QString& destFolder, const QString& themeFolder, int W,
+                          int H, const QString& deviceFolder);
 
 // Copies source (a file of the theme: one whose real path lies outside the theme's real
 // folder, or that cannot be read, is left out and logged) to dest, replacing dest; throws

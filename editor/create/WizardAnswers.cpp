@@ -15,6 +15,7 @@ constexpr RegSettingTexts kWizardTexts{.longest = 102400, .expandStrings = true}
 
 const RegSettingsTable<FolderPageAnswers>& folderPageTable() {
     using F = FolderPageAnswers;
+    // clang-format off
     static const RegSettingsTable<F> table{
         {
             {"wizard.device", &F::device},
@@ -22,6 +23,7 @@ const RegSettingsTable<FolderPageAnswers>& folderPageTable() {
             {"wizard.eventVonuGalleryId", &F::galleryId},
         },
         kWizardTexts};
+    // clang-format on
     return table;
 }
 
@@ -49,6 +51,7 @@ void writeSmoothingAmount(const UiPageAnswers& u, RegValueMap& values) {
 
 const RegSettingsTable<UiPageAnswers>& uiPageTable() {
     using U = UiPageAnswers;
+    // clang-format off
     static const RegSettingsTable<U> table{
         {
             {"wizard.theme", &U::theme},
@@ -76,11 +79,13 @@ const RegSettingsTable<UiPageAnswers>& uiPageTable() {
             {"wizard.skinSmoothingAmount", RegSettingAccessor<U>{readSmoothingAmount, writeSmoothingAmount}},
         },
         kWizardTexts};
+    // clang-format on
     return table;
 }
 
 const RegSettingsTable<SharePageAnswers>& sharePageTable() {
     using S = SharePageAnswers;
+    // clang-format off
     static const RegSettingsTable<S> table{
         {
             {"wizard.email", &S::shareByEmail},
@@ -90,6 +95,7 @@ const RegSettingsTable<SharePageAnswers>& sharePageTable() {
             {"wizard.shareMP4", &S::shareMP4},
         },
         kWizardTexts};
+    // clang-format on
     return table;
 }
 
@@ -98,16 +104,11 @@ constexpr struct {
     const char* name;
     const char* token;
 } kWizardInsertions[] = {
-    {"wizard.simpleEmailLogoUrl", "{{logo}}"},
-    {"wizard.simpleEmailFacebokkUrl", "{{facebook}}"},
-    {"wizard.simpleEmailTwitteroUrl", "{{twitter}}"},
-    {"wizard.simpleEmailInstagramUrl", "{{instagram}}"},
-    {"wizard.simpleEmailWebsiteUrl", "{{website}}"},
-    {"wizard.simpleEmailMailTo", "{{email}}"},
-    {"wizard.simpleEmailMsg", "{{main_text}}"},
-    {"wizard.simpleEmailFooterPrefix", "{{footer_prefix}}"},
-    {"wizard.simpleEmailFooterUrl", "{{footer_url}}"},
-    {"wizard.simpleEmailFooterUrlText", "{{footer_url_text}}"},
+    {"wizard.simpleEmailLogoUrl", "{{logo}}"},         {"wizard.simpleEmailFacebokkUrl", "{{facebook}}"},
+    {"wizard.simpleEmailTwitteroUrl", "{{twitter}}"},  {"wizard.simpleEmailInstagramUrl", "{{instagram}}"},
+    {"wizard.simpleEmailWebsiteUrl", "{{website}}"},   {"wizard.simpleEmailMailTo", "{{email}}"},
+    {"wizard.simpleEmailMsg", "{{main_text}}"},        {"wizard.simpleEmailFooterPrefix", "{{footer_prefix}}"},
+    {"wizard.simpleEmailFooterUrl", "{{footer_url}}"}, {"wizard.simpleEmailFooterUrlText", "{{footer_url_text}}"},
 };
 
 void readInsertions(const RegKey& key, CPhotoboothSettings& settings) {
@@ -118,13 +119,13 @@ void readInsertions(const RegKey& key, CPhotoboothSettings& settings) {
 
 void writeInsertions(const CPhotoboothSettings& settings, RegValueMap& values) {
     for (const auto& i : kWizardInsertions)
-        values[QLatin1String(i.name)] =
-            RegValue::fromString(settings.GetSimpleEmailTokenValue(QLatin1String(i.token)));
+        values[QLatin1String(i.name)] = RegValue::fromString(settings.GetSimpleEmailTokenValue(QLatin1String(i.token)));
 }
 
 // The sharing settings the third page edits.
 const RegSettingsTable<CPhotoboothSettings>& shareSettingsTable() {
     using P = CPhotoboothSettings;
+    // clang-format off
     static const RegSettingsTable<P> table{
         {
             {"wizard.simpleEmailSubject", &P::simpleEmailSubject},
@@ -135,6 +136,7 @@ const RegSettingsTable<CPhotoboothSettings>& shareSettingsTable() {
             {"wizard.textMaxHeight", &P::textMaxHeightPhotos},
         },
         kWizardTexts};
+    // clang-format on
     return table;
 }
 

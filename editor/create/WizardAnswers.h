@@ -41,11 +41,11 @@ struct UiPageAnswers {
     bool previewPhotos = true;
     bool acceptReject = false;
     bool printConfirmation = true;
-    int printCopies = 4;          // 0..100
-    int inactivityTimeout = 0;    // 0..10000 seconds
-    int numPhotos = 3;            // 1..4
+    int printCopies = 4;        // 0..100
+    int inactivityTimeout = 0;  // 0..10000 seconds
+    int numPhotos = 3;          // 1..4
     bool slideshowGif = false;
-    int gifCreation = 2;          // 0 only MP4, 1 MP4 and GIF, 2 only GIF
+    int gifCreation = 2;  // 0 only MP4, 1 MP4 and GIF, 2 only GIF
     bool separateReadyScreens = false;
     std::uint32_t backgroundColor = 0;  // 0x00BBGGRR
     bool gifConfirmation = false;
@@ -103,9 +103,9 @@ const QStringList& WizardDeviceNames();
 int FindWizardDevice(const QString& text);
 
 struct DeviceScreen {
-    int width = 1536;   // pixels, ordered by the orientation
+    int width = 1536;  // pixels, ordered by the orientation
     int height = 2048;
-    int screenAspectRatio = 0;          // the settings' screen type
+    int screenAspectRatio = 0;                      // the settings' screen type
     QString deviceFolder = QStringLiteral("iPad");  // the device's folder name in themes
 };
 

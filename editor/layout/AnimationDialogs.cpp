@@ -176,7 +176,8 @@ QWidget* AnimationLayerDialogBase::makeAnimationList() {
     v->addWidget(new QLabel(QStringLiteral("Animations:")));
     animations = new QTableWidget(0, 3);
     animations->setObjectName(QStringLiteral("animations"));
-    animations->setHorizontalHeaderLabels({QStringLiteral("Start time"), QStringLiteral("End time"), QStringLiteral("Description")});
+    animations->setHorizontalHeaderLabels(
+        {QStringLiteral("Start time"), QStringLiteral("End time"), QStringLiteral("Description")});
     animations->setSelectionBehavior(QAbstractItemView::SelectRows);
     animations->setSelectionMode(QAbstractItemView::SingleSelection);
     animations->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -280,7 +281,8 @@ void AnimationLayerDialogBase::DeleteAnimation() {
 
 // ---- Photo layer -------------------------------------------------------------------------
 
-CPhotoAnimationLayerDialog::CPhotoAnimationLayerDialog(QWidget* parent, const CPhotoboothSettings& settings, int layerIndex)
+CPhotoAnimationLayerDialog::CPhotoAnimationLayerDialog(QWidget* parent, const CPhotoboothSettings& settings,
+                                                       int layerIndex)
     : AnimationLayerDialogBase(parent, settings, layerIndex, QStringLiteral("Add animation ...")) {
     setWindowTitle(QStringLiteral("Photo Animation Layer"));
     auto* grid = new QGridLayout(this);
@@ -333,7 +335,8 @@ void CPhotoAnimationLayerDialog::accept() {
 
 // ---- Text layer --------------------------------------------------------------------------
 
-CTextAnimationLayerDialog::CTextAnimationLayerDialog(QWidget* parent, const CPhotoboothSettings& settings, int layerIndex)
+CTextAnimationLayerDialog::CTextAnimationLayerDialog(QWidget* parent, const CPhotoboothSettings& settings,
+                                                     int layerIndex)
     : AnimationLayerDialogBase(parent, settings, layerIndex, QStringLiteral("Add animation...")), fields_(this) {
     setWindowTitle(QStringLiteral("Text Animation Layer"));
     auto* grid = new QGridLayout(this);
@@ -378,7 +381,9 @@ CTextAnimationLayerDialog::CTextAnimationLayerDialog(QWidget* parent, const CPho
     fields_.load();
     fillSwatch();
     fontChoice_ = std::make_unique<CaptionFontChoice>(font, l.fontName);
-    alignment->setCurrentIndex(l.alignment == QLatin1String("center") ? 1 : l.alignment == QLatin1String("right") ? 2 : 0);
+    alignment->setCurrentIndex(l.alignment == QLatin1String("center")  ? 1
+                               : l.alignment == QLatin1String("right") ? 2
+                                                                       : 0);
     const int blend = BlendEntryFor(l.blendMode);
     blendMode->setCurrentIndex(blend >= 0 ? blend : 0);
     connect(colorButton, &QPushButton::clicked, this, &CTextAnimationLayerDialog::chooseColor);

@@ -74,8 +74,7 @@ QString CaptionSampleText(const QString& text) {
     return t;
 }
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 CaptionDialogBase::CaptionDialogBase(QWidget* parent, const CGifCaption& caption, bool gif)
     : QDialog(parent), caption_(caption), opacity_(caption.alpha), fields_(this) {
@@ -189,10 +188,13 @@ void CaptionDialogBase::accept() {
 }
 
 CEditCaptionDlg::CEditCaptionDlg(QWidget* parent, const CCaption& caption)
-    : CaptionDialogBase(parent, [&] {
-          CGifCaption g;
-          g.Copy(caption);
-          return g;
-      }(), false) {}
+    : CaptionDialogBase(
+          parent,
+          [&] {
+              CGifCaption g;
+              g.Copy(caption);
+              return g;
+          }(),
+          false) {}
 
 }  // namespace tamsel::editor

@@ -37,9 +37,12 @@ QRect GifPhotoArea(const GifFrameParams& p) {
     const QRect& box = p.photoBox;
     if (p.cropToFit) return box;
     double r = 1;
-    if (p.aspectRatio == QLatin1String("normal")) r = 0.75;
-    else if (p.aspectRatio == QLatin1String("video16to9")) r = 0.5625;
-    else if (p.aspectRatio == QLatin1String("dslr3to2")) r = 2.0 / 3;
+    if (p.aspectRatio == QLatin1String("normal"))
+        r = 0.75;
+    else if (p.aspectRatio == QLatin1String("video16to9"))
+        r = 0.5625;
+    else if (p.aspectRatio == QLatin1String("dslr3to2"))
+        r = 2.0 / 3;
     double w = box.width(), h;
     if (p.landscape) {
         h = w * r;
@@ -85,9 +88,7 @@ void GifFrameList::Build(const GifFrameParams& params) {
         folderFiles_ = QSet<QString>(names.begin(), names.end());
     }
     const QString& px = params_.prefix;
-    auto load = [&](const QString& name) {
-        return folderFiles_.contains(name) ? LoadImageFile(File(name)) : QImage();
-    };
+    auto load = [&](const QString& name) { return folderFiles_.contains(name) ? LoadImageFile(File(name)) : QImage(); };
     defaultBackground_ = load(px + QStringLiteral("gif_background.jpg"));
     defaultOverlay_ = load(px + QStringLiteral("gif_overlay.png"));
     logoOverlay_ = load(px + QStringLiteral("gif_logo_overlay.png"));
@@ -143,10 +144,14 @@ void GifFrameList::Build(const GifFrameParams& params) {
             if (ovName.isEmpty()) ovName = px + QStringLiteral("gif_logo_overlay.png");
         }
         QString line = QStringLiteral("%1)").arg(j + titleCount_ + 1);
-        if (label.isEmpty()) line += QStringLiteral(" no background or overlay");
-        else if (!bgName.isEmpty() && !ovName.isEmpty()) line += label;
-        else if (!bgName.isEmpty()) line += QLatin1Char(' ') + bgName;
-        else line += QLatin1Char(' ') + ovName;
+        if (label.isEmpty())
+            line += QStringLiteral(" no background or overlay");
+        else if (!bgName.isEmpty() && !ovName.isEmpty())
+            line += label;
+        else if (!bgName.isEmpty())
+            line += QLatin1Char(' ') + bgName;
+        else
+            line += QLatin1Char(' ') + ovName;
         frames_.push_back(info);
         lines_ << line;
     }

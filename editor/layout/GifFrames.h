@@ -24,10 +24,10 @@ enum class GifSection { Title, Body, Credits };
 // What one GIF frame is made of.
 struct GifFrameInfo {
     GifSection section = GifSection::Body;
-    QString image;           // title or credit image file (full path)
-    QString background;      // numbered background file (full path), empty: the default
-    QString overlay;         // numbered overlay file (full path), empty: the default
-    int photoNumber = 0;     // the photo shown on a body frame (1-based)
+    QString image;        // title or credit image file (full path)
+    QString background;   // numbered background file (full path), empty: the default
+    QString overlay;      // numbered overlay file (full path), empty: the default
+    int photoNumber = 0;  // the photo shown on a body frame (1-based)
 };
 
 // The inputs of a frame list, taken from the settings of one mode.
@@ -37,15 +37,15 @@ struct GifFrameParams {
     bool cropToFit = false;
     QString aspectRatio;
     bool landscape = false;
-    bool fillPhotoBox = true;     // removeBg is 0
-    bool useSilhouette = false;   // background removal shows the silhouette
-    int photos = 0;               // N
+    bool fillPhotoBox = true;    // removeBg is 0
+    bool useSilhouette = false;  // background removal shows the silhouette
+    int photos = 0;              // N
     bool boomerang = false;
     int overlaysPerPhoto = 1;
     int loops = 1;
-    QString folder;               // the screen folder ("" when unknown)
-    QString prefix;               // "slideshow_" or ""
-    QString silhouettePath;       // the program's silhouette.png
+    QString folder;          // the screen folder ("" when unknown)
+    QString prefix;          // "slideshow_" or ""
+    QString silhouettePath;  // the program's silhouette.png
 };
 
 GifFrameParams GifParamsFromSettings(const CPhotoboothSettings& settings, GifLayoutMode mode,

@@ -146,9 +146,8 @@ GifLayoutDialog::GifLayoutDialog(QWidget* parent, const CPhotoboothSettings& set
     connect(frameList, &QListWidget::currentRowChanged, this, [this](int row) { editor_.SetCurrentFrame(row); });
     connect(ok, &QPushButton::clicked, this, &GifLayoutDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [] {
-        OpenUrl(LayoutHelpUrl(QStringLiteral("59-slideshow-gif-settings#GIF-Width--Height-fhXJA")));
-    });
+    connect(help, &QPushButton::clicked, this,
+            [] { OpenUrl(LayoutHelpUrl(QStringLiteral("59-slideshow-gif-settings#GIF-Width--Height-fhXJA"))); });
     setWindowState(windowState() | Qt::WindowMaximized);
     resize(1400, 900);
 }

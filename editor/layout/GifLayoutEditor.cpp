@@ -24,8 +24,12 @@ GifLayoutEditor::GifLayoutEditor(const CPhotoboothSettings& settings, GifLayoutM
     programFolder = QCoreApplication::applicationDirPath();
 }
 
-CGSize& GifLayoutEditor::FrameSize() { return mode_ == GifLayoutMode::Burst ? settings_.gifFrameSize : settings_.slideshowFrameSize; }
-CGRect& GifLayoutEditor::PhotoRect() { return mode_ == GifLayoutMode::Burst ? settings_.gifPhotoRect : settings_.slideshowPhotoRect; }
+CGSize& GifLayoutEditor::FrameSize() {
+    return mode_ == GifLayoutMode::Burst ? settings_.gifFrameSize : settings_.slideshowFrameSize;
+}
+CGRect& GifLayoutEditor::PhotoRect() {
+    return mode_ == GifLayoutMode::Burst ? settings_.gifPhotoRect : settings_.slideshowPhotoRect;
+}
 bool& GifLayoutEditor::CropToFit() {
     return mode_ == GifLayoutMode::Burst ? settings_.gifPhotoCropToFit : settings_.slideshowPhotoCropToFit;
 }
@@ -43,7 +47,8 @@ int GifLayoutEditor::PlaybackIntervalMs() const {
 }
 
 QString GifLayoutEditor::WindowTitle() const {
-    return (mode_ == GifLayoutMode::Burst ? QStringLiteral("Burst GIF Layout: ") : QStringLiteral("Slideshow GIF Layout: ")) +
+    return (mode_ == GifLayoutMode::Burst ? QStringLiteral("Burst GIF Layout: ")
+                                          : QStringLiteral("Slideshow GIF Layout: ")) +
            ScreenFolder(settings_);
 }
 
@@ -126,8 +131,10 @@ void GifLayoutEditor::DrawFrame(int index) {
 
 CPhotoboothSettings GifLayoutEditor::SavedSettings() const {
     CPhotoboothSettings saved = settings_;
-    if (mode_ == GifLayoutMode::Burst) KeepCaptionSizes(saved.gifCaptions, opened_.gifCaptions);
-    else KeepCaptionSizes(saved.slideshowCaptions, opened_.slideshowCaptions);
+    if (mode_ == GifLayoutMode::Burst)
+        KeepCaptionSizes(saved.gifCaptions, opened_.gifCaptions);
+    else
+        KeepCaptionSizes(saved.slideshowCaptions, opened_.slideshowCaptions);
     return saved;
 }
 
@@ -137,7 +144,8 @@ void GifLayoutEditor::UpdatePreviewRect(int x0, int clientWidth, int clientHeigh
 
 QPoint GifLayoutEditor::ClientToFrame(const QPoint& c) const {
     if (preview_.width() <= 0) return QPoint(0, 0);
-    const double s = (mode_ == GifLayoutMode::Burst ? settings_.gifFrameSize : settings_.slideshowFrameSize).w / preview_.width();
+    const double s =
+        (mode_ == GifLayoutMode::Burst ? settings_.gifFrameSize : settings_.slideshowFrameSize).w / preview_.width();
     return QPoint(int((c.x() - preview_.x()) * s), int((c.y() - preview_.y()) * s));
 }
 

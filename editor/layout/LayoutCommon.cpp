@@ -61,7 +61,8 @@ const QImage& measureDevice() {
 QFont LayoutFont(const QString& family, double points) {
     QFont font(family);
     font.setStyleHint(QFont::SansSerif);
-    if (!QFontDatabase::hasFamily(family)) font.setFamily(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    if (!QFontDatabase::hasFamily(family))
+        font.setFamily(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
     font.setPointSizeF(points > 0 ? points : 1);
     font.setWeight(QFont::Normal);
     font.setItalic(false);
@@ -74,9 +75,7 @@ QSizeF MeasureText(const QFont& font, const QString& text) {
     return fm.size(0, text);
 }
 
-int MeasureLetterHeight(const QFont& font) {
-    return int(QFontMetricsF(font, &measureDevice()).height() + 0.5);
-}
+int MeasureLetterHeight(const QFont& font) { return int(QFontMetricsF(font, &measureDevice()).height() + 0.5); }
 
 QRect FitPreview(int x0, int clientWidth, int clientHeight, const QSize& canvas) {
     const int cw = canvas.width(), ch = canvas.height();
@@ -137,7 +136,6 @@ QImage LoadImageFile(const QString& path) {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0) return {};
     return image;
 }
-
 
 QString LayoutHelpUrl(const QString& article) {
     return QStringLiteral("https://help.tamselsystems.com/article/") + article;

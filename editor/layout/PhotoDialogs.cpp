@@ -23,11 +23,11 @@ double round3(double v) { return std::round(v * 1000) / 1000; }
 
 const QStringList& BlendModeNames() {
     static const QStringList names = {
-        QStringLiteral("normal"),     QStringLiteral("lighten"),     QStringLiteral("darken"),
-        QStringLiteral("overlay"),    QStringLiteral("screen"),      QStringLiteral("hard light"),
-        QStringLiteral("dark light"), QStringLiteral("multiply"),    QStringLiteral("difference"),
-        QStringLiteral("exclusion"),  QStringLiteral("color"),       QStringLiteral("color dodge"),
-        QStringLiteral("color burn"), QStringLiteral("hue"),         QStringLiteral("saturation"),
+        QStringLiteral("normal"),     QStringLiteral("lighten"),  QStringLiteral("darken"),
+        QStringLiteral("overlay"),    QStringLiteral("screen"),   QStringLiteral("hard light"),
+        QStringLiteral("dark light"), QStringLiteral("multiply"), QStringLiteral("difference"),
+        QStringLiteral("exclusion"),  QStringLiteral("color"),    QStringLiteral("color dodge"),
+        QStringLiteral("color burn"), QStringLiteral("hue"),      QStringLiteral("saturation"),
         QStringLiteral("luminosity")};
     return names;
 }
@@ -41,12 +41,14 @@ QString CropDescription(const CPhoto& p) {
 
 QPointF CentreToTopLeft(double x, double y, double w, double h, double angle) {
     const double t = angle * kPi / 180;
-    return QPointF(round3(x + (h * std::sin(t) - w * std::cos(t)) / 2), round3(y - (h * std::cos(t) + w * std::sin(t)) / 2));
+    return QPointF(round3(x + (h * std::sin(t) - w * std::cos(t)) / 2),
+                   round3(y - (h * std::cos(t) + w * std::sin(t)) / 2));
 }
 
 QPointF TopLeftToCentre(double x, double y, double w, double h, double angle) {
     const double t = angle * kPi / 180;
-    return QPointF(round3(x + (w * std::cos(t) - h * std::sin(t)) / 2), round3(y + (w * std::sin(t) + h * std::cos(t)) / 2));
+    return QPointF(round3(x + (w * std::cos(t) - h * std::sin(t)) / 2),
+                   round3(y + (w * std::sin(t) + h * std::cos(t)) / 2));
 }
 
 CGRect SharingCropFromBorders(int left, int right, int top, int bottom, double W, double H) {
@@ -171,7 +173,8 @@ CPhotoPosEffectsDialog::CPhotoPosEffectsDialog(QWidget* parent, const CPhoto& ph
     fillSwatch();
     fields_.load();
     UpdateControls();
-    for (QCheckBox* b : {colorize, blur, motionBlur}) connect(b, &QCheckBox::clicked, this, [this] { UpdateControls(); });
+    for (QCheckBox* b : {colorize, blur, motionBlur})
+        connect(b, &QCheckBox::clicked, this, [this] { UpdateControls(); });
     connect(colorButton, &QPushButton::clicked, this, &CPhotoPosEffectsDialog::chooseColor);
     connect(cropButton, &QPushButton::clicked, this, &CPhotoPosEffectsDialog::editCrop);
 }
@@ -238,8 +241,9 @@ CPhotoCropDlg::CPhotoCropDlg(QWidget* parent, const CPhoto& photo) : QDialog(par
         grid->addWidget(new QLabel(QLatin1String(text)), row, 0);
         grid->addWidget(edit, row++, 1);
     }
-    auto* note = new QLabel(QStringLiteral("Left and width values are exressed as a percentage of the image wdth, top "
-                                           "and height values are expressed as a percentage of the image height."));
+    auto* note =
+        new QLabel(QStringLiteral("Left and width values are exressed as a percentage of the image wdth, top "
+                                  "and height values are expressed as a percentage of the image height."));
     note->setWordWrap(true);
     grid->addWidget(note, row++, 0, 1, 2);
     grid->addWidget(OkCancelButtons(this), row, 0, 1, 2);
@@ -299,7 +303,8 @@ void CSharingCropDialog::accept() {
 
 // ---- QR code -----------------------------------------------------------------------------
 
-CEditQRCodeDialog::CEditQRCodeDialog(QWidget* parent, const CQRCode& code) : QDialog(parent), code_(code), fields_(this) {
+CEditQRCodeDialog::CEditQRCodeDialog(QWidget* parent, const CQRCode& code)
+    : QDialog(parent), code_(code), fields_(this) {
     setWindowTitle(QStringLiteral("Edit QR Code"));
     auto* grid = new QGridLayout(this);
     x = NamedLineEdit("x");

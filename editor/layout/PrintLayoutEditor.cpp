@@ -39,16 +39,22 @@ const PreviewArea kPreviewAreas[] = {
 QSizeF NewPhotoSlotSize(const QString& a, bool landscape, double W, double H) {
     double w = 0, h = 0;
     if (a == QLatin1String("normal")) {
-        if (landscape) w = std::min(H / 0.75, W) / 2, h = 0.75 * w;
-        else h = std::min(W / 0.75, H) / 2, w = 0.75 * h;
+        if (landscape)
+            w = std::min(H / 0.75, W) / 2, h = 0.75 * w;
+        else
+            h = std::min(W / 0.75, H) / 2, w = 0.75 * h;
     } else if (a == QLatin1String("square")) {
         w = h = std::min(W, H) / 2;
     } else if (a == QLatin1String("dslr3to2")) {
-        if (landscape) w = std::min(1.5 * H, W) / 2, h = 2 * w / 3;
-        else h = std::min(1.5 * W, H) / 2, w = 2 * h / 3;
+        if (landscape)
+            w = std::min(1.5 * H, W) / 2, h = 2 * w / 3;
+        else
+            h = std::min(1.5 * W, H) / 2, w = 2 * h / 3;
     } else if (a == QLatin1String("video16to9")) {
-        if (landscape) w = std::min(16 * H / 9, W) / 2, h = 9 * w / 16;
-        else h = std::min(16 * W / 9, H) / 2, w = 9 * h / 16;
+        if (landscape)
+            w = std::min(16 * H / 9, W) / 2, h = 9 * w / 16;
+        else
+            h = std::min(16 * W / 9, H) / 2, w = 9 * h / 16;
     }
     return QSizeF(w, h);
 }
@@ -57,15 +63,22 @@ void FitPhotoToAspect(CPhoto& p, const QString& a, bool landscape) {
     double &w = p.w, &h = p.h;
     // The long side of the camera's shape over its short side, as ln:sh.
     double ln = 0, sh = 0;
-    if (a == QLatin1String("normal")) ln = 4, sh = 3;
-    else if (a == QLatin1String("square")) ln = 1, sh = 1;
-    else if (a == QLatin1String("dslr3to2")) ln = 3, sh = 2;
-    else if (a == QLatin1String("video16to9")) ln = 16, sh = 9;
-    else return;
-    double& along = landscape ? w : h;   // the side that is long in the camera's shape
+    if (a == QLatin1String("normal"))
+        ln = 4, sh = 3;
+    else if (a == QLatin1String("square"))
+        ln = 1, sh = 1;
+    else if (a == QLatin1String("dslr3to2"))
+        ln = 3, sh = 2;
+    else if (a == QLatin1String("video16to9"))
+        ln = 16, sh = 9;
+    else
+        return;
+    double& along = landscape ? w : h;  // the side that is long in the camera's shape
     double& across = landscape ? h : w;
-    if (sh * along > ln * across) along = ln * across / sh;
-    else across = sh * along / ln;
+    if (sh * along > ln * across)
+        along = ln * across / sh;
+    else
+        across = sh * along / ln;
 }
 
 // ---- Opening and saving ----------------------------------------------------------------
@@ -94,9 +107,7 @@ void PrintLayoutEditor::Open() {
         if (!p.name.isEmpty()) CachedImage(p.name);
 }
 
-QString PrintLayoutEditor::WindowTitle() const {
-    return QStringLiteral("Print Layout, folder: ") + screenFolder_;
-}
+QString PrintLayoutEditor::WindowTitle() const { return QStringLiteral("Print Layout, folder: ") + screenFolder_; }
 
 QString PrintLayoutEditor::AspectRatioButtonText() const {
     const QString& a = settings_.aspectRatio;

@@ -2,12 +2,12 @@
 #include "editor/layout/PrintLayoutEditor.h"
 
 #include "common/Helpers.h"
+#include "common/ui/MessageBox.h"
 #include "editor/layout/CaptionDialogs.h"
 #include "editor/layout/PhotoDialogs.h"
 #include "editor/shared/EditorGlobals.h"
 #include "editor/shared/EditorUi.h"
 #include "platform/AtomicFile.h"
-#include "common/ui/MessageBox.h"
 
 #include <QDir>
 #include <QFile>
@@ -161,8 +161,8 @@ void PrintLayoutEditor::AddPhoto(int number) {
     const QPointF c = RightClickPrint();
     p.x = c.x();
     p.y = c.y();
-    const QSizeF size = NewPhotoSlotSize(settings_.aspectRatio, settings_.landscape, settings_.printSize.w,
-                                         settings_.printSize.h);
+    const QSizeF size =
+        NewPhotoSlotSize(settings_.aspectRatio, settings_.landscape, settings_.printSize.w, settings_.printSize.h);
     p.w = size.width();
     p.h = size.height();
     settings_.print_layout.append(p);
@@ -330,8 +330,10 @@ void PrintLayoutEditor::Command(int id) {
         else if (qrcodes_.count() == 1 && qrcodes_.first() < settings_.print_QR_codes.size())
             o = &settings_.print_QR_codes[qrcodes_.first()];
         if (!o) break;
-        if (id == CenterHorizontally) o->x = settings_.printSize.w / 2;
-        else o->y = settings_.printSize.h / 2;
+        if (id == CenterHorizontally)
+            o->x = settings_.printSize.w / 2;
+        else
+            o->y = settings_.printSize.h / 2;
         Changed();
         break;
     }

@@ -2,12 +2,12 @@
 #include "editor/layout/PrintLayoutEditor.h"
 
 #include "common/Helpers.h"
+#include "common/ui/MessageBox.h"
 #include "editor/layout/CaptionDialogs.h"
 #include "editor/layout/PhotoDialogs.h"
 #include "editor/shared/EditorGlobals.h"
 #include "editor/shared/EditorUi.h"
 #include "platform/AtomicFile.h"
-#include "common/ui/MessageBox.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,7 +55,8 @@ bool PrintLayoutEditor::ImportIntoScreenFolder(const QString& source, const QStr
     if (sameFile(source, target)) return true;  // already in place: nothing to copy, nothing to lose
     if (QFileInfo::exists(target) && !askOverwrite(parent_, target)) return false;
     if (!copyImageFile(source, target)) {
-        showMessage(parent_, EditorTitle(), QStringLiteral("Error copying ") + source + QStringLiteral("\nto ") + target);
+        showMessage(parent_, EditorTitle(),
+                    QStringLiteral("Error copying ") + source + QStringLiteral("\nto ") + target);
         return false;
     }
     return true;
@@ -78,12 +79,16 @@ bool PrintLayoutEditor::DeletePageImage(bool overlay) {
     const QString name = overlay ? QStringLiteral("overlay.png") : QStringLiteral("background.jpg");
     const QString target = ScreenFilePath(settings_, name);
     if (target.isEmpty() || !QFileInfo::exists(target)) return false;
-    const QString question = QStringLiteral("Are you sure you want to delete the %1 image?\n\nThis will permanently "
-                                            "delete the file:\n%2\nand cannot be undone.")
+    const QString question = QStringLiteral(
+                                 "Are you sure you want to delete the %1 image?\n\nThis will permanently "
+                                 "delete the file:\n%2\nand cannot be undone.")
                                  .arg(name, target);
-    if (showMessage(parent_, EditorTitle(), question, MbIcon::Question, MbButtons::YesNo) != MbAnswer::Yes) return false;
-    if (overlay) overlay_ = QImage();
-    else background_ = QImage();
+    if (showMessage(parent_, EditorTitle(), question, MbIcon::Question, MbButtons::YesNo) != MbAnswer::Yes)
+        return false;
+    if (overlay)
+        overlay_ = QImage();
+    else
+        background_ = QImage();
     const bool removed = QFile::remove(target);
     if (!removed) showMessage(parent_, EditorTitle(), QStringLiteral("Error deleting file"));
     LoadPageImages();
@@ -92,8 +97,9 @@ bool PrintLayoutEditor::DeletePageImage(bool overlay) {
 }
 
 bool PrintLayoutEditor::ImportLogo() {
-    const QString source = chooseImage(parent_, QStringLiteral("Select photo or logo to import"),
-                                       QStringLiteral("JPEG/PNG file (*.jpg *.png);;JPEG file (*.jpg);;PNG file (*.png)"));
+    const QString source =
+        chooseImage(parent_, QStringLiteral("Select photo or logo to import"),
+                    QStringLiteral("JPEG/PNG file (*.jpg *.png);;JPEG file (*.jpg);;PNG file (*.png)"));
     if (source.isEmpty()) return false;
     QString name = QFileInfo(source).fileName();
     if (!name.left(4).startsWith(QLatin1String("logo"), Qt::CaseInsensitive)) name = QStringLiteral("logo_") + name;

@@ -3,12 +3,12 @@
 #include "editor/layout/PrintLayoutEditor.h"
 
 #include "common/Helpers.h"
+#include "common/ui/MessageBox.h"
 #include "editor/layout/CaptionDialogs.h"
 #include "editor/layout/PhotoDialogs.h"
 #include "editor/shared/EditorGlobals.h"
 #include "editor/shared/EditorUi.h"
 #include "platform/AtomicFile.h"
-#include "common/ui/MessageBox.h"
 
 #include <QDir>
 #include <QFile>
@@ -148,7 +148,9 @@ void PrintLayoutEditor::LButtonDown(const QPoint& client, Qt::KeyboardModifiers 
         if (zone != DragNone) {
             dragStart_ = {o->x, o->y, o->w, o->h, o->angle};
             if (zone != DragMove) mouseDownLocal_ = QPoint(qRound(L.x()), qRound(L.y()));
-            current_ = zone == DragMove ? LayoutCursor::Hand : zone == DragRotate ? LayoutCursor::Rotate : LayoutCursor::SizeAll;
+            current_ = zone == DragMove     ? LayoutCursor::Hand
+                       : zone == DragRotate ? LayoutCursor::Rotate
+                                            : LayoutCursor::SizeAll;
             dragMode_ = zone;
             Changed();
             return;
@@ -249,8 +251,7 @@ bool PrintLayoutEditor::MoveChosenObjects(const QPointF& way) {
 // the line from the fixed corner through D. Nothing while L is out of the handle's range, when
 // the press lay on the fixed corner, or for 25 pixels or less.
 std::optional<PrintLayoutEditor::Geometry> PrintLayoutEditor::ResizedByCorner(int corner, const Geometry& g0,
-                                                                              const QPoint& L,
-                                                                              const QPoint& D) {
+                                                                              const QPoint& L, const QPoint& D) {
     const int hw0 = int(g0.w / 2), hh0 = int(g0.h / 2);
     QPoint F;  // the fixed corner
     bool apply = false;
@@ -282,8 +283,7 @@ std::optional<PrintLayoutEditor::Geometry> PrintLayoutEditor::ResizedByCorner(in
 // The turn of an object of outline g0 whose rotation handle is dragged from the press D to L
 // (both in g0's frame), within 0..360 degrees, snapped to 15 degrees when asked. Nothing with
 // either point on the centre, which gives no direction.
-std::optional<double> PrintLayoutEditor::TurnedAngle(const Geometry& g0, const QPoint& L, const QPoint& D,
-                                                     bool snap) {
+std::optional<double> PrintLayoutEditor::TurnedAngle(const Geometry& g0, const QPoint& L, const QPoint& D, bool snap) {
     const double dl = std::hypot(double(D.x()), double(D.y())), ll = std::hypot(double(L.x()), double(L.y()));
     if (dl == 0 || ll == 0) return std::nullopt;
     const double a0 = std::acos(std::clamp(D.x() / dl, -1.0, 1.0)) * 180 / kPi;

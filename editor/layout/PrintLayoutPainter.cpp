@@ -29,9 +29,12 @@ QString PhotoSlotLabel(const CPhoto& photo) {
 
 QString PhotoEffectNote(const CPhoto& p) {
     QString note;
-    if (p.original && p.crop) note += QStringLiteral("original, cropped\n");
-    else if (p.original) note += QStringLiteral("original\n");
-    else if (p.crop) note += QStringLiteral("cropped\n");
+    if (p.original && p.crop)
+        note += QStringLiteral("original, cropped\n");
+    else if (p.original)
+        note += QStringLiteral("original\n");
+    else if (p.crop)
+        note += QStringLiteral("cropped\n");
     if (p.alpha != 1) note += QStringLiteral("opacity=%1\n").arg(FormatG(p.alpha));
     if (p.blendMode != QLatin1String("normal")) note += QStringLiteral("blend: ") + p.blendMode + QLatin1Char('\n');
     if (p.blur) note += QStringLiteral("blur=%1\n").arg(FormatG(p.blurRadius));
@@ -41,7 +44,10 @@ QString PhotoEffectNote(const CPhoto& p) {
     if (p.vibrance != 1) note += QStringLiteral("vibrance=%1\n").arg(FormatG(p.vibrance));
     if (p.contrast != 1) note += QStringLiteral("contrast=%1\n").arg(FormatG(p.contrast));
     if (p.colorize)
-        note += QStringLiteral("colorize (%1,%2,%3)\n").arg(ColorByte(p.red)).arg(ColorByte(p.green)).arg(ColorByte(p.blue));
+        note += QStringLiteral("colorize (%1,%2,%3)\n")
+                    .arg(ColorByte(p.red))
+                    .arg(ColorByte(p.green))
+                    .arg(ColorByte(p.blue));
     if (p.filter > 0) note += QStringLiteral("filter%1\n").arg(p.filter);
     if (p.mirror) note += QStringLiteral("mirror\n");
     return note;
@@ -158,8 +164,10 @@ void drawHandles(QPainter& g, const Tools& t, const CPrintLayoutObject& o, doubl
 void drawFitted(QPainter& g, const QImage& canvas, const QImage* image) {
     if (!image || image->isNull()) return;
     const QRect r = FitImageRect(canvas.width(), canvas.height(), image->width(), image->height());
-    if (r.size() == image->size()) g.drawImage(r.topLeft(), *image);
-    else g.drawImage(r, *image);
+    if (r.size() == image->size())
+        g.drawImage(r.topLeft(), *image);
+    else
+        g.drawImage(r, *image);
 }
 
 }  // namespace
@@ -205,7 +213,8 @@ void PaintPrintLayout(QImage& canvas, const PrintLayoutScene& scene, PrintLayout
         g.setBrush(Qt::NoBrush);
         g.drawRect(fullRect(p));
         if (p.crop) g.drawRect(shown);
-        drawLabel(g, t, PhotoSlotLabel(p), p.w, p.h, image != nullptr, anyPhotoSelected ? kFaintBlack : QColor(Qt::black));
+        drawLabel(g, t, PhotoSlotLabel(p), p.w, p.h, image != nullptr,
+                  anyPhotoSelected ? kFaintBlack : QColor(Qt::black));
         if (!anyPhotoSelected && scene.showEffects) drawNote(g, t, p);
     }
 

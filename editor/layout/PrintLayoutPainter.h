@@ -25,7 +25,7 @@ struct PrintLayoutScene {
     const CSelectedItems* photos = nullptr;
     const CSelectedItems* captions = nullptr;
     const CSelectedItems* qrcodes = nullptr;
-    const QImage* background = nullptr;       // null or empty: none
+    const QImage* background = nullptr;  // null or empty: none
     const QImage* overlay = nullptr;
     const QHash<QString, QImage>* images = nullptr;  // images of named slots by name
     bool showEffects = false;

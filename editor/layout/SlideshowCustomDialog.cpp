@@ -25,7 +25,8 @@ QString AnimationLayerType(const CAnimationLayer& l) {
 
 QString AnimationLayerDescription(const CAnimationLayer& l) {
     if (l.photo > 0)
-        return (l.useProcessedPhoto ? QStringLiteral("Displays processed photo #%1") : QStringLiteral("Displays original photo #%1"))
+        return (l.useProcessedPhoto ? QStringLiteral("Displays processed photo #%1")
+                                    : QStringLiteral("Displays original photo #%1"))
             .arg(l.photo);
     if (!l.filename.isEmpty()) return QStringLiteral("Filename: ") + l.filename;
     if (!l.text.isEmpty()) return QStringLiteral("Value: ") + l.text;
@@ -56,8 +57,8 @@ CSlideshowCustomSettingsDialog::CSlideshowCustomSettingsDialog(QWidget* parent, 
     grid->addWidget(suffix, 1, 3);
     layers = new QTableWidget(0, 4);
     layers->setObjectName(QStringLiteral("layers"));
-    layers->setHorizontalHeaderLabels(
-        {QStringLiteral("Layer"), QStringLiteral("Type"), QStringLiteral("# Animations"), QStringLiteral("Description")});
+    layers->setHorizontalHeaderLabels({QStringLiteral("Layer"), QStringLiteral("Type"), QStringLiteral("# Animations"),
+                                       QStringLiteral("Description")});
     layers->setSelectionBehavior(QAbstractItemView::SelectRows);
     layers->setSelectionMode(QAbstractItemView::SingleSelection);
     layers->setEditTriggers(QAbstractItemView::NoEditTriggers);

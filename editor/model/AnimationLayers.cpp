@@ -70,8 +70,8 @@ QString CAnimationInstruction::GetDescription() const {
         parts << s;
     }
     if (zoom) {
-        QString s = QStringLiteral("zoom: (") + FormatG(startZoomX) + QLatin1Char(',') + FormatG(startZoomY) +
-                    QLatin1Char(')');
+        QString s =
+            QStringLiteral("zoom: (") + FormatG(startZoomX) + QLatin1Char(',') + FormatG(startZoomY) + QLatin1Char(')');
         if (endZoomX != startZoomX || endZoomY != startZoomY)
             s += QStringLiteral(" -> (") + FormatG(endZoomX) + QLatin1Char(',') + FormatG(endZoomY) + QLatin1Char(')');
         parts << s;
@@ -116,9 +116,9 @@ bool CAnimationLayer::IsEqual(const CAnimationLayer& o) const {
     if (animations.size() != o.animations.size()) return false;
     for (qsizetype i = 0; i < animations.size(); ++i)
         if (animations[i].IsDifferent(o.animations[i])) return false;
-    return photo == o.photo && filename == o.filename && useProcessedPhoto == o.useProcessedPhoto &&
-           text == o.text && pointSize == o.pointSize && fontName == o.fontName && alignment == o.alignment &&
-           red == o.red && green == o.green && blue == o.blue && alpha == o.alpha && blendMode == o.blendMode;
+    return photo == o.photo && filename == o.filename && useProcessedPhoto == o.useProcessedPhoto && text == o.text &&
+           pointSize == o.pointSize && fontName == o.fontName && alignment == o.alignment && red == o.red &&
+           green == o.green && blue == o.blue && alpha == o.alpha && blendMode == o.blendMode;
 }
 
 void CAnimationLayer::WriteXml(pugi::xml_node parent) {

@@ -24,9 +24,7 @@ void readCaptionInto(const pugi::xml_node& e, CCaption& c) {
     ReadXmlAttrColor(e, c.red, c.green, c.blue, c.alpha);
 }
 
-bool attrIsOne(const pugi::xml_node& e, const char* name) {
-    return qstrcmp(e.attribute(name).value(), "1") == 0;
-}
+bool attrIsOne(const pugi::xml_node& e, const char* name) { return qstrcmp(e.attribute(name).value(), "1") == 0; }
 
 }  // namespace
 
@@ -36,8 +34,8 @@ void CCaption::Copy(const CCaption& o) {
 
 bool CCaption::IsEqual(const CCaption& o) const {
     return text == o.text && x == o.x && y == o.y && size == o.size && pointSize == o.pointSize &&
-           fontName == o.fontName && angle == o.angle && alignment == o.alignment && red == o.red &&
-           green == o.green && blue == o.blue && alpha == o.alpha;
+           fontName == o.fontName && angle == o.angle && alignment == o.alignment && red == o.red && green == o.green &&
+           blue == o.blue && alpha == o.alpha;
 }
 
 void CCaption::WriteXml(pugi::xml_node parent) {

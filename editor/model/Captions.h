@@ -24,7 +24,7 @@ public:
 
     QString text;
     int x = 0, y = 0;
-    int size = 30;       // height of "M" in pixels as last measured by the editors
+    int size = 30;  // height of "M" in pixels as last measured by the editors
     int pointSize = 18;
     QString fontName = QStringLiteral("Arial");
     double angle = 0;

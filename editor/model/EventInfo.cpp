@@ -17,9 +17,7 @@ QString programVersion;
 
 namespace {
 
-QString loadError(const QString& path) {
-    return QStringLiteral("Error loading XML file:\n") + path;
-}
+QString loadError(const QString& path) { return QStringLiteral("Error loading XML file:\n") + path; }
 
 void appendSanitized(pugi::xml_node parent, const char* tag, const QString& text) {
     AppendChild(parent, tag, SanitizeXmlText(text));
@@ -66,9 +64,7 @@ QString CEventInfo::GetManifestPath(const QString& settingsPath) {
     return result;
 }
 
-QString CEventInfo::GetEventId() const {
-    return tamsel::Md5HexOfBuffer(toWindows1252(title + description)).toLower();
-}
+QString CEventInfo::GetEventId() const { return tamsel::Md5HexOfBuffer(toWindows1252(title + description)).toLower(); }
 
 bool CEventInfo::LoadFile(const QString& root) {
     eventsRoot = root;

@@ -19,8 +19,8 @@ public:
     virtual ~CProfile() = default;
     bool operator==(const CProfile&) const = default;
 
-    int id = 0;           // 1..30 in a valid description
-    QString portrait;     // settings.xml path relative to the event folder, "/" separated
+    int id = 0;        // 1..30 in a valid description
+    QString portrait;  // settings.xml path relative to the event folder, "/" separated
     QString landscape;
 };
 

@@ -19,9 +19,12 @@ constexpr quint16 kTypeShort = 3;
 int orientationFromTiff(const uchar* d, qsizetype size) {
     if (size < 8) return 0;
     bool little;
-    if (d[0] == 'I' && d[1] == 'I') little = true;
-    else if (d[0] == 'M' && d[1] == 'M') little = false;
-    else return 0;
+    if (d[0] == 'I' && d[1] == 'I')
+        little = true;
+    else if (d[0] == 'M' && d[1] == 'M')
+        little = false;
+    else
+        return 0;
     auto u16 = [&](qsizetype at) -> quint32 {
         return little ? quint32(d[at]) | quint32(d[at + 1]) << 8 : quint32(d[at]) << 8 | quint32(d[at + 1]);
     };
@@ -50,8 +53,7 @@ QImage::Format paintableFormat(const QImage& image) {
     case QImage::Format_MonoLSB:
     case QImage::Format_Indexed8:
         return image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    default:
-        return image.format();
+    default: return image.format();
     }
 }
 
@@ -75,12 +77,12 @@ int ReadExifOrientation(const QByteArray& fileData) {
     if (size < 4 || d[0] != 0xFF || d[1] != 0xD8) return 0;
     qsizetype at = 2;
     while (at < size - 1) {
-        if (d[at] != 0xFF) return 0;  // not a marker where one must be: damaged
+        if (d[at] != 0xFF) return 0;                      // not a marker where one must be: damaged
         while (at < size - 1 && d[at + 1] == 0xFF) ++at;  // fill bytes
         if (at >= size - 1) return 0;
         const uchar marker = d[at + 1];
         at += 2;
-        if (marker == 0xD9 || marker == 0xDA) return 0;  // end of image or start of scan data
+        if (marker == 0xD9 || marker == 0xDA) return 0;                      // end of image or start of scan data
         if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) continue;  // no length
         if (at > size - 2) return 0;
         const qsizetype length = qsizetype(d[at]) << 8 | d[at + 1];

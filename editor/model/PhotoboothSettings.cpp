@@ -67,8 +67,7 @@ const SimpleEmailDefault kSimpleEmailDefaults[10] = {
     {"{{email}}", "info@tamselsystems.example", "<a href=\"mailto:{{email}}\">email</a>"},
     {"{{footer_prefix}}", "Powered by",
      "<hr class=\"featurette-divider\"><footer><p>{{footer_prefix}} {{footer_url}}</p></footer>"},
-    {"{{footer_url}}", "https://www.tamselsystems.example/didav",
-     "<a href=\"{{footer_url}}\">{{footer_url_text}}</a>"},
+    {"{{footer_url}}", "https://www.tamselsystems.example/didav", "<a href=\"{{footer_url}}\">{{footer_url_text}}</a>"},
     {"{{footer_url_text}}", "Your Photo Didav Company", "{{footer_url_text}}"},
     {"{{main_text}}", "Your photos taken with Tamsel Didav", "<div class=\"text-center\">{{main_text}}</div>"},
 };
@@ -130,21 +129,19 @@ using FieldInfo = SettingsFieldInfo;
 
 const char* sectionTag(SettingsSection s) {
     switch (s) {
-        case SettingsSection::Photo: return "photo_settings";
-        case SettingsSection::General: return "general_settings";
-        case SettingsSection::Simple: return "simple_sharing";
-        case SettingsSection::Gif: return "gif_settings";
-        case SettingsSection::Video: return "video_settings";
-        case SettingsSection::Gallery: return "gallery_settings";
-        case SettingsSection::RootLists:
-        case SettingsSection::RootTail: return nullptr;  // written directly under the root
+    case SettingsSection::Photo: return "photo_settings";
+    case SettingsSection::General: return "general_settings";
+    case SettingsSection::Simple: return "simple_sharing";
+    case SettingsSection::Gif: return "gif_settings";
+    case SettingsSection::Video: return "video_settings";
+    case SettingsSection::Gallery: return "gallery_settings";
+    case SettingsSection::RootLists:
+    case SettingsSection::RootTail: return nullptr;  // written directly under the root
     }
     return nullptr;
 }
 
-int clampLoops(int v) {
-    return v < 1 ? 1 : (v > 10 ? 10 : v);
-}
+int clampLoops(int v) { return v < 1 ? 1 : (v > 10 ? 10 : v); }
 
 double clampSpeed(double v) {
     if (std::isnan(v)) return 10.0;
@@ -220,8 +217,7 @@ struct ReadContext {
 };
 
 template <class T, class D>
-void readField(const pugi::xml_node& parent, const FieldInfo& info, T& value, D defaultValue,
-               const ReadContext& ctx) {
+void readField(const pugi::xml_node& parent, const FieldInfo& info, T& value, D defaultValue, const ReadContext& ctx) {
     const char* key = info.key;
     if (info.flags & sf::Reset) value = defaultValue();
     if constexpr (std::is_same_v<T, bool>) {
@@ -329,28 +325,23 @@ void CPhotoboothSettings::SaveXml(pugi::xml_node root, int mode) {
     else
         AppendAttr(root, "version", programVersion);
     switch (mode) {
-        case SettingsXmlFull:
-            writeSection(*this, root, SettingsSection::Photo);
-            writeSection(*this, root, SettingsSection::RootLists);
-            writeSection(*this, root, SettingsSection::General);
-            writeSection(*this, root, SettingsSection::Simple);
-            writeSection(*this, root, SettingsSection::Gif);
-            writeSection(*this, root, SettingsSection::Video);
-            writeSection(*this, root, SettingsSection::Gallery);
-            writeSection(*this, root, SettingsSection::RootTail);
-            break;
-        case SettingsXmlSharing:
-            writeSection(*this, root, SettingsSection::General, sf::ShareFirst, sf::ShareLast);
-            writeSection(*this, root, SettingsSection::Simple);
-            break;
-        case SettingsXmlBluetooth:
-            writeSection(*this, root, SettingsSection::RootTail);
-            break;
-        case SettingsXmlVideoEdit:
-            writeSection(*this, root, SettingsSection::Video, sf::VideoFirst, sf::VideoLast);
-            break;
-        default:
-            break;
+    case SettingsXmlFull:
+        writeSection(*this, root, SettingsSection::Photo);
+        writeSection(*this, root, SettingsSection::RootLists);
+        writeSection(*this, root, SettingsSection::General);
+        writeSection(*this, root, SettingsSection::Simple);
+        writeSection(*this, root, SettingsSection::Gif);
+        writeSection(*this, root, SettingsSection::Video);
+        writeSection(*this, root, SettingsSection::Gallery);
+        writeSection(*this, root, SettingsSection::RootTail);
+        break;
+    case SettingsXmlSharing:
+        writeSection(*this, root, SettingsSection::General, sf::ShareFirst, sf::ShareLast);
+        writeSection(*this, root, SettingsSection::Simple);
+        break;
+    case SettingsXmlBluetooth: writeSection(*this, root, SettingsSection::RootTail); break;
+    case SettingsXmlVideoEdit: writeSection(*this, root, SettingsSection::Video, sf::VideoFirst, sf::VideoLast); break;
+    default: break;
     }
 }
 

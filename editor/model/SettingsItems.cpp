@@ -22,8 +22,7 @@ void readXform(const pugi::xml_node& e, const char* end, bool& on, const std::ar
     int value = 0;
     ReadXmlAttrInt(e, flag.c_str(), value);
     on = value != 0;
-    for (size_t i = 0; i < numbers.size(); ++i)
-        ReadXmlAttrDouble(e, (flag + kXformParts[i]).c_str(), *numbers[i]);
+    for (size_t i = 0; i < numbers.size(); ++i) ReadXmlAttrDouble(e, (flag + kXformParts[i]).c_str(), *numbers[i]);
 }
 
 }  // namespace
@@ -50,8 +49,7 @@ void CVideoEditListItem::WriteXml(pugi::xml_node parent) const {
     AppendAttrG(e, "endTime", endTime);
     AppendAttrG(e, "startSpeed", startSpeed);
     AppendAttrG(e, "endSpeed", endSpeed);
-    appendXform(e, "start", startXform,
-                {startXformX, startXformY, startXformSX, startXformSY, startXformRotation});
+    appendXform(e, "start", startXform, {startXformX, startXformY, startXformSX, startXformSY, startXformRotation});
     appendXform(e, "end", endXform, {endXformX, endXformY, endXformSX, endXformSY, endXformRotation});
 }
 
@@ -63,8 +61,7 @@ CVideoEditListItem ReadXmlVideoClip(const pugi::xml_node& e) {
     ReadXmlAttrDouble(e, "endSpeed", c.endSpeed);
     readXform(e, "start", c.startXform,
               {&c.startXformX, &c.startXformY, &c.startXformSX, &c.startXformSY, &c.startXformRotation});
-    readXform(e, "end", c.endXform,
-              {&c.endXformX, &c.endXformY, &c.endXformSX, &c.endXformSY, &c.endXformRotation});
+    readXform(e, "end", c.endXform, {&c.endXformX, &c.endXformY, &c.endXformSX, &c.endXformSY, &c.endXformRotation});
     return c;
 }
 

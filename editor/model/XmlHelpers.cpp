@@ -5,11 +5,11 @@
 #include <QFile>
 #include <QPainter>
 
+#include <locale.h>
 #include <charconv>
 #include <climits>
 #include <clocale>
 #include <cstdlib>
-#include <locale.h>
 
 namespace tamsel::editor {
 
@@ -20,9 +20,7 @@ locale_t cLocale() {
     return loc;
 }
 
-bool isCSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool isCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 double clamp01(double v) {
     if (v < 0) return 0;
@@ -58,13 +56,9 @@ struct ByteArrayWriter : pugi::xml_writer {
 
 }  // namespace
 
-QString toQ(const char* utf8) {
-    return utf8 && *utf8 ? QString::fromUtf8(utf8) : QString();
-}
+QString toQ(const char* utf8) { return utf8 && *utf8 ? QString::fromUtf8(utf8) : QString(); }
 
-QByteArray toU8(const QString& text) {
-    return text.toUtf8();
-}
+QByteArray toU8(const QString& text) { return text.toUtf8(); }
 
 void FormatG(double value, char* buf) {
     // "%g" has at most 6 significant digits: "-1.23457e+308" fits easily in 32 bytes.
@@ -146,9 +140,7 @@ QString ElementText(const pugi::xml_node& element) {
     return QString::fromUtf8(all);
 }
 
-QString ElementTag(const pugi::xml_node& element) {
-    return toQ(element.name());
-}
+QString ElementTag(const pugi::xml_node& element) { return toQ(element.name()); }
 
 bool AttrText(const pugi::xml_node& element, const char* name, QString* value) {
     pugi::xml_attribute a = element.attribute(name);
@@ -307,8 +299,7 @@ void WriteXmlPoint(pugi::xml_node parent, const char* tag, const CGPoint& value)
     AppendAttrG(n, "y", value.y);
 }
 
-void WriteXmlColor(pugi::xml_node parent, const char* tag, double& red, double& green, double& blue,
-                   double& alpha) {
+void WriteXmlColor(pugi::xml_node parent, const char* tag, double& red, double& green, double& blue, double& alpha) {
     AppendAttrColor(parent.append_child(tag), red, green, blue, alpha);
 }
 
@@ -358,8 +349,8 @@ unsigned XmlParseOptions() {
 }
 
 bool ParseXmlDocument(const QByteArray& data, pugi::xml_document& doc, QString* error) {
-    pugi::xml_parse_result r = doc.load_buffer(data.constData(), static_cast<size_t>(data.size()),
-                                               XmlParseOptions(), pugi::encoding_auto);
+    pugi::xml_parse_result r =
+        doc.load_buffer(data.constData(), static_cast<size_t>(data.size()), XmlParseOptions(), pugi::encoding_auto);
     if (!r) {
         if (error) *error = QString::fromLatin1(r.description()) + QStringLiteral(" at offset %1").arg(r.offset);
         doc.reset();

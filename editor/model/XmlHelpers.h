@@ -121,8 +121,7 @@ void WriteXmlSize(pugi::xml_node parent, const char* tag, const CGSize& value);
 void WriteXmlPoint(pugi::xml_node parent, const char* tag, const CGPoint& value);
 // Clamps the caller's four values into 0..1, then writes them.
 void WriteXmlColor(pugi::xml_node parent, const char* tag, CGColor& value);
-void WriteXmlColor(pugi::xml_node parent, const char* tag, double& red, double& green, double& blue,
-                   double& alpha);
+void WriteXmlColor(pugi::xml_node parent, const char* tag, double& red, double& green, double& blue, double& alpha);
 // Clamps the caller's four values into 0..1, then appends them as attributes of the element.
 void AppendAttrColor(pugi::xml_node element, double& red, double& green, double& blue, double& alpha);
 // An element name the XML writer can hold: spaces and other characters not allowed in a

@@ -107,8 +107,9 @@ void CBluetoothDialog::OnOK() {
 }
 
 void CBluetoothDialog::OnImport() {
-    if (ImportFile(this, QStringLiteral("Load Bluetooth Settings"), QStringLiteral("Bluetooth settings (*.xml)"),
-                   [this](const QString& path) { return ImportBluetoothCommands(path, settings_->bluetooth_commands); }))
+    if (ImportFile(
+            this, QStringLiteral("Load Bluetooth Settings"), QStringLiteral("Bluetooth settings (*.xml)"),
+            [this](const QString& path) { return ImportBluetoothCommands(path, settings_->bluetooth_commands); }))
         FillList();
 }
 

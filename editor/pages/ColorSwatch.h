@@ -26,8 +26,8 @@ private:
     QColor shown_;
 };
 
-// Asks for a colour (ChooseColor of the editor's seams) starting from color; on OK its red, green and blue become the chosen bytes
-// divided by 255 and alpha becomes 1 (or stays as it is with keepAlpha). False on Cancel.
+// Asks for a colour (ChooseColor of the editor's seams) starting from color; on OK its red, green and blue become the
+// chosen bytes divided by 255 and alpha becomes 1 (or stays as it is with keepAlpha). False on Cancel.
 bool EditColor(QWidget* parent, CGColor& color, bool keepAlpha = false);
 
 }  // namespace tamsel::editor

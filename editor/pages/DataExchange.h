@@ -60,9 +60,9 @@ std::optional<double> ParseNumberText(const QString& text);
 // The value with up to 15 significant digits ("0.95", "1e-05").
 QString FormatNumberText(double value);
 
-QString NotAnIntegerText();                    // "Enter an integer."
-QString NotANumberText();                      // "Enter a number."
-QString IntegerRangeText(int low, int high);   // "Enter an integer between 5 and 100000."
+QString NotAnIntegerText();                   // "Enter an integer."
+QString NotANumberText();                     // "Enter a number."
+QString IntegerRangeText(int low, int high);  // "Enter an integer between 5 and 100000."
 QString NumberRangeText(double low, double high);
 
 // The index of the first item that begins with text, ignoring case; -1 when none does.
@@ -88,11 +88,12 @@ public:
 
     QCheckBox* check(const char* name, bool R::*member, const QString& text) {
         auto* box = new QCheckBox(text, owner());
-        addRow(name, box, nullptr, [box, member](const R& r) { box->setChecked(r.*member); },
-               [box, member](R& r) -> Refusal {
-                   r.*member = box->isChecked();
-                   return {};
-               });
+        addRow(
+            name, box, nullptr, [box, member](const R& r) { box->setChecked(r.*member); },
+            [box, member](R& r) -> Refusal {
+                r.*member = box->isChecked();
+                return {};
+            });
         track(QObject::connect(box, &QCheckBox::toggled, owner(), [this] { changed(); }));
         return box;
     }
@@ -112,8 +113,8 @@ public:
     }
 
     // An integer edit; without low/high any integer is taken.
-    QLineEdit* integer(const char* name, int R::*member, const QString& label,
-                       std::optional<int> low = {}, std::optional<int> high = {}) {
+    QLineEdit* integer(const char* name, int R::*member, const QString& label, std::optional<int> low = {},
+                       std::optional<int> high = {}) {
         return integerAt(
             name, [member](const R& r) { return r.*member; }, [member](R& r, int v) { r.*member = v; }, label, low,
             high);
@@ -126,18 +127,19 @@ public:
         auto* edit = newEdit();
         edit->setMaximumWidth(kNumberEditWidth);
         auto loaded = std::make_shared<std::pair<QString, int>>();
-        addRow(name, edit, newLabel(label),
-               [edit, get, loaded](const R& r) {
-                   *loaded = {QString::number(get(r)), get(r)};
-                   edit->setText(loaded->first);
-               },
-               [edit, set, loaded, low, high](R& r) -> Refusal {
-                   std::optional<int> v = edit->text() == loaded->first ? loaded->second : ParseIntegerText(edit->text());
-                   if (!v) return NotAnIntegerText();
-                   set(r, *v);
-                   if (low && high && (*v < *low || *v > *high)) return IntegerRangeText(*low, *high);
-                   return {};
-               });
+        addRow(
+            name, edit, newLabel(label),
+            [edit, get, loaded](const R& r) {
+                *loaded = {QString::number(get(r)), get(r)};
+                edit->setText(loaded->first);
+            },
+            [edit, set, loaded, low, high](R& r) -> Refusal {
+                std::optional<int> v = edit->text() == loaded->first ? loaded->second : ParseIntegerText(edit->text());
+                if (!v) return NotAnIntegerText();
+                set(r, *v);
+                if (low && high && (*v < *low || *v > *high)) return IntegerRangeText(*low, *high);
+                return {};
+            });
         return edit;
     }
 
@@ -166,40 +168,41 @@ public:
     // A number edit on a value reached through at (a member of a member: a size's width, a
     // colour's alpha); check, when given, judges the number read. The number is stored before
     // it is judged, as a range check follows its control.
-    QLineEdit* numberAt(const char* name, std::function<double&(R&)> at, const QString& label,
-                        NumberCheck check = {}) {
+    QLineEdit* numberAt(const char* name, std::function<double&(R&)> at, const QString& label, NumberCheck check = {}) {
         auto* edit = newEdit();
         edit->setMaximumWidth(kNumberEditWidth);
         auto loaded = std::make_shared<std::pair<QString, double>>();
-        addRow(name, edit, newLabel(label),
-               [edit, at, loaded](const R& r) {
-                   const double v = at(const_cast<R&>(r));
-                   *loaded = {FormatNumberText(v), v};
-                   edit->setText(loaded->first);
-               },
-               [edit, at, loaded, check](R& r) -> Refusal {
-                   std::optional<double> v =
-                       edit->text() == loaded->first ? loaded->second : ParseNumberText(edit->text());
-                   if (!v) return NotANumberText();
-                   at(r) = *v;
-                   return check ? check(*v) : Refusal();
-               });
+        addRow(
+            name, edit, newLabel(label),
+            [edit, at, loaded](const R& r) {
+                const double v = at(const_cast<R&>(r));
+                *loaded = {FormatNumberText(v), v};
+                edit->setText(loaded->first);
+            },
+            [edit, at, loaded, check](R& r) -> Refusal {
+                std::optional<double> v =
+                    edit->text() == loaded->first ? loaded->second : ParseNumberText(edit->text());
+                if (!v) return NotANumberText();
+                at(r) = *v;
+                return check ? check(*v) : Refusal();
+            });
         return edit;
     }
 
     QLineEdit* text(const char* name, QString R::*member, const QString& label) {
         auto* edit = newEdit();
         auto loaded = std::make_shared<std::pair<QString, QString>>();
-        addRow(name, edit, newLabel(label),
-               [edit, member, loaded](const R& r) {
-                   edit->setText(r.*member);
-                   edit->setCursorPosition(0);  // long texts show their beginning
-                   *loaded = {edit->text(), r.*member};
-               },
-               [edit, member, loaded](R& r) -> Refusal {
-                   r.*member = edit->text() == loaded->first ? loaded->second : edit->text();
-                   return {};
-               });
+        addRow(
+            name, edit, newLabel(label),
+            [edit, member, loaded](const R& r) {
+                edit->setText(r.*member);
+                edit->setCursorPosition(0);  // long texts show their beginning
+                *loaded = {edit->text(), r.*member};
+            },
+            [edit, member, loaded](R& r) -> Refusal {
+                r.*member = edit->text() == loaded->first ? loaded->second : edit->text();
+                return {};
+            });
         return edit;
     }
 
@@ -208,47 +211,50 @@ public:
                               QPlainTextEdit* edit = nullptr) {
         if (!edit) edit = new QPlainTextEdit(owner());
         auto loaded = std::make_shared<std::pair<QString, QString>>();
-        addRow(name, edit, newLabel(label),
-               [edit, member, loaded](const R& r) {
-                   edit->setPlainText(r.*member);
-                   *loaded = {edit->toPlainText(), r.*member};
-               },
-               [edit, member, loaded](R& r) -> Refusal {
-                   const QString text = edit->toPlainText();
-                   r.*member = text == loaded->first ? loaded->second : text;
-                   return {};
-               });
+        addRow(
+            name, edit, newLabel(label),
+            [edit, member, loaded](const R& r) {
+                edit->setPlainText(r.*member);
+                *loaded = {edit->toPlainText(), r.*member};
+            },
+            [edit, member, loaded](R& r) -> Refusal {
+                const QString text = edit->toPlainText();
+                r.*member = text == loaded->first ? loaded->second : text;
+                return {};
+            });
         return edit;
     }
 
     QComboBox* listByText(const char* name, QString R::*member, const QString& label, const QStringList& items) {
         auto* list = newList(items);
         auto loaded = std::make_shared<QString>();
-        addRow(name, list, newLabel(label),
-               [list, member, loaded, items](const R& r) {
-                   *loaded = r.*member;
-                   selectOrShowUnknown(list, FindItemBeginningWith(items, r.*member), r.*member);
-               },
-               [list, member, loaded](R& r) -> Refusal {
-                   r.*member = list->currentIndex() < 0 ? *loaded : list->currentText();
-                   return {};
-               });
+        addRow(
+            name, list, newLabel(label),
+            [list, member, loaded, items](const R& r) {
+                *loaded = r.*member;
+                selectOrShowUnknown(list, FindItemBeginningWith(items, r.*member), r.*member);
+            },
+            [list, member, loaded](R& r) -> Refusal {
+                r.*member = list->currentIndex() < 0 ? *loaded : list->currentText();
+                return {};
+            });
         return list;
     }
 
     QComboBox* listByIndex(const char* name, int R::*member, const QString& label, const QStringList& items) {
         auto* list = newList(items);
         auto loaded = std::make_shared<int>();
-        addRow(name, list, newLabel(label),
-               [list, member, loaded, items](const R& r) {
-                   *loaded = r.*member;
-                   const int i = r.*member;
-                   selectOrShowUnknown(list, i >= 0 && i < items.size() ? i : -1, QString::number(i));
-               },
-               [list, member, loaded](R& r) -> Refusal {
-                   r.*member = list->currentIndex() < 0 ? *loaded : list->currentIndex();
-                   return {};
-               });
+        addRow(
+            name, list, newLabel(label),
+            [list, member, loaded, items](const R& r) {
+                *loaded = r.*member;
+                const int i = r.*member;
+                selectOrShowUnknown(list, i >= 0 && i < items.size() ? i : -1, QString::number(i));
+            },
+            [list, member, loaded](R& r) -> Refusal {
+                r.*member = list->currentIndex() < 0 ? *loaded : list->currentIndex();
+                return {};
+            });
         return list;
     }
 

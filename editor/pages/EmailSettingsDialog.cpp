@@ -28,7 +28,7 @@ void CEditWithSelectAll::keyPressEvent(QKeyEvent* e) {
         return;
     }
     const bool inserts = !e->text().isEmpty() && (e->text().at(0).isPrint() || e->key() == Qt::Key_Return ||
-                                                   e->key() == Qt::Key_Enter || e->key() == Qt::Key_Tab);
+                                                  e->key() == Qt::Key_Enter || e->key() == Qt::Key_Tab);
     if (limit_ > 0 && inserts && !(e->modifiers() & Qt::ControlModifier) && roomLeft() < e->text().size()) {
         e->accept();
         return;
@@ -66,7 +66,6 @@ void addMovieRows(ExchangeTable<D>& t, const char* attachText) {
     t.note("previewSizeSeparator", QStringLiteral("x"));
     t.integer(TAMSEL_FIELD(D, previewMaxHeight), {}, 25, 2000);
 }
-
 
 }  // namespace
 
@@ -229,13 +228,14 @@ CPhotoAttachmentsDialog::CPhotoAttachmentsDialog(QWidget* parent) : PageDialog(p
     t.enableWhen({"layoutMaxWidth", "layoutMaxHeight"}, [](const D& v) { return v.layoutAttach; });
     t.enableWhen({"photoMaxWidth", "photoMaxHeight"}, [](const D& v) { return v.photosAttach; });
     t.enableWhen({"mp4AttachmentType"}, [](const D& v) { return v.mediaAttach; });
-    t.enableWhen({"previewPosition", "previewMaxWidth", "previewMaxHeight"}, [](const D& v) {
-        return v.mediaAttach && (v.mp4AttachmentType == 1 || v.mp4AttachmentType == 2);
-    });
+    t.enableWhen({"previewPosition", "previewMaxWidth", "previewMaxHeight"},
+                 [](const D& v) { return v.mediaAttach && (v.mp4AttachmentType == 1 || v.mp4AttachmentType == 2); });
     t.setOnChange([this] { UpdateControls(); });
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(t.layOut({
-        {0, QStringLiteral("Print layout"), {{"layoutAttach"}, {"layoutMaxWidth", "layoutSizeSeparator", "layoutMaxHeight"}}},
+        {0,
+         QStringLiteral("Print layout"),
+         {{"layoutAttach"}, {"layoutMaxWidth", "layoutSizeSeparator", "layoutMaxHeight"}}},
         {0, QStringLiteral("Photos"), {{"photosAttach"}, {"photoMaxWidth", "photoSizeSeparator", "photoMaxHeight"}}},
         {0,
          QStringLiteral("Slideshow"),

@@ -6,8 +6,8 @@
 
 #include "editor/pages/DataExchange.h"
 
-#include "editor/pages/PageDialog.h"
 #include <QPlainTextEdit>
+#include "editor/pages/PageDialog.h"
 
 namespace tamsel::editor {
 

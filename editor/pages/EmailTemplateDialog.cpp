@@ -127,8 +127,7 @@ void CEmailTemplateDialog::OnPreview() {
         auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tamsel-email-XXXXXX"));
         if (!folder->isValid()) {
             showMessage(this, EditorTitle(),
-                        QStringLiteral("Error creating the email preview folder:\n") + QDir::tempPath(),
-                        MbIcon::Error);
+                        QStringLiteral("Error creating the email preview folder:\n") + QDir::tempPath(), MbIcon::Error);
             return;
         }
         previewFolder_ = std::move(folder);

@@ -4,9 +4,9 @@ namespace tamsel::editor {
 
 namespace {
 QStringList transitionItems() {
-    return {QStringLiteral("none"),  QStringLiteral("left"),    QStringLiteral("leftUp"),
-            QStringLiteral("leftDown"), QStringLiteral("right"), QStringLiteral("rightUp"),
-            QStringLiteral("rightDown"), QStringLiteral("up"),   QStringLiteral("down")};
+    return {QStringLiteral("none"),      QStringLiteral("left"),  QStringLiteral("leftUp"),
+            QStringLiteral("leftDown"),  QStringLiteral("right"), QStringLiteral("rightUp"),
+            QStringLiteral("rightDown"), QStringLiteral("up"),    QStringLiteral("down")};
 }
 }  // namespace
 

@@ -9,16 +9,16 @@
 namespace tamsel::editor {
 
 const InactivityAction InactivityActionTable[31] = {
-    {"standBy", "Switch to standby"},     {"profile1", "Load profile 1"},   {"profile2", "Load profile 2"},
-    {"profile3", "Load profile 3"},       {"profile4", "Load profile 4"},   {"profile5", "Load profile 5"},
-    {"profile6", "Load profile 6"},       {"profile7", "Load profile 7"},   {"profile8", "Load profile 8"},
-    {"profile9", "Load profile 9"},       {"profile10", "Load profile 10"}, {"profile11", "Load profile 11"},
-    {"profile12", "Load profile 12"},     {"profile13", "Load profile 13"}, {"profile14", "Load profile 14"},
-    {"profile15", "Load profile 15"},     {"profile16", "Load profile 16"}, {"profile17", "Load profile 17"},
-    {"profile18", "Load profile 18"},     {"profile19", "Load profile 19"}, {"profile20", "Load profile 20"},
-    {"profile21", "Load profile 21"},     {"profile22", "Load profile 22"}, {"profile23", "Load profile 23"},
-    {"profile24", "Load profile 24"},     {"profile25", "Load profile 25"}, {"profile26", "Load profile 26"},
-    {"profile27", "Load profile 27"},     {"profile28", "Load profile 28"}, {"profile29", "Load profile 29"},
+    {"standBy", "Switch to standby"}, {"profile1", "Load profile 1"},   {"profile2", "Load profile 2"},
+    {"profile3", "Load profile 3"},   {"profile4", "Load profile 4"},   {"profile5", "Load profile 5"},
+    {"profile6", "Load profile 6"},   {"profile7", "Load profile 7"},   {"profile8", "Load profile 8"},
+    {"profile9", "Load profile 9"},   {"profile10", "Load profile 10"}, {"profile11", "Load profile 11"},
+    {"profile12", "Load profile 12"}, {"profile13", "Load profile 13"}, {"profile14", "Load profile 14"},
+    {"profile15", "Load profile 15"}, {"profile16", "Load profile 16"}, {"profile17", "Load profile 17"},
+    {"profile18", "Load profile 18"}, {"profile19", "Load profile 19"}, {"profile20", "Load profile 20"},
+    {"profile21", "Load profile 21"}, {"profile22", "Load profile 22"}, {"profile23", "Load profile 23"},
+    {"profile24", "Load profile 24"}, {"profile25", "Load profile 25"}, {"profile26", "Load profile 26"},
+    {"profile27", "Load profile 27"}, {"profile28", "Load profile 28"}, {"profile29", "Load profile 29"},
     {"profile30", "Load profile 30"},
 };
 
@@ -32,9 +32,14 @@ int FindInactivityAction(const QString& text) {
 }
 
 const ScreenType ScreenTypeList[8] = {
-    {"4:3 (most iPads)", 0},      {"iPad Air 10.9\"/iPad Air 11\"", 4}, {"iPad Pro 11\" (pre 2024)", 1},
-    {"iPad Pro 11\" 2024", 5},    {"iPad Pro 13\"", 6},                {"16.9 (most iPhones)", 2},
-    {"19.5:9 (iPhone X series)", 3}, {"16:10 screen (MacBook)", 7},
+    {"4:3 (most iPads)", 0},
+    {"iPad Air 10.9\"/iPad Air 11\"", 4},
+    {"iPad Pro 11\" (pre 2024)", 1},
+    {"iPad Pro 11\" 2024", 5},
+    {"iPad Pro 13\"", 6},
+    {"16.9 (most iPhones)", 2},
+    {"19.5:9 (iPhone X series)", 3},
+    {"16:10 screen (MacBook)", 7},
 };
 
 QString ProfileFolderText(const CPhotoboothSettings& settings) {
@@ -62,10 +67,10 @@ CGeneralSettingsDialog::CGeneralSettingsDialog(CPhotoboothSettings* settings, QW
     t.check(TAMSEL_SETTING(frontCameraMirrorLiveView), "Mirror live view when using front camera");
     t.listByText(TAMSEL_SETTING(startupMode), "Startup mode:", items({"photos", "burstGIFs", "videos"}));
     t.listByText(TAMSEL_SETTING(evfStyle), "Style:",
-                 items({"normal", "monochrome", "sepia", "comic", "filter1", "filter2", "filter3", "filter4",
-                        "filter5", "filter6"}));
-    t.listByText(TAMSEL_SETTING(mirrorStyle), "Mirror effect:",
-                 items({"off", "mirrorLeftRight", "mirrorTopBottom", "swapTopHalves", "mosaic2x2"}));
+                 items({"normal", "monochrome", "sepia", "comic", "filter1", "filter2", "filter3", "filter4", "filter5",
+                        "filter6"}));
+    t.listByText(TAMSEL_SETTING(mirrorStyle),
+                 "Mirror effect:", items({"off", "mirrorLeftRight", "mirrorTopBottom", "swapTopHalves", "mosaic2x2"}));
     t.text(TAMSEL_SETTING(downloadFilename), "Download filename:");
     t.text(TAMSEL_SETTING(downloadFolder), "Download folder:");
     t.integer(TAMSEL_SETTING(inactivityTimeout), "Inactivity timeout (0=disabled):", 0, 10000);
@@ -78,20 +83,22 @@ CGeneralSettingsDialog::CGeneralSettingsDialog(CPhotoboothSettings* settings, QW
     t.check(TAMSEL_SETTING(qrCommands), "QR code command scanning");
     t.check(TAMSEL_SETTING(showLiveViewInSharingScreen), "Show live view in sharing screens");
     t.check(TAMSEL_SETTING(virtualPropsBeforeStyles), "Add virtual props before applying styles");
-    t.listByText(TAMSEL_SETTING(aspectRatio), "Photo aspect ratio:",
-                 items({"normal", "square", "dslr3to2", "video16to9"}));
+    t.listByText(TAMSEL_SETTING(aspectRatio),
+                 "Photo aspect ratio:", items({"normal", "square", "dslr3to2", "video16to9"}));
 
     // The Action list shows the display texts and stores the key of the row chosen; loading
     // turns any form of a row (display text, key in any case) into its key, and a value that
     // names no row into "standBy".
     auto* action = new QComboBox(this);
     for (const InactivityAction& a : InactivityActionTable) action->addItem(QString::fromUtf8(a.display));
-    t.custom("inactivityAction", action, new QLabel(QStringLiteral("Action:"), this),
-             [action](const S& s) { action->setCurrentIndex(FindInactivityAction(s.inactivityAction)); },
-             [action](S& s) -> std::optional<QString> {
-                 s.inactivityAction = QString::fromUtf8(InactivityActionTable[FindInactivityAction(action->currentText())].key);
-                 return {};
-             });
+    t.custom(
+        "inactivityAction", action, new QLabel(QStringLiteral("Action:"), this),
+        [action](const S& s) { action->setCurrentIndex(FindInactivityAction(s.inactivityAction)); },
+        [action](S& s) -> std::optional<QString> {
+            s.inactivityAction =
+                QString::fromUtf8(InactivityActionTable[FindInactivityAction(action->currentText())].key);
+            return {};
+        });
 
     t.check(TAMSEL_SETTING(skinSmoothing), "Apply skin smoothing filter, strength (0 to 1.0):");
     t.number(TAMSEL_SETTING(skinSmoothingAmount), {}, 0, 1);
@@ -100,18 +107,19 @@ CGeneralSettingsDialog::CGeneralSettingsDialog(CPhotoboothSettings* settings, QW
     // first item.
     auto* screen = new QComboBox(this);
     for (const ScreenType& st : ScreenTypeList) screen->addItem(QString::fromUtf8(st.item));
-    t.custom("screenAspectRatio", screen, new QLabel(QStringLiteral("Screen aspect ratio:"), this),
-             [screen](const S& s) {
-                 int position = 0;
-                 for (int i = 0; i < 8; ++i)
-                     if (ScreenTypeList[i].screenAspectRatio == s.screenAspectRatio) position = i;
-                 screen->setCurrentIndex(position);
-             },
-             [screen](S& s) -> std::optional<QString> {
-                 const int position = screen->currentIndex();
-                 s.screenAspectRatio = position >= 0 && position < 8 ? ScreenTypeList[position].screenAspectRatio : 0;
-                 return {};
-             });
+    t.custom(
+        "screenAspectRatio", screen, new QLabel(QStringLiteral("Screen aspect ratio:"), this),
+        [screen](const S& s) {
+            int position = 0;
+            for (int i = 0; i < 8; ++i)
+                if (ScreenTypeList[i].screenAspectRatio == s.screenAspectRatio) position = i;
+            screen->setCurrentIndex(position);
+        },
+        [screen](S& s) -> std::optional<QString> {
+            const int position = screen->currentIndex();
+            s.screenAspectRatio = position >= 0 && position < 8 ? ScreenTypeList[position].screenAspectRatio : 0;
+            return {};
+        });
 
     t.integer(TAMSEL_SETTING(menuTimeout), "Menu timeout (secs):", 5, 100000);
     t.check(TAMSEL_SETTING(removeBgBuiltIn), "Remove background");

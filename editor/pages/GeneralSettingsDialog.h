@@ -32,8 +32,8 @@ class CGeneralSettingsDialog : public SettingsFormPage {
 public:
     CGeneralSettingsDialog(CPhotoboothSettings* settings, QWidget* parent = nullptr);
 
-    void OnEditProps();     // "Edit props...": the virtual prop editor on the profile folder
-    void OnOpenFolder();    // "Open...": the profile folder in the file browser
+    void OnEditProps();   // "Edit props...": the virtual prop editor on the profile folder
+    void OnOpenFolder();  // "Open...": the profile folder in the file browser
 
 protected:
     void OnInitDialog() override;

@@ -42,10 +42,10 @@ CGifSettingsDialog::CGifSettingsDialog(CPhotoboothSettings* settings, QWidget* p
 
     t.enableWhen({"gifGifOutputFolder"}, [](const S& v) { return v.gifCreateGif; });
     t.enableWhen({"gifMp4OutputFolder", "gifMp4MinDuration"}, [](const S& v) { return v.gifCreateMp4; });
-    t.enableWhen({"editGifLayoutButton", "gifCountdownInSecs", "gifCaptureInterval", "gifPlaybackInterval",
-                  "gifOverlaysPerPhoto", "gifBoomerang", "gifDisplayConfirmation", "gifFramesToCapture",
-                  "gifSharpenPhotos"},
-                 gifOrMp4);
+    t.enableWhen(
+        {"editGifLayoutButton", "gifCountdownInSecs", "gifCaptureInterval", "gifPlaybackInterval",
+         "gifOverlaysPerPhoto", "gifBoomerang", "gifDisplayConfirmation", "gifFramesToCapture", "gifSharpenPhotos"},
+        gifOrMp4);
     t.enableWhen({"gifPlaybackTimeoutInSecs", "gifAcceptAfterConfirmationTimeout"},
                  [](const S& v) { return v.gifDisplayConfirmation; });
     t.enableWhen({"gifSharpenUnsharpMaskRadius", "gifSharpenUnsharpMaskIntensity"},

@@ -2,17 +2,14 @@
 
 namespace tamsel::editor {
 
-
-QStringList OutputFolderItems() {
-    return {QStringLiteral("GIF"), QStringLiteral("MP4"), QStringLiteral("prints")};
-}
+QStringList OutputFolderItems() { return {QStringLiteral("GIF"), QStringLiteral("MP4"), QStringLiteral("prints")}; }
 
 QStringList BlendModeItems() {
-    return {QStringLiteral("normal"),     QStringLiteral("lighten"),     QStringLiteral("darken"),
-            QStringLiteral("overlay"),    QStringLiteral("screen"),      QStringLiteral("hard light"),
-            QStringLiteral("dark light"), QStringLiteral("multiply"),    QStringLiteral("difference"),
-            QStringLiteral("exclusion"),  QStringLiteral("color"),       QStringLiteral("color dodge"),
-            QStringLiteral("color burn"), QStringLiteral("hue"),         QStringLiteral("saturation"),
+    return {QStringLiteral("normal"),     QStringLiteral("lighten"),  QStringLiteral("darken"),
+            QStringLiteral("overlay"),    QStringLiteral("screen"),   QStringLiteral("hard light"),
+            QStringLiteral("dark light"), QStringLiteral("multiply"), QStringLiteral("difference"),
+            QStringLiteral("exclusion"),  QStringLiteral("color"),    QStringLiteral("color dodge"),
+            QStringLiteral("color burn"), QStringLiteral("hue"),      QStringLiteral("saturation"),
             QStringLiteral("luminosity")};
 }
 

@@ -52,12 +52,13 @@ CPhotoSettingsDialog::CPhotoSettingsDialog(CPhotoboothSettings* settings, QWidge
     // The password edit shows the plain text; the settings hold it encrypted (OnKillActive).
     auto* password = new QLineEdit(this);
     password->setEchoMode(QLineEdit::Password);
-    t.custom("photoPostprocessingPassword", password, new QLabel(QStringLiteral("Password:"), this),
-             [this, password](const S&) { password->setText(password_); },
-             [this, password](S&) -> std::optional<QString> {
-                 password_ = password->text();
-                 return {};
-             });
+    t.custom(
+        "photoPostprocessingPassword", password, new QLabel(QStringLiteral("Password:"), this),
+        [this, password](const S&) { password->setText(password_); },
+        [this, password](S&) -> std::optional<QString> {
+            password_ = password->text();
+            return {};
+        });
 
     t.integer(TAMSEL_SETTING(photoPostprocessingMaxSize), "Max image size (pixels):");
     t.integer(TAMSEL_SETTING(photoPostprocessingTimeout), "Timeout:", 0, 180);

@@ -12,7 +12,8 @@ CPowerSavingDialog::CPowerSavingDialog(QWidget* parent, CPhotoboothSettings* set
     t.check(TAMSEL_SETTING(powerSavingEnabled), "Enable power saving mode");
     t.check(TAMSEL_SETTING(powerSavingWhenInLowerPowerMode), "Display power saving screen when in low power mode");
     t.check(TAMSEL_SETTING(powerSavingWhenUnplugged), "Display power saving screen when device is unplugged");
-    t.integer(TAMSEL_SETTING(powerSavingBatteryLevel), "Display power saving screen when battery drops below:", 10, 100);
+    t.integer(TAMSEL_SETTING(powerSavingBatteryLevel), "Display power saving screen when battery drops below:", 10,
+              100);
     t.check(TAMSEL_SETTING(powerSavingBatteryLevelIgnoreWhenCharging), "Ignore battery level check when charging");
     t.check(TAMSEL_SETTING(powerSavingAdjustScreenBrightness), "Adjust screen brightness");
     t.integer(TAMSEL_SETTING(powerSavingScreenBrightness), "Screen brightness in power saving screen:", 10, 100);
@@ -50,10 +51,10 @@ CPaymentTimeoutsDialog::CPaymentTimeoutsDialog(QWidget* parent, CPhotoboothSetti
     t.integer(TAMSEL_SETTING(paymentTimeout), "Timeout waiting for payment (secs):", 10, 1000);
     t.integer(TAMSEL_SETTING(paymentAcceptedTimeout), "Payment accepted screen timeout (secs):", 1, 100);
     t.integer(TAMSEL_SETTING(paymentCancelledTimeout), "Payment cancelled screen timeout (secs):", 1, 100);
-    t.note("paymentNote", QStringLiteral("Please note: these timeouts apply to both print payments and sharing payments"));
-    layOutDialog({{0,
-                   {},
-                   {{"paymentTimeout"}, {"paymentAcceptedTimeout"}, {"paymentCancelledTimeout"}, {"paymentNote"}}}});
+    t.note("paymentNote",
+           QStringLiteral("Please note: these timeouts apply to both print payments and sharing payments"));
+    layOutDialog(
+        {{0, {}, {{"paymentTimeout"}, {"paymentAcceptedTimeout"}, {"paymentCancelledTimeout"}, {"paymentNote"}}}});
 }
 
 namespace {
@@ -71,14 +72,17 @@ CProcessedPhotoSettingsDialog::CProcessedPhotoSettingsDialog(QWidget* parent, CP
     t.check(TAMSEL_SETTING(resizeProcessedPhotos), "Resize photo");
     t.integer(TAMSEL_SETTING(processedPhotosMaxWidth), "Max width:", 0, 5000);
     t.integer(TAMSEL_SETTING(processedPhotosMaxHeight), "Max height:", 0, 5000);
-    placementBox(t, "processedPhotosOffset.x", [](S& s) -> double& { return s.processedPhotosOffset.x; }, "Left offset:");
-    placementBox(t, "processedPhotosOffset.y", [](S& s) -> double& { return s.processedPhotosOffset.y; }, "Top offset:");
-    placementBox(t, "processedPhotosCanvas.w", [](S& s) -> double& { return s.processedPhotosCanvas.w; },
-                 "Image width:");
-    placementBox(t, "processedPhotosCanvas.h", [](S& s) -> double& { return s.processedPhotosCanvas.h; },
-                 "Image height:");
-    t.note("canvasNote",
-           QStringLiteral("Set the image width or height to 0 to make it the same as the width or height of the photo."));
+    placementBox(
+        t, "processedPhotosOffset.x", [](S& s) -> double& { return s.processedPhotosOffset.x; }, "Left offset:");
+    placementBox(
+        t, "processedPhotosOffset.y", [](S& s) -> double& { return s.processedPhotosOffset.y; }, "Top offset:");
+    placementBox(
+        t, "processedPhotosCanvas.w", [](S& s) -> double& { return s.processedPhotosCanvas.w; }, "Image width:");
+    placementBox(
+        t, "processedPhotosCanvas.h", [](S& s) -> double& { return s.processedPhotosCanvas.h; }, "Image height:");
+    t.note(
+        "canvasNote",
+        QStringLiteral("Set the image width or height to 0 to make it the same as the width or height of the photo."));
     t.note("photoSizeNote", QStringLiteral("Set the photo width or height to 0 to have the value calculated "
                                            "automatically using the photo's aspect ratio."));
 
@@ -86,7 +90,9 @@ CProcessedPhotoSettingsDialog::CProcessedPhotoSettingsDialog(QWidget* parent, CP
                  [](const S& v) { return v.saveProcessedPhotos && v.resizeProcessedPhotos; });
 
     layOutDialog({
-        {0, "Photo", {{"resizeProcessedPhotos"}, {"processedPhotosMaxWidth"}, {"processedPhotosMaxHeight"}, {"photoSizeNote"}}},
+        {0,
+         "Photo",
+         {{"resizeProcessedPhotos"}, {"processedPhotosMaxWidth"}, {"processedPhotosMaxHeight"}, {"photoSizeNote"}}},
         {0,
          "Image",
          {{"processedPhotosOffset.x"},

@@ -232,8 +232,8 @@ void CPropEditorDialog::OnCancel() {
         QDialog::reject();
         return;
     }
-    switch (showMessage(this, EditorTitle(), QStringLiteral("Save changes?"), MbIcon::Question,
-                        MbButtons::YesNoCancel)) {
+    switch (
+        showMessage(this, EditorTitle(), QStringLiteral("Save changes?"), MbIcon::Question, MbButtons::YesNoCancel)) {
     case MbAnswer::Yes: OnSave(); break;
     case MbAnswer::No: QDialog::reject(); break;
     default: break;

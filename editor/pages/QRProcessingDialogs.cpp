@@ -32,7 +32,6 @@ QString UrlDecodeUtf8(const QString& text) {
     return QString::fromUtf8(QByteArray::fromPercentEncoding(bytes));
 }
 
-
 }  // namespace
 
 // ---- the rules ---------------------------------------------------------------------------
@@ -102,14 +101,8 @@ CQRRegexItemEditDialog::CQRRegexItemEditDialog(QWidget* parent, Mode mode)
     t.setOnChange([this] { OnTypeChange(); });
 
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(t.layOut({{0,
-                                 {},
-                                 {{"type"},
-                                  {"description"},
-                                  {"regex"},
-                                  {"value"},
-                                  {"groupsNote"},
-                                  {"testValue", "testButton"}}}}));
+    layout->addLayout(t.layOut(
+        {{0, {}, {{"type"}, {"description"}, {"regex"}, {"value"}, {"groupsNote"}, {"testValue", "testButton"}}}}));
     layout->addWidget(OkCancelButtons(this, [this] { OnOK(); }));
     resize(560, sizeHint().height());
 }
@@ -128,7 +121,8 @@ void CQRRegexItemEditDialog::OnInitDialog() {
 void CQRRegexItemEditDialog::OnTypeChange() {
     table_.store(fields());
     const int selected = table_.get<QComboBox>(QStringLiteral("type"))->currentIndex();
-    if (selected >= 0) table_.get<QLabel>(QStringLiteral("description"))->setText(QRProcessingTypeDescription(selected));
+    if (selected >= 0)
+        table_.get<QLabel>(QStringLiteral("description"))->setText(QRProcessingTypeDescription(selected));
 }
 
 void CQRRegexItemEditDialog::OnOK() {
@@ -169,8 +163,8 @@ CQRProcessingSettingsDialog::CQRProcessingSettingsDialog(QWidget* parent, CPhoto
     setWindowTitle(QStringLiteral("QR Code Processing"));
     setSizeGripEnabled(true);
     // Type one part of ten, expression five, value four.
-    list_ = new ReportList(this, {QStringLiteral("Type"), QStringLiteral("Regular Expression"), QStringLiteral("Value")},
-                           {10, 50, 40});
+    list_ = new ReportList(
+        this, {QStringLiteral("Type"), QStringLiteral("Regular Expression"), QStringLiteral("Value")}, {10, 50, 40});
     list_->setMenu([this](QMenu& menu) {
         menu.addAction(QStringLiteral("Edit item..."), this, [this] { OnEditItem(); });
         menu.addAction(QStringLiteral("Delete item"), this, [this] { OnDeleteItem(); });

@@ -42,8 +42,8 @@ public:
     enum class Mode { Add, Edit };
     CQRRegexItemEditDialog(QWidget* parent, Mode mode);
 
-    CQRRegexEntry rule;       // the rule edited (the caller sets it before the dialog is shown)
-    QList<int> usedTypes;     // the types of the list's rules (its own removed in edit mode)
+    CQRRegexEntry rule;    // the rule edited (the caller sets it before the dialog is shown)
+    QList<int> usedTypes;  // the types of the list's rules (its own removed in edit mode)
 
     void OnInitDialog() override;
     void OnTypeChange();

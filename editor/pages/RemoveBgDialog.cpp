@@ -17,20 +17,22 @@ CRemoveBgDialog::CRemoveBgDialog(QWidget* parent, CPhotoboothSettings* settings)
     t.check(TAMSEL_SETTING(removeBgBackgroundTransparent), "Transparent background");
     t.check(TAMSEL_SETTING(removeBgBackgroundColorWash), "Apply color wash to background, color:");
     t.colorRow("removeBgBackgroundColor", &S::removeBgBackgroundColor, {}, true, storeFirst);
-    t.numberAt("removeBgBackgroundColor.alpha", [](S& s) -> double& { return s.removeBgBackgroundColor.alpha; },
-               "opacity (0-1.0):", SettingsTable::NumberRange(0, 1));
+    t.numberAt(
+        "removeBgBackgroundColor.alpha", [](S& s) -> double& { return s.removeBgBackgroundColor.alpha; },
+        "opacity (0-1.0):", SettingsTable::NumberRange(0, 1));
     t.check(TAMSEL_SETTING(removeBgBackgroundBlur), "Blur background, blur radius:");
     t.number(TAMSEL_SETTING(removeBgBackgroundBlurRadius), {}, 0, 100);
     t.number(TAMSEL_SETTING(removeBgBackgroundSaturation), "Background saturation (0-5.0):", 0, 5);
     t.number(TAMSEL_SETTING(removeBgBackgroundContrast), "Background contrast (0-5.0):", 0, 5);
-    t.listByIndex(TAMSEL_SETTING(removeBg), "Background removal method for photos and slideshow GIFS:",
-                  {QStringLiteral("built-in background removal"),
-                   QStringLiteral("web service - preview size (<0.25M pixels)"),
-                   QStringLiteral("web service - full size")});
+    t.listByIndex(
+        TAMSEL_SETTING(removeBg), "Background removal method for photos and slideshow GIFS:",
+        {QStringLiteral("built-in background removal"), QStringLiteral("web service - preview size (<0.25M pixels)"),
+         QStringLiteral("web service - full size")});
     t.check(TAMSEL_SETTING(removeBgAddHalo), "Add outline, color:");
     t.colorRow("removeBgHaloColor", &S::removeBgHaloColor, {}, true, storeFirst);
-    t.numberAt("removeBgHaloColor.alpha", [](S& s) -> double& { return s.removeBgHaloColor.alpha; },
-               "opacity (0-1.0):", SettingsTable::NumberRange(0, 1));
+    t.numberAt(
+        "removeBgHaloColor.alpha", [](S& s) -> double& { return s.removeBgHaloColor.alpha; },
+        "opacity (0-1.0):", SettingsTable::NumberRange(0, 1));
     t.number(TAMSEL_SETTING(removeBgHaloPercentage), "Outline size (% of image width):", 0.1, 50);
     t.number(TAMSEL_SETTING(removeBgHaloXOffset), "Outline x offset (% of image width):", 0, 50);
     t.number(TAMSEL_SETTING(removeBgHaloYOffset), "y offset:", 0, 50);
@@ -43,8 +45,8 @@ CRemoveBgDialog::CRemoveBgDialog(QWidget* parent, CPhotoboothSettings* settings)
                  [transparent](const S& v) { return !transparent(v) && v.removeBgBackgroundBlur; });
     t.enableWhen({"removeBgBackgroundColorButton", "removeBgBackgroundColor.alpha"},
                  [transparent](const S& v) { return !transparent(v) && v.removeBgBackgroundColorWash; });
-    t.enableWhen({"removeBgHaloColorButton", "removeBgHaloColor.alpha", "removeBgHaloPercentage",
-                  "removeBgHaloXOffset", "removeBgHaloYOffset"},
+    t.enableWhen({"removeBgHaloColorButton", "removeBgHaloColor.alpha", "removeBgHaloPercentage", "removeBgHaloXOffset",
+                  "removeBgHaloYOffset"},
                  [](const S& v) { return v.removeBgAddHalo; });
     t.enableWhen({"removeBg"}, transparent);
 

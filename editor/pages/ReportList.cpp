@@ -7,8 +7,7 @@
 
 namespace tamsel::editor {
 
-ReportList::ReportList(QWidget* parent, const QStringList& headers, const QList<int>& percents)
-    : QTreeWidget(parent) {
+ReportList::ReportList(QWidget* parent, const QStringList& headers, const QList<int>& percents) : QTreeWidget(parent) {
     setRootIsDecorated(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);

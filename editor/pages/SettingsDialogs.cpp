@@ -1,7 +1,6 @@
 #include "editor/pages/SettingsDialogs.h"
 
 #include "editor/layout/LayoutEditors.h"
-#include "editor/touchscreen/TouchscreenDialog.h"
 #include "editor/pages/BluetoothDialog.h"
 #include "editor/pages/PowerSavingDialogs.h"
 #include "editor/pages/PropEditorDialog.h"
@@ -9,6 +8,7 @@
 #include "editor/pages/RemoveBgDialog.h"
 #include "editor/pages/VideoEditListDialog.h"
 #include "editor/pages/VideoSettingsDialog.h"
+#include "editor/touchscreen/TouchscreenDialog.h"
 
 #include <QDialog>
 #include <QHash>

@@ -20,19 +20,19 @@ namespace tamsel::editor {
 class CPhotoboothSettings;
 
 enum class SettingsDialogKind {
-    TouchscreenEditor,   // General "Touchscreen actions..."
-    BluetoothCommands,   // General "Bluetooth commands..."
-    PowerSaving,         // General "Power saving..."
-    RemoveBackground,    // General "Settings..." beside "Remove background"
-    QrCodeProcessing,    // General "QR code processing..."
-    PrintLayoutEditor,   // Photos "Edit print layout..."
-    ProcessedPhotos,     // Photos "Settings..." beside "Save copy of processed photos"
-    PaymentTimeouts,     // Photos and Share "Timeouts..."
-    BurstGifLayout,      // Burst GIFs "Edit layout..." (GIF layout editor in burst mode)
-    SlideshowGifLayout,  // Slideshow "Edit layout..." (GIF layout editor in slideshow mode)
+    TouchscreenEditor,      // General "Touchscreen actions..."
+    BluetoothCommands,      // General "Bluetooth commands..."
+    PowerSaving,            // General "Power saving..."
+    RemoveBackground,       // General "Settings..." beside "Remove background"
+    QrCodeProcessing,       // General "QR code processing..."
+    PrintLayoutEditor,      // Photos "Edit print layout..."
+    ProcessedPhotos,        // Photos "Settings..." beside "Save copy of processed photos"
+    PaymentTimeouts,        // Photos and Share "Timeouts..."
+    BurstGifLayout,         // Burst GIFs "Edit layout..." (GIF layout editor in burst mode)
+    SlideshowGifLayout,     // Slideshow "Edit layout..." (GIF layout editor in slideshow mode)
     SlideshowCustomLayers,  // Slideshow "Settings..." beside "Custom layout (MP4 only)"
-    VideoEditList,       // Videos "Edit..." beside "Custom edit list"
-    VideoEffects,        // Videos "Settings..." beside "Effects:"
+    VideoEditList,          // Videos "Edit..." beside "Custom edit list"
+    VideoEffects,           // Videos "Settings..." beside "Effects:"
 };
 
 // Builds the dialog on the copy it edits; the page runs it and assigns the copy back on OK.

@@ -8,7 +8,9 @@ namespace tamsel::editor {
 
 SettingsFormDialog::SettingsFormDialog(QWidget* parent, CPhotoboothSettings* settings, const QString& title,
                                        const char* helpArticle)
-    : PageDialog(parent), table_(this, settings), helpArticle_(helpArticle ? QString::fromLatin1(helpArticle) : QString()) {
+    : PageDialog(parent),
+      table_(this, settings),
+      helpArticle_(helpArticle ? QString::fromLatin1(helpArticle) : QString()) {
     setWindowTitle(title);
     table_.setOnChange([this] { UpdateControls(); });
 }

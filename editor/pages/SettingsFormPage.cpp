@@ -12,9 +12,7 @@ SettingsFormPage::SettingsFormPage(CPhotoboothSettings* settings, QWidget* paren
     table_.setOnChange([this] { UpdateControls(); });
 }
 
-QString SettingsFormPage::helpUrl() const {
-    return helpArticle_.isEmpty() ? QString() : editorHelpUrl(helpArticle_);
-}
+QString SettingsFormPage::helpUrl() const { return helpArticle_.isEmpty() ? QString() : editorHelpUrl(helpArticle_); }
 
 void SettingsFormPage::loadControls() { table_.loadSettings(); }
 

@@ -41,9 +41,9 @@ public:
 
     // What a dialog button does after its dialog ends with OK.
     enum class AfterOk {
-        Assign,                 // assign the copy back only; the controls keep what they show
-        AssignAndLoad,          // ... then load the controls from the working copy
-        AssignLoadAndUpdate,    // ... then load the controls and run UpdateControls
+        Assign,               // assign the copy back only; the controls keep what they show
+        AssignAndLoad,        // ... then load the controls from the working copy
+        AssignLoadAndUpdate,  // ... then load the controls and run UpdateControls
     };
     // Opens a dialog on a copy of the working copy: store the controls (unless storeFirst is
     // false; a refusal does not stop the dialog), copy, run, on OK assign back and do after.

@@ -35,8 +35,8 @@ public:
     // `name`Row. beforeEdit runs when the button is pressed, before the colour dialog opens. On
     // OK of the colour dialog red, green and blue take the chosen colour; alpha becomes 1, or is
     // kept with keepAlpha.
-    void colorRow(const char* name, CGColor CPhotoboothSettings::*member, const QString& label,
-                  bool keepAlpha = false, std::function<void()> beforeEdit = {});
+    void colorRow(const char* name, CGColor CPhotoboothSettings::*member, const QString& label, bool keepAlpha = false,
+                  std::function<void()> beforeEdit = {});
     // Paints the swatches again from the settings.
     void paintSwatches();
 

@@ -39,23 +39,37 @@ struct EmailMedium {
 };
 
 const EmailMedium kEmailMedia[] = {
-    {"photoEmailButton", "Email Settings for Photos", &S::emailSubjectPhotos, &S::emailMsgHtmlPhotos,
+    {"photoEmailButton",
+     "Email Settings for Photos",
+     &S::emailSubjectPhotos,
+     &S::emailMsgHtmlPhotos,
      {&S::emailLayoutAttachPhotos, &S::emailMaxWidthPhotos, &S::emailMaxHeightPhotos, &S::emailPhotosAttachPhotos,
       &S::emailPhotosMaxWidthPhotos, &S::emailPhotosMaxHeightPhotos, &S::emailSlideshowAttachPhotos,
       &S::emailMp4AttachmentTypePhotos, &S::emailMp4PreviewPosPhotos, &S::emailMp4PreviewMaxWidthPhotos,
       &S::emailMp4PreviewMaxHeightPhotos}},
-    {"slideshowEmailButton", "Email Settings for Slideshow GIFs/MP4s", &S::emailSubjectSlideshow,
+    {"slideshowEmailButton",
+     "Email Settings for Slideshow GIFs/MP4s",
+     &S::emailSubjectSlideshow,
      &S::emailMsgHtmlSlideshow,
      {&S::emailLayoutAttachSlideshow, &S::emailMaxWidthSlideshow, &S::emailMaxHeightSlideshow,
       &S::emailPhotosAttachSlideshow, &S::emailPhotosMaxWidthSlideshow, &S::emailPhotosMaxHeightSlideshow,
       &S::emailSlideshowAttachSlideshow, &S::emailMp4AttachmentTypeSlideshow, &S::emailMp4PreviewPosSlideshow,
       &S::emailMp4PreviewMaxWidthSlideshow, &S::emailMp4PreviewMaxHeightSlideshow}},
-    {"gifEmailButton", "Email Settings for GIFs", &S::emailSubjectGif, &S::emailMsgHtmlGif,
+    {"gifEmailButton",
+     "Email Settings for GIFs",
+     &S::emailSubjectGif,
+     &S::emailMsgHtmlGif,
      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &S::emailGifAttach}},
-    {"mp4EmailButton", "Email Settings for MP4 Videos", &S::emailSubjectMp4, &S::emailMsgHtmlMp4,
+    {"mp4EmailButton",
+     "Email Settings for MP4 Videos",
+     &S::emailSubjectMp4,
+     &S::emailMsgHtmlMp4,
      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &S::emailMp4Attach, &S::emailMp4AttachmentType,
       &S::emailMp4PreviewPos, &S::emailMp4PreviewMaxWidth, &S::emailMp4PreviewMaxHeight}},
-    {"videoEmailButton", "Email Settings for Videos", &S::emailSubjectVideo, &S::emailMsgHtmlVideo,
+    {"videoEmailButton",
+     "Email Settings for Videos",
+     &S::emailSubjectVideo,
+     &S::emailMsgHtmlVideo,
      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &S::emailVideoAttach, &S::emailVideoAttachmentType,
       &S::emailVideoPreviewPos, &S::emailVideoPreviewMaxWidth, &S::emailVideoPreviewMaxHeight}},
 };
@@ -174,12 +188,12 @@ CShareSettingsDialog::CShareSettingsDialog(CPhotoboothSettings* settings, QWidge
 
     const auto advanced = [](const S& v) { return v.advancedSharingSettings; };
     t.enableWhen({"photoEmailButton", "photoTextButton"}, [](const S& v) { return v.sharePhotos; });
-    t.enableWhen({"slideshowEmailButton", "slideshowTextButton", "showSlideshowFirstInSharingScreen",
-                  "shareSlideshowPreferGif"},
-                 [](const S& v) { return v.sharePhotos && slideshowMade(v); });
-    t.showWhen({"slideshowEmailButton", "slideshowTextButton", "showSlideshowFirstInSharingScreen",
-                "shareSlideshowPreferGif"},
-               advanced);
+    t.enableWhen(
+        {"slideshowEmailButton", "slideshowTextButton", "showSlideshowFirstInSharingScreen", "shareSlideshowPreferGif"},
+        [](const S& v) { return v.sharePhotos && slideshowMade(v); });
+    t.showWhen(
+        {"slideshowEmailButton", "slideshowTextButton", "showSlideshowFirstInSharingScreen", "shareSlideshowPreferGif"},
+        advanced);
     t.enableWhen({"shareGifs"}, [](const S& v) { return v.gifCreateGif || v.gifCreateMp4; });
     t.enableWhen({"gifEmailButton", "gifTextButton", "shareGifPreferGif"},
                  [](const S& v) { return v.shareGifs && v.gifCreateGif; });

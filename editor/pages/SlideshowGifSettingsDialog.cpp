@@ -31,12 +31,13 @@ CSlideshowGifSettingsDialog::CSlideshowGifSettingsDialog(CPhotoboothSettings* se
     t.listByText(TAMSEL_SETTING(slideshowOverlayBlendMode), "Overlay blend mode:", BlendModeItems());
 
     auto* customBox = new QCheckBox(QStringLiteral("Custom layout (MP4 only)"), this);
-    t.custom("slideshowCustomLayout.enable", customBox, nullptr,
-             [customBox](const S& s) { customBox->setChecked(s.slideshowCustomLayout.enable); },
-             [customBox](S& s) -> std::optional<QString> {
-                 s.slideshowCustomLayout.enable = customBox->isChecked();
-                 return {};
-             });
+    t.custom(
+        "slideshowCustomLayout.enable", customBox, nullptr,
+        [customBox](const S& s) { customBox->setChecked(s.slideshowCustomLayout.enable); },
+        [customBox](S& s) -> std::optional<QString> {
+            s.slideshowCustomLayout.enable = customBox->isChecked();
+            return {};
+        });
     connect(customBox, &QCheckBox::clicked, this, [this] { OnCustomLayout(); });
 
     dialogButton("editLayoutButton", "Edit layout...", SettingsDialogKind::SlideshowGifLayout, AfterOk::AssignAndLoad);
@@ -52,10 +53,9 @@ CSlideshowGifSettingsDialog::CSlideshowGifSettingsDialog(CPhotoboothSettings* se
     t.enableWhen({"slideshowSharpenUnsharpMaskRadius", "slideshowSharpenUnsharpMaskIntensity"},
                  [](const S& v) { return v.slideshowSharpenPhotos && gifOrMp4(v); });
     t.enableWhen({"customSettingsButton"}, custom);
-    t.showWhen({"slideshowMp4MinDuration", "editLayoutButton", "slideshowPlaybackInterval",
-                "slideshowOverlaysPerPhoto", "slideshowBoomerang", "slideshowSharpenPhotos",
-                "slideshowSharpenUnsharpMaskRadius", "slideshowSharpenUnsharpMaskIntensity", "slideshowLoops",
-                "slideshowOverlayBlendMode"},
+    t.showWhen({"slideshowMp4MinDuration", "editLayoutButton", "slideshowPlaybackInterval", "slideshowOverlaysPerPhoto",
+                "slideshowBoomerang", "slideshowSharpenPhotos", "slideshowSharpenUnsharpMaskRadius",
+                "slideshowSharpenUnsharpMaskIntensity", "slideshowLoops", "slideshowOverlayBlendMode"},
                [](const S& v) { return !custom(v); });
 
     layOutPage({
@@ -66,9 +66,7 @@ CSlideshowGifSettingsDialog::CSlideshowGifSettingsDialog(CPhotoboothSettings* se
           {"slideshowMp4MinDuration"},
           {"slideshowCustomLayout.enable", "customSettingsButton"},
           {"editLayoutButton"}}},
-        {1,
-         "Playback",
-         {{"slideshowPlaybackInterval"}, {"slideshowLoops"}, {"slideshowBoomerang"}}},
+        {1, "Playback", {{"slideshowPlaybackInterval"}, {"slideshowLoops"}, {"slideshowBoomerang"}}},
         {1,
          "Overlays and sharpening",
          {{"slideshowOverlaysPerPhoto"},

@@ -26,7 +26,8 @@ CTextMsgSettingsDialog::CTextMsgSettingsDialog(QWidget* parent) : PageDialog(par
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(t.layOut({{0, {}, {{"text"}, {"smsNote"}, {"maxPhotoWidth", "sizeSeparator", "maxPhotoHeight"}}}}));
+    layout->addLayout(
+        t.layOut({{0, {}, {{"text"}, {"smsNote"}, {"maxPhotoWidth", "sizeSeparator", "maxPhotoHeight"}}}}));
     layout->addWidget(buttons);
     resize(460, 300);
 }
@@ -45,9 +46,10 @@ void CTextMsgSettingsDialog::OnOK() {
     if (!table_.store(*this)) return;
     if (text.size() > 150) {
         const QString question =
-            QStringLiteral("Warning SMS messages are limited to 160 characters. The message text is %1 characters "
-                           "long and may increase if a URL is added or tokens are used.\nDo you wish to save this "
-                           "message?")
+            QStringLiteral(
+                "Warning SMS messages are limited to 160 characters. The message text is %1 characters "
+                "long and may increase if a URL is added or tokens are used.\nDo you wish to save this "
+                "message?")
                 .arg(text.size());
         if (showMessage(this, kCaption, question, MbIcon::Question, MbButtons::YesNo) != MbAnswer::Yes) return;
     }

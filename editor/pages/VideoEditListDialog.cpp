@@ -20,7 +20,6 @@ namespace {
 
 using C = CVideoEditListItem;
 
-
 }  // namespace
 
 // ---- Video Clip --------------------------------------------------------------------------------
@@ -30,7 +29,8 @@ CVideoClipDialog::CVideoClipDialog(QWidget* parent, const CVideoEditListItem& cl
     setWindowTitle(QStringLiteral("Video Clip"));
     auto& t = table_;
     const auto num = [&t](const char* name, double C::*member, const char* label) {
-        t.numberAt(name, [member](C& c) -> double& { return c.*member; }, QString::fromUtf8(label));
+        t.numberAt(
+            name, [member](C& c) -> double& { return c.*member; }, QString::fromUtf8(label));
     };
     num("startTime", &C::startTime, "Start time (secs):");
     num("endTime", &C::endTime, "End time (secs):");

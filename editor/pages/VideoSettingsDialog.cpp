@@ -17,8 +17,8 @@ namespace {
 using S = CPhotoboothSettings;
 
 QStringList effectItems() {
-    return {QStringLiteral("none"),         QStringLiteral("thirds"), QStringLiteral("thirds+fade out"),
-            QStringLiteral("2x2"),          QStringLiteral("2x2+fade out"), QStringLiteral("3x3"),
+    return {QStringLiteral("none"),        QStringLiteral("thirds"),       QStringLiteral("thirds+fade out"),
+            QStringLiteral("2x2"),         QStringLiteral("2x2+fade out"), QStringLiteral("3x3"),
             QStringLiteral("3x3+fade out")};
 }
 
@@ -113,12 +113,13 @@ CVideoSettingsDialog::CVideoSettingsDialog(CPhotoboothSettings* settings, QWidge
 
     auto* resize = new QComboBox(this);
     resize->addItems({QStringLiteral("Scale video to fit bounding box"), QStringLiteral("Actual size")});
-    t.custom("videoResizeToFit", resize, new QLabel(QStringLiteral("Output video size:"), this),
-             [resize](const S& s) { resize->setCurrentIndex(s.videoResizeToFit ? 0 : 1); },
-             [resize](S& s) -> std::optional<QString> {
-                 s.videoResizeToFit = resize->currentIndex() == 0;
-                 return {};
-             });
+    t.custom(
+        "videoResizeToFit", resize, new QLabel(QStringLiteral("Output video size:"), this),
+        [resize](const S& s) { resize->setCurrentIndex(s.videoResizeToFit ? 0 : 1); },
+        [resize](S& s) -> std::optional<QString> {
+            s.videoResizeToFit = resize->currentIndex() == 0;
+            return {};
+        });
 
     t.check(TAMSEL_SETTING(videoDisplayConfirmation), "Display confirmation screen, timeout in secs (0=disable):");
     t.check(TAMSEL_SETTING(videoBoomerang), "Boomerang (forward/backward)");
@@ -133,22 +134,23 @@ CVideoSettingsDialog::CVideoSettingsDialog(CPhotoboothSettings* settings, QWidge
     auto* rate = new QComboBox(this);
     for (int fps : kVideoFrameRates) rate->addItem(QStringLiteral("%1 fps").arg(fps));
     auto loadedRate = std::make_shared<int>(30);
-    t.custom("videoFrameRate", rate, new QLabel(QStringLiteral("Frame rate (fps):"), this),
-             [rate, loadedRate](const S& s) {
-                 *loadedRate = s.videoFrameRate;
-                 const int index = int(std::find(std::begin(kVideoFrameRates), std::end(kVideoFrameRates),
-                                                  s.videoFrameRate) -
-                                       std::begin(kVideoFrameRates));
-                 const bool listed = index < int(std::size(kVideoFrameRates));
-                 rate->setPlaceholderText(listed ? QString() : QStringLiteral("%1 fps").arg(s.videoFrameRate));
-                 rate->setCurrentIndex(listed ? index : -1);
-             },
-             [rate, loadedRate](S& s) -> std::optional<QString> {
-                 const int index = rate->currentIndex();
-                 s.videoFrameRate = index >= 0 && index < int(std::size(kVideoFrameRates)) ? kVideoFrameRates[index]
-                                                                                          : *loadedRate;
-                 return {};
-             });
+    t.custom(
+        "videoFrameRate", rate, new QLabel(QStringLiteral("Frame rate (fps):"), this),
+        [rate, loadedRate](const S& s) {
+            *loadedRate = s.videoFrameRate;
+            const int index =
+                int(std::find(std::begin(kVideoFrameRates), std::end(kVideoFrameRates), s.videoFrameRate) -
+                    std::begin(kVideoFrameRates));
+            const bool listed = index < int(std::size(kVideoFrameRates));
+            rate->setPlaceholderText(listed ? QString() : QStringLiteral("%1 fps").arg(s.videoFrameRate));
+            rate->setCurrentIndex(listed ? index : -1);
+        },
+        [rate, loadedRate](S& s) -> std::optional<QString> {
+            const int index = rate->currentIndex();
+            s.videoFrameRate =
+                index >= 0 && index < int(std::size(kVideoFrameRates)) ? kVideoFrameRates[index] : *loadedRate;
+            return {};
+        });
 
     t.numberAt("videoAudioGuestbookMinDuration", [](S& s) -> double& { return s.videoAudioGuestbookMinDuration; }, {});
     t.text(TAMSEL_SETTING(videoOverlaySuffix), "Overlay/background filename suffix:");
@@ -166,11 +168,11 @@ CVideoSettingsDialog::CVideoSettingsDialog(CPhotoboothSettings* settings, QWidge
         t.onLeave(QString::fromLatin1(name), [this] { UpdateControls(); });
 
     const auto enabled = [](const S& v) { return v.videoEnable; };
-    t.enableWhen({"videoOutputFolder", "hideEvfInVideoReadyScreen", "spinnerAutoStart",
-                  "hideEvfDuringVideoCountdownAndCapture", "videoImageStabilization", "videoCountdownText",
-                  "videoCountdownInSecs", "videoDuration", "videoDisplayConfirmation", "videoPlaybackTimeoutInSecs",
-                  "videoAcceptAfterConfirmationTimeout"},
-                 enabled);
+    t.enableWhen(
+        {"videoOutputFolder", "hideEvfInVideoReadyScreen", "spinnerAutoStart", "hideEvfDuringVideoCountdownAndCapture",
+         "videoImageStabilization", "videoCountdownText", "videoCountdownInSecs", "videoDuration",
+         "videoDisplayConfirmation", "videoPlaybackTimeoutInSecs", "videoAcceptAfterConfirmationTimeout"},
+        enabled);
     t.enableWhen({"videoFrameRate", "customVideoEditList", "videoOverlaySuffix", "videoResizeToFit", "videoSize.w",
                   "videoSize.h", "videoPresetEffect"},
                  [](const S& v) { return v.videoEnable && !guestbook(v); });
@@ -201,9 +203,7 @@ CVideoSettingsDialog::CVideoSettingsDialog(CPhotoboothSettings* settings, QWidge
           {"hideEvfInVideoReadyScreen"},
           {"hideEvfDuringVideoCountdownAndCapture"},
           {"spinnerAutoStart"}}},
-        {0,
-         "Audio",
-         {{"videoCaptureAudio"}, {"videoAudioGuestbook", "videoAudioGuestbookMinDuration"}, {"videoNote"}}},
+        {0, "Audio", {{"videoCaptureAudio"}, {"videoAudioGuestbook", "videoAudioGuestbookMinDuration"}, {"videoNote"}}},
         {1,
          "Output video",
          {{"videoResizeToFit"},
@@ -250,20 +250,23 @@ CVideoEffectsSettings::CVideoEffectsSettings(QWidget* parent, CPhotoboothSetting
     t.listByText(TAMSEL_SETTING(videoPresetEffect), "Effect:", effectItems());
     auto* start = new QComboBox(this);
     start->addItems(StartChoices());
-    t.custom("startChoice", start, new QLabel(QStringLiteral("Start time:"), this),
-             [this, start](const S&) { start->setCurrentIndex(startChoice_); },
-             [this, start](S&) -> std::optional<QString> {
-                 startChoice_ = start->currentIndex();
-                 return {};
-             });
+    t.custom(
+        "startChoice", start, new QLabel(QStringLiteral("Start time:"), this),
+        [this, start](const S&) { start->setCurrentIndex(startChoice_); },
+        [this, start](S&) -> std::optional<QString> {
+            startChoice_ = start->currentIndex();
+            return {};
+        });
     t.numberAt("startSeconds", [this](S&) -> double& { return startSeconds_; }, {});
     // The duration is shown with the 2 seconds the booth adds; a shorter one cannot be stored.
-    t.numberAt("shownDuration", [this](S&) -> double& { return shownDuration_; }, "Effect duration (secs):",
-               [](double v) -> std::optional<QString> {
-                   if (!(v >= 2)) return QStringLiteral("Enter a number of at least 2.");
-                   return {};
-               });
-    t.integerAt("border", [this](const S&) { return border_; }, [this](S&, int v) { border_ = v; }, "Border size:");
+    t.numberAt(
+        "shownDuration", [this](S&) -> double& { return shownDuration_; }, "Effect duration (secs):",
+        [](double v) -> std::optional<QString> {
+            if (!(v >= 2)) return QStringLiteral("Enter a number of at least 2.");
+            return {};
+        });
+    t.integerAt(
+        "border", [this](const S&) { return border_; }, [this](S&, int v) { border_ = v; }, "Border size:");
 
     t.enableWhen({"shownDuration", "startChoice"}, effectChosen);
     t.showWhen({"startSeconds"}, [this](const S& v) {

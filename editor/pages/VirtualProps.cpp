@@ -125,7 +125,8 @@ QStringList SaveProps(const QString& folder, const QList<PropEntry>& entries) {
     for (const PropEntry& e : entries) {
         if (e.name == e.file) continue;
         // QFile::rename never replaces an existing file.
-        if (!QFile::rename(dir.filePath(e.file), dir.filePath(e.name))) failed << e.file + QStringLiteral(" -> ") + e.name;
+        if (!QFile::rename(dir.filePath(e.file), dir.filePath(e.name)))
+            failed << e.file + QStringLiteral(" -> ") + e.name;
     }
     return failed;
 }

@@ -9,16 +9,16 @@
 #include <qrencode.h>
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tamsel::editor::qrcli {
 
@@ -67,7 +67,8 @@ void chacha20Xor(const std::string& key, const std::string& nonce, std::string& 
     for (size_t off = 0; off < data.size(); off += 64) {
         chacha20Block(state, block);
         ++state[12];
-        for (size_t i = 0; i < 64 && off + i < data.size(); ++i) data[off + i] = static_cast<char>(data[off + i] ^ block[i]);
+        for (size_t i = 0; i < 64 && off + i < data.size(); ++i)
+            data[off + i] = static_cast<char>(data[off + i] ^ block[i]);
     }
 }
 
@@ -88,10 +89,14 @@ void sha1(const std::string& message, unsigned char digest[20]) {
         std::uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
         for (int i = 0; i < 80; ++i) {
             std::uint32_t f, k;
-            if (i < 20) f = (b & c) | (~b & d), k = 0x5A827999;
-            else if (i < 40) f = b ^ c ^ d, k = 0x6ED9EBA1;
-            else if (i < 60) f = (b & c) | (b & d) | (c & d), k = 0x8F1BBCDC;
-            else f = b ^ c ^ d, k = 0xCA62C1D6;
+            if (i < 20)
+                f = (b & c) | (~b & d), k = 0x5A827999;
+            else if (i < 40)
+                f = b ^ c ^ d, k = 0x6ED9EBA1;
+            else if (i < 60)
+                f = (b & c) | (b & d) | (c & d), k = 0x8F1BBCDC;
+            else
+                f = b ^ c ^ d, k = 0xCA62C1D6;
             const std::uint32_t t = rotl(a, 5) + f + e + k + w[i];
             e = d, d = c, c = rotl(b, 30), b = a, a = t;
         }
@@ -114,18 +119,19 @@ std::string toHex(const unsigned char* bytes, size_t n, bool upper) {
 // Next code point of UTF-8 text; invalid sequences give U+FFFD and advance one byte.
 char32_t nextCodePoint(const std::string& s, size_t& i) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
-    auto cont = [&](size_t k) {
-        return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-    };
+    auto cont = [&](size_t k) { return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80; };
     if (c < 0x80) {
         ++i;
         return c;
     }
     int len = 0;
     char32_t cp = 0;
-    if ((c & 0xE0) == 0xC0) len = 2, cp = c & 0x1F;
-    else if ((c & 0xF0) == 0xE0) len = 3, cp = c & 0x0F;
-    else if ((c & 0xF8) == 0xF0) len = 4, cp = c & 0x07;
+    if ((c & 0xE0) == 0xC0)
+        len = 2, cp = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0)
+        len = 3, cp = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0)
+        len = 4, cp = c & 0x07;
     bool ok = len > 0;
     for (int k = 1; ok && k < len; ++k) ok = cont(size_t(k));
     if (ok) {
@@ -325,7 +331,8 @@ QrImage renderQrImage(const std::string& utf8Text, int errorCorrectionIndex, con
                 const unsigned char* s = &rgba[(size_t(sy) * size_t(lw) + size_t(sx)) * 4];
                 unsigned char* d = &rgb[(size_t(y) * kQrImageSize + size_t(x)) * 3];
                 const unsigned a = s[3];
-                for (int c = 0; c < 3; ++c) d[c] = static_cast<unsigned char>((s[c] * a + d[c] * (255 - a) + 127) / 255);
+                for (int c = 0; c < 3; ++c)
+                    d[c] = static_cast<unsigned char>((s[c] * a + d[c] * (255 - a) + 127) / 255);
             }
         }
         image.pixels = std::move(rgb);

@@ -96,20 +96,34 @@ QrCommandLineOptions ParseQrCommandLine(const std::vector<std::string>& args) {
     auto value = [&]() -> std::string { return i < args.size() ? args[i++] : std::string(); };
     while (i < args.size()) {
         const std::string& a = args[i++];
-        if (a == "-qr_auto_run") o.autoRun = true;
-        else if (a == "-qr_username") o.username = value();
-        else if (a == "-qr_vendor_id") o.vendorId = value();
-        else if (a == "-qr_password") o.password = value();
-        else if (a == "-qr_expiry") o.expiry = atoiSaturated(value());
-        else if (a == "-qr_cmd") o.cmd = value();
-        else if (a == "-qr_auto_email") o.autoEmail = value();
-        else if (a == "-qr_sync_method") o.syncMethod = value();
-        else if (a == "-qr_sync_url") o.syncUrl = value();
-        else if (a == "-qr_post_password") o.postPassword = value();
-        else if (a == "-qr_dropbox_prefix") o.dropboxPrefix = value();
-        else if (a == "-qr_base_url") o.baseUrl = value();
-        else if (a == "-qr_path") o.path = value();
-        else if (a == "-qr_logo_path") o.logoPath = value();
+        if (a == "-qr_auto_run")
+            o.autoRun = true;
+        else if (a == "-qr_username")
+            o.username = value();
+        else if (a == "-qr_vendor_id")
+            o.vendorId = value();
+        else if (a == "-qr_password")
+            o.password = value();
+        else if (a == "-qr_expiry")
+            o.expiry = atoiSaturated(value());
+        else if (a == "-qr_cmd")
+            o.cmd = value();
+        else if (a == "-qr_auto_email")
+            o.autoEmail = value();
+        else if (a == "-qr_sync_method")
+            o.syncMethod = value();
+        else if (a == "-qr_sync_url")
+            o.syncUrl = value();
+        else if (a == "-qr_post_password")
+            o.postPassword = value();
+        else if (a == "-qr_dropbox_prefix")
+            o.dropboxPrefix = value();
+        else if (a == "-qr_base_url")
+            o.baseUrl = value();
+        else if (a == "-qr_path")
+            o.path = value();
+        else if (a == "-qr_logo_path")
+            o.logoPath = value();
         // anything else is no option and is skipped
     }
     return o;
@@ -173,8 +187,9 @@ int RunQrCommandLine(const QrCommandLineOptions& o, std::string* error, std::str
     std::string logoError;
     const qrcli::QrImage image = qrcli::renderQrImage(text, 1, o.logoPath, &logoError);
     if (image.empty()) {
-        if (error) *error = "Error: the QR code text is too long to encode (" + std::to_string(text.size()) +
-                            " characters); no file written:\n" + o.path;
+        if (error)
+            *error = "Error: the QR code text is too long to encode (" + std::to_string(text.size()) +
+                     " characters); no file written:\n" + o.path;
         return 1;
     }
     if (!logoError.empty() && warning)

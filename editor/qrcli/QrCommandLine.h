@@ -20,21 +20,21 @@ namespace tamsel::editor {
 inline constexpr const char* kSecureQrPlaceholderPassword = "<user_keyentry>";
 
 struct QrCommandLineOptions {
-    std::string username;       // -qr_username
-    std::string vendorId;       // -qr_vendor_id
-    std::string password;       // -qr_password
-    int expiry = -1;            // -qr_expiry (seconds since 1970)
-    std::string cmd;            // -qr_cmd: secure single use code when not empty
-    std::string autoEmail;      // -qr_auto_email
-    std::string autoText;       // no option sets it
-    bool autoRun = false;       // -qr_auto_run (a flag)
-    std::string syncMethod = "get";  // -qr_sync_method
-    std::string syncUrl;        // -qr_sync_url
-    std::string postPassword;   // -qr_post_password
-    std::string dropboxPrefix;  // -qr_dropbox_prefix
+    std::string username;                   // -qr_username
+    std::string vendorId;                   // -qr_vendor_id
+    std::string password;                   // -qr_password
+    int expiry = -1;                        // -qr_expiry (seconds since 1970)
+    std::string cmd;                        // -qr_cmd: secure single use code when not empty
+    std::string autoEmail;                  // -qr_auto_email
+    std::string autoText;                   // no option sets it
+    bool autoRun = false;                   // -qr_auto_run (a flag)
+    std::string syncMethod = "get";         // -qr_sync_method
+    std::string syncUrl;                    // -qr_sync_url
+    std::string postPassword;               // -qr_post_password
+    std::string dropboxPrefix;              // -qr_dropbox_prefix
     std::string baseUrl = kMakerWebAppUrl;  // -qr_base_url
-    std::string path;           // -qr_path: output PNG; when set no window is shown
-    std::string logoPath;       // -qr_logo_path
+    std::string path;                       // -qr_path: output PNG; when set no window is shown
+    std::string logoPath;                   // -qr_logo_path
 };
 
 // Takes the next argument off the front of a command-line text: blanks separate

@@ -18,9 +18,9 @@ struct FileDialogRequest {
     enum class Mode { Open, OpenOrNew, Save };
     Mode mode = Mode::Open;
     QString title;
-    QString filter;        // Qt filter text, e.g. "Event settings (events.xml)"
-    QString folder;        // starting folder
-    QString defaultName;   // file name offered first
+    QString filter;       // Qt filter text, e.g. "Event settings (events.xml)"
+    QString folder;       // starting folder
+    QString defaultName;  // file name offered first
     // Save only: the dialog asks before replacing a file. Callers that complete the name
     // themselves (an extension added) turn it off and ask about the completed name.
     bool confirmOverwrite = true;

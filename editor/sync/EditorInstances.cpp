@@ -8,9 +8,9 @@
 #include <QFile>
 #include <QStandardPaths>
 
-#include <cerrno>
 #include <signal.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace tamsel::editor {
 
@@ -40,9 +40,7 @@ QString EditorInstancesFolder() {
     return base + QStringLiteral("/tamsel-editor-windows");
 }
 
-void SetEditorInstancesFolder(const QString& folder) {
-    folderOverride().set(folder);
-}
+void SetEditorInstancesFolder(const QString& folder) { folderOverride().set(folder); }
 
 void PublishEditorWindowTitle(const QString& title) {
     const QString folder = EditorInstancesFolder();

@@ -43,7 +43,9 @@ SymbolPtr encodeCached(const QString& text, int index) {
     c.text = text;
     c.index = index;
     const QByteArray bytes = tamsel::toWindows1252(text);
-    QRcode* raw = bytes.isEmpty() ? nullptr : QRcode_encodeString(bytes.constData(), 0, tamsel::editor::qr::levelOf(index), QR_MODE_8, 1);
+    QRcode* raw = bytes.isEmpty()
+                      ? nullptr
+                      : QRcode_encodeString(bytes.constData(), 0, tamsel::editor::qr::levelOf(index), QR_MODE_8, 1);
     c.symbol = SymbolPtr(raw, QRcodeDeleter());
     return c.symbol;
 }

@@ -16,14 +16,14 @@ namespace tamsel::editor {
 // Admin QR code settings (the members of the Admin QR Code Generator, in its order).
 struct AdminQRSettings {
     QString username;
-    int quality = 0;           // error-correction index 0..3
-    QString overlay;           // PNG drawn over the code, empty for none
-    QString baseUrl;           // address in front of "?c="
-    QString password;          // plain text; the caller stores it encrypted
-    QString syncUrl;           // sync address, or the Dropbox prefix
+    int quality = 0;   // error-correction index 0..3
+    QString overlay;   // PNG drawn over the code, empty for none
+    QString baseUrl;   // address in front of "?c="
+    QString password;  // plain text; the caller stores it encrypted
+    QString syncUrl;   // sync address, or the Dropbox prefix
     QString vendorId;
-    int syncMethod = 0;        // 0 HTTP GET, 1 HTTP POST, 2 Dropbox
-    QString postPassword;      // plain text; the caller stores it encrypted
+    int syncMethod = 0;    // 0 HTTP GET, 1 HTTP POST, 2 Dropbox
+    QString postPassword;  // plain text; the caller stores it encrypted
     bool autoRun = false;
     bool expiryEnabled = false;
     std::int64_t expiryTime = 0;  // seconds since 1970-01-01 UTC
@@ -34,7 +34,7 @@ struct SecureQRSettings {
     int quality = 1;
     QString password = QStringLiteral("<user_keyentry>");  // appended to the JSON before hashing
     QString command1 = QStringLiteral("switchToStillsAndStart");
-    QString baseUrl;           // address in front of "?auth="
+    QString baseUrl;  // address in front of "?auth="
     QString vendorId;
     QString autoEmail;
     QString autoText;

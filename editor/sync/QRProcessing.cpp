@@ -117,8 +117,10 @@ QString QRProcessingTypeName(int type) {
 }
 
 QString QRProcessingTypeDescription(int type) {
-    if (type >= qrp_qr1 && type <= qrp_qr10) return QStringLiteral("Assign value to QR string %1").arg(type - qrp_qr1 + 1);
-    if (type >= qrp_es1 && type <= qrp_es5) return QStringLiteral("Assign value to event string %1").arg(type - qrp_es1 + 1);
+    if (type >= qrp_qr1 && type <= qrp_qr10)
+        return QStringLiteral("Assign value to QR string %1").arg(type - qrp_qr1 + 1);
+    if (type >= qrp_es1 && type <= qrp_es5)
+        return QStringLiteral("Assign value to event string %1").arg(type - qrp_es1 + 1);
     switch (type) {
     case qrp_email: return QStringLiteral("Assign value to email");
     case qrp_autoemail: return QStringLiteral("Assign value to autoemail");

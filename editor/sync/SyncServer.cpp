@@ -22,12 +22,12 @@
 #include <thread>
 #include <vector>
 
-#include <cerrno>
-#include <climits>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <climits>
 
 namespace tamsel::editor {
 
@@ -36,7 +36,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::uint64_t tickMs() {
-    return std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
+    return std::uint64_t(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
 }
 
 // Longest wait of one send of a file while nothing moves.
@@ -156,8 +157,8 @@ std::optional<QString> findInsideNoCase(const QString& root, const QString& rel)
 // the root's real path each time. Made again when the root setting changes or the folder at
 // the root's path is another one (moved, replaced, a link re-pointed).
 struct SyncRoot {
-    QString root;      // as set
-    int fd = -1;       // O_PATH | O_DIRECTORY
+    QString root;  // as set
+    int fd = -1;   // O_PATH | O_DIRECTORY
     dev_t dev = 0;
     ino_t ino = 0;
     std::string real;  // its real path, for the check where openat2 is missing
@@ -177,7 +178,7 @@ std::shared_ptr<const SyncRoot> heldRoot(SyncServerState& st, const QString& roo
         held = st.heldRoot;
     }
     const QByteArray local = QFile::encodeName(root);
-    struct stat sb{};
+    struct stat sb {};
     if (::stat(local.constData(), &sb) != 0 || !S_ISDIR(sb.st_mode)) return nullptr;
     if (held && held->root == root && held->dev == sb.st_dev && held->ino == sb.st_ino) return held;
 
@@ -203,7 +204,8 @@ enum class Named { Checked, Unchecked, Missing };
 // checks the file's real path against the root's.
 Named openNamed(const SyncRoot& root, bool confined, const QByteArray& rel, int* fd) {
     if (confined) {
-        *fd = tamsel::openBeneath(root.fd, rel.constData(), O_PATH | O_CLOEXEC, RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS);
+        *fd =
+            tamsel::openBeneath(root.fd, rel.constData(), O_PATH | O_CLOEXEC, RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS);
         if (*fd >= 0) return Named::Checked;
         switch (errno) {
         case ENOENT:
@@ -250,8 +252,9 @@ int openRequestedFile(SyncServerState& st, const QString& root, bool confined, c
     FdCloser closeNamed{named};
     *type = SyncContentType(filePath.mid(filePath.lastIndexOf('/') + 1));
     if (type->isEmpty()) throw NotFound{QStringLiteral("Not found #4")};
-    if (how == Named::Unchecked && !tamsel::descriptorBelow(named, held->real)) throw NotFound{QStringLiteral("Not found #3: ") + path};
-    struct stat sb{};
+    if (how == Named::Unchecked && !tamsel::descriptorBelow(named, held->real))
+        throw NotFound{QStringLiteral("Not found #3: ") + path};
+    struct stat sb {};
     if (::fstat(named, &sb) != 0 || !S_ISREG(sb.st_mode)) throw NotFound{QStringLiteral("Not found #5")};
     const int file = ::open(tamsel::descriptorLink(named).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (file < 0) throw NotFound{QStringLiteral("Not found #5")};
@@ -274,7 +277,8 @@ public:
     void onData(tamsel::net::Connection& c, std::string_view bytes) override {
         const bool hadLine = head_.requestLineSeen();
         const qsizetype room = maxBytes_ - request_.size();
-        request_.append(bytes.data(), qsizetype(std::min<std::size_t>(bytes.size(), std::size_t(std::max<qsizetype>(room, 0)))));
+        request_.append(bytes.data(),
+                        qsizetype(std::min<std::size_t>(bytes.size(), std::size_t(std::max<qsizetype>(room, 0)))));
         const auto state = head_.scan(std::string_view(request_.constData(), std::size_t(request_.size())));
         if (state == tamsel::net::HttpRequestHead::State::Complete) return serve(c, false);
         if (state == tamsel::net::HttpRequestHead::State::Failed) return serve(c, true);
@@ -327,7 +331,8 @@ private:
             c.close();
             return;
         } catch (const NotFound& e) {
-            if (!(e.text.startsWith(QLatin1String("Not found: ")) && e.text.contains(QLatin1String("device_settings.xml"))))
+            if (!(e.text.startsWith(QLatin1String("Not found: ")) &&
+                  e.text.contains(QLatin1String("device_settings.xml"))))
                 st_->debug(e.text + QLatin1Char('\n'));
         } catch (const std::exception& e) {
             st_->debug(QString::fromUtf8(e.what()) + QLatin1Char('\n'));
@@ -363,8 +368,7 @@ struct SyncServer::Listener {
 
 // ---- SyncServer --------------------------------------------------------------------------------
 
-SyncServer::SyncServer()
-    : state_(std::make_shared<SyncServerState>()), listener_(std::make_unique<Listener>(state_)) {}
+SyncServer::SyncServer() : state_(std::make_shared<SyncServerState>()), listener_(std::make_unique<Listener>(state_)) {}
 
 SyncServer::~SyncServer() { shutdown(); }
 
@@ -374,9 +378,7 @@ SyncServer::~SyncServer() { shutdown(); }
         expr;                                        \
     } while (0)
 
-int SyncServer::port() const {
-    return lockedCopy(state_->lock, state_->syncPort);
-}
+int SyncServer::port() const { return lockedCopy(state_->lock, state_->syncPort); }
 void SyncServer::setPort(int port) {
     bool rebind;
     {
@@ -387,34 +389,20 @@ void SyncServer::setPort(int port) {
     // The port was changed in the settings: move to it without a restart.
     if (rebind) bind(port);
 }
-bool SyncServer::runLocalSyncServer() const {
-    return lockedCopy(state_->lock, state_->runLocalSyncServer);
-}
+bool SyncServer::runLocalSyncServer() const { return lockedCopy(state_->lock, state_->runLocalSyncServer); }
 void SyncServer::setRunLocalSyncServer(bool run) { SYNC_LOCKED(state_->runLocalSyncServer = run); }
 void SyncServer::setLanAddress(const QString& address) { SYNC_LOCKED(state_->lanAddress = address); }
-QString SyncServer::lanAddress() const {
-    return lockedCopy(state_->lock, state_->lanAddress);
-}
+QString SyncServer::lanAddress() const { return lockedCopy(state_->lock, state_->lanAddress); }
 void SyncServer::setProgramVersion(const QString& version) { SYNC_LOCKED(state_->programVersion = version); }
 void SyncServer::setEventsRoot(const QString& root) {
     SYNC_LOCKED(state_->eventsRoot = root; state_->heldRoot.reset());
     SetManifestEventsRoot(root);  // manifests list only what is served from it
 }
-QString SyncServer::eventsRoot() const {
-    return lockedCopy(state_->lock, state_->eventsRoot);
-}
-bool SyncServer::isRunning() const {
-    return lockedCopy(state_->lock, state_->running);
-}
-QString SyncServer::errorText() const {
-    return lockedCopy(state_->lock, state_->errorText);
-}
-int SyncServer::filesServed() const {
-    return lockedCopy(state_->lock, state_->filesServed);
-}
-int SyncServer::listeningPort() const {
-    return lockedCopy(state_->lock, state_->boundPort);
-}
+QString SyncServer::eventsRoot() const { return lockedCopy(state_->lock, state_->eventsRoot); }
+bool SyncServer::isRunning() const { return lockedCopy(state_->lock, state_->running); }
+QString SyncServer::errorText() const { return lockedCopy(state_->lock, state_->errorText); }
+int SyncServer::filesServed() const { return lockedCopy(state_->lock, state_->filesServed); }
+int SyncServer::listeningPort() const { return lockedCopy(state_->lock, state_->boundPort); }
 int SyncServer::activeConnections() const { return listener_->tcp.liveConnections(); }
 void SyncServer::setRetryDelayMs(int ms) { SYNC_LOCKED(state_->retryDelayMs = ms); }
 void SyncServer::setMaxRequestBytes(int n) { SYNC_LOCKED(state_->maxRequestBytes = std::max(64, n)); }
@@ -428,16 +416,10 @@ void SyncServer::setRateWindowSeconds(int seconds) {
     state_->rateWindowSeconds = std::max(1, seconds);
     listener_->tcp.setLimits(connectionLimits(*state_));
 }
-int SyncServer::minBytesPerSecond() const {
-    return lockedCopy(state_->lock, state_->minBytesPerSecond);
-}
-int SyncServer::rateWindowSeconds() const {
-    return lockedCopy(state_->lock, state_->rateWindowSeconds);
-}
+int SyncServer::minBytesPerSecond() const { return lockedCopy(state_->lock, state_->minBytesPerSecond); }
+int SyncServer::rateWindowSeconds() const { return lockedCopy(state_->lock, state_->rateWindowSeconds); }
 void SyncServer::setConfinedOpen(bool confined) { SYNC_LOCKED(state_->confinedOpen = confined); }
-void SyncServer::setDebugOutput(tamsel::LogSink sink) {
-    SYNC_LOCKED(state_->debugOutput = std::move(sink));
-}
+void SyncServer::setDebugOutput(tamsel::LogSink sink) { SYNC_LOCKED(state_->debugOutput = std::move(sink)); }
 void SyncServer::setEditorWindowCounter(std::function<int()> counter) {
     SYNC_LOCKED(state_->windowCounter = std::move(counter));
 }
@@ -449,8 +431,8 @@ bool SyncServer::bind(int port) {
         std::lock_guard<std::mutex> g(state_->lock);
         o.limits = connectionLimits(*state_);
     }
-    const std::error_code e = (port < 0 || port > 65535) ? std::error_code(EINVAL, std::generic_category())
-                                                         : listener_->tcp.listen(o);
+    const std::error_code e =
+        (port < 0 || port > 65535) ? std::error_code(EINVAL, std::generic_category()) : listener_->tcp.listen(o);
     if (e) {
         listener_->tcp.stop(false);
         const QString error = bindErrorText(*state_, e.value(), port);

@@ -86,8 +86,8 @@ public:
     static int nextTimerIntervalMs(bool textChanged) { return textChanged ? 250 : 1000; }
 
     // Tuning and hooks (tests, tools).
-    void setRetryDelayMs(int ms);       // default 5000
-    void setMaxRequestBytes(int n);     // default 16384
+    void setRetryDelayMs(int ms);    // default 5000
+    void setMaxRequestBytes(int n);  // default 16384
     // A peer sending its request or reading its reply slower than this over the rate window is
     // dropped (default 256; 0: off). Both apply to connections accepted from then on.
     void setMinBytesPerSecond(int n);

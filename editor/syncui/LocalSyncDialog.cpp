@@ -44,8 +44,7 @@ void CSyncServerSettingsDialog::showEvent(QShowEvent* e) {
 void CSyncServerSettingsDialog::accept() {
     const std::optional<int> value = ParseIntInRange(portEdit->text(), 1, 65535);
     if (!value) {
-        tamsel::showMessage(this, EditorTitle(), IntegerRangeMessage(1, 65535),
-                            tamsel::MbIcon::Warning);
+        tamsel::showMessage(this, EditorTitle(), IntegerRangeMessage(1, 65535), tamsel::MbIcon::Warning);
         portEdit->setFocus();
         portEdit->selectAll();
         return;
@@ -114,7 +113,8 @@ void CLocalSyncDialog::showEvent(QShowEvent* e) {
         eventCombo->addItem(QStringLiteral("All events"));
         if (events)
             for (const tamsel::editor::CEventInfo& ev : *events)
-                eventCombo->addItem(ev.description.isEmpty() ? ev.title : ev.title + QStringLiteral(": ") + ev.description);
+                eventCombo->addItem(ev.description.isEmpty() ? ev.title
+                                                             : ev.title + QStringLiteral(": ") + ev.description);
         const int r = selectedEvent;
         eventCombo->setCurrentIndex(r >= 0 && r < eventCombo->count() - 1 ? r + 1 : 0);
         eventCombo->blockSignals(false);
@@ -132,7 +132,8 @@ void CLocalSyncDialog::readControls() {
 int CLocalSyncDialog::selectedEntry() const { return std::max(0, eventCombo->currentIndex()); }
 
 QString CLocalSyncDialog::InstructionText() const {
-    QString t = QStringLiteral("Connect your iPad to the same network as this computer and scan the QR code below to sync ");
+    QString t =
+        QStringLiteral("Connect your iPad to the same network as this computer and scan the QR code below to sync ");
     const int s = selectedEntry();
     if (s > 0 && events && s - 1 < events->size())
         t += QStringLiteral("the \"") + (*events)[s - 1].title + QStringLiteral("\" event");
@@ -174,7 +175,8 @@ void CLocalSyncDialog::accept() {
     QDialog::accept();
 }
 
-void RunLocalSyncDialog(QWidget* parent, SyncServer& server, const QList<tamsel::editor::CEventInfo>& events, int selectedEvent) {
+void RunLocalSyncDialog(QWidget* parent, SyncServer& server, const QList<tamsel::editor::CEventInfo>& events,
+                        int selectedEvent) {
     if (!server.isRunning()) server.start();
     CLocalSyncDialog dialog(server, parent);
     dialog.events = &events;

@@ -28,7 +28,7 @@ class SyncServer;
 class CSyncServerSettingsDialog : public QDialog {
 public:
     explicit CSyncServerSettingsDialog(QWidget* parent = nullptr);
-    unsigned port = 8080;  // set before exec(); read after Accepted
+    unsigned port = 8080;           // set before exec(); read after Accepted
     QLineEdit* portEdit = nullptr;  // 1106
     // Takes the edit's number; a text that is not a port from 1 to 65535 is refused with a
     // message and the dialog stays open.
@@ -44,8 +44,8 @@ public:
 
     // Set before exec().
     const QList<tamsel::editor::CEventInfo>* events = nullptr;
-    int selectedEvent = -1;       // index into *events, -1 when none
-    bool checkboxValue = false;   // in: RunLocalSyncServer; out: the checkbox as last read
+    int selectedEvent = -1;      // index into *events, -1 when none
+    bool checkboxValue = false;  // in: RunLocalSyncServer; out: the checkbox as last read
 
     // "All events" (0) or the event's entry (index + 1) of the drop-down list.
     int selectedEntry() const;
@@ -62,13 +62,13 @@ public:
     // Test seam: runs the settings dialog on a port (default: CSyncServerSettingsDialog).
     std::function<bool(unsigned&)> runSettingsDialog;
 
-    QComboBox* eventCombo = nullptr;      // 1169
-    QLabel* instructionLabel = nullptr;   // 1207
+    QComboBox* eventCombo = nullptr;     // 1169
+    QLabel* instructionLabel = nullptr;  // 1207
     QRCodeView* codeView = nullptr;
-    QCheckBox* runCheck = nullptr;        // 1108
-    QLabel* statusLabel = nullptr;        // 1208
-    QPushButton* setupButton = nullptr;   // 1016 "Setup..."
-    QPushButton* closeButton = nullptr;   // IDOK "Close"
+    QCheckBox* runCheck = nullptr;       // 1108
+    QLabel* statusLabel = nullptr;       // 1208
+    QPushButton* setupButton = nullptr;  // 1016 "Setup..."
+    QPushButton* closeButton = nullptr;  // IDOK "Close"
 
     void accept() override;  // Close: reads the controls
 
@@ -83,6 +83,7 @@ private:
 };
 
 // The main window's "Local sync..." command (see the header comment).
-void RunLocalSyncDialog(QWidget* parent, SyncServer& server, const QList<tamsel::editor::CEventInfo>& events, int selectedEvent);
+void RunLocalSyncDialog(QWidget* parent, SyncServer& server, const QList<tamsel::editor::CEventInfo>& events,
+                        int selectedEvent);
 
 }  // namespace tamsel::editor

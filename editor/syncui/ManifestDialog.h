@@ -14,8 +14,8 @@
 #include <QStringList>
 
 #include <functional>
-#include <mutex>
 #include <future>
+#include <mutex>
 
 namespace tamsel::editor {
 

@@ -88,7 +88,8 @@ QString overlayOf(const SecureQRSettings&) { return QString(); }
 
 QString FormatExpiryTime(std::int64_t t) {
     const QDateTime dt = QDateTime::fromSecsSinceEpoch(t);
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(dt, QStringLiteral("dddd, MMMM d, yyyy h:mm:ss AP"));
+    return QLocale(QLocale::English, QLocale::UnitedStates)
+        .toString(dt, QStringLiteral("dddd, MMMM d, yyyy h:mm:ss AP"));
 }
 
 QString EnsurePngExtension(const QString& path) {
@@ -103,10 +104,12 @@ QString SaveQRCodeWithMessages(QWidget* parent, const QString& text, int quality
     const QImage image = RenderQRCodeBitmap(text, quality, overlay);
     if (image.isNull()) return QString();
     if (SaveQRCodePng(image, path)) {
-        tamsel::showMessage(parent, EditorTitle(), QStringLiteral("QR code saved as:\n") + path, tamsel::MbIcon::Information);
+        tamsel::showMessage(parent, EditorTitle(), QStringLiteral("QR code saved as:\n") + path,
+                            tamsel::MbIcon::Information);
         return path;
     }
-    tamsel::showMessage(parent, EditorTitle(), QStringLiteral("Error saving QR code as:\n") + path, tamsel::MbIcon::Error);
+    tamsel::showMessage(parent, EditorTitle(), QStringLiteral("Error saving QR code as:\n") + path,
+                        tamsel::MbIcon::Error);
     return QString();
 }
 
@@ -181,10 +184,10 @@ void CQRExpiryDialog::accept() {
     time = QTime(time.hour(), time.minute(), time.second());
     expiryTime = QDateTime(dateEdit->date(), time).toSecsSinceEpoch();
     if (now() > expiryTime)
-        tamsel::showMessage(this, EditorTitle(),
-                            QStringLiteral("WARNING: expiry time is less than the current time: ") +
-                                FormatExpiryTime(expiryTime),
-                            tamsel::MbIcon::Warning);
+        tamsel::showMessage(
+            this, EditorTitle(),
+            QStringLiteral("WARNING: expiry time is less than the current time: ") + FormatExpiryTime(expiryTime),
+            tamsel::MbIcon::Warning);
     QDialog::accept();
 }
 
@@ -306,7 +309,8 @@ CQRCodeDlg::CQRCodeDlg(QWidget* parent) : QRGeneratorDialog(parent, QStringLiter
     auto redraw = [this] {
         if (!filling_) codeView->update();
     };
-    for (QLineEdit* e : {passwordEdit, postPasswordEdit, vendorIdEdit, usernameEdit, baseUrlEdit, overlayEdit, syncUrlEdit})
+    for (QLineEdit* e :
+         {passwordEdit, postPasswordEdit, vendorIdEdit, usernameEdit, baseUrlEdit, overlayEdit, syncUrlEdit})
         connect(e, &QLineEdit::textChanged, this, redraw);
     connect(qualityCombo, &QComboBox::currentIndexChanged, this, redraw);
     connect(autoRunCheck, &QCheckBox::clicked, this, redraw);

@@ -64,11 +64,11 @@ public:
     // Set before exec(); read after Accepted.
     std::int64_t expiryTime = 0;
 
-    QDateEdit* dateEdit = nullptr;    // 1176
-    QTimeEdit* timeEdit = nullptr;    // 1155
-    QPushButton* plusDay = nullptr;   // 1016 "Now + 1 day"
+    QDateEdit* dateEdit = nullptr;       // 1176
+    QTimeEdit* timeEdit = nullptr;       // 1155
+    QPushButton* plusDay = nullptr;      // 1016 "Now + 1 day"
     QPushButton* plusTwoDays = nullptr;  // 1017 "Now + 2 days"
-    QPushButton* plusWeek = nullptr;  // 1018 "Now + 1 week"
+    QPushButton* plusWeek = nullptr;     // 1018 "Now + 1 week"
 
     void accept() override;
 
@@ -172,14 +172,14 @@ public:
     void storeControls() override;
     void bumpExpiry();  // "Update": one second later, so the next code differs
 
-    QComboBox* qualityCombo = nullptr;   // 1169
-    QLineEdit* passwordEdit = nullptr;   // 1004
-    QLineEdit* command1Edit = nullptr;   // 1108
-    QLineEdit* baseUrlEdit = nullptr;    // 1182
-    QLineEdit* vendorIdEdit = nullptr;   // 1006
-    QLineEdit* autoEmailEdit = nullptr;  // 1184
-    QLineEdit* autoTextEdit = nullptr;   // 1185
-    QLabel* expiryLabel = nullptr;       // 1183
+    QComboBox* qualityCombo = nullptr;    // 1169
+    QLineEdit* passwordEdit = nullptr;    // 1004
+    QLineEdit* command1Edit = nullptr;    // 1108
+    QLineEdit* baseUrlEdit = nullptr;     // 1182
+    QLineEdit* vendorIdEdit = nullptr;    // 1006
+    QLineEdit* autoEmailEdit = nullptr;   // 1184
+    QLineEdit* autoTextEdit = nullptr;    // 1185
+    QLabel* expiryLabel = nullptr;        // 1183
     QPushButton* updateButton = nullptr;  // 1016 "Update"
 
 protected:

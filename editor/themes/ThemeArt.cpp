@@ -49,7 +49,23 @@ QImage blank(int w, int h) {
     return img;
 }
 
-enum class Glyph { None, Camera, Loop, Video, Grid, Menu, Mail, Chat, AirDrop, Close, Check, Retake, Printer, Plus, Minus };
+enum class Glyph {
+    None,
+    Camera,
+    Loop,
+    Video,
+    Grid,
+    Menu,
+    Mail,
+    Chat,
+    AirDrop,
+    Close,
+    Check,
+    Retake,
+    Printer,
+    Plus,
+    Minus
+};
 
 // A simple line-art glyph in the square r.
 void drawGlyph(QPainter& p, Glyph g, const QRectF& r, const QColor& colour) {
@@ -59,8 +75,7 @@ void drawGlyph(QPainter& p, Glyph g, const QRectF& r, const QColor& colour) {
     p.setBrush(Qt::NoBrush);
     const QPointF c = r.center();
     switch (g) {
-    case Glyph::None:
-        break;
+    case Glyph::None: break;
     case Glyph::Camera: {
         p.drawRoundedRect(QRectF(r.left() + s * 0.08, r.top() + s * 0.3, s * 0.84, s * 0.55), s * 0.08, s * 0.08);
         p.drawRect(QRectF(c.x() - s * 0.16, r.top() + s * 0.17, s * 0.32, s * 0.13));
@@ -88,9 +103,9 @@ void drawGlyph(QPainter& p, Glyph g, const QRectF& r, const QColor& colour) {
     case Glyph::Grid:
         for (int i = 0; i < 2; ++i)
             for (int j = 0; j < 2; ++j)
-                p.drawRoundedRect(QRectF(r.left() + s * (0.14 + i * 0.38), r.top() + s * (0.14 + j * 0.38), s * 0.32,
-                                         s * 0.32),
-                                  s * 0.05, s * 0.05);
+                p.drawRoundedRect(
+                    QRectF(r.left() + s * (0.14 + i * 0.38), r.top() + s * (0.14 + j * 0.38), s * 0.32, s * 0.32),
+                    s * 0.05, s * 0.05);
         break;
     case Glyph::Menu:
         for (int i = 0; i < 3; ++i)
@@ -147,9 +162,7 @@ void drawGlyph(QPainter& p, Glyph g, const QRectF& r, const QColor& colour) {
     case Glyph::Plus:
         p.drawLine(QPointF(c.x(), r.top() + s * 0.22), QPointF(c.x(), r.bottom() - s * 0.22));
         [[fallthrough]];
-    case Glyph::Minus:
-        p.drawLine(QPointF(r.left() + s * 0.22, c.y()), QPointF(r.right() - s * 0.22, c.y()));
-        break;
+    case Glyph::Minus: p.drawLine(QPointF(r.left() + s * 0.22, c.y()), QPointF(r.right() - s * 0.22, c.y())); break;
     }
 }
 
@@ -264,8 +277,10 @@ QImage background(int w, int h) {
         double x, y, r;
         QColor c;
     };
-    const Light lights[] = {{0.15, 0.2, 0.22, QColor(255, 107, 94, 70)}, {0.85, 0.35, 0.3, QColor(30, 190, 170, 55)},
-                            {0.3, 0.85, 0.26, QColor(255, 190, 90, 45)}, {0.75, 0.9, 0.18, QColor(255, 107, 94, 50)},
+    const Light lights[] = {{0.15, 0.2, 0.22, QColor(255, 107, 94, 70)},
+                            {0.85, 0.35, 0.3, QColor(30, 190, 170, 55)},
+                            {0.3, 0.85, 0.26, QColor(255, 190, 90, 45)},
+                            {0.75, 0.9, 0.18, QColor(255, 107, 94, 50)},
                             {0.55, 0.55, 0.12, QColor(255, 255, 255, 25)}};
     const double unit = std::min(w, h);
     for (const Light& l : lights) {
@@ -310,8 +325,8 @@ QList<Key> keyboardKeys(bool email, bool portrait) {
     QList<Key> keys;
     const double top = portrait ? 0.56 : 0.45, bottom = 0.98, gap = 0.008;
     if (email) {
-        const QStringList rows = {QStringLiteral("1234567890"), QStringLiteral("qwertyuiop"), QStringLiteral("asdfghjkl@"),
-                                  QStringLiteral("zxcvbnm._-")};
+        const QStringList rows = {QStringLiteral("1234567890"), QStringLiteral("qwertyuiop"),
+                                  QStringLiteral("asdfghjkl@"), QStringLiteral("zxcvbnm._-")};
         const double rowH = (bottom - top - 5 * gap) / 5;
         const double keyW = (1.0 - 12 * gap) / 11;
         for (int r = 0; r < rows.size(); ++r) {
@@ -324,17 +339,19 @@ QList<Key> keyboardKeys(bool email, bool portrait) {
         keys.append({QStringLiteral("<delete>"), QStringLiteral("<delete>"), QStringLiteral("del"),
                      gap + 10 * (keyW + gap), top, keyW, rowH});
         const double y = top + 4 * (rowH + gap);
-        keys.append({QStringLiteral(".com"), QStringLiteral(".com"), QStringLiteral(".com"), gap, y, keyW * 2 + gap, rowH});
-        keys.append({QStringLiteral("<space>"), QStringLiteral("<space>"), QStringLiteral("space"), gap + 2 * (keyW + gap), y,
-                     keyW * 4 + 3 * gap, rowH});
+        keys.append(
+            {QStringLiteral(".com"), QStringLiteral(".com"), QStringLiteral(".com"), gap, y, keyW * 2 + gap, rowH});
+        keys.append({QStringLiteral("<space>"), QStringLiteral("<space>"), QStringLiteral("space"),
+                     gap + 2 * (keyW + gap), y, keyW * 4 + 3 * gap, rowH});
         keys.append({QStringLiteral("<ok>"), QStringLiteral("<ok>"), QStringLiteral("OK"), gap + 6 * (keyW + gap), y,
                      keyW * 2 + gap, rowH});
         keys.append({QStringLiteral("<cancel>"), QStringLiteral("<cancel>"), QStringLiteral("Cancel"),
                      gap + 8 * (keyW + gap), y, keyW * 3 + 2 * gap, rowH});
     } else {
-        const QStringList labels = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
-                                    QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"),
-                                    QStringLiteral("9"), QStringLiteral("+"), QStringLiteral("0"), QStringLiteral("<delete>")};
+        const QStringList labels = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                    QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
+                                    QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"),
+                                    QStringLiteral("+"), QStringLiteral("0"), QStringLiteral("<delete>")};
         const double padW = portrait ? 0.7 : 0.45, left = (1.0 - padW) / 2;
         const double rowH = (bottom - top - 5 * gap) / 5, keyW = (padW - 2 * gap) / 3;
         for (int i = 0; i < labels.size(); ++i) {
@@ -438,7 +455,8 @@ QByteArray spinnerGif(int size) {
             p.setPen(Qt::NoPen);
             p.setBrush(c);
             const double r = size * (age == 0 ? 0.075 : 0.06);
-            p.drawEllipse(QPointF(size / 2 + std::sin(angle) * size * 0.36, size / 2 - std::cos(angle) * size * 0.36), r, r);
+            p.drawEllipse(QPointF(size / 2 + std::sin(angle) * size * 0.36, size / 2 - std::cos(angle) * size * 0.36),
+                          r, r);
         }
         frames << img;
     }
@@ -530,13 +548,14 @@ bool WriteBasicTheme(const QString& folder, QString* error) {
                                 QStringLiteral("Photos, boomerangs and videos to take home"), Glyph::Camera);
     out.png(welcome, {QStringLiteral("welcome_{W72%}.png")}, QStringLiteral("portrait"));
     out.png(welcome, {QStringLiteral("welcome_{W50%}.png")}, QStringLiteral("landscape"));
-    const QImage quietClose = roundButton(200, {QColor(255, 255, 255, 40), QColor(255, 255, 255, 40),
-                                                 QColor(255, 255, 255, 150), QColor(255, 255, 255, 60)},
-                                          Glyph::Close);
+    const QImage quietClose = roundButton(
+        200,
+        {QColor(255, 255, 255, 40), QColor(255, 255, 255, 40), QColor(255, 255, 255, 150), QColor(255, 255, 255, 60)},
+        Glyph::Close);
     out.png(quietClose, {QStringLiteral("exit_{H5%L4%T3%}.png"), QStringLiteral("session_cancel_{H5%L4%T3%}.png")});
     const QImage close = roundButton(200, kQuiet, Glyph::Close);
-    out.png(close, {QStringLiteral("slideshow_cancel_{H5%R4%T3%}.png"), QStringLiteral("gallery_cancel_{H6%R4%T3%}.png"),
-                    QStringLiteral("menu_close_{H5%R5%B21%}.png")});
+    out.png(close, {QStringLiteral("slideshow_cancel_{H5%R4%T3%}.png"),
+                    QStringLiteral("gallery_cancel_{H6%R4%T3%}.png"), QStringLiteral("menu_close_{H5%R5%B21%}.png")});
 
     // Ready screens.
     out.png(roundButton(220, kQuiet, Glyph::Grid), {QStringLiteral("gallery_{H6%R8%T4%}.png")});
@@ -557,12 +576,13 @@ bool WriteBasicTheme(const QString& folder, QString* error) {
             {QStringLiteral("photo_{H6%T4%}.png")});
 
     // Style and mirroring buttons: two rows at the bottom, chosen and not chosen.
-    const char* styles[4][3] = {{"color", "Color", "20"}, {"bw", "B&W", "40"}, {"sepia", "Sepia", "60"},
-                                {"comic", "Comic", "80"}};
+    const char* styles[4][3] = {
+        {"color", "Color", "20"}, {"bw", "B&W", "40"}, {"sepia", "Sepia", "60"}, {"comic", "Comic", "80"}};
     for (const auto& s : styles) {
         const QString suffix = QStringLiteral("_{H6%L") + QLatin1String(s[2]) + QStringLiteral("%B7%}.png");
         out.png(button(360, 200, kSecondary, QLatin1String(s[1])), {QLatin1String(s[0]) + suffix});
-        out.png(button(360, 200, kUnselected, QLatin1String(s[1])), {QLatin1String(s[0]) + QStringLiteral("_unselected") + suffix});
+        out.png(button(360, 200, kUnselected, QLatin1String(s[1])),
+                {QLatin1String(s[0]) + QStringLiteral("_unselected") + suffix});
     }
     const char* mirrors[5][3] = {{"mirrorOff", "Normal", "16"},
                                  {"mirrorLeftRight", "Mirror", "33"},
@@ -572,7 +592,8 @@ bool WriteBasicTheme(const QString& folder, QString* error) {
     for (const auto& m : mirrors) {
         const QString suffix = QStringLiteral("_{H6%L") + QLatin1String(m[2]) + QStringLiteral("%B15%}.png");
         out.png(button(360, 200, kSecondary, QLatin1String(m[1])), {QLatin1String(m[0]) + suffix});
-        out.png(button(360, 200, kUnselected, QLatin1String(m[1])), {QLatin1String(m[0]) + QStringLiteral("_unselected") + suffix});
+        out.png(button(360, 200, kUnselected, QLatin1String(m[1])),
+                {QLatin1String(m[0]) + QStringLiteral("_unselected") + suffix});
     }
 
     // Preview, print, playback and share screens.
@@ -586,11 +607,13 @@ bool WriteBasicTheme(const QString& folder, QString* error) {
             {QStringLiteral("print_cancel_{H9%L30%B8%}.png")});
     out.png(roundButton(200, kSecondary, Glyph::Plus), {QStringLiteral("plus_{H7%L60%B19%}.png")});
     out.png(roundButton(200, kSecondary, Glyph::Minus), {QStringLiteral("minus_{H7%L40%B19%}.png")});
-    out.png(button(400, 200, kPrimary, QStringLiteral("Email"), Glyph::Mail), {QStringLiteral("email_{H8%L14%B7%}.png")});
+    out.png(button(400, 200, kPrimary, QStringLiteral("Email"), Glyph::Mail),
+            {QStringLiteral("email_{H8%L14%B7%}.png")});
     out.png(button(400, 200, kPrimary, QStringLiteral("Text"), Glyph::Chat), {QStringLiteral("mms_{H8%L38%B7%}.png")});
     out.png(button(400, 200, kPrimary, QStringLiteral("AirDrop"), Glyph::AirDrop),
             {QStringLiteral("airdrop_{H8%L62%B7%}.png")});
-    out.png(button(400, 200, kQuiet, QStringLiteral("Done"), Glyph::Check), {QStringLiteral("share_cancel_{H8%L86%B7%}.png")});
+    out.png(button(400, 200, kQuiet, QStringLiteral("Done"), Glyph::Check),
+            {QStringLiteral("share_cancel_{H8%L86%B7%}.png")});
 
     // Sending screens.
     out.png(card(1200, 360, QStringLiteral("Sending your email..."), {}, Glyph::Mail),

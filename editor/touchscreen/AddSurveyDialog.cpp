@@ -68,9 +68,11 @@ int NextSurveyNumber(const QString& screenFolder) {
 QSize SurveyScreenSize(const CPhotoboothSettings& settings, const QString& screenFolder) {
     QSize size = ProfileScreenSize(settings);
     if (screenFolder.isEmpty()) return size;
-    for (const QFileInfo& info : QDir(screenFolder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase)) {
+    for (const QFileInfo& info :
+         QDir(screenFolder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase)) {
         const QString name = info.fileName().toLower();
-        if (name.startsWith(QLatin1Char('.')) || !(name.endsWith(QLatin1String(".jpg")) || name.endsWith(QLatin1String(".png"))))
+        if (name.startsWith(QLatin1Char('.')) ||
+            !(name.endsWith(QLatin1String(".jpg")) || name.endsWith(QLatin1String(".png"))))
             continue;
         if (!name.startsWith(QLatin1String("ready"))) continue;
         QImageReader reader(info.filePath());
@@ -82,15 +84,16 @@ QSize SurveyScreenSize(const CPhotoboothSettings& settings, const QString& scree
 }
 
 QString SurveyHelpText(const SurveyForm& f, const QString& surveyName) {
-    if (f.textKind == QLatin1String("none") && !f.addCheckbox && !f.addRadio) return QStringLiteral("Please select a survey field");
+    if (f.textKind == QLatin1String("none") && !f.addCheckbox && !f.addRadio)
+        return QStringLiteral("Please select a survey field");
     QString text;
     if (f.addCheckbox) {
         const QString id = f.checkboxId.trimmed();
         const QString problem = idProblem(id, "Please enter an id for the checkbox",
                                           "Checkbox id must only contain letters, numbers and underscores",
                                           "Checkbox id must not start or end with an underscore");
-        text += problem.isEmpty() ? QStringLiteral("Token to access checkbox survey data: {") + surveyName + QStringLiteral("_chbox_") +
-                                        id + QLatin1Char('}')
+        text += problem.isEmpty() ? QStringLiteral("Token to access checkbox survey data: {") + surveyName +
+                                        QStringLiteral("_chbox_") + id + QLatin1Char('}')
                                   : problem;
     }
     text += QLatin1Char('\n');
@@ -110,8 +113,8 @@ QString SurveyHelpText(const SurveyForm& f, const QString& surveyName) {
         const QString problem = idProblem(id, "Please enter an id for the text entry",
                                           "Text entry id must only contain letters, numbers and underscores",
                                           "Text entry must not start or end with an underscore");
-        text += problem.isEmpty() ? QStringLiteral("Token to access text survey data: {") + surveyName + QStringLiteral("_text_") + id +
-                                        QLatin1Char('}')
+        text += problem.isEmpty() ? QStringLiteral("Token to access text survey data: {") + surveyName +
+                                        QStringLiteral("_text_") + id + QLatin1Char('}')
                                   : problem;
     }
     return text.trimmed();
@@ -125,19 +128,25 @@ QString CheckSurveyForm(SurveyForm& f) {
     if (f.addCheckbox) {
         if (f.checkboxId.isEmpty()) return QStringLiteral("Please enter an id for the checkbox");
         if (!IsValidSurveyId(f.checkboxId))
-            return QStringLiteral("Checkbox id must only contain letters, numbers and underscores and must start and end with a letter or number");
+            return QStringLiteral(
+                "Checkbox id must only contain letters, numbers and underscores and must start and end with a letter "
+                "or number");
     }
     if (f.addRadio) {
         if (f.groupName.isEmpty()) return QStringLiteral("Please enter a group name for the radio buttons");
         if (!IsValidSurveyId(f.groupName))
             return QStringLiteral(
-                "Radio button group name must only contain letters, numbers and underscores and must start and end with a letter or number");
-        if (edgeUnderscore(f.groupName)) return QStringLiteral("Radio button group name must not start or end with an underscore");
+                "Radio button group name must only contain letters, numbers and underscores and must start and end "
+                "with a letter or number");
+        if (edgeUnderscore(f.groupName))
+            return QStringLiteral("Radio button group name must not start or end with an underscore");
     }
     if (f.textKind != QLatin1String("none")) {
         if (f.textId.isEmpty()) return QStringLiteral("Please enter an id for the text entry");
         if (!IsValidSurveyId(f.textId))
-            return QStringLiteral("Text entry id must only contain letters, numbers and underscores and must start and end with a letter or number");
+            return QStringLiteral(
+                "Text entry id must only contain letters, numbers and underscores and must start and end with a letter "
+                "or number");
     }
     if (f.addRadio) {
         QStringList captions;
@@ -150,7 +159,8 @@ QString CheckSurveyForm(SurveyForm& f) {
     return {};
 }
 
-CAddSurveyDialog::CAddSurveyDialog(QWidget* parent, const CPhotoboothSettings& settings) : QDialog(parent), settings_(settings) {
+CAddSurveyDialog::CAddSurveyDialog(QWidget* parent, const CPhotoboothSettings& settings)
+    : QDialog(parent), settings_(settings) {
     setWindowTitle(QStringLiteral("Add Survey"));
     auto* layout = new QVBoxLayout(this);
     auto named = [this](QLineEdit* e, const char* name) {
@@ -193,7 +203,8 @@ CAddSurveyDialog::CAddSurveyDialog(QWidget* parent, const CPhotoboothSettings& s
     auto* textLayout = new QFormLayout(textGroup);
     textKind_ = new QComboBox(this);
     textKind_->setObjectName(QStringLiteral("textKind"));
-    textKind_->addItems({QStringLiteral("none"), QStringLiteral("normal"), QStringLiteral("autoemail"), QStringLiteral("email")});
+    textKind_->addItems(
+        {QStringLiteral("none"), QStringLiteral("normal"), QStringLiteral("autoemail"), QStringLiteral("email")});
     textId_ = named(new QLineEdit(this), "textId");
     textMandatory_ = new QCheckBox(QStringLiteral("Mandatory (text field must not be empty)"), this);
     textMandatory_->setObjectName(QStringLiteral("textMandatory"));
@@ -279,7 +290,8 @@ void CAddSurveyDialog::writeControls() {
 
 void CAddSurveyDialog::UpdateControls() {
     readControls();
-    for (QWidget* w : std::initializer_list<QWidget*>{checkboxMandatory_, checkboxId_, checkboxCaption_}) w->setEnabled(form.addCheckbox);
+    for (QWidget* w : std::initializer_list<QWidget*>{checkboxMandatory_, checkboxId_, checkboxCaption_})
+        w->setEnabled(form.addCheckbox);
     group_->setEnabled(form.addRadio);
     for (QLineEdit* e : radioCaptions_) e->setEnabled(form.addRadio);
     const bool none = form.textKind == QLatin1String("none");
@@ -330,8 +342,11 @@ void CAddSurveyDialog::OnOK() {
     in.background = background;
     in.opacity = opacity;
     QString error;
-    if (folder_.isEmpty()) error = QStringLiteral("Error saving keyboard settings for ") + QStringLiteral("survey%1_keyboard").arg(number_);
-    else GenerateSurvey(in, &error);
+    if (folder_.isEmpty())
+        error =
+            QStringLiteral("Error saving keyboard settings for ") + QStringLiteral("survey%1_keyboard").arg(number_);
+    else
+        GenerateSurvey(in, &error);
     if (!error.isEmpty()) showMessage(this, EditorTitle(), error, MbIcon::Error);
     accept();
 }

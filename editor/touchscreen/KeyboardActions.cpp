@@ -38,7 +38,6 @@ QString unescapeSide(QString side) {
     return side.replace(kEscapedSeparator, kSeparator);
 }
 
-
 QString prefixOf(const QString& screenPath, const char* kind) {
     return KeyboardScreenName(screenPath) + QLatin1Char(':') + QLatin1String(kind) + QLatin1Char(':');
 }
@@ -140,7 +139,8 @@ QString MakeTextInputAction(const QString& screenPath, double fontHeightPercent,
 }
 
 QString MakeKeyAction(const QString& screenPath, const QString& lower, const QString& upper) {
-    return KeyboardScreenName(screenPath) + QLatin1Char(':') + escapeSide(lower, true) + kSeparator + escapeSide(upper, false);
+    return KeyboardScreenName(screenPath) + QLatin1Char(':') + escapeSide(lower, true) + kSeparator +
+           escapeSide(upper, false);
 }
 
 bool IsCheckboxAction(const QString& action) {

@@ -76,9 +76,10 @@ void buildDocument(pugi::xml_document& doc, const QString& path, int timeout, co
             AppendAttrG(colour, "alpha", 1.0);
             AppendAttrG(e, "font_height", t.fontHeight);
             appendRect(e, a->rect);
-            AppendAttr(e, "alignment", t.alignment == 1   ? QStringLiteral("center")
-                                       : t.alignment == 2 ? QStringLiteral("right")
-                                                          : QStringLiteral("left"));
+            AppendAttr(e, "alignment",
+                       t.alignment == 1   ? QStringLiteral("center")
+                       : t.alignment == 2 ? QStringLiteral("right")
+                                          : QStringLiteral("left"));
             AppendAttr(e, "regex", t.regex);
             AppendAttrD(e, "maxChars", std::clamp(t.maxChars, 0, 1000));
             AppendAttrFlag(e, "mandatory", t.mandatory);
@@ -115,28 +116,30 @@ std::optional<KeyboardScreenFileContents> ReadKeyboardScreenFile(const QString& 
         const std::optional<CGRect> rect = rectOf(e);
         if (tag == QLatin1String("key")) {
             if (!rect) continue;
-            out.areas.append({*rect, MakeKeyAction(path, AttrTextOr(e, "lowercase_action"), AttrTextOr(e, "uppercase_action"))});
+            out.areas.append(
+                {*rect, MakeKeyAction(path, AttrTextOr(e, "lowercase_action"), AttrTextOr(e, "uppercase_action"))});
         } else if (tag == QLatin1String("chkbox")) {
             if (!rect) continue;
             out.areas.append({*rect, MakeCheckboxAction(path, AttrTextOr(e, "mandatory") == QLatin1String("1"),
                                                         AttrTextOr(e, "set"), AttrTextOr(e, "id"))});
         } else if (tag == QLatin1String("radio_btn")) {
             if (!rect) continue;
-            out.areas.append({*rect, MakeRadioAction(path, AttrTextOr(e, "set"), AttrTextOr(e, "group"), AttrTextOr(e, "id"))});
+            out.areas.append(
+                {*rect, MakeRadioAction(path, AttrTextOr(e, "set"), AttrTextOr(e, "group"), AttrTextOr(e, "id"))});
         } else if (tag == QLatin1String("text_input")) {
             const QString height = AttrTextOr(e, "font_height");
             if (!rect || height.isEmpty()) continue;
             const pugi::xml_node c = e.child("color");
             auto component = [&](const char* name) { return c ? ParseAtof(AttrTextOr(c, name)) : 0.0; };
-            const quint32 colour =
-                quint32(ColorByte(component("red"))) | quint32(ColorByte(component("green"))) << 8 |
+            const quint32 colour = quint32(ColorByte(component("red"))) | quint32(ColorByte(component("green"))) << 8 |
                                    quint32(ColorByte(component("blue"))) << 16;
             const QString align = AttrTextOr(e, "alignment");
             const int alignment = align == QLatin1String("center") ? 1 : align == QLatin1String("right") ? 2 : 0;
-            out.areas.append({*rect, MakeTextInputAction(path, ParseAtof(height), colour, AttrTextOr(e, "id"),
-                                                         AttrTextOr(e, "initialValue"), alignment, AttrTextOr(e, "regex"),
-                                                         std::max(ParseAtoi(AttrTextOr(e, "maxChars")), 0),
-                                                         AttrTextOr(e, "mandatory") == QLatin1String("1"))});
+            out.areas.append(
+                {*rect, MakeTextInputAction(path, ParseAtof(height), colour, AttrTextOr(e, "id"),
+                                            AttrTextOr(e, "initialValue"), alignment, AttrTextOr(e, "regex"),
+                                            std::max(ParseAtoi(AttrTextOr(e, "maxChars")), 0),
+                                            AttrTextOr(e, "mandatory") == QLatin1String("1"))});
         }
     }
     return out;

@@ -78,7 +78,9 @@ QList<CKey> SurveyKeyboardLayout(const QString& kind, int width, int height) {
     const Geometry geo = geometryFor(width, height);
     const double k = geo.k, u = kKeyWidth;
     QList<CKey> keys;
-    auto same = [&](const QString& text, double x, double y, double w) { keys.append(CKey(text, text, text, text, x, y, w, k)); };
+    auto same = [&](const QString& text, double x, double y, double w) {
+        keys.append(CKey(text, text, text, text, x, y, w, k));
+    };
     auto pair = [&](const QString& lower, const QString& upper, double x, double y) {
         keys.append(CKey(lower, upper, lower, upper, x, y, u, k));
     };
@@ -87,21 +89,22 @@ QList<CKey> SurveyKeyboardLayout(const QString& kind, int width, int height) {
                          QString::fromUtf8(action), x, y, w, k));
     };
     if (kind == QLatin1String("normal")) {
-        const QString lower[] = {QStringLiteral("1234567890-"), QStringLiteral("qwertyuiop[]"), QStringLiteral("asdfghjkl;'"),
-                                 QStringLiteral("zxcvbnm,./")};
-        const QString upper[] = {QStringLiteral("!@#$%^&*()_"), QStringLiteral("QWERTYUIOP{}"), QStringLiteral("ASDFGHJKL:\""),
-                                 QStringLiteral("ZXCVBNM<>?")};
+        const QString lower[] = {QStringLiteral("1234567890-"), QStringLiteral("qwertyuiop[]"),
+                                 QStringLiteral("asdfghjkl;'"), QStringLiteral("zxcvbnm,./")};
+        const QString upper[] = {QStringLiteral("!@#$%^&*()_"), QStringLiteral("QWERTYUIOP{}"),
+                                 QStringLiteral("ASDFGHJKL:\""), QStringLiteral("ZXCVBNM<>?")};
         const double start[] = {0.005, 0.005 + u / 3, 0.005 + 2 * u / 3, 0.0848};
         for (int r = 0; r < 4; ++r) {
             const double y = geo.rowY(r);
             if (r == 3)
-                keys.append(CKey(one(QChar(0x2191)), one(QChar(0x2193)), QStringLiteral("<shift>"), QStringLiteral("<shift>"),
-                                 0.005, y, u, k));
-            for (int i = 0; i < lower[r].size(); ++i) pair(one(lower[r][i]), one(upper[r][i]), start[r] + kPitch * i, y);
+                keys.append(CKey(one(QChar(0x2191)), one(QChar(0x2193)), QStringLiteral("<shift>"),
+                                 QStringLiteral("<shift>"), 0.005, y, u, k));
+            for (int i = 0; i < lower[r].size(); ++i)
+                pair(one(lower[r][i]), one(upper[r][i]), start[r] + kPitch * i, y);
             if (r == 0) command("del", "<delete>", 0.8828, y, 0.1122);
             if (r == 3)
-                keys.append(CKey(one(QChar(0x2191)), one(QChar(0x2193)), QStringLiteral("<shift>"), QStringLiteral("<shift>"),
-                                 0.8828, y, 0.1122, k));
+                keys.append(CKey(one(QChar(0x2191)), one(QChar(0x2193)), QStringLiteral("<shift>"),
+                                 QStringLiteral("<shift>"), 0.8828, y, 0.1122, k));
         }
         const double y = geo.rowY(4);
         const double b = geo.landscape ? 0.0875 : 0.125;
@@ -147,7 +150,8 @@ int FitSurveyFontSize(const QString& kind, int width, int height) {
     const double keyHeight = geo.k * height;
     QList<QPair<QString, double>> tests;
     if (kind == QLatin1String("normal")) {
-        tests = {{QStringLiteral("del"), 0.05 * width}, {QStringLiteral("Cancel"), (geo.landscape ? 0.0875 : 0.125) * width}};
+        tests = {{QStringLiteral("del"), 0.05 * width},
+                 {QStringLiteral("Cancel"), (geo.landscape ? 0.0875 : 0.125) * width}};
     } else if (kind == QLatin1String("email") || kind == QLatin1String("autoemail")) {
         tests = {{QStringLiteral("del"), 0.075 * width}, {QStringLiteral("Cancel"), 0.1 * width}};
     } else {
@@ -277,8 +281,8 @@ SurveyResult BuildSurvey(const SurveyInputs& in) {
             const QSizeF s = measure(font, caption, p.device());
             p.setFont(font);
             p.setPen(captionColour);
-            p.drawText(QRectF(QPointF(field.x(), field.y() - 1.2 * s.height()), s), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                       caption);
+            p.drawText(QRectF(QPointF(field.x(), field.y() - 1.2 * s.height()), s),
+                       Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, caption);
         });
     }
 
@@ -296,7 +300,8 @@ SurveyResult BuildSurvey(const SurveyInputs& in) {
             DrawRoundedRect(&p, outline, square, radius);
             p.setFont(font);
             p.setPen(captionColour);
-            p.drawText(QRectF(QPointF(c0 + 1.2 * ch, y0), cs), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, in.checkboxCaption);
+            p.drawText(QRectF(QPointF(c0 + 1.2 * ch, y0), cs), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                       in.checkboxCaption);
             if (!pressed) return;
             const int half = s / 2;
             const double cx = c0 + half, cy = y0 + half, v = 0.1 * s;
@@ -340,7 +345,8 @@ SurveyResult BuildSurvey(const SurveyInputs& in) {
                 p.strokePath(round, outline);
                 p.setFont(font);
                 p.setPen(captionColour);
-                p.drawText(QRectF(QPointF(xi + 1.2 * ch, y0), cs), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, caption);
+                p.drawText(QRectF(QPointF(xi + 1.2 * ch, y0), cs), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                           caption);
             });
             pugi::xml_node e = settings.append_child("radio_btn");
             AppendAttr(e, "group", in.groupName);

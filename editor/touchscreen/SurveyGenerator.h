@@ -23,16 +23,22 @@ struct CKey {
     CKey() = default;
     CKey(const QString& lowerLabel, const QString& upperLabel, const QString& lowerAction, const QString& upperAction,
          double x_, double y_, double w_, double h_)
-        : x(x_), y(y_), w(w_), h(h_), lowercaseAction(lowerAction), uppercaseAction(upperAction),
-          lowercaseLabel(lowerLabel), uppercaseLabel(upperLabel) {}
+        : x(x_),
+          y(y_),
+          w(w_),
+          h(h_),
+          lowercaseAction(lowerAction),
+          uppercaseAction(upperAction),
+          lowercaseLabel(lowerLabel),
+          uppercaseLabel(upperLabel) {}
     double x = 0, y = 0, w = 0, h = 0;
     QString lowercaseAction, uppercaseAction, lowercaseLabel, uppercaseLabel;
 };
 
 struct SurveyInputs {
-    int number = 1;              // N of surveyN_keyboard
+    int number = 1;  // N of surveyN_keyboard
     int width = 2048, height = 1536;
-    QString screenFolder;        // the file names are appended to it ("/" at its end)
+    QString screenFolder;                       // the file names are appended to it ("/" at its end)
     QString textKind = QStringLiteral("none");  // "none", "normal", "autoemail", "email"
     QString textId = QStringLiteral("text1");
     QString textCaption;
@@ -67,10 +73,10 @@ void DrawKeyButton(QPainter* g, const QRect& rect, int radius, const QBrush& fac
                    const QBrush& labelBrush, const QString& label);
 
 struct SurveyResult {
-    QString baseName;            // survey3_keyboard
-    QList<QImage> images;        // lower-case, lower-case pressed[, upper-case, upper-case pressed]
-    QStringList imageSuffixes;   // "_lowercase.png", ...
-    QByteArray document;         // the keyboard screen file
+    QString baseName;           // survey3_keyboard
+    QList<QImage> images;       // lower-case, lower-case pressed[, upper-case, upper-case pressed]
+    QStringList imageSuffixes;  // "_lowercase.png", ...
+    QByteArray document;        // the keyboard screen file
 };
 
 // Draws the images and builds the file without writing anything.

@@ -78,13 +78,19 @@ QRect DisplayRectFor(int x0, const QSize& client, const QSize& canvas) {
 QRectF LiveViewBox(const QRectF& area, const QString& aspectRatio) {
     const bool landscape = area.width() >= area.height();
     double p = 1;
-    if (aspectRatio == QLatin1String("normal")) p = landscape ? 0.75 : 4.0 / 3.0;
-    else if (aspectRatio == QLatin1String("square")) p = 1;
-    else if (aspectRatio == QLatin1String("dslr3to2")) p = landscape ? 2.0 / 3.0 : 1.5;
-    else if (aspectRatio == QLatin1String("video16to9")) p = landscape ? 0.5625 : 16.0 / 9.0;
+    if (aspectRatio == QLatin1String("normal"))
+        p = landscape ? 0.75 : 4.0 / 3.0;
+    else if (aspectRatio == QLatin1String("square"))
+        p = 1;
+    else if (aspectRatio == QLatin1String("dslr3to2"))
+        p = landscape ? 2.0 / 3.0 : 1.5;
+    else if (aspectRatio == QLatin1String("video16to9"))
+        p = landscape ? 0.5625 : 16.0 / 9.0;
     double w = area.width(), h = area.height();
-    if (p * w > h) w = h / p;
-    else h = p * w;
+    if (p * w > h)
+        w = h / p;
+    else
+        h = p * w;
     return QRectF(area.x(), area.y() + (area.height() - h) * 0.5, w, h);
 }
 
@@ -126,12 +132,14 @@ QString TouchscreenCanvas::SelectionLabel() {
         TextInputControl t;
         KeyControl k;
         if (ParseCheckboxAction(a.action, &c))
-            text = QStringLiteral("Checkbox - token to access:\n{") + p + QStringLiteral("chkbox_") + c.id + QLatin1Char('}');
+            text = QStringLiteral("Checkbox - token to access:\n{") + p + QStringLiteral("chkbox_") + c.id +
+                   QLatin1Char('}');
         else if (ParseRadioAction(a.action, &r))
             text = QStringLiteral("Radio button - token to access:\n{") + p + QStringLiteral("radio_") + r.group +
                    QStringLiteral("}\nreturns id of selected button: ") + r.id;
         else if (ParseTextInputAction(a.action, &t))
-            text = QStringLiteral("Text input - token to access:\n{") + p + QStringLiteral("text_") + t.id + QLatin1Char('}');
+            text = QStringLiteral("Text input - token to access:\n{") + p + QStringLiteral("text_") + t.id +
+                   QLatin1Char('}');
         else if (ParseKeyAction(a.action, &k))
             text = QStringLiteral("Key - actions:\nlowercase: ") + k.lower + QStringLiteral("\nuppercase:") + k.upper;
     }
@@ -265,7 +273,8 @@ bool TouchscreenCanvas::MouseDown(const QPoint& point) {
     dragStart_ = point;
     const int corner = cornerAt(point);
     if (corner >= 0) {
-        static const DragMode modes[] = {DragMode::TopLeft, DragMode::TopRight, DragMode::BottomRight, DragMode::BottomLeft};
+        static const DragMode modes[] = {DragMode::TopLeft, DragMode::TopRight, DragMode::BottomRight,
+                                         DragMode::BottomLeft};
         dragStartArea_ = doc_.areas()[selected];
         drag_ = modes[corner];
         cursor_ = CanvasCursor::SizeAll;
@@ -289,7 +298,8 @@ bool TouchscreenCanvas::MouseMove(const QPoint& point) {
     if (!validSelection() || display_.width() <= 0 || display_.height() <= 0) return false;
     const double dx = (point.x() - dragStart_.x()) * 100.0 / display_.width();
     const double dy = (point.y() - dragStart_.y()) * 100.0 / display_.height();
-    const double X = dragStartArea_.rect.x, Y = dragStartArea_.rect.y, W = dragStartArea_.rect.w, H = dragStartArea_.rect.h;
+    const double X = dragStartArea_.rect.x, Y = dragStartArea_.rect.y, W = dragStartArea_.rect.w,
+                 H = dragStartArea_.rect.h;
     CGRect& r = doc_.areas()[selected].rect;
 
     // One axis of a resize from the low edge (left, top) or the high edge (right, bottom).
@@ -305,8 +315,10 @@ bool TouchscreenCanvas::MouseMove(const QPoint& point) {
     };
     switch (drag_) {
     case DragMode::None:
-        if (cornerAt(point) >= 0) cursor_ = CanvasCursor::SizeAll;
-        else if (HitTest(point) == selected) cursor_ = CanvasCursor::OpenHand;
+        if (cornerAt(point) >= 0)
+            cursor_ = CanvasCursor::SizeAll;
+        else if (HitTest(point) == selected)
+            cursor_ = CanvasCursor::OpenHand;
         return false;
     case DragMode::Move:
         r.x = std::max(0.0, X + dx);

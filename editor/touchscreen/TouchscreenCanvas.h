@@ -36,7 +36,20 @@ enum class DragMode { None, Move, TopLeft, TopRight, BottomLeft, BottomRight };
 enum class CanvasCursor { Default, Arrow, OpenHand, SizeAll };
 
 // Key commands of the canvas.
-enum class NudgeKey { Up, ShiftUp, Down, ShiftDown, Left, ShiftLeft, Right, ShiftRight, CtrlUp, CtrlDown, CtrlLeft, CtrlRight };
+enum class NudgeKey {
+    Up,
+    ShiftUp,
+    Down,
+    ShiftDown,
+    Left,
+    ShiftLeft,
+    Right,
+    ShiftRight,
+    CtrlUp,
+    CtrlDown,
+    CtrlLeft,
+    CtrlRight
+};
 
 class TouchscreenCanvas {
 public:

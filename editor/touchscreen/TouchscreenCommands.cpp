@@ -18,7 +18,9 @@ namespace tamsel::editor {
 
 namespace {
 
-QString choiceText(const TouchscreenActionRow& row) { return row.description + QStringLiteral(" (") + row.name + QLatin1Char(')'); }
+QString choiceText(const TouchscreenActionRow& row) {
+    return row.description + QStringLiteral(" (") + row.name + QLatin1Char(')');
+}
 
 bool offeredOn(const TouchscreenDocument& doc, const TouchscreenActionRow& row) {
     return !IsSpecialAreaName(row.name) && doc.IsAllowed(row.name);
@@ -26,7 +28,8 @@ bool offeredOn(const TouchscreenDocument& doc, const TouchscreenActionRow& row) 
 
 }  // namespace
 
-QList<MenuEntry> BuildTouchscreenMenu(const TouchscreenDocument& doc, int selected, const QString& imageEditorCommandLine) {
+QList<MenuEntry> BuildTouchscreenMenu(const TouchscreenDocument& doc, int selected,
+                                      const QString& imageEditorCommandLine) {
     using namespace touchcmd;
     QList<MenuEntry> m;
     const bool hasSelection = selected >= 0 && selected < doc.areas().size();
@@ -39,8 +42,8 @@ QList<MenuEntry> BuildTouchscreenMenu(const TouchscreenDocument& doc, int select
         m.append(MenuEntry{AddRadioButton, QStringLiteral("Add radio button...")});
         if (hasSelection) {
             const QString& a = doc.areas()[selected].action;
-            const QString kind = IsCheckboxAction(a) ? QStringLiteral("checkbox")
-                                 : IsRadioAction(a)  ? QStringLiteral("radio button")
+            const QString kind = IsCheckboxAction(a)    ? QStringLiteral("checkbox")
+                                 : IsRadioAction(a)     ? QStringLiteral("radio button")
                                  : IsTextInputAction(a) ? QStringLiteral("text input")
                                                         : QStringLiteral("key");
             m.append(MenuEntry{Separator, {}});
@@ -79,7 +82,8 @@ QList<MenuEntry> BuildTouchscreenMenu(const TouchscreenDocument& doc, int select
     }
     m.append(MenuEntry{Separator, {}});
     m.append(MenuEntry{AddSurvey, QStringLiteral("Add survey screen...")});
-    if (!imageEditorCommandLine.isEmpty()) m.append(MenuEntry{EditInImageEditor, ImageEditorMenuText(imageEditorCommandLine)});
+    if (!imageEditorCommandLine.isEmpty())
+        m.append(MenuEntry{EditInImageEditor, ImageEditorMenuText(imageEditorCommandLine)});
     return m;
 }
 
@@ -147,7 +151,8 @@ void CenterAreaVertically(CGRect& r) {
 QSize CoverSize(const QSize& image, const QSize& screen) {
     if (image.width() <= 0 || image.height() <= 0) return screen;
     const qint64 h = qint64(image.height()) * screen.width() / image.width();
-    if (h < screen.height()) return QSize(int(qint64(image.width()) * screen.height() / image.height()), screen.height());
+    if (h < screen.height())
+        return QSize(int(qint64(image.width()) * screen.height() / image.height()), screen.height());
     return QSize(screen.width(), int(h));
 }
 
@@ -187,8 +192,9 @@ BackgroundReplacement ReplaceDefaultBackground(const QString& screenFolder, cons
             out.replaced = true;
         return out;
     }
-    const QString question = QStringLiteral("Image size (%1 x %2) does not match iPad screen size (%3 x %4)\n\n"
-                                            "Do you want to resize and crop it to fit?")
+    const QString question = QStringLiteral(
+                                 "Image size (%1 x %2) does not match iPad screen size (%3 x %4)\n\n"
+                                 "Do you want to resize and crop it to fit?")
                                  .arg(image.width())
                                  .arg(image.height())
                                  .arg(screen.width())
@@ -208,8 +214,10 @@ BackgroundReplacement ReplaceDefaultBackground(const QString& screenFolder, cons
         writer.setQuality(90);
         saved = writer.write(image) && writeFileAtomically(target, jpeg);
     }
-    if (!saved) out.error = QStringLiteral("Error saving resized photo as ") + target;
-    else out.replaced = true;
+    if (!saved)
+        out.error = QStringLiteral("Error saving resized photo as ") + target;
+    else
+        out.replaced = true;
     return out;
 }
 

@@ -43,7 +43,8 @@ struct MenuEntry {
 };
 
 // The context menu for the screen shown, with the selected area (-1 for none).
-QList<MenuEntry> BuildTouchscreenMenu(const TouchscreenDocument& doc, int selected, const QString& imageEditorCommandLine);
+QList<MenuEntry> BuildTouchscreenMenu(const TouchscreenDocument& doc, int selected,
+                                      const QString& imageEditorCommandLine);
 
 // "description (name)" of every action of the table allowed on the screen, special areas left out.
 QStringList ActionChoices(const TouchscreenDocument& doc);

@@ -53,8 +53,10 @@ protected:
     }
     void mouseMoveEvent(QMouseEvent* e) override { dialog_->canvasMoved(e->position().toPoint()); }
     void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton) dialog_->canvasReleased();
-        else if (e->button() == Qt::RightButton) dialog_->OnRButtonUp(e->position().toPoint());
+        if (e->button() == Qt::LeftButton)
+            dialog_->canvasReleased();
+        else if (e->button() == Qt::RightButton)
+            dialog_->OnRButtonUp(e->position().toPoint());
     }
     void resizeEvent(QResizeEvent* e) override {
         QWidget::resizeEvent(e);
@@ -262,7 +264,9 @@ void CTouchscreenDialog::OnTimer() {
     if (doc_.ScreenFilesChanged()) OnSelChangeScreenList();
 }
 
-void CTouchscreenDialog::OnHelp() { openHelpPage(editorHelpUrl(QStringLiteral("/article/54-touchscreen-editor-screens"))); }
+void CTouchscreenDialog::OnHelp() {
+    openHelpPage(editorHelpUrl(QStringLiteral("/article/54-touchscreen-editor-screens")));
+}
 
 void CTouchscreenDialog::OnScreenFolder() {
     QString folder = doc_.settings.ProfileFolder();
@@ -274,8 +278,10 @@ void CTouchscreenDialog::OnOK() {
     for (const TouchscreenDocument::MissingInput& m : doc_.MissingKeyboardInputs()) {
         if (showMessage(this, EditorTitle(), m.message, MbIcon::Error, MbButtons::YesNo) != MbAnswer::Yes) continue;
         const int row = int(doc_.screens.indexOf(doc_.FirstScreenOf(m.screenName)));
-        if (row == list_->currentRow()) OnSelChangeScreenList();
-        else list_->setCurrentRow(row);
+        if (row == list_->currentRow())
+            OnSelChangeScreenList();
+        else
+            list_->setCurrentRow(row);
         return;
     }
     for (const QString& path : doc_.Save())
@@ -297,8 +303,10 @@ void CTouchscreenDialog::OnRButtonUp(const QPoint& point) {
     } else {
         QMenu menu(this);
         for (const MenuEntry& e : entries) {
-            if (e.id == touchcmd::Separator) menu.addSeparator();
-            else menu.addAction(e.text)->setData(e.id);
+            if (e.id == touchcmd::Separator)
+                menu.addSeparator();
+            else
+                menu.addAction(e.text)->setData(e.id);
         }
         if (QAction* a = menu.exec(QCursor::pos())) chosen = a->data().toInt();
     }
@@ -346,9 +354,12 @@ void CTouchscreenDialog::OnCommand(int id) {
     case CenterVertically:
     case FillScreen:
         if (!hasSelection) return;
-        if (id == CenterHorizontally) CenterAreaHorizontally(areas[canvas_.selected].rect);
-        else if (id == CenterVertically) CenterAreaVertically(areas[canvas_.selected].rect);
-        else areas[canvas_.selected].rect = CGRect(0, 0, 100, 100);
+        if (id == CenterHorizontally)
+            CenterAreaHorizontally(areas[canvas_.selected].rect);
+        else if (id == CenterVertically)
+            CenterAreaVertically(areas[canvas_.selected].rect);
+        else
+            areas[canvas_.selected].rect = CGRect(0, 0, 100, 100);
         DrawCanvas();
         return;
     case Unselect:
@@ -389,20 +400,23 @@ void CTouchscreenDialog::addControl(NewAreaKind kind) {
         CAddTextInputDialog dlg(this);
         dlg.rect = start;
         if (RunModal(dlg) == QDialog::Accepted)
-            addArea({dlg.rect, MakeTextInputAction(screen, dlg.textSize, ToColorRef(dlg.colour), dlg.id, dlg.initialValue,
-                                                   dlg.alignment, dlg.regex, dlg.maxChars, dlg.mandatory)});
+            addArea(
+                {dlg.rect, MakeTextInputAction(screen, dlg.textSize, ToColorRef(dlg.colour), dlg.id, dlg.initialValue,
+                                               dlg.alignment, dlg.regex, dlg.maxChars, dlg.mandatory)});
         return;
     }
     case NewAreaKind::Checkbox: {
         CAddChechboxDialog dlg(this);
         dlg.rect = start;
-        if (RunModal(dlg) == QDialog::Accepted) addArea({dlg.rect, MakeCheckboxAction(screen, dlg.mandatory, dlg.stateText, dlg.id)});
+        if (RunModal(dlg) == QDialog::Accepted)
+            addArea({dlg.rect, MakeCheckboxAction(screen, dlg.mandatory, dlg.stateText, dlg.id)});
         return;
     }
     case NewAreaKind::RadioButton: {
         CAddRadioBtnDialog dlg(this);
         dlg.rect = start;
-        if (RunModal(dlg) == QDialog::Accepted) addArea({dlg.rect, MakeRadioAction(screen, dlg.stateText, dlg.group, dlg.id)});
+        if (RunModal(dlg) == QDialog::Accepted)
+            addArea({dlg.rect, MakeRadioAction(screen, dlg.stateText, dlg.group, dlg.id)});
         return;
     }
     case NewAreaKind::Action: return;

@@ -74,14 +74,25 @@ bool IsListedScreenFile(const QString& name) {
     if (!png && !endsWithNoCase(name, ".jpg")) return false;
     if (name.startsWith(QLatin1Char('.'))) return false;
     if (name.compare(QLatin1String("default_background.png"), Qt::CaseInsensitive) == 0) return false;
-    static const char* const assets[] = {"gif_overlay", "gif_background", "video_overlay", "video_background",
-                                         "filter", "logo", "prop", "background", "overlay", "slideshow_gif",
-                                         "processed_photo", "gallery_play", "live_view_overlay"};
+    static const char* const assets[] = {"gif_overlay",
+                                         "gif_background",
+                                         "video_overlay",
+                                         "video_background",
+                                         "filter",
+                                         "logo",
+                                         "prop",
+                                         "background",
+                                         "overlay",
+                                         "slideshow_gif",
+                                         "processed_photo",
+                                         "gallery_play",
+                                         "live_view_overlay"};
     for (const char* a : assets)
         if (name.startsWith(QLatin1String(a))) return false;
     if (name.contains(QLatin1String("keyboard"))) {
-        return png && (name.contains(QLatin1String("keyboard_email")) || name.contains(QLatin1String("keyboard_text")) ||
-                       name.contains(QLatin1String("keyboard_sync")) || name.startsWith(QLatin1String("survey")));
+        return png &&
+               (name.contains(QLatin1String("keyboard_email")) || name.contains(QLatin1String("keyboard_text")) ||
+                name.contains(QLatin1String("keyboard_sync")) || name.startsWith(QLatin1String("survey")));
     }
     return true;
 }
@@ -156,7 +167,8 @@ void TouchscreenDocument::SelectScreen(const QString& name, bool showBackground)
     }
     auto loadBackground = [&](const QString& wanted) {
         QString bg = existingName(screenFolder, wanted);
-        if (!QFileInfo::exists(screenFolder + bg)) bg = existingName(screenFolder, QStringLiteral("default_background.jpg"));
+        if (!QFileInfo::exists(screenFolder + bg))
+            bg = existingName(screenFolder, QStringLiteral("default_background.jpg"));
         current.backgroundName = bg;
         current.defaultBackground = loadImage(screenFolder + bg, false);
         if (current.defaultBackground.isNull()) current.backgroundName.clear();
@@ -170,11 +182,15 @@ void TouchscreenDocument::SelectScreen(const QString& name, bool showBackground)
         } else if (name.startsWith(QLatin1String("keyboard")) || name.startsWith(QLatin1String("survey"))) {
             if (!name.contains(QLatin1String("background"))) {
                 QString wanted;
-                if (name.startsWith(QLatin1String("keyboard_email"))) wanted = QStringLiteral("keyboard_email_background.png");
-                else if (name.startsWith(QLatin1String("keyboard_text"))) wanted = QStringLiteral("keyboard_text_background.png");
-                else if (name.startsWith(QLatin1String("keyboard_sync"))) wanted = QStringLiteral("keyboard_sync_background.png");
+                if (name.startsWith(QLatin1String("keyboard_email")))
+                    wanted = QStringLiteral("keyboard_email_background.png");
+                else if (name.startsWith(QLatin1String("keyboard_text")))
+                    wanted = QStringLiteral("keyboard_text_background.png");
+                else if (name.startsWith(QLatin1String("keyboard_sync")))
+                    wanted = QStringLiteral("keyboard_sync_background.png");
                 else if (name.startsWith(QLatin1String("survey")) && name.indexOf(QLatin1String("_keyboard_"), 1) > 0)
-                    wanted = name.left(name.indexOf(QLatin1String("_keyboard_"), 1)) + QStringLiteral("_keyboard_background.png");
+                    wanted = name.left(name.indexOf(QLatin1String("_keyboard_"), 1)) +
+                             QStringLiteral("_keyboard_background.png");
                 else
                     wanted = KeyboardScreenName(name) + QStringLiteral("_background.png");
                 loadBackground(wanted);
@@ -189,7 +205,8 @@ void TouchscreenDocument::SelectScreen(const QString& name, bool showBackground)
         current.defaultBackground = loadImage(screenFolder + name, true);
     }
     current.cls = ClassifyScreen(name);
-    current.backgroundState = FileState::of(current.backgroundName.isEmpty() ? QString() : screenFolder + current.backgroundName);
+    current.backgroundState =
+        FileState::of(current.backgroundName.isEmpty() ? QString() : screenFolder + current.backgroundName);
     current.screenState = FileState::of(screenFolder + name);
 }
 

@@ -253,7 +253,8 @@ void CEditTouchscreenActionDialog::OnOK() {
 
 // ---- Add Keyboard Action ---------------------------------------------------------------------
 
-CKeyboardActionDialog::CKeyboardActionDialog(QWidget* parent) : CRectItemDialog(parent, QStringLiteral("Add Keyboard Action")) {
+CKeyboardActionDialog::CKeyboardActionDialog(QWidget* parent)
+    : CRectItemDialog(parent, QStringLiteral("Add Keyboard Action")) {
     auto* grid = new QFormLayout;
     lowerEdit_ = named(new QLineEdit(this), "lower");
     upperEdit_ = named(new QLineEdit(this), "upper");
@@ -261,7 +262,8 @@ CKeyboardActionDialog::CKeyboardActionDialog(QWidget* parent) : CRectItemDialog(
     grid->addRow(QStringLiteral("Upper case action:"), upperEdit_);
     form_->addLayout(grid);
     addRectBlock();
-    addButtons(QStringLiteral("/article/173-touchscreen-editor-keyboards-surveys#AddingEditing-Keyboard-Actions-JTKCA"));
+    addButtons(
+        QStringLiteral("/article/173-touchscreen-editor-keyboards-surveys#AddingEditing-Keyboard-Actions-JTKCA"));
     connect(ok_, &QPushButton::clicked, this, &CKeyboardActionDialog::OnOK);
     fields_.addText(lowerEdit_, &lower);
     fields_.addText(upperEdit_, &upper);
@@ -294,7 +296,8 @@ CAddTextInputDialog::CAddTextInputDialog(QWidget* parent) : CRectItemDialog(pare
     mandatoryBox_->setObjectName(QStringLiteral("mandatory"));
     alignmentList_ = new QComboBox(this);
     alignmentList_->setObjectName(QStringLiteral("alignment"));
-    alignmentList_->addItems({QStringLiteral("left justified"), QStringLiteral("centered"), QStringLiteral("right justified")});
+    alignmentList_->addItems(
+        {QStringLiteral("left justified"), QStringLiteral("centered"), QStringLiteral("right justified")});
     QPushButton* choose = nullptr;
     QHBoxLayout* colourRow = MakeColourRow(this, &swatch_, &choose);
     grid->addRow(QStringLiteral("Id:"), idEdit_);
@@ -339,8 +342,8 @@ void CAddTextInputDialog::OnOK() {
     if (!fields_.store()) return;
     id = id.trimmed();
     if (id.isEmpty()) {
-        showMessage(this, QStringLiteral("Text Input Error"), QStringLiteral("Please enter an id to identify this text input"),
-                    MbIcon::Warning);
+        showMessage(this, QStringLiteral("Text Input Error"),
+                    QStringLiteral("Please enter an id to identify this text input"), MbIcon::Warning);
         return;
     }
     fields_.load();
@@ -407,9 +410,12 @@ void CStateItemDialog::addStateBlock() {
 
 void CStateItemDialog::OnInitDialog() {
     stateText = stateText.trimmed();
-    if (stateText == QLatin1String("1")) stateChoice = 0;
-    else if (stateText == QLatin1String("0") || stateText.isEmpty()) stateChoice = 1;
-    else stateChoice = 2;
+    if (stateText == QLatin1String("1"))
+        stateChoice = 0;
+    else if (stateText == QLatin1String("0") || stateText.isEmpty())
+        stateChoice = 1;
+    else
+        stateChoice = 2;
     CRectItemDialog::OnInitDialog();
     expression_->setVisible(stateChoice == 2);
     if (!caption.isEmpty()) setWindowTitle(caption);
@@ -422,8 +428,10 @@ void CStateItemDialog::OnInitialStateChange() {
 
 void CStateItemDialog::settleState() {
     stateText = stateText.trimmed();
-    if (stateChoice == 0) stateText = QStringLiteral("1");
-    else if (stateChoice == 1 || stateText.isEmpty()) stateText = QStringLiteral("0");
+    if (stateChoice == 0)
+        stateText = QStringLiteral("1");
+    else if (stateChoice == 1 || stateText.isEmpty())
+        stateText = QStringLiteral("0");
 }
 
 CAddChechboxDialog::CAddChechboxDialog(QWidget* parent)
@@ -445,8 +453,8 @@ void CAddChechboxDialog::OnOK() {
     settleState();
     id = id.trimmed();
     if (id.isEmpty()) {
-        showMessage(this, QStringLiteral("Checkbox Error"), QStringLiteral("Please enter an id to identify this checkbox input"),
-                    MbIcon::Warning);
+        showMessage(this, QStringLiteral("Checkbox Error"),
+                    QStringLiteral("Please enter an id to identify this checkbox input"), MbIcon::Warning);
         return;
     }
     fields_.load();
@@ -472,17 +480,21 @@ void CAddRadioBtnDialog::OnOK() {
     const QString caption = QStringLiteral("Radio Button Error");
     group = group.trimmed();
     if (group.isEmpty()) {
-        showMessage(this, caption, QStringLiteral("Please enter a group name to identify the radio button group this button belongs to"),
-                    MbIcon::Warning);
+        showMessage(
+            this, caption,
+            QStringLiteral("Please enter a group name to identify the radio button group this button belongs to"),
+            MbIcon::Warning);
         return;
     }
     if (group.contains(QLatin1Char(':'))) {
-        showMessage(this, caption, QStringLiteral("ERROR: the group name may not contain : characters (colon)"), MbIcon::Warning);
+        showMessage(this, caption, QStringLiteral("ERROR: the group name may not contain : characters (colon)"),
+                    MbIcon::Warning);
         return;
     }
     id = id.trimmed();
     if (id.isEmpty()) {
-        showMessage(this, caption, QStringLiteral("Please enter button id to identify this button within the group"), MbIcon::Warning);
+        showMessage(this, caption, QStringLiteral("Please enter button id to identify this button within the group"),
+                    MbIcon::Warning);
         return;
     }
     settleState();

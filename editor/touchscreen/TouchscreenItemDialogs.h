@@ -6,8 +6,8 @@
 #pragma once
 
 #include "common/ui/WidgetForwards.h"
-#include "editor/model/XmlHelpers.h"
 #include "editor/layout/DialogFields.h"
+#include "editor/model/XmlHelpers.h"
 
 #include <QColor>
 #include <QDialog>

@@ -10,13 +10,14 @@ namespace {
 
 using namespace screen;
 
-constexpr quint32 ThreeReady = Ready | GifReady | VideoReady;              // 0x1000009
-constexpr quint32 ThreeReadyStandby = ThreeReady | Standby;                // 0x1000019
-constexpr quint32 PhotoAndGifReady = Ready | GifReady;                     // 0x9
-constexpr quint32 PhotoShares = Share | ShareSlideshow;                    // 0x180
+constexpr quint32 ThreeReady = Ready | GifReady | VideoReady;                  // 0x1000009
+constexpr quint32 ThreeReadyStandby = ThreeReady | Standby;                    // 0x1000019
+constexpr quint32 PhotoAndGifReady = Ready | GifReady;                         // 0x9
+constexpr quint32 PhotoShares = Share | ShareSlideshow;                        // 0x180
 constexpr quint32 AllShares = Share | ShareSlideshow | GifShare | VideoShare;  // 0x8000580
-constexpr quint32 GalleryShares = GalleryShare | GallerySlideshowShare | GalleryGifShare | GalleryVideoShare;  // 0x101C0000
-constexpr quint32 ReadyStandbyBefore = ThreeReadyStandby | BeforeSession;  // 0x81000019
+constexpr quint32 GalleryShares =
+    GalleryShare | GallerySlideshowShare | GalleryGifShare | GalleryVideoShare;  // 0x101C0000
+constexpr quint32 ReadyStandbyBefore = ThreeReadyStandby | BeforeSession;        // 0x81000019
 
 struct Rows {
     QList<TouchscreenActionRow> rows;
@@ -34,7 +35,9 @@ struct Rows {
 void addMenu(Rows& t, int menu, quint32 mask) {
     const QString m = QString::number(menu);
     auto name = [&](const char* rest) { return QStringLiteral("menu") + m + QString::fromUtf8(rest); };
-    auto desc = [&](const char* rest) { return QStringLiteral("Menu ") + m + QStringLiteral(": ") + QString::fromUtf8(rest); };
+    auto desc = [&](const char* rest) {
+        return QStringLiteral("Menu ") + m + QStringLiteral(": ") + QString::fromUtf8(rest);
+    };
     auto add = [&](const QString& n, const QString& d, quint32 k) { t.rows.append({n, d, k, 0}); };
     add(name("Open"), QStringLiteral("Display menu %1 screen").arg(menu), ThreeReady);
     add(name("OpenPhoto"), QStringLiteral("Display menu %1 screen from stills ready screen").arg(menu), Ready);
@@ -53,20 +56,15 @@ void addMenu(Rows& t, int menu, quint32 mask) {
         {"ComicStyle", "comic style"},
     };
     for (const auto& s : simple) add(name(s.name), desc(s.description), mask);
-    for (int i = 1; i <= 6; ++i)
-        add(name("Filter%1Style").arg(i), desc("filter %1 style").arg(i), mask);
+    for (int i = 1; i <= 6; ++i) add(name("Filter%1Style").arg(i), desc("filter %1 style").arg(i), mask);
     const struct {
         const char* name;
         const char* description;
     } mirror[] = {
-        {"MirrorOff", "disable mirror style"},
-        {"MirrorLeftRight", "Left/right mirror style"},
-        {"MirrorTopBottom", "Top/bottom mirror style"},
-        {"SwapTopHalves", "Swap top half left/right mirror style"},
-        {"Mosaic2x2", "Mosaic 2x2 mirror style"},
-        {"SkinSmoothingOff", "disable skin smoothing"},
-        {"SkinSmoothingOn", "enable skin smoothing"},
-        {"VirtualPropOff", "Disable virtual props"},
+        {"MirrorOff", "disable mirror style"},          {"MirrorLeftRight", "Left/right mirror style"},
+        {"MirrorTopBottom", "Top/bottom mirror style"}, {"SwapTopHalves", "Swap top half left/right mirror style"},
+        {"Mosaic2x2", "Mosaic 2x2 mirror style"},       {"SkinSmoothingOff", "disable skin smoothing"},
+        {"SkinSmoothingOn", "enable skin smoothing"},   {"VirtualPropOff", "Disable virtual props"},
     };
     for (const auto& s : mirror) add(name(s.name), desc(s.description), mask);
     for (int i = 1; i <= 10; ++i) add(name("VirtualProp%1").arg(i), desc("Select virtual prop %1").arg(i), mask);
@@ -251,9 +249,10 @@ QList<TouchscreenActionRow> buildActionTable() {
     t.family("uuidEventString%1", "Set event string %1 to UUID", 1, 5, ThreeReady);
     t.add("sessionStartNow", "Start photo booth session now", BeforeSession);
     t.add("sessionExtra10Mins", "Run session for another 10 minutes", 0, SessionEndFlag);
-    t.add("exitFromBeforeAfterSession", "Exit photo booth mode from before/after session screens", BeforeSession, SessionEndFlag);
-    t.add("exit", "Exit photo booth mode from standby or ready screens or before/after session screens", ReadyStandbyBefore,
+    t.add("exitFromBeforeAfterSession", "Exit photo booth mode from before/after session screens", BeforeSession,
           SessionEndFlag);
+    t.add("exit", "Exit photo booth mode from standby or ready screens or before/after session screens",
+          ReadyStandbyBefore, SessionEndFlag);
     t.add("exitFromReady", "Exit photo booth mode from ready screens", ThreeReady);
     t.add("exitFromStandby", "Exit photo booth mode from standby screen", Standby);
     t.add("galleryExit", "Exit gallery screen", Gallery);
@@ -266,7 +265,8 @@ QList<TouchscreenActionRow> buildActionTable() {
     t.add("gallerySlideshowEmail", "Email slideshow GIF/MP4 from gallery share screen", GallerySlideshowShare);
     t.add("gallerySlideshowText", "Text slideshow GIF/MP4 or GIF from gallery share screen", GallerySlideshowShare);
     t.add("gallerySlideshowAirDrop", "Share slideshow via AirDrop from gallery share screen", GallerySlideshowShare);
-    t.add("gallerySlideshowExit", "Exit gallery slideshow share screen and return to gallery screen", GallerySlideshowShare);
+    t.add("gallerySlideshowExit", "Exit gallery slideshow share screen and return to gallery screen",
+          GallerySlideshowShare);
     t.add("galleryGifEmail", "Email GIF/MP4 from gallery share screen", GalleryGifShare);
     t.add("galleryGifText", "Text GIF/MP4 or GIF from gallery share screen", GalleryGifShare);
     t.add("galleryGifAirDrop", "Share GIF/MP4 via AirDrop from gallery share screen", GalleryGifShare);
@@ -313,21 +313,26 @@ struct Screens {
         add(QString::fromUtf8(prefix), QString::fromUtf8(description), bit, flags);
     }
     void family(const char* prefix, const char* description, int first, int last, quint32 bit) {
-        for (int n = first; n <= last; ++n) add(QString::fromUtf8(prefix).arg(n), QString::fromUtf8(description).arg(n), bit);
+        for (int n = first; n <= last; ++n)
+            add(QString::fromUtf8(prefix).arg(n), QString::fromUtf8(description).arg(n), bit);
     }
     // The six ready screens of every live-view style in one mode ("photo mode", "burst GIF mode").
     void styles(const QString& prefix, const QString& mode, quint32 bit) {
-        const char* const styleNames[] = {"normal", "monochrome", "sepia", "comic", "filter1",
-                                          "filter2", "filter3", "filter4", "filter5", "filter6"};
-        const QString lead = QStringLiteral("ready screen displayed in ") + mode + QStringLiteral(" when style is set ");
+        const char* const styleNames[] = {"normal",  "monochrome", "sepia",   "comic",   "filter1",
+                                          "filter2", "filter3",    "filter4", "filter5", "filter6"};
+        const QString lead =
+            QStringLiteral("ready screen displayed in ") + mode + QStringLiteral(" when style is set ");
         for (const char* s : styleNames) {
             const QString style = QString::fromUtf8(s);
             const QString shown = style == QLatin1String("normal") ? QStringLiteral("color") : style;
             const QString plain = style == QLatin1String("normal") ? QStringLiteral("normal color") : style;
             const QString p = prefix + style;
-            add(p + QStringLiteral("+mirrorLeftRight"), lead + QStringLiteral("to ") + shown + QStringLiteral(" + mirror left/right"), bit);
-            add(p + QStringLiteral("+mirrorTopBottom"), lead + QStringLiteral("to ") + shown + QStringLiteral(" + mirror top/bottom"), bit);
-            add(p + QStringLiteral("+swapTopHalves"), lead + QStringLiteral("to ") + shown + QStringLiteral(" + swap top halves"), bit);
+            add(p + QStringLiteral("+mirrorLeftRight"),
+                lead + QStringLiteral("to ") + shown + QStringLiteral(" + mirror left/right"), bit);
+            add(p + QStringLiteral("+mirrorTopBottom"),
+                lead + QStringLiteral("to ") + shown + QStringLiteral(" + mirror top/bottom"), bit);
+            add(p + QStringLiteral("+swapTopHalves"),
+                lead + QStringLiteral("to ") + shown + QStringLiteral(" + swap top halves"), bit);
             add(p + QStringLiteral("+mosaic2x2"), lead + shown + QStringLiteral(" + 2x2 mosaic mirror"), bit);
             add(p + QStringLiteral("+off"), lead + shown + QStringLiteral(" with no mirroring"), bit);
             add(p, lead + QStringLiteral("to ") + plain, bit);
@@ -348,9 +353,13 @@ QList<ScreenCatalogueRow> buildScreenCatalogue() {
     t.add("ready", "default ready screen displayed in photo mode", Ready);
     t.add("power_saving", "screen displayed in power saving mode", PowerSaving);
     t.family("%1", "countdown screen for photo %1", 1, 10, Countdown);
-    t.add("default_background", "default background image for screens which don't have a specific JPEG screen image", 0);
+    t.add("default_background", "default background image for screens which don't have a specific JPEG screen image",
+          0);
     t.add("taking", "screen displayed when taking each photo", 0);
-    t.add("af_abort", "screen displayed before returning to the ready screen when the external camera fails to focus multiple times", 0);
+    t.add(
+        "af_abort",
+        "screen displayed before returning to the ready screen when the external camera fails to focus multiple times",
+        0);
     t.add("af_error", "screen displayed when external camera is unable to focus when taking a photo", 0);
     t.add("preview_error", "screen displayed when there is an error postprocessing a photo ", 0);
     t.add("preview", "screen displayed when showing a preview of the photo just taken", Preview);
@@ -362,21 +371,26 @@ QList<ScreenCatalogueRow> buildScreenCatalogue() {
     t.add("before_session", "screen displayed before a timed session starts", BeforeSession);
     t.add("after_session", "screen displayed after a timed session has ended", 0, SessionEndFlag);
     t.styles(QStringLiteral("gif_ready_"), QStringLiteral("burst GIF mode"), GifReady);
-    t.family("gif_ready_rdy%1", "ready screen displayed in burst GIF mode when ready screen string set to rdy%1", 1, 10, GifReady);
+    t.family("gif_ready_rdy%1", "ready screen displayed in burst GIF mode when ready screen string set to rdy%1", 1, 10,
+             GifReady);
     t.add("gif_ready_overlay_qr", "ready screen displayed in busr GIF mode after a QR code has been scanned", GifReady);
     t.add("gif_ready", "default ready screen displayed in burst GIF mode", GifReady);
     for (int m = 1; m <= 4; ++m) {
         const quint32 bit = Menu1 << (m - 1);
-        t.add(QStringLiteral("menu%1_selected").arg(m), QStringLiteral("menu %1 screen with selected options").arg(m), bit);
+        t.add(QStringLiteral("menu%1_selected").arg(m), QStringLiteral("menu %1 screen with selected options").arg(m),
+              bit);
         t.add(QStringLiteral("menu%1").arg(m), QStringLiteral("menu %1 screen with no options selected").arg(m), bit);
     }
     t.add("gif_countdown", "screen displayed during the countdown before capturing a burst GIF", Countdown);
     t.add("gif_capture", "screen displayed during burst GIF capture", 0);
     t.add("gif_processing", "screen displayed when preparing the burst GIF", 0);
-    t.add("gif_playback", "screen displayed when showing a preview of the burst GIF that has just been captured", GifPlayback);
+    t.add("gif_playback", "screen displayed when showing a preview of the burst GIF that has just been captured",
+          GifPlayback);
     t.add("gif_share", "sharing screen in burst GIF mode", GifShare);
-    t.family("video_ready_rdy%1", "ready screen displayed in video mode when ready screen string set to rdy%1", 1, 10, VideoReady);
-    t.add("video_ready_overlay_qr", "ready screen displayed in video mode after a QR code has been scanned", VideoReady);
+    t.family("video_ready_rdy%1", "ready screen displayed in video mode when ready screen string set to rdy%1", 1, 10,
+             VideoReady);
+    t.add("video_ready_overlay_qr", "ready screen displayed in video mode after a QR code has been scanned",
+          VideoReady);
     t.add("video_ready", "ready screen displayed in video mode", VideoReady);
     t.add("video_countdown", "screen displayed during the countdown before capturing a video", Countdown);
     t.add("video_capture", "screen displayed during video capture", VideoCapture);
@@ -396,8 +410,10 @@ QList<ScreenCatalogueRow> buildScreenCatalogue() {
     t.add("keyboard_sync_background", "background for sync code keyboard", 0);
     t.add("keyboard_sync", "keyboard for entering a code before updating an event", Keyboard);
     for (int n = 1; n <= 10; ++n) {
-        t.add(QStringLiteral("survey%1_keyboard_background").arg(n), QStringLiteral("background for survey screen #%1 keyboard").arg(n), 0);
-        t.add(QStringLiteral("survey%1_keyboard").arg(n), QStringLiteral("keyboard for survey screen #%1").arg(n), Keyboard);
+        t.add(QStringLiteral("survey%1_keyboard_background").arg(n),
+              QStringLiteral("background for survey screen #%1 keyboard").arg(n), 0);
+        t.add(QStringLiteral("survey%1_keyboard").arg(n), QStringLiteral("keyboard for survey screen #%1").arg(n),
+              Keyboard);
     }
     t.add("invalid_email_address", "screen displayed when an invalid email address has been entered", 0);
     t.add("invalid_phone_number", "screen displayed when an invalid phone number has been entered", 0);
@@ -411,19 +427,29 @@ QList<ScreenCatalogueRow> buildScreenCatalogue() {
     t.add("gallery_video_share", "gallery share screen for videos", GalleryVideoShare);
     for (const char* medium : {"email", "text", "print"}) {
         const QString m = QString::fromUtf8(medium);
-        const QString what = m == QLatin1String("email") ? QStringLiteral("send an email")
+        const QString what = m == QLatin1String("email")  ? QStringLiteral("send an email")
                              : m == QLatin1String("text") ? QStringLiteral("send a text")
                                                           : QStringLiteral("print a photo");
-        t.add(m + QStringLiteral("_payment_accepted"), QStringLiteral("screen displayed when %1 payment has been accepted").arg(m), 0);
-        t.add(m + QStringLiteral("_payment_cancelled"), QStringLiteral("screen displayed when %1 payment failed or was cancelled").arg(m), 0);
-        t.add(m + QStringLiteral("_payment"), QStringLiteral("screen displayed when waiting for payment to ") + what, Payment);
+        t.add(m + QStringLiteral("_payment_accepted"),
+              QStringLiteral("screen displayed when %1 payment has been accepted").arg(m), 0);
+        t.add(m + QStringLiteral("_payment_cancelled"),
+              QStringLiteral("screen displayed when %1 payment failed or was cancelled").arg(m), 0);
+        t.add(m + QStringLiteral("_payment"), QStringLiteral("screen displayed when waiting for payment to ") + what,
+              Payment);
     }
     t.add("age_error", "error screen displayed when age gate text field contains an invalid date", 0);
-    t.add("age_too_young", "error screen displayed when age gate text field  has a date of birth which is too young", 0);
-    t.add("invalid_email_address", "error screen displayed when an invalid email address has been entered in a text field", 0);
-    t.add("invalid_phone_number", "error screen displayed when an invalid phone number has been entered in a text field", 0);
-    t.add("mandatory_text_missing", "error screen displayed when no text has been entered in a mandatory text field", 0);
-    t.add("regex_failed", "error screen displayed when the text entered in a text field does not match the regular expression validation", 0);
+    t.add("age_too_young", "error screen displayed when age gate text field  has a date of birth which is too young",
+          0);
+    t.add("invalid_email_address",
+          "error screen displayed when an invalid email address has been entered in a text field", 0);
+    t.add("invalid_phone_number",
+          "error screen displayed when an invalid phone number has been entered in a text field", 0);
+    t.add("mandatory_text_missing", "error screen displayed when no text has been entered in a mandatory text field",
+          0);
+    t.add(
+        "regex_failed",
+        "error screen displayed when the text entered in a text field does not match the regular expression validation",
+        0);
     t.add("mandatory_checkbox", "error screen displayed when a mandatory checkbox has not been selected", 0);
     t.add("mandatory_radiobtn", "error screen displayed when a mandatory radio button has not been selected", 0);
     return t.rows;

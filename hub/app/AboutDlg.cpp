@@ -9,9 +9,7 @@ QString aboutVersionText(const QString& programVersion, const QString& buildDate
     return AboutBoxVersionText(kHubTitle, programVersion, buildDate);
 }
 
-QString aboutNoticeText(const QString& buildYear) {
-    return AboutBoxNoticeText(buildYear);
-}
+QString aboutNoticeText(const QString& buildYear) { return AboutBoxNoticeText(buildYear); }
 
 CAboutDlg::CAboutDlg(const QString& programVersion, QWidget* parent)
     : CAboutBox(kHubTitle, programVersion, GetBuildDate(), parent) {}

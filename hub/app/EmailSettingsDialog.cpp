@@ -228,15 +228,16 @@ void CEmailSettingsDialog::OnSendTestEmail() {
     if (testRunning_ || !readControls()) return;
     const bool gmail = IsGmailHost(host);
     if (!passFieldChecks(this, {
-            {host.isEmpty(), "Please enter the name of the email host", hostEdit},
-            {!gmail && username.isEmpty(), "Please enter the username", usernameEdit},
-            {!gmail && password.isEmpty(), "Please enter the password", passwordEdit},
-            {fromAddress.isEmpty(), "Please enter the email address", fromEdit},
-            {!IsValidEmailAddress(fromAddress), "Please enter a valid email address", fromEdit},
-            {testAddress.isEmpty(), "Please enter the email address to send the test email to", testAddressEdit},
-            {!IsValidEmailAddress(testAddress), "Please enter a valid email address to send the email to",
-             testAddressEdit},
-        }))
+                                   {host.isEmpty(), "Please enter the name of the email host", hostEdit},
+                                   {!gmail && username.isEmpty(), "Please enter the username", usernameEdit},
+                                   {!gmail && password.isEmpty(), "Please enter the password", passwordEdit},
+                                   {fromAddress.isEmpty(), "Please enter the email address", fromEdit},
+                                   {!IsValidEmailAddress(fromAddress), "Please enter a valid email address", fromEdit},
+                                   {testAddress.isEmpty(), "Please enter the email address to send the test email to",
+                                    testAddressEdit},
+                                   {!IsValidEmailAddress(testAddress),
+                                    "Please enter a valid email address to send the email to", testAddressEdit},
+                               }))
         return;
     progressList->clear();
     finishTestEmail();  // a finished thread is joined

@@ -12,8 +12,8 @@
 #include <QString>
 #include <QTimer>
 #include <atomic>
-#include <future>
 #include <functional>
+#include <future>
 
 namespace tamsel::hub {
 
@@ -41,7 +41,8 @@ void SendTestEmailNow(const TestEmailValues& values, const MailServiceSettings& 
 class CEmailSettingsDialog : public QDialog, public DialogButtons {
     Q_OBJECT
 public:
-    explicit CEmailSettingsDialog(QWidget* parent = nullptr, MailServiceSettings service = MailServiceSettings::fromStore());
+    explicit CEmailSettingsDialog(QWidget* parent = nullptr,
+                                  MailServiceSettings service = MailServiceSettings::fromStore());
     ~CEmailSettingsDialog() override;  // waits for a test email under way (it is cancelled)
 
     // Members, filled by the opener before exec() and read after OK.

@@ -26,10 +26,11 @@ CEventInfoDialog::CEventInfoDialog(QWidget* parent) : QDialog(parent) {
     printCounterEdit = new QLineEdit(this);
     form->addRow(QStringLiteral("Print counter:"), printCounterEdit);
     layout->addLayout(form);
-    auto* note = new QLabel(QStringLiteral("The event info can be accessed using the tokens {eventName} and {eventString1} "
-                                           "to {eventString5}. This information can also be shared with other "
-                                           "applications via the Windows registry."),
-                            this);
+    auto* note =
+        new QLabel(QStringLiteral("The event info can be accessed using the tokens {eventName} and {eventString1} "
+                                  "to {eventString5}. This information can also be shared with other "
+                                  "applications via the Windows registry."),
+                   this);
     note->setWordWrap(true);
     layout->addWidget(note);
     DialogButtons::operator=(addDialogButtons(this, layout, kEventInfoHelpUrl));

@@ -17,8 +17,10 @@
 namespace tamsel::hub {
 
 PortCheckResult checkPorts(int txPort, int rxPort, int syncPort) {
-    if (txPort == rxPort) return {QStringLiteral("The broadcast and status ports must be different"), PortField::Broadcast};
-    if (txPort == syncPort) return {QStringLiteral("The broadcast and sync ports must be different"), PortField::Broadcast};
+    if (txPort == rxPort)
+        return {QStringLiteral("The broadcast and status ports must be different"), PortField::Broadcast};
+    if (txPort == syncPort)
+        return {QStringLiteral("The broadcast and sync ports must be different"), PortField::Broadcast};
     if (rxPort == syncPort) return {QStringLiteral("The sync and status ports must be different"), PortField::Status};
     return {};
 }
@@ -76,9 +78,10 @@ CPreferencesDialog::CPreferencesDialog(QWidget* parent) : QDialog(parent) {
         "{ipadName} and {ipadId} give the iPad's name and id with letters, digits, blanks, \".\", \"-\" and \"_\" "
         "only (anything else becomes \"_\"); the stored file's path follows the command as \"$1\"."));
 
-    auto* note = new QLabel(QStringLiteral("Please update your firewall settings to allow UDP out on the broadcast port, "
-                                           "UDP in on the status port and TCP in on the sync port."),
-                            this);
+    auto* note =
+        new QLabel(QStringLiteral("Please update your firewall settings to allow UDP out on the broadcast port, "
+                                  "UDP in on the status port and TCP in on the sync port."),
+                   this);
     note->setWordWrap(true);
     layout->addWidget(note);
     // What the settings store does with values that were edited outside this dialog.
@@ -144,9 +147,11 @@ bool CPreferencesDialog::readControls() {
 }
 
 void CPreferencesDialog::applyEnablingRule() {
-    for (QWidget* w : std::initializer_list<QWidget*>{serverNameEdit, passwordEdit, txPortEdit, rxPortEdit, syncPortEdit})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{serverNameEdit, passwordEdit, txPortEdit, rxPortEdit, syncPortEdit})
         w->setEnabled(enableSyncService);
-    for (QWidget* w : std::initializer_list<QWidget*>{resizeToFitCheck, autoBleedCheck, suppressCheck, separateDocsCheck})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{resizeToFitCheck, autoBleedCheck, suppressCheck, separateDocsCheck})
         w->setEnabled(print);
     emailSettingsButton->setEnabled(sendEmails);
     textSettingsButton->setEnabled(sendTexts);

@@ -36,7 +36,10 @@ bool runStandardPrintSetup(QWidget* parent, QPrinter& printer) {
 
 CPrinterSetupDialog::CPrinterSetupDialog(std::shared_ptr<CHubPrinters> printers, std::shared_ptr<PrintDevice> device,
                                          QWidget* parent)
-    : QDialog(parent), runPrintSetup(runStandardPrintSetup), printers_(std::move(printers)), device_(std::move(device)) {
+    : QDialog(parent),
+      runPrintSetup(runStandardPrintSetup),
+      printers_(std::move(printers)),
+      device_(std::move(device)) {
     setWindowTitle(QStringLiteral("Printer Setup"));
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
@@ -61,10 +64,11 @@ CPrinterSetupDialog::CPrinterSetupDialog(std::shared_ptr<CHubPrinters> printers,
     }
     grid->setColumnMinimumWidth(1, 4 * fontMetrics().averageCharWidth());
     layout->addLayout(grid);
-    auto* note = new QLabel(QStringLiteral(
-        "Enter a prefix or regular expression in the filters to select printer 2 or printer 3 when printing. If the "
-        "printer id for the file to be printed matches the filter it will be printed using that printer otherwise it "
-        "will use the default printer."),
+    auto* note = new QLabel(QStringLiteral("Enter a prefix or regular expression in the filters to select printer 2 or "
+                                           "printer 3 when printing. If the "
+                                           "printer id for the file to be printed matches the filter it will be "
+                                           "printed using that printer otherwise it "
+                                           "will use the default printer."),
                             this);
     note->setWordWrap(true);
     layout->addWidget(note);

@@ -39,8 +39,9 @@ CPurgeSettingsDialog::CPurgeSettingsDialog(QWidget* parent) : QDialog(parent) {
     baseDir_->setObjectName(QStringLiteral("baseDirEdit"));
     grid->addWidget(baseDir_, 1, 1, 1, 2);
     layout->addLayout(grid);
-    auto* range = new QLabel(QStringLiteral("The maximum age is 1 to 1000 hours; a stored age below 1 hour is "
-                                            "replaced by 24 hours."));
+    auto* range =
+        new QLabel(QStringLiteral("The maximum age is 1 to 1000 hours; a stored age below 1 hour is "
+                                  "replaced by 24 hours."));
     range->setObjectName(QStringLiteral("rangeNote"));
     range->setWordWrap(true);
     layout->addWidget(range);

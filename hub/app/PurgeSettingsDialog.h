@@ -20,7 +20,7 @@ public:
     int purgeAgeInHours = 24;
     QString purgeBaseDir;
 
-    int exec() override;   // shows the members
+    int exec() override;     // shows the members
     void accept() override;  // reads and checks the controls; an age outside 1..1000 keeps it open
 
     // Controls (tests).

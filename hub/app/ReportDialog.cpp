@@ -153,13 +153,9 @@ void CReportDialog::fitTabStops(const QString& text) {
     resultsBox->document()->setDefaultTextOption(option);
 }
 
-void CReportDialog::takeControls() {
-    folder = folderEdit->text();
-}
+void CReportDialog::takeControls() { folder = folderEdit->text(); }
 
-void CReportDialog::showMembers() {
-    folderEdit->setText(folder);
-}
+void CReportDialog::showMembers() { folderEdit->setText(folder); }
 
 void CReportDialog::showEvent(QShowEvent* event) {
     // The opener sets the members after construction; they reach the controls when it shows.
@@ -273,9 +269,7 @@ void CReportDialog::OnCancelButton() {
     cancelButton->setEnabled(false);
 }
 
-void CReportDialog::reject() {
-    OnCancelButton();
-}
+void CReportDialog::reject() { OnCancelButton(); }
 
 void CReportDialog::BrowseReportFolder() {
     takeControls();

@@ -14,15 +14,15 @@
 #pragma once
 
 #include "common/ui/WidgetForwards.h"
-#include "platform/LogSink.h"
 #include "hub/reports/ReportScan.h"
+#include "platform/LogSink.h"
 
 #include <QDialog>
 #include <QString>
 #include <atomic>
 #include <functional>
-#include <memory>
 #include <future>
+#include <memory>
 
 class QTimer;
 

@@ -14,9 +14,7 @@ CSharingLogsDialog::CSharingLogsDialog(QWidget* parent) : CReportDialog(QStringL
     setTableTabStops();
 }
 
-std::unique_ptr<ReportJob> CSharingLogsDialog::makeJob() {
-    return std::make_unique<SharingLogsReport>();
-}
+std::unique_ptr<ReportJob> CSharingLogsDialog::makeJob() { return std::make_unique<SharingLogsReport>(); }
 
 CStatsDialog::CStatsDialog(QWidget* parent) : CReportDialog(QStringLiteral("Statistics"), parent) {
     setTableTabStops();
@@ -35,9 +33,7 @@ CSurveyDialog::CSurveyDialog(QWidget* parent) : CReportDialog(QStringLiteral("Su
     connect(includeQrCheck, &QCheckBox::clicked, this, &CSurveyDialog::OnIncludeQrStrings);
 }
 
-void CSurveyDialog::OnIncludeQrStrings() {
-    takeControls();
-}
+void CSurveyDialog::OnIncludeQrStrings() { takeControls(); }
 
 void CSurveyDialog::takeControls() {
     CReportDialog::takeControls();

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "common/ui/WidgetForwards.h"
-#include "platform/LogSink.h"
 #include "hub/app/ReportDialog.h"
+#include "platform/LogSink.h"
 
 #include <QDateTime>
 #include <functional>

@@ -46,13 +46,9 @@ void CStatusLogSettingsDialog::controlFields(F f) {
     f(pathEdit, statusLogPath);
 }
 
-void CStatusLogSettingsDialog::showMembers() {
-    controlFields(ShowInControl{});
-}
+void CStatusLogSettingsDialog::showMembers() { controlFields(ShowInControl{}); }
 
-void CStatusLogSettingsDialog::readControls() {
-    controlFields(ReadFromControl{});
-}
+void CStatusLogSettingsDialog::readControls() { controlFields(ReadFromControl{}); }
 
 int CStatusLogSettingsDialog::exec() {
     showMembers();

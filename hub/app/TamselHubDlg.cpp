@@ -1,16 +1,15 @@
 #include "hub/app/TamselHubDlg.h"
 
 #include "common/Cipher.h"
-#include "common/ProgramVersionText.h"
 #include "common/EventInfo.h"
-#include "common/Tokens.h"
 #include "common/JobPool.h"
+#include "common/ProgramVersionText.h"
+#include "common/Tokens.h"
 #include "common/ui/EditInDialog.h"
 #include "common/ui/ProgramIcon.h"
 #include "common/ui/WindowHints.h"
 #include "hub/app/AboutDlg.h"
 #include "hub/app/EmailSettingsDialog.h"
-#include "hub/service/HubService.h"
 #include "hub/app/EventInfoDialog.h"
 #include "hub/app/PreferencesDialog.h"
 #include "hub/app/PrinterSetupDialog.h"
@@ -25,6 +24,7 @@
 #include "hub/print/PrintThread.h"
 #include "hub/server/PurgeWorker.h"
 #include "hub/server/UploadServer.h"
+#include "hub/service/HubService.h"
 #include "hub/sharing/SendingThread.h"
 #include "hub/text/TextSender.h"
 #include "platform/InstanceLock.h"
@@ -48,13 +48,9 @@
 
 namespace tamsel::hub {
 
-bool waitForStoppingWorkers(int timeoutMs) {
-    return JobPool::shared().waitIdle(timeoutMs);
-}
+bool waitForStoppingWorkers(int timeoutMs) { return JobPool::shared().waitIdle(timeoutMs); }
 
-std::unique_ptr<QLockFile> acquireHubInstanceLock() {
-    return acquireInstanceLock(QStringLiteral("TamselHub"));
-}
+std::unique_ptr<QLockFile> acquireHubInstanceLock() { return acquireInstanceLock(QStringLiteral("TamselHub")); }
 
 CTamselHubDlg::CTamselHubDlg(QList<QHostAddress> broadcastAddresses, QWidget* parent)
     : QDialog(parent),
@@ -68,9 +64,7 @@ CTamselHubDlg::CTamselHubDlg(QList<QHostAddress> broadcastAddresses, QWidget* pa
     OnInitDialog();
 }
 
-CTamselHubDlg::~CTamselHubDlg() {
-    OnDestroy();
-}
+CTamselHubDlg::~CTamselHubDlg() { OnDestroy(); }
 
 void CTamselHubDlg::buildWidgets() {
     setWindowIcon(programIcon());
@@ -132,7 +126,8 @@ void CTamselHubDlg::buildMenu() {
     file->addSeparator();
     purgeSettingsAction =
         file->addAction(QStringLiteral("File purging settings..."), this, &CTamselHubDlg::OnFilePurgingSettings);
-    logStatusAction = file->addAction(QStringLiteral("Log status messages..."), this, &CTamselHubDlg::OnLogStatusMessages);
+    logStatusAction =
+        file->addAction(QStringLiteral("Log status messages..."), this, &CTamselHubDlg::OnLogStatusMessages);
     file->addSeparator();
     exitAction = file->addAction(QStringLiteral("E&xit"), this, &CTamselHubDlg::OnExit);
     QMenu* tools = menuBar->addMenu(QStringLiteral("&Tools"));
@@ -142,8 +137,8 @@ void CTamselHubDlg::buildMenu() {
     QMenu* help = menuBar->addMenu(QStringLiteral("&Help"));
     helpAction = help->addAction(QStringLiteral("View help online"), this, &CTamselHubDlg::OnViewHelp);
     help->addSeparator();
-    aboutAction = help->addAction(QStringLiteral("&About ") + kHubTitle + QStringLiteral("..."), this,
-                                  &CTamselHubDlg::OnAbout);
+    aboutAction =
+        help->addAction(QStringLiteral("&About ") + kHubTitle + QStringLiteral("..."), this, &CTamselHubDlg::OnAbout);
 }
 
 void CTamselHubDlg::OnInitDialog() {
@@ -259,9 +254,7 @@ void CTamselHubDlg::UpdateSendingState() {
     sendingLabel->setText(s.labelText);
 }
 
-void CTamselHubDlg::LayoutControls() {
-    deviceList->setVisible(settings.enableSyncService);
-}
+void CTamselHubDlg::LayoutControls() { deviceList->setVisible(settings.enableSyncService); }
 
 void CTamselHubDlg::OnStartStopSending() {
     toggleSending(settings.sendEmails, settings.sendTexts, sendingActive);
@@ -403,13 +396,9 @@ void CTamselHubDlg::OnStats() {
     RunStatsDialog(this, settings.statsDir, [this](const QString& t) { LogMessage(t); });
 }
 
-void CTamselHubDlg::OnExit() {
-    done(QDialog::Accepted);
-}
+void CTamselHubDlg::OnExit() { done(QDialog::Accepted); }
 
-void CTamselHubDlg::OnViewHelp() {
-    openInBrowser(kHubHelpUrl);
-}
+void CTamselHubDlg::OnViewHelp() { openInBrowser(kHubHelpUrl); }
 
 void CTamselHubDlg::OnAbout() {
     CAboutDlg dlg(programVersion, this);
@@ -426,49 +415,27 @@ void CTamselHubDlg::appendLogLines(const QStringList& lines) {
     logList->setCurrentRow(logList->count() - 1);
 }
 
-void CTamselHubDlg::setTitle(const QString& title) {
-    setWindowTitle(title);
-}
+void CTamselHubDlg::setTitle(const QString& title) { setWindowTitle(title); }
 
-QString CTamselHubDlg::statusLine() const {
-    return statusLineWidget->text();
-}
+QString CTamselHubDlg::statusLine() const { return statusLineWidget->text(); }
 
-void CTamselHubDlg::setStatusLine(const QString& text) {
-    statusLineWidget->setText(text);
-}
+void CTamselHubDlg::setStatusLine(const QString& text) { statusLineWidget->setText(text); }
 
-QString CTamselHubDlg::devicesLabel() const {
-    return devicesLabelWidget->text();
-}
+QString CTamselHubDlg::devicesLabel() const { return devicesLabelWidget->text(); }
 
-void CTamselHubDlg::setDevicesLabel(const QString& text) {
-    devicesLabelWidget->setText(text);
-}
+void CTamselHubDlg::setDevicesLabel(const QString& text) { devicesLabelWidget->setText(text); }
 
-QString CTamselHubDlg::purgeLabel() const {
-    return purgeLabelWidget->text();
-}
+QString CTamselHubDlg::purgeLabel() const { return purgeLabelWidget->text(); }
 
-void CTamselHubDlg::setPurgeLabel(const QString& text) {
-    purgeLabelWidget->setText(text);
-}
+void CTamselHubDlg::setPurgeLabel(const QString& text) { purgeLabelWidget->setText(text); }
 
-int CTamselHubDlg::columnCount() const {
-    return deviceList->columnCount();
-}
+int CTamselHubDlg::columnCount() const { return deviceList->columnCount(); }
 
-int CTamselHubDlg::columnWidth(int column) const {
-    return deviceList->columnWidth(column);
-}
+int CTamselHubDlg::columnWidth(int column) const { return deviceList->columnWidth(column); }
 
-void CTamselHubDlg::setColumnWidth(int column, int width) {
-    deviceList->setColumnWidth(column, width);
-}
+void CTamselHubDlg::setColumnWidth(int column, int width) { deviceList->setColumnWidth(column, width); }
 
-int CTamselHubDlg::rowCount() const {
-    return deviceList->topLevelItemCount();
-}
+int CTamselHubDlg::rowCount() const { return deviceList->topLevelItemCount(); }
 
 QString CTamselHubDlg::cell(int row, int column) const {
     QTreeWidgetItem* item = deviceList->topLevelItem(row);
@@ -479,12 +446,8 @@ void CTamselHubDlg::setCell(int row, int column, const QString& text) {
     if (QTreeWidgetItem* item = deviceList->topLevelItem(row)) item->setText(column, text);
 }
 
-void CTamselHubDlg::insertRow(int row) {
-    deviceList->insertTopLevelItem(row, new QTreeWidgetItem);
-}
+void CTamselHubDlg::insertRow(int row) { deviceList->insertTopLevelItem(row, new QTreeWidgetItem); }
 
-void CTamselHubDlg::removeRow(int row) {
-    delete deviceList->takeTopLevelItem(row);
-}
+void CTamselHubDlg::removeRow(int row) { delete deviceList->takeTopLevelItem(row); }
 
 }  // namespace tamsel::hub

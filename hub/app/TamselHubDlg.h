@@ -5,11 +5,10 @@
 #pragma once
 
 #include "common/ui/WidgetForwards.h"
-#include "hub/service/HubService.h"
 #include "hub/core/HubSettings.h"
+#include "hub/service/HubService.h"
 #include "hub/service/HubState.h"
 #include "hub/service/HubTimer.h"
-#include "hub/core/HubSettings.h"
 
 #include <QDialog>
 #include <QHostAddress>

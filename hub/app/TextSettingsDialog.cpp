@@ -70,13 +70,9 @@ void CTextSettingsDialog::controlFields(F f) {
     f(folderEdit, folder);
 }
 
-void CTextSettingsDialog::showMembers() {
-    controlFields(ShowInControl{});
-}
+void CTextSettingsDialog::showMembers() { controlFields(ShowInControl{}); }
 
-void CTextSettingsDialog::readControls() {
-    controlFields(ReadFromControl{});
-}
+void CTextSettingsDialog::readControls() { controlFields(ReadFromControl{}); }
 
 int CTextSettingsDialog::exec() {
     showMembers();
@@ -87,15 +83,16 @@ void CTextSettingsDialog::accept() {
     readControls();
     const QString phone = phoneNumber.trimmed();
     const QString prefix = countryPrefix.trimmed();
-    if (!passFieldChecks(this, {
-            {phone.isEmpty(), "Please enter the Twilio messaging phone number", phoneEdit},
-            {!IsInternationalPhoneNumber(phone), "The Twilio messaging phone number must be in the form +12345678",
-             phoneEdit},
-            {accountSid.trimmed().isEmpty(), "Please enter the Twilio AccountSID", sidEdit},
-            {authToken.trimmed().isEmpty(), "Please enter the Twilio AuthToken", tokenEdit},
-            {prefix.isEmpty(), "Please enter the country prefix", prefixEdit},
-            {!IsInternationalPhoneNumber(prefix), "The country must be in the form +1 or +12", prefixEdit},
-        }))
+    if (!passFieldChecks(
+            this, {
+                      {phone.isEmpty(), "Please enter the Twilio messaging phone number", phoneEdit},
+                      {!IsInternationalPhoneNumber(phone),
+                       "The Twilio messaging phone number must be in the form +12345678", phoneEdit},
+                      {accountSid.trimmed().isEmpty(), "Please enter the Twilio AccountSID", sidEdit},
+                      {authToken.trimmed().isEmpty(), "Please enter the Twilio AuthToken", tokenEdit},
+                      {prefix.isEmpty(), "Please enter the country prefix", prefixEdit},
+                      {!IsInternationalPhoneNumber(prefix), "The country must be in the form +1 or +12", prefixEdit},
+                  }))
         return;
     // The values go back as typed.
     QDialog::accept();

@@ -15,7 +15,8 @@ SendingState sendingStateFor(bool sendEmails, bool sendTexts, bool& sendingActiv
     }
     if (sendingActive) {
         if (sendEmails && sendTexts)
-            return {QStringLiteral("Stop email/text"), QStringLiteral("Scanning for emails and texts to send..."), true};
+            return {QStringLiteral("Stop email/text"), QStringLiteral("Scanning for emails and texts to send..."),
+                    true};
         if (sendTexts) return {QStringLiteral("Stop texts"), QStringLiteral("Scanning for texts to send..."), true};
         return {QStringLiteral("Stop emails"), QStringLiteral("Scanning for emails to send..."), true};
     }

@@ -51,7 +51,8 @@ namespace tamsel::hub {
 inline const QString kHubHelpUrl = QStringLiteral("https://help.tamselsystems.com/hub");
 inline const QString kEventInfoHelpUrl = QStringLiteral("https://help.tamselsystems.com/hub/sharing-event-information");
 // The page of the Email Settings and Text Message Settings dialogs.
-inline const QString kMessageSettingsHelpUrl = QStringLiteral("https://help.tamselsystems.com/hub/email-and-text-settings");
+inline const QString kMessageSettingsHelpUrl =
+    QStringLiteral("https://help.tamselsystems.com/hub/email-and-text-settings");
 
 // Opens an address in the user's browser. Tests install their own opener (nullptr restores
 // the desktop's); returns the previous one.

@@ -133,9 +133,7 @@ CHubSettings::CHubSettings()
       statsDir(documentsFolder()),
       surveyDir(documentsFolder()) {}
 
-QRect rectFromLtrb(int left, int top, int right, int bottom) {
-    return QRect(left, top, right - left, bottom - top);
-}
+QRect rectFromLtrb(int left, int top, int right, int bottom) { return QRect(left, top, right - left, bottom - top); }
 
 bool CHubSettings::load() {
     // The key is read only when it exists; opening it would create it.
@@ -145,9 +143,7 @@ bool CHubSettings::load() {
 
 void CHubSettings::loadFrom(const RegKey& key) { hubSettingsTable().read(key, *this); }
 
-bool CHubSettings::save() const {
-    return hubSettingsTable().writeKey(QString::fromLatin1(kHubSettingsKey), *this);
-}
+bool CHubSettings::save() const { return hubSettingsTable().writeKey(QString::fromLatin1(kHubSettingsKey), *this); }
 
 bool CHubSettings::saveTo(RegKey& key) const { return hubSettingsTable().write(key, *this); }
 

@@ -39,7 +39,7 @@ struct CHubSettings {
     int rxPort = 5501;
     int syncPort = 5502;
     int pingInterval = 5;
-    QString password;  // encrypted hex form, never plain
+    QString password;     // encrypted hex form, never plain
     QString downloadDir;  // tokens
     bool runCommandOnDownloadedFiles = false;
     QString cmdline;

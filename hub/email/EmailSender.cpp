@@ -96,8 +96,8 @@ OrFailure<MimeEmail> composeEmail(const EmailInfo& info, const QString& sender, 
             mail.addCc(recipients[i]);
     }
     const auto unreadable = [&path](const CAttachmentInfo& a) {
-        return SendFailure{QStringLiteral("Unable to read attachment ") + a.sentPath +
-                           QStringLiteral(", XML file: ") + path};
+        return SendFailure{QStringLiteral("Unable to read attachment ") + a.sentPath + QStringLiteral(", XML file: ") +
+                           path};
     };
     QString html = htmlBody(info);
     for (CAttachmentInfo& a : files) {
@@ -210,8 +210,7 @@ SendOutcome EmailSender::send(const QString& path, qint64 firstSight, qint64 now
     bool recorded = false;
     const auto recordSent = [&](const QDateTime& t) {
         recorded = true;
-        log(QStringLiteral("Sent email to ") + info.to.join(QStringLiteral(", ")) +
-            QStringLiteral(", path: ") + path);
+        log(QStringLiteral("Sent email to ") + info.to.join(QStringLiteral(", ")) + QStringLiteral(", path: ") + path);
         status_.write(doc, *sendStatus, path, QStringLiteral("sent"), t);
     };
     const OrFailure<Delivery> delivery =
@@ -224,8 +223,7 @@ SendOutcome EmailSender::send(const QString& path, qint64 firstSight, qint64 now
         return SendOutcome::Sent;
     }
     status_.write(doc, *sendStatus, path, QStringLiteral("error: ") + delivery->error, delivery->time);
-    return ended(
-        {delivery->error, delivery->transient ? SendOutcome::ServiceUnavailable : SendOutcome::Failed});
+    return ended({delivery->error, delivery->transient ? SendOutcome::ServiceUnavailable : SendOutcome::Failed});
 }
 
 // Refused: too many recipients, an address that is none (it could carry SMTP commands).
@@ -238,8 +236,8 @@ OrFailure<EmailSender::Envelope> EmailSender::checkEnvelope(const EmailInfo& inf
     for (const QString& value : stored) {
         const QString address = DecryptIfEncrypted(value);
         if (!isEnvelopeAddress(address))
-            return refusal(QStringLiteral("Invalid email address '") + printable(value) +
-                           QStringLiteral("' in ") + path);
+            return refusal(QStringLiteral("Invalid email address '") + printable(value) + QStringLiteral("' in ") +
+                           path);
         envelope.recipients << address;
     }
     // The account's own address unless the operator lets requests choose the sender.
@@ -264,8 +262,8 @@ OrFailure<QList<CAttachmentInfo>> EmailSender::checkAttachments(const QList<Requ
             return refusal(QStringLiteral("Attachment '") + file.text +
                            QStringLiteral("' lies outside the request's folder, XML file: ") + path);
         if (!QFileInfo(*source).isFile())
-            return SendFailure{QStringLiteral("Attachment '") + file.text +
-                               QStringLiteral("' not found, XML file: ") + path};
+            return SendFailure{QStringLiteral("Attachment '") + file.text + QStringLiteral("' not found, XML file: ") +
+                               path};
         if (!file.md5.isEmpty() && Md5HexOfFile(*source).compare(file.md5, Qt::CaseInsensitive) != 0)
             return digestMismatch(*source, path, firstSight, now);
         CAttachmentInfo a = file.info;
@@ -288,8 +286,7 @@ OrFailure<EmailSender::Delivery> EmailSender::deliverByGmail(const MimeEmail& ma
                                                              const QString& path) const {
     const TemporaryFile mimeFile(PrivateTempFolder() + QStringLiteral("/mail-") +
                                  QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".eml"));
-    if (QString why; !mail.writeMime(mimeFile.path(), &why))
-        return composingFailed(why, path);
+    if (QString why; !mail.writeMime(mimeFile.path(), &why)) return composingFailed(why, path);
     Delivery d;
     d.time = h_.now();
     const GmailSendResult r = gmailSend(mimeFile.path(), token, service_.gmail);
@@ -305,8 +302,7 @@ OrFailure<EmailSender::Delivery> EmailSender::deliverBySmtp(
     const MimeEmail& mail, const Envelope& envelope, const EmailConfig& cfg, const QString& path,
     const std::function<void(const QDateTime&)>& accepted) const {
     MimeStream message(mail);
-    if (QString why; !message.start(&why))
-        return composingFailed(why, path);
+    if (QString why; !message.start(&why)) return composingFailed(why, path);
     SmtpAccount account;
     account.host = cfg.emailServer;
     account.port = cfg.emailPort;
@@ -324,8 +320,7 @@ OrFailure<EmailSender::Delivery> EmailSender::deliverBySmtp(
         },
         [&] { accepted(d.time); });
     // A message that could not be written whole was not sent: nothing to write back.
-    if (r.failure == SmtpResult::Failure::Message)
-        return composingFailed(r.detail, path);
+    if (r.failure == SmtpResult::Failure::Message) return composingFailed(r.detail, path);
     d.error = smtpErrorText(r);
     d.transient = r.transient();
     if (r.failure == SmtpResult::Failure::Connect && !r.detail.isEmpty())

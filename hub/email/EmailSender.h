@@ -39,17 +39,13 @@ private:
     struct Envelope;
     struct Delivery;
     SendOutcome send(const QString& path, qint64 firstSight, qint64 now, const EmailConfig& cfg);
-    OrFailure<Envelope> checkEnvelope(const EmailInfo& info, const EmailConfig& cfg,
-                                      const QString& path) const;
-    OrFailure<QList<CAttachmentInfo>> checkAttachments(const QList<RequestFileEntry>& files,
-                                                       const QString& path, qint64 firstSight,
-                                                       qint64 now) const;
+    OrFailure<Envelope> checkEnvelope(const EmailInfo& info, const EmailConfig& cfg, const QString& path) const;
+    OrFailure<QList<CAttachmentInfo>> checkAttachments(const QList<RequestFileEntry>& files, const QString& path,
+                                                       qint64 firstSight, qint64 now) const;
     QString gmailAccessToken() const;
-    OrFailure<Delivery> deliverByGmail(const MimeEmail& mail, const QString& token,
-                                       const QString& path) const;
+    OrFailure<Delivery> deliverByGmail(const MimeEmail& mail, const QString& token, const QString& path) const;
     OrFailure<Delivery> deliverBySmtp(const MimeEmail& mail, const Envelope& envelope, const EmailConfig& cfg,
-                                      const QString& path,
-                                      const std::function<void(const QDateTime&)>& accepted) const;
+                                      const QString& path, const std::function<void(const QDateTime&)>& accepted) const;
 };
 
 // "{{name{" renaming of attachment names: "IMG_7{{name{Ann Lee}}}_3.jpg" is shown as

@@ -49,8 +49,8 @@ qint64 intOf(const ordered_json& j, const char* key) {
 
 // A token response the hub can live with: something to send with and something to renew it.
 bool usable(const ordered_json& j, qint64 minExpiresIn) {
-    return j.is_object() && intOf(j, "expires_in") > minExpiresIn &&
-           !jsonString(j, "access_token").isEmpty() && !jsonString(j, "refresh_token").isEmpty();
+    return j.is_object() && intOf(j, "expires_in") > minExpiresIn && !jsonString(j, "access_token").isEmpty() &&
+           !jsonString(j, "refresh_token").isEmpty();
 }
 
 QByteArray formBody(std::initializer_list<std::pair<const char*, QString>> fields) {
@@ -89,9 +89,7 @@ CGMailAccessToken::CGMailAccessToken(GmailSettings settings) : s_(std::move(sett
     refreshDeadline_ = 0;  // the first use refreshes
 }
 
-CGMailAccessToken::~CGMailAccessToken() {
-    Cancel();
-}
+CGMailAccessToken::~CGMailAccessToken() { Cancel(); }
 
 void CGMailAccessToken::setTickClock(std::function<quint64()> clock) {
     std::lock_guard lock(lock_);
@@ -100,9 +98,9 @@ void CGMailAccessToken::setTickClock(std::function<quint64()> clock) {
 
 quint64 CGMailAccessToken::tick() const {
     if (clock_) return clock_();
-    return quint64(std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::steady_clock::now().time_since_epoch())
-                       .count());
+    return quint64(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
 }
 
 void CGMailAccessToken::loadStored() {
@@ -141,9 +139,7 @@ QString CGMailAccessToken::TakeStatusMessage() {
     return m;
 }
 
-bool CGMailAccessToken::Waiting() const {
-    return waiting_;
-}
+bool CGMailAccessToken::Waiting() const { return waiting_; }
 
 bool CGMailAccessToken::Refresh(bool force) {
     std::lock_guard lock(lock_);
@@ -164,8 +160,8 @@ bool CGMailAccessToken::Refresh(bool force) {
                        {"client_secret", s_.clientSecret}});
     const HttpResponse reply = httpRequest(r, s_.transport);
     if (!reply.received || reply.status != 200) return false;  // the authorisation stays; a later call tries again
-    const ordered_json answer = ordered_json::parse(reply.body.constData(), reply.body.constData() + reply.body.size(),
-                                                    nullptr, false);
+    const ordered_json answer =
+        ordered_json::parse(reply.body.constData(), reply.body.constData() + reply.body.size(), nullptr, false);
     const QString access = jsonString(answer, "access_token");
     if (access.isEmpty()) return false;
     j["access_token"] = access.toStdString();
@@ -220,12 +216,13 @@ QString CGMailAccessToken::StartAuthorization() {
     QString error;
     OAuthRedirectListener::Options listening;
     listening.requestTime = std::chrono::milliseconds(qMax(1, s_.redirectRequestMs));
-    if (!listener->start(quint16(s_.redirectPort),
-                         [this](const QString& target) {
-                             const auto [status, html] = onRedirect(target);
-                             return OAuthRedirectListener::Page{status, html};
-                         },
-                         &error, listening)) {
+    if (!listener->start(
+            quint16(s_.redirectPort),
+            [this](const QString& target) {
+                const auto [status, html] = onRedirect(target);
+                return OAuthRedirectListener::Page{status, html};
+            },
+            &error, listening)) {
         flowState_ = Idle;
         return error;
     }
@@ -251,8 +248,7 @@ QString CGMailAccessToken::StartAuthorization() {
     add("state", state);
     add("access_type", QStringLiteral("offline"));
     add("prompt", QStringLiteral("consent"));
-    const QString url = s_.authEndpoint + (s_.authEndpoint.contains(u'?') ? u'&' : u'?') +
-                        q.query(QUrl::FullyEncoded);
+    const QString url = s_.authEndpoint + (s_.authEndpoint.contains(u'?') ? u'&' : u'?') + q.query(QUrl::FullyEncoded);
     waiting_ = true;
     // Cancel (also from the destructor) waits for the job, so the job may use this.
     waitJobThread_ = std::thread::id();
@@ -355,8 +351,8 @@ void CGMailAccessToken::WaitForAuthorization() {
         flowState_ = Idle;
         statusMessage_ = QStringLiteral("No response from the browser!");
     } else if (state == Granted) {
-        const ordered_json j = ordered_json::parse(response.constData(), response.constData() + response.size(), nullptr,
-                                                   false);
+        const ordered_json j =
+            ordered_json::parse(response.constData(), response.constData() + response.size(), nullptr, false);
         if (j.is_discarded()) {
             statusMessage_ = QStringLiteral("Error: unable to read response from server");
         } else if (usable(j, 30)) {

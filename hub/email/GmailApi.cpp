@@ -60,8 +60,8 @@ QString gmailReplyError(long status, const QByteArray& body) {
 GmailSendResult gmailSend(const QString& mimeFile, const QString& token, const GmailSettings& settings) {
     GmailSendResult out;
     const QString folder = PrivateTempFolder();
-    const QString jsonFile = folder + QStringLiteral("/send-") + QUuid::createUuid().toString(QUuid::Id128) +
-                             QStringLiteral(".json");
+    const QString jsonFile =
+        folder + QStringLiteral("/send-") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".json");
     if (folder.isEmpty() || !writeBase64UrlFile(mimeFile, jsonFile, "{\"raw\":\"", "\"}")) {
         QFile::remove(jsonFile);
         out.noResponse = true;

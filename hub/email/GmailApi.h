@@ -9,7 +9,7 @@
 namespace tamsel::hub {
 
 struct GmailSendResult {
-    QString error;          // empty when the service answered "SENT"
+    QString error;            // empty when the service answered "SENT"
     bool noResponse = false;  // no reply at all (error then is "Error sending email: " + transportError)
     QString transportError;
     bool unreachable = false;  // the service could not be reached in time

@@ -14,9 +14,7 @@ QString GmailSettings::sendUrl() const {
     return base + QStringLiteral("/gmail/v1/users/me/messages/send?key=") + apiKey;
 }
 
-QString GmailSettings::redirectUri() const {
-    return QStringLiteral("http://127.0.0.1:%1/").arg(redirectPort);
-}
+QString GmailSettings::redirectUri() const { return QStringLiteral("http://127.0.0.1:%1/").arg(redirectPort); }
 
 namespace {
 
@@ -40,6 +38,7 @@ constexpr RegSettingRule kMailRetry{.readOnly = true, .low = 1, .high = 86400};
 
 const RegSettingsTable<MailServiceSettings>& mailServiceTable() {
     using M = MailServiceSettings;
+    // clang-format off
     static const RegSettingsTable<M> table{
         {
             {"emailAlwaysFromAccount", &M::alwaysFromAccount, kReadOnlySetting},  // any value but 0 is on
@@ -49,12 +48,14 @@ const RegSettingsTable<MailServiceSettings>& mailServiceTable() {
             {"sendRetryMaxSeconds", &M::retryMaxSeconds, kMailRetry},
         },
         kAnyLengthTexts};
+    // clang-format on
     return table;
 }
 
 // The mail servers' transfers, the sign-in's too.
 const RegSettingsTable<HttpSettings>& mailTransportTable() {
     using H = HttpSettings;
+    // clang-format off
     static const RegSettingsTable<H> table{
         {
             {"mailCaFile", &H::caFile, kMailText},
@@ -62,11 +63,13 @@ const RegSettingsTable<HttpSettings>& mailTransportTable() {
             {"mailStallTimeout", &H::stallSeconds, kMailTimeout},
         },
         kAnyLengthTexts};
+    // clang-format on
     return table;
 }
 
 const RegSettingsTable<GmailSettings>& gmailTable() {
     using G = GmailSettings;
+    // clang-format off
     static const RegSettingsTable<G> table{
         {
             {"gmailAuthEndpoint", &G::authEndpoint, kMailText},
@@ -79,6 +82,7 @@ const RegSettingsTable<GmailSettings>& gmailTable() {
             {"gmailRedirectPort", &G::redirectPort, {.readOnly = true, .low = 1, .high = 65535}},
         },
         kAnyLengthTexts};
+    // clang-format on
     return table;
 }
 

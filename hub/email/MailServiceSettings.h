@@ -37,7 +37,7 @@ struct GmailSettings {
     int redirectRequestMs = 5000;
     HttpSettings transport;
 
-    QString sendUrl() const;  // apiUrl + send path + "?key=" + apiKey
+    QString sendUrl() const;      // apiUrl + send path + "?key=" + apiKey
     QString redirectUri() const;  // http://127.0.0.1:<port>/
 };
 

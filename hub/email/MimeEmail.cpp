@@ -1,13 +1,13 @@
 #include "hub/email/MimeEmail.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QUuid>
 #include <algorithm>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 // glib names a member "signals", which Qt defines as a word of its own.
@@ -57,9 +57,7 @@ void initGMime() {
     std::call_once(once, [] { g_mime_init(); });
 }
 
-QByteArray u8(const QString& s) {
-    return s.toUtf8();
-}
+QByteArray u8(const QString& s) { return s.toUtf8(); }
 
 // A part whose content is the file at path, base64-encoded when written; the file is opened
 // now and read when the message is written. With marker, the part holds that text, already
@@ -154,7 +152,7 @@ GMimeObject* wrap(const char* subtype, GMimeObject* part) {
 
 struct MimeEmail::Composition {
     bool setFilesAside = false;
-    QByteArray marker;  // set aside: the text each file part holds, followed by its number and "\n"
+    QByteArray marker;                    // set aside: the text each file part holds, followed by its number and "\n"
     std::vector<Ref<GMimeStream>> files;  // set aside, in the order of their parts
     Ref<GMimeMessage> message;
 };
@@ -282,8 +280,8 @@ bool MimeEmail::writeMime(const QString& path, QString* error) const {
 namespace {
 
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-constexpr qsizetype kLineBytes = 57;       // of a file, in one line of 76 characters
-constexpr qsizetype kLinesAtOnce = 4096;   // read and encoded at a time
+constexpr qsizetype kLineBytes = 57;      // of a file, in one line of 76 characters
+constexpr qsizetype kLinesAtOnce = 4096;  // read and encoded at a time
 
 // bytes in base64 as GMime writes a part: 76 characters and "\r\n" a line; at the end (last)
 // also the shorter last line, padded with "=", and its "\r\n".
@@ -452,8 +450,6 @@ qint64 MimeStream::read(char* buffer, qint64 size) {
     return st.failed ? -1 : 0;
 }
 
-QString MimeStream::error() const {
-    return state_->error;
-}
+QString MimeStream::error() const { return state_->error; }
 
 }  // namespace tamsel::hub

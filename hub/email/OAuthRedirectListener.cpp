@@ -20,16 +20,11 @@ struct Shared {
 
 const char* reason(int status) {
     switch (status) {
-    case 200:
-        return "OK";
-    case 400:
-        return "Bad Request";
-    case 404:
-        return "Not Found";
-    case 405:
-        return "Method Not Allowed";
-    default:
-        return "Error";
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    default: return "Error";
     }
 }
 
@@ -70,7 +65,7 @@ public:
         if (state == net::HttpRequestHead::State::Failed) return c.abort();
         answered_ = true;
         c.requestReceived();  // it no longer makes room for new peers
-        deadline_.cancel();  // the reply has all the time a send may take
+        deadline_.cancel();   // the reply has all the time a send may take
         c.pauseReading();
         c.send(answer());
         c.close();
@@ -107,9 +102,7 @@ struct OAuthRedirectListener::Impl {
 
 OAuthRedirectListener::OAuthRedirectListener() : d_(std::make_unique<Impl>()) {}
 
-OAuthRedirectListener::~OAuthRedirectListener() {
-    stop();
-}
+OAuthRedirectListener::~OAuthRedirectListener() { stop(); }
 
 bool OAuthRedirectListener::start(quint16 port, Handler handler, QString* error, const Options& options) {
     stop();
@@ -143,9 +136,7 @@ bool OAuthRedirectListener::start(quint16 port, Handler handler, QString* error)
     return start(port, std::move(handler), error, Options());
 }
 
-int OAuthRedirectListener::port() const {
-    return d_->listener ? d_->listener->port() : 0;
-}
+int OAuthRedirectListener::port() const { return d_->listener ? d_->listener->port() : 0; }
 
 void OAuthRedirectListener::stop() {
     {

@@ -48,7 +48,7 @@ public:
     // Listens on 127.0.0.1:port (0: any free port); false with *error when the port cannot be taken.
     bool start(quint16 port, Handler handler, QString* error, const Options& options);
     bool start(quint16 port, Handler handler, QString* error);  // the default options
-    int port() const;  // the bound port, 0 when not listening
+    int port() const;                                           // the bound port, 0 when not listening
     // Closes the listener and its connections; the handler is not called after it returns.
     void stop();
 

@@ -1,7 +1,7 @@
 #include "hub/email/SmtpClient.h"
 
-#include <QFile>
 #include <curl/curl.h>
+#include <QFile>
 
 namespace tamsel::hub {
 
@@ -37,9 +37,7 @@ int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     return 0;
 }
 
-QByteArray angle(const QString& address) {
-    return "<" + address.toUtf8() + ">";
-}
+QByteArray angle(const QString& address) { return "<" + address.toUtf8() + ">"; }
 
 }  // namespace
 
@@ -58,16 +56,11 @@ bool isEnvelopeAddress(const QString& address) {
 
 QString smtpErrorText(const SmtpResult& r) {
     switch (r.failure) {
-    case SmtpResult::Failure::None:
-        return {};
-    case SmtpResult::Failure::Connect:
-        return QStringLiteral("Unable to connect to server");
-    case SmtpResult::Failure::Login:
-        return QStringLiteral("SMTP login failed - invalid username or password");
-    case SmtpResult::Failure::Message:
-        return r.detail;
-    case SmtpResult::Failure::Status:
-        break;
+    case SmtpResult::Failure::None: return {};
+    case SmtpResult::Failure::Connect: return QStringLiteral("Unable to connect to server");
+    case SmtpResult::Failure::Login: return QStringLiteral("SMTP login failed - invalid username or password");
+    case SmtpResult::Failure::Message: return r.detail;
+    case SmtpResult::Failure::Status: break;
     }
     return QStringLiteral("SMTP status=") + QString::number(r.status) + QStringLiteral(", ") + r.statusText;
 }

@@ -17,16 +17,16 @@ struct SmtpAccount {
     QString host;
     int port = 587;
     QString username;
-    QString password;  // plain
+    QString password;        // plain
     HttpSettings transport;  // CA file, connect timeout, stall limit
 };
 
 struct SmtpResult {
     enum class Failure { None, Connect, Login, Status, Message };
     Failure failure = Failure::None;
-    int status = 0;      // the server's last reply code
-    QString statusText;  // its last reply, whole
-    QString detail;      // the transfer's own error text
+    int status = 0;            // the server's last reply code
+    QString statusText;        // its last reply, whole
+    QString detail;            // the transfer's own error text
     bool unreachable = false;  // no connection, or no answer in time
     bool ok() const { return failure == Failure::None; }
     // Worth trying again later: no connection or answer, or a reply of the 4xx class.

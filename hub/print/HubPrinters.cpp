@@ -8,9 +8,7 @@
 
 namespace tamsel::hub {
 
-QString printerValueSuffix(int n) {
-    return n > 1 ? QStringLiteral("_printer_%1").arg(n) : QString();
-}
+QString printerValueSuffix(int n) { return n > 1 ? QStringLiteral("_printer_%1").arg(n) : QString(); }
 
 bool printerFilterSelects(const QString& filter, const QString& printerId, bool* invalid) {
     if (filter.isEmpty()) return false;

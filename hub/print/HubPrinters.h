@@ -13,8 +13,8 @@
 // 1, PrinterDevMode_printer_2 / PrinterDevNames_printer_2 and _printer_3 for printers 2 and 3.
 #pragma once
 
-#include "platform/LogSink.h"
 #include "hub/print/PrinterSetup.h"
+#include "platform/LogSink.h"
 
 #include <QByteArray>
 #include <QSet>

@@ -9,13 +9,12 @@ namespace tamsel::hub {
 
 namespace {
 
-int clampInt(qint64 v) {
-    return int(std::clamp<qint64>(v, 1, 1 << 30));
-}
+int clampInt(qint64 v) { return int(std::clamp<qint64>(v, 1, 1 << 30)); }
 
 // The image as opaque 32-bit pixels; transparent parts lie on white paper.
 QImage opaque(const QImage& image) {
-    if (!image.hasAlphaChannel()) return image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+    if (!image.hasAlphaChannel())
+        return image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
     QImage out(image.size(), QImage::Format_RGB32);
     out.fill(Qt::white);
     QPainter p(&out);

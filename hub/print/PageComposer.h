@@ -35,12 +35,12 @@ struct ComposeOptions {
 
 // Where the print image goes, worked out from its size alone.
 struct PagePlan {
-    bool rotate = false;         // turned 90 degrees clockwise
+    bool rotate = false;           // turned 90 degrees clockwise
     bool stackVertically = false;  // double strip: the second copy below the first (else to its right)
-    QSize composed;              // the turned (and doubled) image, before fitting
-    QSize target;                // its size on the page
-    QPoint offset;               // its top-left corner on the paper (negative: cropped)
-    QSize copy;                  // one copy on the page (the target, or its half for a double strip)
+    QSize composed;                // the turned (and doubled) image, before fitting
+    QSize target;                  // its size on the page
+    QPoint offset;                 // its top-left corner on the paper (negative: cropped)
+    QSize copy;                    // one copy on the page (the target, or its half for a double strip)
 };
 PagePlan planPrintPage(QSize imageSize, const PageMetrics& metrics, const ComposeOptions& options);
 

@@ -2,12 +2,12 @@
 
 #include "hub/sharing/AttachmentImages.h"
 
+#include <cups/cups.h>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTemporaryFile>
-#include <cups/cups.h>
 
 namespace tamsel::hub {
 
@@ -76,15 +76,16 @@ bool CupsPrintDevice::printDocument(const PrinterTarget& target, const QString& 
     for (qsizetype i = 0; i + 1 < chosen.size(); i += 2) add(chosen[i], chosen[i + 1]);
     const QString media = target.paper.pageSize().key();
     if (!media.isEmpty()) add(QStringLiteral("media"), media);
-    static const char* const sides[] = {"one-sided", "two-sided-long-edge", "two-sided-long-edge", "two-sided-short-edge"};
+    static const char* const sides[] = {"one-sided", "two-sided-long-edge", "two-sided-long-edge",
+                                        "two-sided-short-edge"};
     if (target.setup.duplex >= 0 && target.setup.duplex <= 3)
         add(QStringLiteral("sides"), QString::fromLatin1(sides[target.setup.duplex]));
     if (target.setup.grayscale) add(QStringLiteral("print-color-mode"), QStringLiteral("monochrome"));
     add(QStringLiteral("copies"), QString::number(std::max(copies, 1)));
 
-    const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, target.setup.printerName.toUtf8().constData(),
-                                   QFile::encodeName(file.fileName()).constData(), title.toUtf8().constData(), count,
-                                   options);
+    const int job =
+        cupsPrintFile2(CUPS_HTTP_DEFAULT, target.setup.printerName.toUtf8().constData(),
+                       QFile::encodeName(file.fileName()).constData(), title.toUtf8().constData(), count, options);
     cupsFreeOptions(count, options);
     if (job == 0) {
         if (error) *error = QString::fromUtf8(cupsLastErrorString());

@@ -17,9 +17,9 @@ namespace tamsel::hub {
 // A printer made ready for one job.
 struct PrinterTarget {
     PrinterSetup setup;
-    QPageLayout paper;      // the paper, with the printer's own margins
-    int resolution = 300;   // pixels per inch of the pages
-    PageMetrics metrics;    // printable area and paper in pixels
+    QPageLayout paper;          // the paper, with the printer's own margins
+    int resolution = 300;       // pixels per inch of the pages
+    PageMetrics metrics;        // printable area and paper in pixels
     bool driverCopies = false;  // the driver makes copies of a page itself
 };
 

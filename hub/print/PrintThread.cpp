@@ -42,9 +42,7 @@ bool loadXml(pugi::xml_document& doc, std::vector<char>& bytes, const QString& p
     return loadSummary(doc, bytes, path) == SummaryLoad::Ok;
 }
 
-pugi::xml_node outputOf(pugi::xml_node root) {
-    return root.child("photo_information").child("photos").child("output");
-}
+pugi::xml_node outputOf(pugi::xml_node root) { return root.child("photo_information").child("photos").child("output"); }
 
 }  // namespace
 
@@ -57,25 +55,17 @@ PrintThread::PrintThread(Hooks hooks, std::shared_ptr<CHubPrinters> printers, st
     if (!h_.updatePrintCounter) h_.updatePrintCounter = [](int n) { UpdatePrintCounter(n); };
 }
 
-PrintThread::~PrintThread() {
-    join();
-}
+PrintThread::~PrintThread() { join(); }
 
-void PrintThread::setConfig(const PrintConfig& config) {
-    lockedAssign(configMutex_, config_, config);
-}
+void PrintThread::setConfig(const PrintConfig& config) { lockedAssign(configMutex_, config_, config); }
 
-PrintConfig PrintThread::config() const {
-    return lockedCopy(configMutex_, config_);
-}
+PrintConfig PrintThread::config() const { return lockedCopy(configMutex_, config_); }
 
 void PrintThread::log(const QString& text) const {
     if (h_.log) h_.log(text);
 }
 
-bool PrintThread::pauseUnlessStopped(int ms) {
-    return h_.runWorkers() && h_.waiter->waitFor(ms) && h_.runWorkers();
-}
+bool PrintThread::pauseUnlessStopped(int ms) { return h_.runWorkers() && h_.waiter->waitFor(ms) && h_.runWorkers(); }
 
 void PrintThread::PrintThreadLoop() {
     if (h_.setRunning) h_.setRunning(true);
@@ -266,24 +256,19 @@ PrintJobResult PrintThread::runJob(const QString& path, const PrintConfig& cfg) 
 // once, right after the copies.
 std::variant<PrintThread::PrintOrder, PrintThread::JobEnd> PrintThread::readOrder(const QString& path,
                                                                                   const PrintConfig& cfg) {
-    if (!QFileInfo(path).isFile())
-        return JobEnd::refused(QStringLiteral("Print thread: file not found: ") + path);
+    if (!QFileInfo(path).isFile()) return JobEnd::refused(QStringLiteral("Print thread: file not found: ") + path);
     std::vector<char> bytes;
     pugi::xml_document doc;
-    if (!loadXml(doc, bytes, path))
-        return JobEnd::refused(QStringLiteral("Print thread: invalid XML file: ") + path);
+    if (!loadXml(doc, bytes, path)) return JobEnd::refused(QStringLiteral("Print thread: invalid XML file: ") + path);
     const pugi::xml_node root = doc.document_element();
     if (std::string_view(root.name()) != kRequestRootTag)
-        return JobEnd::refused(
-            QStringLiteral("Print thread: <tamsel_systems_photobooth> tag not found\nRoot tag: ") +
-            QString::fromUtf8(root.name()));
+        return JobEnd::refused(QStringLiteral("Print thread: <tamsel_systems_photobooth> tag not found\nRoot tag: ") +
+                               QString::fromUtf8(root.name()));
     const pugi::xml_node info = root.child("photo_information");
     if (!info)
-        return JobEnd::refused(QStringLiteral("Print thread: <photo_information> tag not found, ignoring: ") +
-                               path);
+        return JobEnd::refused(QStringLiteral("Print thread: <photo_information> tag not found, ignoring: ") + path);
     const pugi::xml_node prints = info.child("prints");
-    if (!prints)
-        return JobEnd::refused(QStringLiteral("Print thread: <prints> tag not found, ignoring: ") + path);
+    if (!prints) return JobEnd::refused(QStringLiteral("Print thread: <prints> tag not found, ignoring: ") + path);
     PrintOrder order;
     order.summary = path;
     order.copies = leadingInt(elementText(prints).toUtf8().constData());
@@ -296,37 +281,30 @@ std::variant<PrintThread::PrintOrder, PrintThread::JobEnd> PrintThread::readOrde
     order.doubleStrip = elementText(info.child("printAsDoubleStrip")).trimmed() == QLatin1String("true");
     if (order.doubleStrip) order.copies = (order.copies + 1) / 2;
     if (cfg.suppressPrintingWhenQuotaUsed && order.copies > quota) {
-        log(QStringLiteral("Print thread: the print quota allows %1 of %2 copies: ")
-                .arg(quota)
-                .arg(order.copies) +
+        log(QStringLiteral("Print thread: the print quota allows %1 of %2 copies: ").arg(quota).arg(order.copies) +
             path);
         order.copies = quota;
     }
     order.printerId = elementText(info.child("printerId"));
     const pugi::xml_node photos = info.child("photos");
-    if (!photos)
-        return JobEnd::refused(QStringLiteral("Print thread: <photos> tag not found, ignoring: ") + path);
+    if (!photos) return JobEnd::refused(QStringLiteral("Print thread: <photos> tag not found, ignoring: ") + path);
     const pugi::xml_node output = photos.child("output");
-    if (!output)
-        return JobEnd::refused(QStringLiteral("Print thread: <output> tag not found, ignoring: ") + path);
+    if (!output) return JobEnd::refused(QStringLiteral("Print thread: <output> tag not found, ignoring: ") + path);
     order.output = elementText(output);
     order.md5 = QString::fromUtf8(output.attribute("md5").value());
     // The image must lie inside the summary's folder: no "..", no absolute path, no link out.
     order.folder = QFileInfo(path).absolutePath();
     const std::optional<QString> image = joinInside(order.folder, order.output.trimmed());
-    if (!image || QFileInfo(*image).isDir())
-        return JobEnd::refused(order.aboutOutput("print output not found"));
+    if (!image || QFileInfo(*image).isDir()) return JobEnd::refused(order.aboutOutput("print output not found"));
     order.imagePath = *image;
     if (order.md5.isEmpty())
-        return JobEnd::refused(
-            QStringLiteral("Print thread: MD5 checksum missing in <output> tag, ignoring: ") + path);
+        return JobEnd::refused(QStringLiteral("Print thread: MD5 checksum missing in <output> tag, ignoring: ") + path);
     return order;
 }
 
 // Waits, at most the configured time, until the image is complete (its MD5 is the summary's),
 // then checks that it reads as an image. Nothing when it does.
-std::optional<PrintThread::JobEnd> PrintThread::waitForImage(const PrintOrder& order,
-                                                             const PrintConfig& cfg) {
+std::optional<PrintThread::JobEnd> PrintThread::waitForImage(const PrintOrder& order, const PrintConfig& cfg) {
     const auto inside = [&] { return isInsideRealPath(order.folder, order.imagePath); };
     const auto matches = [&] {
         return inside() && Md5HexOfFile(order.imagePath).compare(order.md5, Qt::CaseInsensitive) == 0;
@@ -346,8 +324,8 @@ std::optional<PrintThread::JobEnd> PrintThread::waitForImage(const PrintOrder& o
 }
 
 // Printer 1, 2 or 3 by the printer id, opened, with a printable area.
-std::variant<PrintThread::ChosenPrinter, PrintThread::JobEnd> PrintThread::choosePrinter(
-    const QString& printerId, const PrintConfig& cfg) {
+std::variant<PrintThread::ChosenPrinter, PrintThread::JobEnd> PrintThread::choosePrinter(const QString& printerId,
+                                                                                         const PrintConfig& cfg) {
     std::optional<PrinterSetup> setup;
     {
         PrinterSettingsLock lock;  // the choice and the copy of it stay together
@@ -372,8 +350,7 @@ std::variant<PrintThread::ChosenPrinter, PrintThread::JobEnd> PrintThread::choos
 // The page composed and its copies printed: the number printed, or how the job ends when the
 // printer took none. The image is decoded here, at the size and for the part the page needs,
 // so a decoding failure still ends the job before "Printing".
-std::variant<int, PrintThread::JobEnd> PrintThread::printCopies(const PrintOrder& order,
-                                                                const PrintConfig& cfg,
+std::variant<int, PrintThread::JobEnd> PrintThread::printCopies(const PrintOrder& order, const PrintConfig& cfg,
                                                                 const ChosenPrinter& printer) {
     const PrinterTarget& target = printer.target;
     QString composeError;
@@ -381,8 +358,8 @@ std::variant<int, PrintThread::JobEnd> PrintThread::printCopies(const PrintOrder
                                          {order.doubleStrip, cfg.resizeToFit, cfg.autoBleed}, &composeError);
     if (page.isNull()) return JobEnd::failed(order.aboutOutput("error loading print image"));
     const int copies = order.copies;
-    log(QStringLiteral("Printing (%1 copies): ").arg(copies) + order.summary +
-        QStringLiteral(", print image: ") + order.imagePath);
+    log(QStringLiteral("Printing (%1 copies): ").arg(copies) + order.summary + QStringLiteral(", print image: ") +
+        order.imagePath);
     const QString title = QStringLiteral("Tamsel Hub - ") + QFileInfo(order.summary).completeBaseName();
     // Separate documents of one page each, or one document whose copies the driver makes, or
     // (a driver that makes none) one document of as many pages as copies.

@@ -61,18 +61,18 @@ enum class PrintJobResult {
 class PrintThread {
 public:
     struct Hooks {
-        std::function<bool()> runWorkers;          // false ends the thread (and a wait for an image)
-        std::function<void(bool)> setRunning;      // printThreadRunning
-        LogSink log;                               // LogMessage
-        std::function<QString()> takePrintFile;    // the oldest queued summary, "" when none
+        std::function<bool()> runWorkers;        // false ends the thread (and a wait for an image)
+        std::function<void(bool)> setRunning;    // printThreadRunning
+        LogSink log;                             // LogMessage
+        std::function<QString()> takePrintFile;  // the oldest queued summary, "" when none
         std::function<void(const QString&)> queuePrintFile;
-        std::function<QDateTime()> now;            // local time; default: the clock
+        std::function<QDateTime()> now;  // local time; default: the clock
         // What the thread waits on between passes and for an image; stopped by join(), woken
         // when a job is queued. Default: a waiter of its own.
         std::shared_ptr<Waiter> waiter;
         std::function<QString(const QString&)> expandFolder;  // default: the hub's tokens
-        std::function<int()> printCounter;         // prints left in the quota; default: the event values
-        std::function<void(int)> updatePrintCounter;  // default: UpdatePrintCounter
+        std::function<int()> printCounter;                    // prints left in the quota; default: the event values
+        std::function<void(int)> updatePrintCounter;          // default: UpdatePrintCounter
     };
     PrintThread(Hooks hooks, std::shared_ptr<CHubPrinters> printers, std::shared_ptr<PrintDevice> device);
     ~PrintThread();  // join()

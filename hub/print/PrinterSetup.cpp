@@ -19,7 +19,6 @@ using Json = nlohmann::ordered_json;
 constexpr auto kCupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 constexpr char kSetupFormat[] = "tamsel-printer-setup";
 
-
 std::optional<Json> parseObject(const QByteArray& bytes) {
     Json j = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
     if (j.is_discarded() || !j.is_object()) return std::nullopt;
@@ -67,8 +66,8 @@ std::optional<PrinterSetup> PrinterSetup::fromBytes(const QByteArray& devMode, c
         const double h = page->value("height", 0.0);
         if (w > 0 && h > 0) s.pageSizePoints = QSizeF(w, h);
     }
-    s.orientation = jsonString(*mode, "orientation") == QLatin1String("landscape") ? QPageLayout::Landscape
-                                                                                     : QPageLayout::Portrait;
+    s.orientation =
+        jsonString(*mode, "orientation") == QLatin1String("landscape") ? QPageLayout::Landscape : QPageLayout::Portrait;
     s.grayscale = jsonString(*mode, "color") == QLatin1String("grayscale");
     if (const auto d = mode->find("duplex"); d != mode->end() && d->is_number_integer())
         s.duplex = std::clamp(d->get<int>(), 0, int(QPrinter::DuplexShortSide));
@@ -101,7 +100,8 @@ void PrinterSetup::applyTo(QPrinter& printer) const {
     QPageSize page;
     if (!pageSizeKey.isEmpty()) {
         const QList<QPageSize> sizes = info.supportedPageSizes();
-        const auto it = std::find_if(sizes.begin(), sizes.end(), [&](const QPageSize& p) { return p.key() == pageSizeKey; });
+        const auto it =
+            std::find_if(sizes.begin(), sizes.end(), [&](const QPageSize& p) { return p.key() == pageSizeKey; });
         if (it != sizes.end()) page = *it;
     }
     if (!page.isValid() && pageSizePoints.isValid() && !pageSizePoints.isEmpty())

@@ -28,7 +28,7 @@ struct PrinterSetup {
     QSizeF pageSizePoints;  // its size in points (1/72 in), portrait
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     bool grayscale = false;
-    int duplex = 0;          // QPrinter::DuplexMode
+    int duplex = 0;           // QPrinter::DuplexMode
     QStringList cupsOptions;  // driver options: name, value, name, value, ...
 
     QByteArray devModeBytes() const;

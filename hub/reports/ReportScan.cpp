@@ -128,7 +128,10 @@ private:
             if (type == DT_UNKNOWN) {
                 struct stat st;
                 if (::fstatat(dfd, e.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+                type = S_ISDIR(st.st_mode)   ? DT_DIR
+                       : S_ISLNK(st.st_mode) ? DT_LNK
+                       : S_ISREG(st.st_mode) ? DT_REG
+                                             : DT_UNKNOWN;
             }
             if (type == DT_LNK) {
                 // A link may lead out of the folder, or round in a circle: never followed. Links

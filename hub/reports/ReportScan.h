@@ -108,7 +108,9 @@ ScanResult scanIntoSlots(const ScanOptions& options, ScanCounters& counters, con
     records.clear();
     return scanReportFolder(
         options, counters, stop, [&records](size_t n) { records.resize(n); },
-        [&records, &fill](size_t i, const ReportFile& file, const ReportFileKind& kind) { fill(records[i], file, kind); });
+        [&records, &fill](size_t i, const ReportFile& file, const ReportFileKind& kind) {
+            fill(records[i], file, kind);
+        });
 }
 
 // One report: scans a folder on the calling (worker) thread and returns the report text, with

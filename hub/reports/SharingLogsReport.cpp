@@ -13,9 +13,7 @@ QString childText(pugi::xml_node parent, const char* tag) {
     return n ? elementText(n) : QString();
 }
 
-QString attr(pugi::xml_node n, const char* name) {
-    return QString::fromUtf8(n.attribute(name).value());
-}
+QString attr(pugi::xml_node n, const char* name) { return QString::fromUtf8(n.attribute(name).value()); }
 
 }  // namespace
 
@@ -87,9 +85,10 @@ CSortStringArray CollectUserDataKeys(const CSharingList& list) {
 }
 
 QString BuildShareHeader(ShareTable table, const CSortStringArray& keys) {
-    QString h = table == ShareTable::Email
-                    ? QStringLiteral("Email Summary\nDate\tTime\tTo\tCC\tXML Email file\tPhoto booth summary file\tSent")
-                    : QStringLiteral("Text Summary\nDate\tTime\tPhone\tXML Text file\tPhoto booth summary file\tSent");
+    QString h =
+        table == ShareTable::Email
+            ? QStringLiteral("Email Summary\nDate\tTime\tTo\tCC\tXML Email file\tPhoto booth summary file\tSent")
+            : QStringLiteral("Text Summary\nDate\tTime\tPhone\tXML Text file\tPhoto booth summary file\tSent");
     for (const QString& k : keys) h += QLatin1Char('\t') + reportCell(k);
     return h;
 }
@@ -191,14 +190,14 @@ QString SharingLogsReport::run(const ScanOptions& options, ScanCounters& counter
         std::optional<CSharingInfo> share;
     };
     std::vector<Slot> records;
-    ScanResult scan = scanIntoSlots(options, counters, stop, records,
-                                    [](Slot& s, const ReportFile& f, const ReportFileKind& k) {
-                                        s.type = k.type;
-                                        if (k.type == ReportFileType::Email)
-                                            s.share = ReadShare(ShareTable::Email, f.path, k.root);
-                                        else if (k.type == ReportFileType::Text)
-                                            s.share = ReadShare(ShareTable::Text, f.path, k.root);
-                                    });
+    ScanResult scan =
+        scanIntoSlots(options, counters, stop, records, [](Slot& s, const ReportFile& f, const ReportFileKind& k) {
+            s.type = k.type;
+            if (k.type == ReportFileType::Email)
+                s.share = ReadShare(ShareTable::Email, f.path, k.root);
+            else if (k.type == ReportFileType::Text)
+                s.share = ReadShare(ShareTable::Text, f.path, k.root);
+        });
 
     totals.photoSessions = counters.photoSessions;
     totals.gifSessions = counters.gifSessions;

@@ -24,12 +24,12 @@ enum class ShareTable { Email, Text };
 class CSharingInfo {
 public:
     bool sent = false;
-    QString requestFile;        // full path as found by the scan
-    QString date;               // as written by the booth ("%Y/%m/%d")
-    QString time;               // "%H:%M:%S"
-    QString photoboothSummary;  // as written
-    QString to;                 // address or phone number, as stored
-    QString cc;                 // copy addresses joined by ", " (emails only)
+    QString requestFile;              // full path as found by the scan
+    QString date;                     // as written by the booth ("%Y/%m/%d")
+    QString time;                     // "%H:%M:%S"
+    QString photoboothSummary;        // as written
+    QString to;                       // address or phone number, as stored
+    QString cc;                       // copy addresses joined by ", " (emails only)
     QMap<QString, QString> userData;  // tag:index (or tag:id) -> value
 
     // One table row: the share's cells, then a cell per user-data key of the table.

@@ -16,18 +16,14 @@ constexpr quint32 kFnvPrime = 16777619u;
 constexpr int kBuckets = 17;
 
 // The position of c in text, or -1.
-int find(const QByteArray& text, char c) {
-    return int(text.indexOf(c));
-}
+int find(const QByteArray& text, char c) { return int(text.indexOf(c)); }
 
 bool localParts(qint64 time, std::tm& out) {
     const std::time_t t = std::time_t(time);
     return ::localtime_r(&t, &out) != nullptr;
 }
 
-QString hourCell(int h) {
-    return QStringLiteral("%1:00").arg(h, 2, 10, QLatin1Char('0'));
-}
+QString hourCell(int h) { return QStringLiteral("%1:00").arg(h, 2, 10, QLatin1Char('0')); }
 
 // Three numbers parted by sep: at least firstWidth characters before the first separator and
 // two before the second. False when a separator is missing or comes too early.
@@ -57,8 +53,7 @@ std::optional<SessionTimeParts> ReadSessionTimeParts(pugi::xml_node element) {
     if (!readThreeNumbers(date, '/', 4, p.year, p.month, p.day)) return std::nullopt;
     if (p.month < 1 || p.month > 12 || p.day < 1 || p.day > 31) return std::nullopt;
     if (!readThreeNumbers(time, ':', 2, p.hour, p.minute, p.second)) return std::nullopt;
-    if (p.hour < 0 || p.hour > 23 || p.minute < 0 || p.minute > 59 || p.second < 0 || p.second > 59 ||
-        p.year < 1900)
+    if (p.hour < 0 || p.hour > 23 || p.minute < 0 || p.minute > 59 || p.second < 0 || p.second > 59 || p.year < 1900)
         return std::nullopt;
     return p;
 }
@@ -83,7 +78,8 @@ qint64 ReadSessionTime(pugi::xml_node element) {
 }
 
 bool SessionHourKeys::keys(const SessionTimeParts& p, QString& day, QString& hour) {
-    const quint64 id = ((quint64(quint32(p.year)) * 16 + quint64(p.month)) * 32 + quint64(p.day)) * 32 + quint64(p.hour);
+    const quint64 id =
+        ((quint64(quint32(p.year)) * 16 + quint64(p.month)) * 32 + quint64(p.day)) * 32 + quint64(p.hour);
     auto it = hours_.find(id);
     if (it == hours_.end()) {
         Hour h;
@@ -251,7 +247,8 @@ QString StatsCounts::BuildText(const QDateTime& now) const {
     // Keys and labels go in as they stand (QString::arg would read "%1" in an iPad's name).
     const CountMap::Busiest day = sessionsByDay.busiest();
     const CountMap::Busiest hour = sessionsByHour.busiest();
-    t += QStringLiteral("\nBusiest day\t") + day.key + QLatin1Char('\t') + QString::number(day.count) + QLatin1Char('\n');
+    t += QStringLiteral("\nBusiest day\t") + day.key + QLatin1Char('\t') + QString::number(day.count) +
+         QLatin1Char('\n');
     t += QStringLiteral("Busiest hour\t") + hour.key + QStringLiteral(":00\t") + QString::number(hour.count) +
          QLatin1Char('\n');
     if (!deviceSessionsByDay.isEmpty()) {
@@ -289,8 +286,9 @@ QString StatsCounts::BuildText(const QDateTime& now) const {
     t += QStringLiteral("\nDate\tSessions\tPhotos\tGIFs\tVideos\tShares\tEmails\tTexts");
     for (int i = 0; i < 30; ++i) {
         const QString d = dateText(first.addDays(i));
-        t += QLatin1Char('\n') + d +
-             cells(d, {&sessionsByDay, &photosByDay, &gifsByDay, &videosByDay, &sharesByDay, &emailsByDay, &textsByDay});
+        t +=
+            QLatin1Char('\n') + d +
+            cells(d, {&sessionsByDay, &photosByDay, &gifsByDay, &videosByDay, &sharesByDay, &emailsByDay, &textsByDay});
     }
     return t;
 }

@@ -43,10 +43,10 @@ QString SurveyReport::run(const ScanOptions& options, ScanCounters& counters, co
     skipped.clear();
     const bool withQr = includeQrStrings;
     std::vector<SurveySession> records;
-    ScanResult scan =
-        scanIntoSlots(options, counters, stop, records, [withQr](SurveySession& s, const ReportFile&, const ReportFileKind& k) {
-            if (k.isSession()) s = CollectSurvey(k.element, withQr);
-        });
+    ScanResult scan = scanIntoSlots(options, counters, stop, records,
+                                    [withQr](SurveySession& s, const ReportFile&, const ReportFileKind& k) {
+                                        if (k.isSession()) s = CollectSurvey(k.element, withQr);
+                                    });
     if (stop || scan.stopped) return QStringLiteral("Aborted");
 
     // Columns: each question once, sorted ignoring case (the qr columns in front).

@@ -17,9 +17,9 @@ namespace tamsel::hub {
 
 // What one session brings to the table.
 struct SurveySession {
-    bool found = false;                       // it has a row
-    QList<QPair<QString, QString>> answers;   // question key (tag:id) -> answer, in order
-    QList<QPair<QString, QString>> qrStrings; // "qr" + index as written -> QR code string
+    bool found = false;                        // it has a row
+    QList<QPair<QString, QString>> answers;    // question key (tag:id) -> answer, in order
+    QList<QPair<QString, QString>> qrStrings;  // "qr" + index as written -> QR code string
 };
 
 // Reads the survey_data (and, when includeQrStrings, qr_strings) of a session element.

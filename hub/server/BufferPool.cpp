@@ -42,9 +42,9 @@ void release(void* block, std::size_t capacity) {
 }
 
 std::mutex poolLock;
-std::size_t idleBytes = 0;   // idle blocks and the unused pages of lent ones, under poolLock
-std::size_t usedBytes = 0;   // under poolLock
-std::size_t peakBytes = 0;   // under poolLock
+std::size_t idleBytes = 0;  // idle blocks and the unused pages of lent ones, under poolLock
+std::size_t usedBytes = 0;  // under poolLock
+std::size_t peakBytes = 0;  // under poolLock
 
 void countedLocked(std::size_t added, std::size_t removed) {
     usedBytes = usedBytes + added - std::min(removed, usedBytes + added);
@@ -59,9 +59,7 @@ void counted(std::size_t added, std::size_t removed) {
 std::size_t pages(std::size_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
 
 // An idle block serves a want of at least four fifths of its size.
-bool closeFit(std::size_t capacity, std::size_t want) {
-    return capacity >= want && capacity - want <= capacity / 5;
-}
+bool closeFit(std::size_t capacity, std::size_t want) { return capacity >= want && capacity - want <= capacity / 5; }
 std::vector<std::pair<void*, std::size_t>>& idle() {
     static auto* blocks = new std::vector<std::pair<void*, std::size_t>>();  // lives as long as the process
     return *blocks;
@@ -72,7 +70,7 @@ std::vector<std::pair<void*, std::size_t>>& idle() {
 // page. The rest stays counted as idle: those pages were resident before the request came.
 struct Lent {
     void* block;
-    std::size_t real;   // the pages mapped
+    std::size_t real;  // the pages mapped
 };
 std::vector<Lent>& lent() {
     static auto* blocks = new std::vector<Lent>();  // lives as long as the process

@@ -19,9 +19,8 @@ namespace tamsel::hub {
 class CClient {
 public:
     CClient() = default;
-    CClient(const QString& name, std::uint32_t address, const QString& id, const QString& status,
-            int batteryLevel, int freeStorage, int totalStorage, const QString& signedInAs,
-            qint64 lastSeen);
+    CClient(const QString& name, std::uint32_t address, const QString& id, const QString& status, int batteryLevel,
+            int freeStorage, int totalStorage, const QString& signedInAs, qint64 lastSeen);
 
     QString name;
     std::uint32_t address = 0;  // IPv4, host byte order; the key
@@ -31,7 +30,7 @@ public:
     int freeStorage = 0;   // MB
     int totalStorage = 0;  // MB
     QString signedInAs;
-    qint64 lastSeen = 0;   // seconds since 1970 (UTC)
+    qint64 lastSeen = 0;  // seconds since 1970 (UTC)
 
     bool operator==(const CClient&) const = default;
 };

@@ -44,9 +44,7 @@ int intOf(const nlohmann::ordered_json& o, const char* key) {
 }
 
 // ASCII case-insensitive comparison of two whole texts.
-bool equalNoCase(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool equalNoCase(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 }  // namespace
 
@@ -95,8 +93,8 @@ std::optional<StatusMessage> parseStatusJson(const QByteArray& utf8In) {
     if (text.startsWith("\xEF\xBB\xBF")) text.remove(0, 3);
     if (text.trimmed().isEmpty()) return std::nullopt;
     if (JsonNestsDeeperThan(std::string_view(text.constData(), std::size_t(text.size())))) return std::nullopt;
-    nlohmann::ordered_json o = nlohmann::ordered_json::parse(text.constData(), text.constData() + text.size(),
-                                                             nullptr, false);
+    nlohmann::ordered_json o =
+        nlohmann::ordered_json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
     if (o.is_discarded() || !o.is_object()) return std::nullopt;
     StatusMessage m;
     m.msg = textOf(o, "msg");
@@ -135,9 +133,7 @@ std::optional<StatusMessage> parseStatusDatagram(const QByteArray& datagram) {
     return m;
 }
 
-QString makeFileKey(const QString& plainPassword, const QString& md5) {
-    return EncryptString(plainPassword + md5);
-}
+QString makeFileKey(const QString& plainPassword, const QString& md5) { return EncryptString(plainPassword + md5); }
 
 QString makeStatusKey(const QString& plainPassword, qint64 t) {
     return EncryptString(plainPassword + QString::number(t));
@@ -165,8 +161,7 @@ QByteArray buildHttpReply(const QString& body, int code) {
     // always have.
     SetTokenTimeLocale(TokenTimeLocale::EnUs);
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QByteArray date =
-        QLocale::c().toString(now, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")).toLatin1() + " GMT";
+    const QByteArray date = QLocale::c().toString(now, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")).toLatin1() + " GMT";
     const std::string_view dateView(date.constData(), std::size_t(date.size()));
     const int status = code == 200 ? 200 : 400;
     const char* reason = code == 200 ? "OK" : "Bad request";

@@ -23,12 +23,12 @@ inline constexpr int kPingVersion = 103;
 
 // What one PING announces.
 struct PingInfo {
-    QString serverName;      // the serverName setting with its tokens expanded
-    std::int32_t serverTime = 0;  // seconds since 1970 (UTC)
+    QString serverName;              // the serverName setting with its tokens expanded
+    std::int32_t serverTime = 0;     // seconds since 1970 (UTC)
     bool printingAvailable = false;  // the print setting
-    int replyPort = 5501;    // rxPort
+    int replyPort = 5501;            // rxPort
     int syncPort = 5502;
-    int printCounter = 0;    // PrintCounter of the event information
+    int printCounter = 0;  // PrintCounter of the event information
     QString eventName;
     QString eventStrings[5];
 };

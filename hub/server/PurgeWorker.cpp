@@ -33,9 +33,7 @@ QFileInfoList listEntries(const QString& folder) {
 }
 
 // Read-only as the file's mode says (the owner may not write it), whoever runs the hub.
-bool readOnly(const QFileInfo& fi) {
-    return !(fi.permissions() & QFileDevice::WriteOwner);
-}
+bool readOnly(const QFileInfo& fi) { return !(fi.permissions() & QFileDevice::WriteOwner); }
 
 }  // namespace
 
@@ -53,17 +51,11 @@ PurgeWorker::PurgeWorker(Hooks hooks) : h_(std::move(hooks)) {
     if (!h_.settings) h_.settings = [] { return PurgeConfig{}; };
 }
 
-PurgeWorker::~PurgeWorker() {
-    join();
-}
+PurgeWorker::~PurgeWorker() { join(); }
 
-bool PurgeWorker::keepGoing() const {
-    return h_.runWorkers() && h_.settings().purgeFiles;
-}
+bool PurgeWorker::keepGoing() const { return h_.runWorkers() && h_.settings().purgeFiles; }
 
-bool PurgeWorker::waitSteps(int steps) {
-    return h_.runWorkers() && h_.waiter->waitFor(steps * 500) && h_.runWorkers();
-}
+bool PurgeWorker::waitSteps(int steps) { return h_.runWorkers() && h_.waiter->waitFor(steps * 500) && h_.runWorkers(); }
 
 void PurgeWorker::PurgeFilesThread() {
     if (h_.setRunning) h_.setRunning(true);

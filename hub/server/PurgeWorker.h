@@ -36,17 +36,17 @@ struct PurgeConfig {
 class PurgeWorker {
 public:
     struct Hooks {
-        std::function<PurgeConfig()> settings;     // read for every check
-        std::function<bool()> runWorkers;          // false ends the thread
-        std::function<void(bool)> setRunning;      // purgeThreadRunning
-        LogSink log;                               // LogMessage
-        std::function<void(const QString&)> progress;  // the purge label's text
-        std::function<qint64()> now;               // seconds since 1970; default: the system clock
+        std::function<PurgeConfig()> settings;                // read for every check
+        std::function<bool()> runWorkers;                     // false ends the thread
+        std::function<void(bool)> setRunning;                 // purgeThreadRunning
+        LogSink log;                                          // LogMessage
+        std::function<void(const QString&)> progress;         // the purge label's text
+        std::function<qint64()> now;                          // seconds since 1970; default: the system clock
         std::function<QString(const QString&)> expandTokens;  // default: standard tokens
         // What the thread waits on (start delay, between checks, per file); stopped by
         // join(). Default: a waiter of its own.
         std::shared_ptr<Waiter> waiter;
-        int filePauseMs = 1;                       // pause per file / entry
+        int filePauseMs = 1;  // pause per file / entry
     };
     explicit PurgeWorker(Hooks hooks);
     ~PurgeWorker();  // join()
@@ -65,7 +65,7 @@ public:
     int PurgeEmptyFolders(const QString& folder);
 
 private:
-    bool keepGoing() const;   // runWorkers and purgeFiles
+    bool keepGoing() const;     // runWorkers and purgeFiles
     bool waitSteps(int steps);  // steps of 500 ms in one wait; false when the thread is to end
     int purgeOld(const QString& folder, qint64 cutoff);
     Hooks h_;

@@ -1,8 +1,8 @@
 #include "hub/server/RequestReader.h"
 
 #include "common/JsonDepth.h"
-#include "hub/server/BufferPool.h"
 #include "common/net/HttpRequest.h"
+#include "hub/server/BufferPool.h"
 
 #include <QUtf8StringView>
 #include <QtGlobal>
@@ -23,9 +23,7 @@ using net::EqualsNoCase;
 using net::IsHttpBlank;
 constexpr auto trim = net::TrimHttpBlanks;
 
-QString qs(std::string_view v) {
-    return QString::fromUtf8(v.data(), qsizetype(v.size()));
-}
+QString qs(std::string_view v) { return QString::fromUtf8(v.data(), qsizetype(v.size())); }
 
 // A JSON string token (with its quotes) as the request's text decoded from UTF-8 holds it: a
 // byte that is no part of a valid sequence reads as U+FFFD, as it does in a POST's fields.
@@ -38,11 +36,11 @@ std::string asDecodedText(std::string_view quoted) {
 // A JSON string token starting at b[i] == '"'. On success: i after the closing quote, the
 // content span and what it holds.
 struct StrInfo {
-    std::string_view raw;       // between the quotes, escapes as written
-    std::string_view quoted;    // with the quotes
-    bool otherEscape = false;   // an escape other than "\/"
+    std::string_view raw;      // between the quotes, escapes as written
+    std::string_view quoted;   // with the quotes
+    bool otherEscape = false;  // an escape other than "\/"
     bool slashEscape = false;
-    bool high = false;          // bytes >= 0x80
+    bool high = false;  // bytes >= 0x80
 };
 
 bool scanString(const char* b, std::size_t n, std::size_t& i, StrInfo& out) {
@@ -65,8 +63,7 @@ bool scanString(const char* b, std::size_t n, std::size_t& i, StrInfo& out) {
             const char e = b[i + 1];
             if (e == '/') {
                 out.slashEscape = true;
-            } else if (e == '"' || e == '\\' || e == 'b' || e == 'f' || e == 'n' || e == 'r' || e == 't' ||
-                       e == 'u') {
+            } else if (e == '"' || e == '\\' || e == 'b' || e == 'f' || e == 'n' || e == 'r' || e == 't' || e == 'u') {
                 out.otherEscape = true;
             } else {
                 return false;
@@ -109,9 +106,7 @@ void skipWs(const char* b, std::size_t n, std::size_t& i) {
 
 RequestReader::RequestReader(qint64 maxBytes) : maxBytes_(maxBytes < 1 ? 1 : maxBytes) {}
 
-RequestReader::~RequestReader() {
-    bufferpool::give(buf_, cap_);
-}
+RequestReader::~RequestReader() { bufferpool::give(buf_, cap_); }
 
 void RequestReader::setRoom(std::size_t bytes) {
     room_ = bytes;
@@ -219,8 +214,7 @@ RequestReader::State RequestReader::scan() {
         }
     }
     switch (mode_) {
-    case Mode::Json:
-        return scanJson();
+    case Mode::Json: return scanJson();
     case Mode::Http:
         if (!headersDone_) {
             if (scanHttpHeaders(false) == State::Failed) return state_;
@@ -228,13 +222,12 @@ RequestReader::State RequestReader::scan() {
         }
         if (path_ == QLatin1String("/upload.php")) walkBody();
         return tryHttpBody();
-    default:
-        return State::NeedMore;
+    default: return State::NeedMore;
     }
 }
 
 RequestReader::State RequestReader::onIdle(bool final) {
-    (void)final;
+    (void) final;
     if (state_ != State::NeedMore) return state_;
     if (mode_ != Mode::Http) return State::NeedMore;
     if (!headersDone_) {
@@ -297,8 +290,10 @@ RequestReader::State RequestReader::scanJson() {
                 break;
             }
         } else if (depth_ == 1) {
-            if (c == ',') expectKey_ = true;
-            else if (c == ':') expectKey_ = false;
+            if (c == ',')
+                expectKey_ = true;
+            else if (c == ':')
+                expectKey_ = false;
         }
     }
     if (inString_ && stringIsData_ && pos_ > streamFrom_) {
@@ -399,12 +394,18 @@ bool RequestReader::extractJson() {
                 value = span;
             }
             if (!isText) value = {};
-            if (key == "msg") f.msg = qs(value);
-            else if (key == "name") f.name = qs(value);
-            else if (key == "id") f.id = qs(value);
-            else if (key == "path") f.path = qs(value);
-            else if (key == "md5") f.md5 = qs(value);
-            else if (key == "key") f.key = qs(value);
+            if (key == "msg")
+                f.msg = qs(value);
+            else if (key == "name")
+                f.name = qs(value);
+            else if (key == "id")
+                f.id = qs(value);
+            else if (key == "path")
+                f.path = qs(value);
+            else if (key == "md5")
+                f.md5 = qs(value);
+            else if (key == "key")
+                f.key = qs(value);
             else if (key == "data") {
                 f.data = value;
                 f.predecoded = streamed;
@@ -423,8 +424,7 @@ bool RequestReader::extractJson() {
         }
     }
     if (i != n) return false;
-    if (f.msg.isEmpty() || f.name.isEmpty() || f.id.isEmpty() || f.path.isEmpty() || f.md5.isEmpty() ||
-        f.data.empty())
+    if (f.msg.isEmpty() || f.name.isEmpty() || f.id.isEmpty() || f.path.isEmpty() || f.md5.isEmpty() || f.data.empty())
         return false;
     if (f.predecoded) {
         f.decoded = stream_.bytes();
@@ -587,15 +587,21 @@ bool RequestReader::multipartComplete() {
     FileMessage f = parts_;
     // The last line of the body needs no line feed: a value still open counts as it stands.
     const bool open = walk_ == Walk::Value && bodyLineStart_ < size_;
-    const std::string_view pending = open ? trim(std::string_view(buf_ + bodyLineStart_, size_ - bodyLineStart_))
-                                          : std::string_view();
+    const std::string_view pending =
+        open ? trim(std::string_view(buf_ + bodyLineStart_, size_ - bodyLineStart_)) : std::string_view();
     if (open) {
-        if (walkPart_ == "data") f.data = pending;
-        else if (walkPart_ == "name") f.name = qs(pending);
-        else if (walkPart_ == "id") f.id = qs(pending);
-        else if (walkPart_ == "path") f.path = qs(pending);
-        else if (walkPart_ == "md5") f.md5 = qs(pending);
-        else if (walkPart_ == "key") f.key = qs(pending);
+        if (walkPart_ == "data")
+            f.data = pending;
+        else if (walkPart_ == "name")
+            f.name = qs(pending);
+        else if (walkPart_ == "id")
+            f.id = qs(pending);
+        else if (walkPart_ == "path")
+            f.path = qs(pending);
+        else if (walkPart_ == "md5")
+            f.md5 = qs(pending);
+        else if (walkPart_ == "key")
+            f.key = qs(pending);
     }
     if (f.name.isEmpty() || f.id.isEmpty() || f.path.isEmpty() || f.md5.isEmpty() || f.data.empty()) return false;
     if (open && walkPart_ == "data") {

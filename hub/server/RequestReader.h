@@ -58,7 +58,7 @@ public:
     bool awaitingQuiet() const { return state_ == State::Complete && mode_ == Mode::Json; }
     bool isHttp() const { return mode_ == Mode::Http; }
     Kind kind() const { return kind_; }
-    QString kindText() const { return kindText_; }   // "msg" of a bare JSON request
+    QString kindText() const { return kindText_; }  // "msg" of a bare JSON request
     const QString& error() const { return error_; }
     const FileMessage& file() const { return file_; }
     const QByteArray& statusText() const { return statusText_; }  // POST /status.php body line
@@ -85,8 +85,8 @@ private:
     std::size_t cap_ = 0;
     qint64 maxBytes_;
     std::size_t room_ = std::size_t(-1);
-    std::size_t start_ = 0;   // after a byte-order mark
-    std::size_t pos_ = 0;     // next byte to scan
+    std::size_t start_ = 0;  // after a byte-order mark
+    std::size_t pos_ = 0;    // next byte to scan
     State state_ = State::NeedMore;
     Mode mode_ = Mode::Unknown;
     Kind kind_ = Kind::None;
@@ -96,8 +96,8 @@ private:
     // JSON scan
     int depth_ = 0;
     bool inString_ = false;
-    bool closed_ = false;     // the top-level object has closed
-    bool dead_ = false;       // bytes followed the closed object: can never complete
+    bool closed_ = false;  // the top-level object has closed
+    bool dead_ = false;    // bytes followed the closed object: can never complete
     // Top-level members, so that "data" is decoded while it arrives.
     bool expectKey_ = false;
     bool stringIsKey_ = false;

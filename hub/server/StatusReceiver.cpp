@@ -12,14 +12,10 @@ namespace {
 QString statusSocketError(int rxPort, int error) {
     const QString head = QStringLiteral("Error setting up status socket on port %1: ").arg(rxPort);
     switch (error) {
-    case EACCES:
-        return head + QStringLiteral("WSAEACCES - access permissions");
-    case EADDRINUSE:
-        return head + QStringLiteral("WSAEADDRINUSE - address in use");
-    case EADDRNOTAVAIL:
-        return head + QStringLiteral("WSAEADDRNOTAVAIL - address not available");
-    default:
-        return head + QString::number(error);
+    case EACCES: return head + QStringLiteral("WSAEACCES - access permissions");
+    case EADDRINUSE: return head + QStringLiteral("WSAEADDRINUSE - address in use");
+    case EADDRNOTAVAIL: return head + QStringLiteral("WSAEADDRNOTAVAIL - address not available");
+    default: return head + QString::number(error);
     }
 }
 
@@ -33,8 +29,8 @@ void StatusReceiver::setUp(int rxPort, const LogSink& log) {
     socket_ = std::make_unique<net::UdpSocket>();
     net::UdpOptions o;
     o.port = rxPort;
-    const std::error_code e = rxPort < 0 || rxPort > 65535 ? std::make_error_code(std::errc::invalid_argument)
-                                                           : socket_->open(o);
+    const std::error_code e =
+        rxPort < 0 || rxPort > 65535 ? std::make_error_code(std::errc::invalid_argument) : socket_->open(o);
     bound_ = !e;
     if (!bound_ && portChanged && log) log(statusSocketError(rxPort, e.value()));
     socketPort_ = rxPort;
@@ -64,13 +60,9 @@ std::optional<StatusReceiver::Received> StatusReceiver::poll(int rxPort, const L
     return Received{d.fromIPv4, *m};
 }
 
-int StatusReceiver::boundPort() const {
-    return bound_ && socket_ ? socket_->localPort() : 0;
-}
+int StatusReceiver::boundPort() const { return bound_ && socket_ ? socket_->localPort() : 0; }
 
-PingSender::PingSender(const LogSink& log) {
-    recreate(log);
-}
+PingSender::PingSender(const LogSink& log) { recreate(log); }
 
 PingSender::~PingSender() = default;
 
@@ -94,7 +86,8 @@ int PingSender::send(const QByteArray& datagram, const QList<QHostAddress>& addr
     int sent = 0;
     for (const QHostAddress& a : addresses) {
         if (!socket_) break;  // its creation failed: no PING for the rest of the run
-        const long r = socket_->sendTo(datagram.constData(), std::size_t(datagram.size()), a.toString().toStdString(), port);
+        const long r =
+            socket_->sendTo(datagram.constData(), std::size_t(datagram.size()), a.toString().toStdString(), port);
         if (r == datagram.size()) {
             ++sent;
             continue;
@@ -105,9 +98,7 @@ int PingSender::send(const QByteArray& datagram, const QList<QHostAddress>& addr
     return sent;
 }
 
-QList<QHostAddress> localBroadcastAddresses() {
-    return tamsel::localBroadcastAddresses();
-}
+QList<QHostAddress> localBroadcastAddresses() { return tamsel::localBroadcastAddresses(); }
 
 QList<QHostAddress> pingDestinations(const QList<QHostAddress>& broadcastAddresses) {
     return broadcastTargets(broadcastAddresses);

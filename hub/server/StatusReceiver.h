@@ -15,8 +15,8 @@
 // Neither blocks. Error numbers in the log lines are the system's (errno).
 #pragma once
 
-#include "platform/LogSink.h"
 #include "hub/server/HubProtocol.h"
+#include "platform/LogSink.h"
 
 #include <QHostAddress>
 #include <QList>
@@ -31,7 +31,6 @@ class UdpSocket;
 }
 
 namespace tamsel::hub {
-
 
 class StatusReceiver {
 public:
@@ -55,7 +54,7 @@ public:
 private:
     void setUp(int rxPort, const LogSink& log);
     std::unique_ptr<net::UdpSocket> socket_;
-    int socketPort_ = -1;   // the port last set up (statusSocketPort)
+    int socketPort_ = -1;  // the port last set up (statusSocketPort)
     bool bound_ = false;
     std::vector<char> buffer_;
 };

@@ -79,7 +79,8 @@ net::ConnectionLimits limitsOf(const UploadServerConfig& c) {
 class UploadSession : public net::ConnectionHandler {
 public:
     UploadSession(std::shared_ptr<UploadServer::Impl> server, UploadServerConfig cfg)
-        : server_(std::move(server)), cfg_(std::move(cfg)),
+        : server_(std::move(server)),
+          cfg_(std::move(cfg)),
           reader_(std::make_shared<RequestReader>(cfg_.maxMessageBytes)) {}
 
     ~UploadSession() override {
@@ -221,12 +222,8 @@ private:
         bool http = reader_->isHttp();
         try {
             switch (reader_->state()) {
-            case RequestReader::State::NeedMore:
-                error = reader_->incompleteError();
-                break;
-            case RequestReader::State::Failed:
-                error = reader_->error();
-                break;
+            case RequestReader::State::NeedMore: error = reader_->incompleteError(); break;
+            case RequestReader::State::Failed: error = reader_->error(); break;
             case RequestReader::State::Complete:
                 if (reader_->kind() == RequestReader::Kind::File) {
                     store(c);
@@ -350,9 +347,7 @@ void UploadServer::Impl::bind(const UploadServerConfig& c) {
 
 UploadServer::UploadServer(HubSink sink) : d(std::make_shared<Impl>(std::move(sink))) {}
 
-UploadServer::~UploadServer() {
-    stop();
-}
+UploadServer::~UploadServer() { stop(); }
 
 void UploadServer::start(const UploadServerConfig& cfg) {
     {
@@ -367,17 +362,18 @@ void UploadServer::start(const UploadServerConfig& cfg) {
     d->budget.setLog([weak](const QString& line) {
         if (auto self = weak.lock()) self->log(line);
     });
-    d->listener = std::make_unique<net::TcpListener>([weak](net::Connection&) -> std::unique_ptr<net::ConnectionHandler> {
-        auto self = weak.lock();
-        if (!self) return nullptr;
-        UploadServerConfig c;
-        {
-            std::lock_guard<std::mutex> g(self->m);
-            if (self->stopping) return nullptr;
-            c = self->cfg;
-        }
-        return std::make_unique<UploadSession>(self, c);
-    });
+    d->listener =
+        std::make_unique<net::TcpListener>([weak](net::Connection&) -> std::unique_ptr<net::ConnectionHandler> {
+            auto self = weak.lock();
+            if (!self) return nullptr;
+            UploadServerConfig c;
+            {
+                std::lock_guard<std::mutex> g(self->m);
+                if (self->stopping) return nullptr;
+                c = self->cfg;
+            }
+            return std::make_unique<UploadSession>(self, c);
+        });
     d->bind(cfg);
     const QString root = downloadsRoot(cfg.downloadDir);
     if (!root.isEmpty()) {
@@ -394,9 +390,10 @@ void UploadServer::start(const UploadServerConfig& cfg) {
                 if (!*wanted) return;
                 ++self->sweeping;
             }
-            const int n = removeStaleAtomicWriteTemps(QFile::encodeName(root).toStdString(),
-                                                      [&] { return wanted->load(); });
-            if (n > 0) self->log(QStringLiteral("Removed %1 unfinished files left under temporary names in ").arg(n) + root);
+            const int n =
+                removeStaleAtomicWriteTemps(QFile::encodeName(root).toStdString(), [&] { return wanted->load(); });
+            if (n > 0)
+                self->log(QStringLiteral("Removed %1 unfinished files left under temporary names in ").arg(n) + root);
             std::lock_guard<std::mutex> g(self->m);
             --self->sweeping;
             self->idle.notify_all();
@@ -480,8 +477,6 @@ int UploadServer::liveConnections() const {
     return d->listener ? d->listener->liveConnections() : 0;
 }
 
-bool UploadServer::waitBound(int) const {
-    return boundPort() != 0;
-}
+bool UploadServer::waitBound(int) const { return boundPort() != 0; }
 
 }  // namespace tamsel::hub

@@ -26,8 +26,8 @@
 // listening() stands for listenerRunning.
 #pragma once
 
-#include "platform/LogSink.h"
 #include "hub/server/HubProtocol.h"
+#include "platform/LogSink.h"
 
 #include <QString>
 #include <atomic>
@@ -38,24 +38,24 @@
 namespace tamsel::hub {
 
 struct UploadServerConfig {
-    int port = 5502;                 // syncPort; 0 picks a free port (tests)
-    QString bindAddress;             // empty: every local address
-    QString password;                // the setting as stored (EncryptString hex); empty: no keys
+    int port = 5502;      // syncPort; 0 picks a free port (tests)
+    QString bindAddress;  // empty: every local address
+    QString password;     // the setting as stored (EncryptString hex); empty: no keys
     QString downloadDir = QStringLiteral("{documents}/Tamsel Didav for iPad/downloads/{iPadName}");
-    bool print = false;              // queue stored session summaries for printing
+    bool print = false;  // queue stored session summaries for printing
     bool runCommandOnDownloadedFiles = false;
-    QString cmdline;                 // operator's command; the stored file's path follows as "$1"
-    qint64 maxMessageBytes = 512LL * 1024 * 1024;  // longest request accepted
+    QString cmdline;                                  // operator's command; the stored file's path follows as "$1"
+    qint64 maxMessageBytes = 512LL * 1024 * 1024;     // longest request accepted
     qint64 memoryBudgetBytes = 1024LL * 1024 * 1024;  // bytes all requests hold at once; more wait
-    int minBytesPerSecond = 256;     // a sender below this over a whole window is cut off (0: off)
+    int minBytesPerSecond = 256;                      // a sender below this over a whole window is cut off (0: off)
     int rateWindowSeconds = 60;
-    int idleReadMs = 100;            // one idle read
-    int maxIdleReads = 50;           // a request fails after more idle reads than this in a row
+    int idleReadMs = 100;   // one idle read
+    int maxIdleReads = 50;  // a request fails after more idle reads than this in a row
 };
 
 struct HubSink {
-    LogSink logMessage;         // LogMessage
-    std::function<void(const QString& path)> queuePrintFile;     // QueuePrintFile
+    LogSink logMessage;                                       // LogMessage
+    std::function<void(const QString& path)> queuePrintFile;  // QueuePrintFile
     // A STATUS from POST /status.php, sender's IPv4 address in host order. The receiver runs
     // ProcessStatusMessage on its devices under stateLock and sets the device-list flag.
     std::function<void(std::uint32_t address, const StatusMessage& m)> statusReceived;
@@ -81,13 +81,14 @@ public:
     // answer, and returns once every connection has ended.
     void stop();
 
-    bool listening() const;          // started and not stopped (listenerRunning)
-    int boundPort() const;           // the port actually bound, 0 when not bound
-    int liveConnections() const;     // connections not yet ended
+    bool listening() const;       // started and not stopped (listenerRunning)
+    int boundPort() const;        // the port actually bound, 0 when not bound
+    int liveConnections() const;  // connections not yet ended
     // True when bound (binding happens within start and setConfig).
     bool waitBound(int timeoutMs = 5000) const;
 
     struct Impl;
+
 private:
     std::shared_ptr<Impl> d;
 };

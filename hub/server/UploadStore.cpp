@@ -11,11 +11,11 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <pugixml.hpp>
 #include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <pugixml.hpp>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -115,9 +115,7 @@ Base64Stream::~Base64Stream() {
     bufferpool::give(out_, cap_);
 }
 
-QByteArray Base64Stream::bytes() const {
-    return QByteArray::fromRawData(out_ ? out_ : "", qsizetype(used_));
-}
+QByteArray Base64Stream::bytes() const { return QByteArray::fromRawData(out_ ? out_ : "", qsizetype(used_)); }
 
 void Base64Stream::reset() {
     used_ = 0;
@@ -155,7 +153,7 @@ struct PackTable {
 constexpr PackTable kPack;
 
 __attribute__((target("ssse3,popcnt"))) std::size_t copyWithoutSlashEscapesSsse3(const char* text, std::size_t n,
-                                                                                  char* out) {
+                                                                                 char* out) {
     const __m128i backslash = _mm_set1_epi8('\\');
     const __m128i slash = _mm_set1_epi8('/');
     char* o = out;
@@ -309,7 +307,9 @@ QString GetDownloadFolder(const QString& downloadDir, const QString& name, const
     };
     auto heldPeer = [&](const QString& v) { return strip(v).replace(QLatin1Char('%'), QChar(kHeldPercent)); };
     auto heldStandard = [&](const QString& v) {
-        return heldPeer(v).replace(QLatin1Char('_'), QChar(kHeldUnderscore)).replace(QLatin1Char(' '), QChar(kHeldBlank));
+        return heldPeer(v)
+            .replace(QLatin1Char('_'), QChar(kHeldUnderscore))
+            .replace(QLatin1Char(' '), QChar(kHeldBlank));
     };
     TokenMap map;
     AddStandardTokens(map);

@@ -80,8 +80,7 @@ private:
 // safe first: no separators, no "..", no braces), trimmed, "  " -> " ", "__" -> "_" in the
 // template's and the iPad's text (what the standard tokens give, such as the documents
 // folder, stays as it is).
-QString GetDownloadFolder(const QString& downloadDir, const QString& name, const QString& id,
-                          const QString& path);
+QString GetDownloadFolder(const QString& downloadDir, const QString& name, const QString& id, const QString& path);
 
 // The folder every iPad's download folder lies in: downloadDir up to the first folder that
 // names the iPad or the path ({iPadName}, {iPadId}, {path}, in either spelling), its standard

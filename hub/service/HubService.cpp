@@ -8,9 +8,9 @@
 #include "hub/print/HubPrinters.h"
 #include "hub/print/PrintDevice.h"
 #include "hub/print/PrintThread.h"
-#include "hub/sharing/SendingThread.h"
 #include "hub/server/PurgeWorker.h"
 #include "hub/server/UploadServer.h"
+#include "hub/sharing/SendingThread.h"
 #include "hub/text/TextSender.h"
 
 #include <QDateTime>
@@ -80,7 +80,8 @@ void HubService::apply(const CHubSettings& settings, bool sendingActive) {
     if (print_) print_->setConfig(printConfig(settings));
     if (emailSender_)
         emailSender_->setConfig(EmailConfig{settings.emailServer, settings.emailPort, settings.emailUsername,
-                                            settings.emailPassword, settings.emailFromAddr, settings.emailAutoRotateJpegs});
+                                            settings.emailPassword, settings.emailFromAddr,
+                                            settings.emailAutoRotateJpegs});
     if (textSender_)
         textSender_->setConfig(TextConfig{settings.MmsTwilioFrom, settings.MmsTwilioAccountSID,
                                           settings.MmsTwilioAuthToken, settings.MmsCountryPrefix});
@@ -98,8 +99,8 @@ void HubService::setSendingActive(bool active) {
 
 void HubService::start(const CHubSettings& settings, bool sendingActive) {
     state_->setRunWorkers(true);
-    for (CHubState::Worker w : {CHubState::Worker::Listener, CHubState::Worker::Print, CHubState::Worker::Send,
-                                CHubState::Worker::Purge})
+    for (CHubState::Worker w :
+         {CHubState::Worker::Listener, CHubState::Worker::Print, CHubState::Worker::Send, CHubState::Worker::Purge})
         state_->setRunning(w, false);
 
     // Every callback holds the shared state, never the window.

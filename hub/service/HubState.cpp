@@ -2,9 +2,7 @@
 
 namespace tamsel::hub {
 
-QString logTimestamp(const QDateTime& local) {
-    return local.toString(QStringLiteral("yyMMdd HHmmss: "));
-}
+QString logTimestamp(const QDateTime& local) { return local.toString(QStringLiteral("yyMMdd HHmmss: ")); }
 
 void CHubState::LogMessage(const QString& text) {
     std::lock_guard lock(stateLock_);

@@ -49,9 +49,7 @@ public:
     void ProcessStatus(std::uint32_t address, const StatusMessage& m, qint64 now);
 
     // Copies of the settings that worker threads read, set by the UI thread under the lock.
-    void setPassword(const QString& encryptedPassword) {
-        lockedAssign(stateLock_, password_, encryptedPassword);
-    }
+    void setPassword(const QString& encryptedPassword) { lockedAssign(stateLock_, password_, encryptedPassword); }
     QString password() const { return lockedCopy(stateLock_, password_); }
     void setPurgeConfig(const PurgeConfig& cfg) { lockedAssign(stateLock_, purgeConfig_, cfg); }
     PurgeConfig purgeConfig() const { return lockedCopy(stateLock_, purgeConfig_); }

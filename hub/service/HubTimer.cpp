@@ -32,9 +32,7 @@ QStringList deviceCells(const CClient& c, bool displayStorage) {
     return cells;
 }
 
-qint64 pingIntervalMs(int pingInterval) {
-    return qint64(qMax(1, pingInterval)) * 1000;
-}
+qint64 pingIntervalMs(int pingInterval) { return qint64(qMax(1, pingInterval)) * 1000; }
 
 namespace {
 qint64 monotonicMs() {
@@ -77,9 +75,7 @@ CHubTimer::CHubTimer(const CHubSettings& settings, std::shared_ptr<CHubState> st
 
 CHubTimer::~CHubTimer() = default;
 
-int CHubTimer::statusReceiverPort() const {
-    return statusReceiver_ ? statusReceiver_->boundPort() : 0;
-}
+int CHubTimer::statusReceiverPort() const { return statusReceiver_ ? statusReceiver_->boundPort() : 0; }
 
 void CHubTimer::tick() {
     const qint64 now = hooks_.tickMs();

@@ -4,10 +4,10 @@
 #pragma once
 
 #include "common/EventInfo.h"
-#include "platform/LogSink.h"
-#include "hub/service/HubState.h"
 #include "hub/core/HubSettings.h"
 #include "hub/server/StatusReceiver.h"
+#include "hub/service/HubState.h"
+#include "platform/LogSink.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -57,15 +57,16 @@ QStringList deviceCells(const CClient& c, bool displayStorage);
 class CHubTimer {
 public:
     struct Hooks {
-        std::function<qint64()> tickMs;    // monotonic milliseconds (system tick count)
-        std::function<qint64()> nowSecs;   // seconds since 1970 (device ages, PING serverTime)
+        std::function<qint64()> tickMs;                       // monotonic milliseconds (system tick count)
+        std::function<qint64()> nowSecs;                      // seconds since 1970 (device ages, PING serverTime)
         std::function<QString(const QString&)> expandTokens;  // standard tokens
-        std::function<void()> readEventInfo;  // ReadEventInfo
-        std::function<EventValues()> eventValues;  // GetEventValues
+        std::function<void()> readEventInfo;                  // ReadEventInfo
+        std::function<EventValues()> eventValues;             // GetEventValues
         // One STATUS datagram (nothing when none); default: the StatusReceiver.
         std::function<std::optional<StatusReceiver::Received>(int rxPort, const LogSink& log)> pollStatus;
         // Sends one PING datagram to the addresses; default: the PingSender.
-        std::function<void(const QByteArray& datagram, const QList<QHostAddress>& to, int port, const LogSink& log)> sendPing;
+        std::function<void(const QByteArray& datagram, const QList<QHostAddress>& to, int port, const LogSink& log)>
+            sendPing;
     };
 
     // settings and view belong to the caller and outlive the timer.

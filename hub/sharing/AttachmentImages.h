@@ -21,11 +21,11 @@ namespace tamsel::hub {
 
 // One attachment of a request. Margin, crop and size values of 0 or less mean "not given".
 struct CAttachmentInfo {
-    QString sourcePath;  // the file in the downloads folder
-    QString sentPath;    // what is inlined or attached: the source or a prepared JPEG
-    int index = 0;       // inline image number ({image<index>}; 1 also answers {image})
-    QString name;        // text of the HTML replaced by the inline reference
-    bool attach = true;  // false: checked, but neither prepared, inlined nor attached
+    QString sourcePath;   // the file in the downloads folder
+    QString sentPath;     // what is inlined or attached: the source or a prepared JPEG
+    int index = 0;        // inline image number ({image<index>}; 1 also answers {image})
+    QString name;         // text of the HTML replaced by the inline reference
+    bool attach = true;   // false: checked, but neither prepared, inlined nor attached
     QString previewMode;  // for a movie: take a still ("middle", "end", other: first frame)
     bool inlined = false;
     int marginTop = -1, marginLeft = -1, marginBottom = -1, marginRight = -1;

@@ -30,9 +30,7 @@ struct SendFailure {
     bool refusal = false;
 };
 
-inline SendFailure refusal(const QString& text) {
-    return {text, SendOutcome::Failed, true};
-}
+inline SendFailure refusal(const QString& text) { return {text, SendOutcome::Failed, true}; }
 
 // The result of one step of a send: its value, or the failure that ends the request.
 template <class T>
@@ -89,8 +87,7 @@ protected:
                 log(error);
                 return false;
             }
-            const pugi::xml_node info =
-                requestInfo(doc, (kind_ + QStringLiteral("_info")).toLatin1().constData());
+            const pugi::xml_node info = requestInfo(doc, (kind_ + QStringLiteral("_info")).toLatin1().constData());
             return info && pending(doc, info);
         } catch (...) {
             log(QStringLiteral("Send ") + kind_ + QStringLiteral(" thread: error reading XML file: ") + path);
@@ -112,31 +109,25 @@ protected:
     // The steps both senders take.
     // The request file, loaded for sending; a file that cannot be read fails.
     std::optional<SendFailure> loadRequest(pugi::xml_document& doc, const QString& path) const {
-        if (QString error = loadRequestForSending(doc, path, service_.maxRequestFileBytes, kind_);
-            !error.isEmpty())
+        if (QString error = loadRequestForSending(doc, path, service_.maxRequestFileBytes, kind_); !error.isEmpty())
             return SendFailure{error};
         return std::nullopt;
     }
     // A refusal's reason, written as the status of the request (info: its "<kind>_info"
     // element); other failures leave the file as it is.
-    void recordRefusal(pugi::xml_document& doc, pugi::xml_node info, const QString& path,
-                       const SendFailure& f) {
-        if (f.refusal)
-            status_.write(doc, ensureSendStatus(info), path, QStringLiteral("error: ") + f.text, h_.now());
+    void recordRefusal(pugi::xml_document& doc, pugi::xml_node info, const QString& path, const SendFailure& f) {
+        if (f.refusal) status_.write(doc, ensureSendStatus(info), path, QStringLiteral("error: ") + f.text, h_.now());
     }
     // The status container, written before anything is sent: a file that cannot take the
     // outcome is not sent (after a restart it would be sent again).
-    OrFailure<pugi::xml_node> writeStatusContainer(pugi::xml_document& doc, pugi::xml_node info,
-                                                   const QString& path) {
+    OrFailure<pugi::xml_node> writeStatusContainer(pugi::xml_document& doc, pugi::xml_node info, const QString& path) {
         const pugi::xml_node sendStatus = ensureSendStatus(info);
-        if (!h_.save(doc, path))
-            return SendFailure{QStringLiteral("Unable to write to the request file: ") + path};
+        if (!h_.save(doc, path)) return SendFailure{QStringLiteral("Unable to write to the request file: ") + path};
         return sendStatus;
     }
     // An attachment (shown: how the text names it) whose digest does not match: it may still
     // be arriving, so the request is tried again unless it was first seen over 20 s ago.
-    static SendFailure digestMismatch(const QString& shown, const QString& path, qint64 firstSight,
-                                      qint64 now) {
+    static SendFailure digestMismatch(const QString& shown, const QString& path, qint64 firstSight, qint64 now) {
         const bool late = firstSight < now - 20;
         return {(late ? QStringLiteral("Abort - ") : QStringLiteral("Retry later - ")) +
                     QStringLiteral("attachment chksum error (") + shown + QStringLiteral(") in ") + path,

@@ -1,9 +1,9 @@
 #include "hub/sharing/HttpClient.h"
 
+#include <curl/curl.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <curl/curl.h>
 #include <memory>
 
 namespace tamsel::hub {
@@ -71,7 +71,8 @@ HttpResponse httpRequest(const HttpRequest& request, const HttpSettings& setting
                 curl_mime_data(part, p.value.constData(), size_t(p.value.size()));
                 continue;
             }
-            if (!QFileInfo(p.filePath).isFile() || curl_mime_filedata(part, QFile::encodeName(p.filePath).constData()) != CURLE_OK) {
+            if (!QFileInfo(p.filePath).isFile() ||
+                curl_mime_filedata(part, QFile::encodeName(p.filePath).constData()) != CURLE_OK) {
                 out.error = QStringLiteral("unable to read ") + p.filePath;
                 return out;
             }

@@ -40,7 +40,7 @@ struct HttpRequest {
     QByteArray contentType;
     QList<QByteArray> headers;  // "Name: value"
     QByteArray body;
-    QString bodyFile;  // when set, the body is streamed from this file
+    QString bodyFile;          // when set, the body is streamed from this file
     QList<HttpFormPart> form;  // when not empty, the body is these parts in this order
     QString bearerToken;
     QString userAgent;
@@ -51,10 +51,10 @@ struct HttpResponse {
     long status = 0;
     QByteArray statusText;  // the reason phrase of the status line (HTTP/2 has none)
     QByteArray body;
-    QString error;             // why there is no reply
-    bool unreachable = false;  // no connection, host unknown, or no answer in time
+    QString error;              // why there is no reply
+    bool unreachable = false;   // no connection, host unknown, or no answer in time
     bool notConnected = false;  // the server was never reached: nothing of the request left
-    int errorCode = 0;         // the system's error number when there is one, else the transfer's result code
+    int errorCode = 0;          // the system's error number when there is one, else the transfer's result code
 };
 
 HttpResponse httpRequest(const HttpRequest& request, const HttpSettings& settings);

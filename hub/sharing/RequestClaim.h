@@ -18,9 +18,9 @@ namespace tamsel::hub {
 class RequestClaim {
 public:
     enum class State {
-        Held,     // this claim holds the request
-        Busy,     // another claim holds it now
-        Failed,   // the request's folder could not be opened or locked (error() says why)
+        Held,    // this claim holds the request
+        Busy,    // another claim holds it now
+        Failed,  // the request's folder could not be opened or locked (error() says why)
     };
     // Tries once, without waiting.
     explicit RequestClaim(const QString& requestPath);

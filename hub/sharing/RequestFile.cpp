@@ -35,12 +35,10 @@ RequestLoad parseRequestBuffer(pugi::xml_document& doc, char* data, size_t size)
 
 QString loadRequestForSending(pugi::xml_document& doc, const QString& path, qint64 maxBytes, const QString& kind) {
     switch (loadRequestFile(doc, path, maxBytes)) {
-    case RequestLoad::Ok:
-        return {};
+    case RequestLoad::Ok: return {};
     case RequestLoad::TooLarge:
         return QStringLiteral("Send ") + kind + QStringLiteral(" thread: request file too large: ") + path;
-    default:
-        return QStringLiteral("Send ") + kind + QStringLiteral(" thread: invalid XML file: ") + path;
+    default: return QStringLiteral("Send ") + kind + QStringLiteral(" thread: invalid XML file: ") + path;
     }
 }
 
@@ -94,13 +92,9 @@ pugi::xml_node ensureSendStatus(pugi::xml_node owner) {
     return status;
 }
 
-QString statusDate(const QDateTime& localTime) {
-    return localTime.toString(QStringLiteral("yyyy/MM/dd"));
-}
+QString statusDate(const QDateTime& localTime) { return localTime.toString(QStringLiteral("yyyy/MM/dd")); }
 
-QString statusTime(const QDateTime& localTime) {
-    return localTime.toString(QStringLiteral("HH:mm:ss"));
-}
+QString statusTime(const QDateTime& localTime) { return localTime.toString(QStringLiteral("HH:mm:ss")); }
 
 pugi::xml_node appendStatusEntry(pugi::xml_node sendStatus, const QString& text, const QDateTime& localTime) {
     pugi::xml_node entry = sendStatus.append_child("status");
@@ -147,8 +141,8 @@ RequestFileEntry readFileEntry(pugi::xml_node file) {
     CAttachmentInfo& a = e.info;
     a.index = leadingInt(file.attribute("index").value());
     a.name = QString::fromUtf8(file.attribute("name").value());
-    a.attach = QString::fromUtf8(file.attribute("attach").value())
-                   .compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
+    a.attach =
+        QString::fromUtf8(file.attribute("attach").value()).compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
     a.previewMode = QString::fromUtf8(file.attribute("preview").value());
     const pugi::xml_attribute mw = file.attribute("max_width");
     const pugi::xml_attribute mh = file.attribute("max_height");

@@ -30,7 +30,8 @@ inline constexpr char kRequestRootTag[] = "tamsel_systems_photobooth";
 inline constexpr qint64 kDefaultMaxRequestFileBytes = 8 * 1024 * 1024;
 
 enum class RequestLoad { Ok, Unreadable, TooLarge, Invalid };
-RequestLoad loadRequestFile(pugi::xml_document& doc, const QString& path, qint64 maxBytes = kDefaultMaxRequestFileBytes);
+RequestLoad loadRequestFile(pugi::xml_document& doc, const QString& path,
+                            qint64 maxBytes = kDefaultMaxRequestFileBytes);
 // Parses bytes already read as loadRequestFile parses a file (Ok or Invalid). The buffer is
 // parsed in place and must outlive the document.
 RequestLoad parseRequestBuffer(pugi::xml_document& doc, char* data, size_t size);

@@ -6,15 +6,15 @@
 #include "platform/AtomicFile.h"
 #include "platform/RegStore.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <nlohmann/json.hpp>
-#include <optional>
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <nlohmann/json.hpp>
+#include <optional>
 
 namespace tamsel::hub {
 
@@ -32,8 +32,8 @@ class UnsavedStatusLedger::FileLock {
 public:
     explicit FileLock(const QString& ledger) {
         QDir().mkpath(QFileInfo(ledger).absolutePath());
-        fd_ = ::open(QFile::encodeName(ledger + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC,
-                     0600);
+        fd_ =
+            ::open(QFile::encodeName(ledger + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ >= 0)
             while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
             }
@@ -61,21 +61,22 @@ void UnsavedStatusLedger::merge() {
     if (!j.is_array()) return;
     for (const auto& e : j) {
         if (!e.is_object()) continue;
-        const Entry entry{jsonString(e, "owner"), jsonString(e, "path"), jsonString(e, "text"),
-                          jsonString(e, "date"), jsonString(e, "time")};
+        const Entry entry{jsonString(e, "owner"), jsonString(e, "path"), jsonString(e, "text"), jsonString(e, "date"),
+                          jsonString(e, "time")};
         if (!entries_.contains(entry)) entries_.append(entry);
     }
 }
 
-QString UnsavedStatusLedger::defaultPath() {
-    return regStoreRoot() + QStringLiteral("/TamselHub/unsaved_status.json");
-}
+QString UnsavedStatusLedger::defaultPath() { return regStoreRoot() + QStringLiteral("/TamselHub/unsaved_status.json"); }
 
 bool UnsavedStatusLedger::persist() {
     nlohmann::ordered_json j = nlohmann::ordered_json::array();
     for (const Entry& e : entries_)
-        j.push_back({{"owner", utf8(e.owner)}, {"path", utf8(e.path)}, {"text", utf8(e.text)},
-                     {"date", utf8(e.date)}, {"time", utf8(e.time)}});
+        j.push_back({{"owner", utf8(e.owner)},
+                     {"path", utf8(e.path)},
+                     {"text", utf8(e.text)},
+                     {"date", utf8(e.date)},
+                     {"time", utf8(e.time)}});
     QDir().mkpath(QFileInfo(file_).absolutePath());
     if (entries_.isEmpty() && !QFileInfo::exists(file_)) return true;
     const std::string text = j.dump();
@@ -206,8 +207,8 @@ StatusWriter::StatusWriter(QString kindWord, LogSink log, RequestSaver save,
       save_(save ? std::move(save) : defaultRequestSaver()),
       ledger_(std::move(ledger)) {}
 
-bool StatusWriter::write(pugi::xml_document& doc, pugi::xml_node sendStatus, const QString& path,
-                         const QString& text, const QDateTime& localTime) {
+bool StatusWriter::write(pugi::xml_document& doc, pugi::xml_node sendStatus, const QString& path, const QString& text,
+                         const QDateTime& localTime) {
     pugi::xml_node entry = run_.find(path, sendStatus);
     if (entry)
         setStatusEntry(entry, text, localTime);

@@ -73,9 +73,9 @@ RequestSaver defaultRequestSaver();
 // What a sender (email, text) is given by the window: its log, its clock for the status
 // entries, how it saves a request file and where it keeps statuses it could not write.
 struct SenderHooks {
-    LogSink log;                              // LogMessage
-    std::function<QDateTime()> now;           // local time of the status entries
-    RequestSaver save;                        // default: saveRequestFile
+    LogSink log;                     // LogMessage
+    std::function<QDateTime()> now;  // local time of the status entries
+    RequestSaver save;               // default: saveRequestFile
     std::shared_ptr<UnsavedStatusLedger> ledger;
 };
 
@@ -88,8 +88,7 @@ class StatusWriter {
 public:
     // kindWord names the requests in the log ("email", "text"); an empty save is
     // saveRequestFile; without a ledger a "sent" that cannot be written is only logged.
-    StatusWriter(QString kindWord, LogSink log, RequestSaver save,
-                 std::shared_ptr<UnsavedStatusLedger> ledger);
+    StatusWriter(QString kindWord, LogSink log, RequestSaver save, std::shared_ptr<UnsavedStatusLedger> ledger);
 
     // Appends the status entry (text, date and time of localTime) to sendStatus, or brings
     // the entry of this run up to date, and writes the document to path. When the write

@@ -36,17 +36,11 @@ SendingThread::SendingThread(Hooks hooks, std::shared_ptr<RequestSender> emailSe
     if (!h_.expandFolder) h_.expandFolder = [](const QString& text) { return toLocalPath(expandHubTokens(text)); };
 }
 
-SendingThread::~SendingThread() {
-    join();
-}
+SendingThread::~SendingThread() { join(); }
 
-void SendingThread::setTextSender(std::shared_ptr<RequestSender> sender) {
-    texts_.sender = std::move(sender);
-}
+void SendingThread::setTextSender(std::shared_ptr<RequestSender> sender) { texts_.sender = std::move(sender); }
 
-void SendingThread::setConfig(const SendingConfig& config) {
-    lockedAssign(pushedMutex_, pushed_, config);
-}
+void SendingThread::setConfig(const SendingConfig& config) { lockedAssign(pushedMutex_, pushed_, config); }
 
 void SendingThread::setSendingActive(bool on) {
     if (on && !sendingActive_.exchange(on))
@@ -88,21 +82,13 @@ void SendingThread::RunRound() {
     }
 }
 
-void SendingThread::ScanEmailFolder(const QString& folder) {
-    scan(emails_, folder, 0);
-}
+void SendingThread::ScanEmailFolder(const QString& folder) { scan(emails_, folder, 0); }
 
-void SendingThread::ScanTextFolder(const QString& folder) {
-    scan(texts_, folder, 0);
-}
+void SendingThread::ScanTextFolder(const QString& folder) { scan(texts_, folder, 0); }
 
-void SendingThread::SendPendingEmails() {
-    walk(emails_);
-}
+void SendingThread::SendPendingEmails() { walk(emails_); }
 
-void SendingThread::SendPendingTexts() {
-    walk(texts_);
-}
+void SendingThread::SendPendingTexts() { walk(texts_); }
 
 void SendingThread::scan(Channel& c, const QString& folder, int depth) {
     if (folder.isEmpty() || depth > kMaxScanDepth) return;
@@ -167,9 +153,7 @@ void SendingThread::walk(Channel& c) {
             c.failures = 0;
             it = c.pending.erase(it);
             break;
-        case SendOutcome::RetryLater:
-            ++it;
-            break;
+        case SendOutcome::RetryLater: ++it; break;
         case SendOutcome::ServiceUnavailable: {
             // The rest waits too: the next request would only meet the same failure.
             const qint64 first = qMax(1, config_.retrySeconds);
@@ -198,8 +182,6 @@ QStringList SendingThread::pendingTexts() const {
     return out;
 }
 
-bool SendingThread::seenEmail(const QString& path) const {
-    return emails_.seen.count(path) != 0;
-}
+bool SendingThread::seenEmail(const QString& path) const { return emails_.seen.count(path) != 0; }
 
 }  // namespace tamsel::hub

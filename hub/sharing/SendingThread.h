@@ -8,9 +8,9 @@
 // the session counters. Each due request is claimed (RequestClaim.h) for its send and status
 // write and read again under the claim (CheckRequest, and the ledger of unsaved statuses), so
 // a request another hub is sending waits and one it has sent is dropped. Once the run flag
-// goes (Close) no request is started and none tried again; the one under way ends. Email requests go to the EmailSender (hub/email). Text requests go to
-// the sender given with setTextSender(); without one, text requests are never looked at and
-// stay in their files untouched. A text sender plugs in by implementing RequestSender:
+// goes (Close) no request is started and none tried again; the one under way ends. Email requests go to the EmailSender
+// (hub/email). Text requests go to the sender given with setTextSender(); without one, text requests are never looked
+// at and stay in their files untouched. A text sender plugs in by implementing RequestSender:
 //   CheckRequest(path)  - first look at an XML file of the text folder: true when it holds a
 //                         text request still to be sent (it logs its own read failures); asked
 //                         again under the claim before the request is sent;
@@ -78,16 +78,16 @@ struct SendingConfig {
 class SendingThread {
 public:
     struct Hooks {
-        std::function<SendingConfig()> config;     // default: what setConfig() gave
-        std::function<bool()> runWorkers;          // false ends the thread
-        std::function<void(bool)> setRunning;      // sendThreadRunning
-        LogSink log;                               // LogMessage
-        std::function<void(RequestKind)> sent;     // raises the session counter
-        std::function<qint64()> now;               // seconds since 1970; default: the clock
+        std::function<SendingConfig()> config;  // default: what setConfig() gave
+        std::function<bool()> runWorkers;       // false ends the thread
+        std::function<void(bool)> setRunning;   // sendThreadRunning
+        LogSink log;                            // LogMessage
+        std::function<void(RequestKind)> sent;  // raises the session counter
+        std::function<qint64()> now;            // seconds since 1970; default: the clock
         // What the thread waits on between rounds; stopped by join(). Default: its own.
         std::shared_ptr<Waiter> waiter;
         std::function<QString(const QString&)> expandFolder;  // default: the hub's tokens
-        std::shared_ptr<UnsavedStatusLedger> ledger;  // statuses that could not be written yet
+        std::shared_ptr<UnsavedStatusLedger> ledger;          // statuses that could not be written yet
     };
     SendingThread(Hooks hooks, std::shared_ptr<RequestSender> emailSender);
     ~SendingThread();  // join()

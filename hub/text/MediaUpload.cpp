@@ -28,8 +28,7 @@ QDateTime creationTime(const QString& path) {
 
 }  // namespace
 
-QString prepareTextPhoto(const TextPhotoUpload& upload, const QString& auth,
-                         const LogSink& log) {
+QString prepareTextPhoto(const TextPhotoUpload& upload, const QString& auth, const LogSink& log) {
     const TextPhoto& p = upload.photo;
     CAttachmentInfo a;
     a.sourcePath = upload.fullPath;

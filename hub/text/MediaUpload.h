@@ -9,9 +9,9 @@
 // The photo's address is then the server's base address + that name.
 #pragma once
 
-#include "platform/LogSink.h"
 #include "hub/text/TextMessage.h"
 #include "hub/text/TextService.h"
+#include "platform/LogSink.h"
 
 #include <QString>
 #include <functional>
@@ -25,8 +25,8 @@ struct TextPhotoUpload {
 };
 
 struct TextPhotoUploadResult {
-    QString photoUrl;  // empty when the photo is not on the server
-    QString failure;   // set when the first request got no reply: the text is not sent
+    QString photoUrl;           // empty when the photo is not on the server
+    QString failure;            // set when the first request got no reply: the text is not sent
     bool notConnected = false;  // ... because the server could not be reached at all
 };
 
@@ -37,7 +37,6 @@ TextPhotoUploadResult uploadTextPhoto(const TextPhotoUpload& upload, const TextS
 
 // The JPEG that is sent for a ".jpg" photo, written to a temporary file named after auth; empty
 // when the photo is sent as it is (not loadable, or the file could not be written: both logged).
-QString prepareTextPhoto(const TextPhotoUpload& upload, const QString& auth,
-                         const LogSink& log);
+QString prepareTextPhoto(const TextPhotoUpload& upload, const QString& auth, const LogSink& log);
 
 }  // namespace tamsel::hub

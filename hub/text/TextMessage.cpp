@@ -67,7 +67,8 @@ QString maskPhoneNumber(const QString& number) {
     return out;
 }
 
-QString readTextInfo(const pugi::xml_document& doc, const QString& path, const QString& countryPrefix, TextRequest& out) {
+QString readTextInfo(const pugi::xml_document& doc, const QString& path, const QString& countryPrefix,
+                     TextRequest& out) {
     QString error;
     const pugi::xml_node info = requestInfo(doc, "text_info", path, &error);
     if (!info) return error;
@@ -132,7 +133,8 @@ QString composeTextBody(QString message, const QString& type, const QString& num
     tokens.insert(QStringLiteral("{to}"), number);
     if (!photoUrl.isEmpty()) {
         tokens.insert(url, photoUrl);
-        if (type == QLatin1String("SMS+image") && !message.contains(url)) message += QStringLiteral("\n{tinyUrl,{url}}");
+        if (type == QLatin1String("SMS+image") && !message.contains(url))
+            message += QStringLiteral("\n{tinyUrl,{url}}");
     }
     ExpandTextTokens(tokens, message);
     message.remove(url);
@@ -172,9 +174,7 @@ QString textUploadName(const QDateTime& created, const QString& md5, const QStri
     return name.size() > 127 ? QString() : name;
 }
 
-QString textUploadAuth(const QString& challenge, const QString& sizeText) {
-    return Sha1Hex(challenge + sizeText);
-}
+QString textUploadAuth(const QString& challenge, const QString& sizeText) { return Sha1Hex(challenge + sizeText); }
 
 QByteArray messagingForm(const QString& to, const QString& from, const QString& body, const QString& mediaUrl) {
     QByteArray form;

@@ -54,7 +54,8 @@ struct TextRequest {
 // the number is decrypted, normalised and checked), message, type and, for every type but
 // "SMS", the margins and the photo. Returns "" when the request is complete, else the error
 // text of the first failure. out.number is set as soon as the number is known.
-QString readTextInfo(const pugi::xml_document& doc, const QString& path, const QString& countryPrefix, TextRequest& out);
+QString readTextInfo(const pugi::xml_document& doc, const QString& path, const QString& countryPrefix,
+                     TextRequest& out);
 
 // A phone number as the messaging service takes it: a first "0" dropped, the country prefix
 // put in front unless it begins with "+", white space at the ends and every blank removed.

@@ -18,11 +18,11 @@ OrFailure<QString> checkedPhoto(const TextPhoto& p, const QString& path) {
     const QString folder = QFileInfo(path).absolutePath();
     const std::optional<QString> full = joinInside(folder, p.fileText);
     if (!full || !isInsideRealPath(folder, *full) || !QFileInfo(*full).isFile())
-        return SendFailure{QStringLiteral("Attachment '") + p.fileText +
-                           QStringLiteral("' not found, XML file: ") + path};
+        return SendFailure{QStringLiteral("Attachment '") + p.fileText + QStringLiteral("' not found, XML file: ") +
+                           path};
     if (p.md5.isEmpty())
-        return SendFailure{QStringLiteral("Error: MD5 chksum missing for ") + p.fileText +
-                           QStringLiteral(" in ") + path};
+        return SendFailure{QStringLiteral("Error: MD5 chksum missing for ") + p.fileText + QStringLiteral(" in ") +
+                           path};
     return *full;
 }
 
@@ -33,9 +33,9 @@ HttpRequest messageRequest(const TextConfig& cfg, const TextServiceSettings& ser
     request.url = service.messagesUrl(cfg.MmsTwilioAccountSID);
     request.userAgent = GetUserAgent();
     request.contentType = "application/x-www-form-urlencoded";
-    request.headers = {"Authorization: " + messagingAuthorization(cfg.MmsTwilioAccountSID,
-                                                                  DecryptString(cfg.MmsTwilioAuthToken)),
-                       "Cache-Control: no-cache", "Pragma: no-cache"};
+    request.headers = {
+        "Authorization: " + messagingAuthorization(cfg.MmsTwilioAccountSID, DecryptString(cfg.MmsTwilioAuthToken)),
+        "Cache-Control: no-cache", "Pragma: no-cache"};
     const bool mms = r.type == QLatin1String("2MMS");
     request.body = messagingForm(r.number, cfg.MmsTwilioFrom, body, mms ? photoUrl : QString());
     return request;
@@ -73,15 +73,13 @@ SendOutcome TextSender::send(const QString& path, qint64 firstSight, qint64 now,
         if (r.number.isEmpty())
             log(QStringLiteral("Send text error: ") + f.text);
         else
-            log(QStringLiteral("Error sending text to ") + maskPhoneNumber(r.number) + QStringLiteral(": ") +
-                f.text);
+            log(QStringLiteral("Error sending text to ") + maskPhoneNumber(r.number) + QStringLiteral(": ") + f.text);
         return f.outcome;
     };
 
     // The request, its photo (on the media upload server) and the message.
     if (const std::optional<SendFailure> failure = loadRequest(doc, path)) return ended(*failure);
-    if (QString error = readTextInfo(doc, path, cfg.MmsCountryPrefix, r); !error.isEmpty())
-        return ended({error});
+    if (QString error = readTextInfo(doc, path, cfg.MmsCountryPrefix, r); !error.isEmpty()) return ended({error});
     textInfo = doc.document_element().child("text_info");
     const OrFailure<QString> url = photoUrl(r, path, firstSight, now);
     if (!url) return ended(url.failure());
@@ -125,8 +123,7 @@ OrFailure<QString> TextSender::photoUrl(const TextRequest& r, const QString& pat
     upload.marginRight = r.marginRight;
     const TextPhotoUploadResult up = uploadTextPhoto(upload, service_, [this](const QString& t) { log(t); });
     if (!up.failure.isEmpty())
-        return SendFailure{up.failure,
-                           up.notConnected ? SendOutcome::ServiceUnavailable : SendOutcome::Failed};
+        return SendFailure{up.failure, up.notConnected ? SendOutcome::ServiceUnavailable : SendOutcome::Failed};
     return up.photoUrl;
 }
 

@@ -35,8 +35,7 @@ public:
 
 private:
     SendOutcome send(const QString& path, qint64 firstSight, qint64 now, const TextConfig& cfg);
-    OrFailure<QString> photoUrl(const TextRequest& r, const QString& path, qint64 firstSight,
-                                qint64 now) const;
+    OrFailure<QString> photoUrl(const TextRequest& r, const QString& path, qint64 firstSight, qint64 now) const;
 };
 
 }  // namespace tamsel::hub

@@ -8,13 +8,9 @@
 
 namespace tamsel::hub {
 
-QString TextServiceSettings::mediaBaseUrl() const {
-    return QStringLiteral("https://") + mediaHost + u'/';
-}
+QString TextServiceSettings::mediaBaseUrl() const { return QStringLiteral("https://") + mediaHost + u'/'; }
 
-QString TextServiceSettings::uploadUrl() const {
-    return mediaBaseUrl() + QStringLiteral("image_upload.php");
-}
+QString TextServiceSettings::uploadUrl() const { return mediaBaseUrl() + QStringLiteral("image_upload.php"); }
 
 QString TextServiceSettings::messagesUrl(const QString& accountSid) const {
     return GetTwilioBaseUrl(messagingHost) + u'/' + QString::fromLatin1(QUrl::toPercentEncoding(accountSid)) +
@@ -29,17 +25,20 @@ constexpr RegSettingRule kTextTimeout{.readOnly = true, .low = 1, .high = 3600};
 
 const RegSettingsTable<TextServiceSettings>& textServiceTable() {
     using T = TextServiceSettings;
+    // clang-format off
     static const RegSettingsTable<T> table{
         {
             {"textMediaHost", &T::mediaHost, kReadOnlyTrimmedText},
             {"textMessagingHost", &T::messagingHost, kReadOnlyTrimmedText},
         },
         kAnyLengthTexts};
+    // clang-format on
     return table;
 }
 
 const RegSettingsTable<HttpSettings>& textTransportTable() {
     using H = HttpSettings;
+    // clang-format off
     static const RegSettingsTable<H> table{
         {
             {"textCaFile", &H::caFile, kReadOnlyTrimmedText},
@@ -47,6 +46,7 @@ const RegSettingsTable<HttpSettings>& textTransportTable() {
             {"textStallTimeout", &H::stallSeconds, kTextTimeout},
         },
         kAnyLengthTexts};
+    // clang-format on
     return table;
 }
 

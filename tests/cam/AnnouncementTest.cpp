@@ -29,7 +29,8 @@ TEST(AnnouncementTest, MembersInOrderWithTheirHash) {
     const Json j = Json::parse(BuildAnnouncement(in).toStdString());
     std::vector<std::string> keys;
     for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"msg", "version", "build", "port", "t", "hash", "connected_to", "camera"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"msg", "version", "build", "port", "t", "hash", "connected_to", "camera"}));
     EXPECT_EQ(j["connected_to"], "IPAD-9");
     EXPECT_EQ(j["camera"].dump(), R"({"model":"Canon EOS 5D Mark IV","sn":"0000012345","artist":"Ann"})");
 }
@@ -40,7 +41,8 @@ TEST(AnnouncementTest, TimeIsTheLow32BitsAsASignedNumber) {
     in.nowSecs = 0x1'8000'0001LL;  // low 32 bits 0x80000001
     const Json j = Json::parse(BuildAnnouncement(in).toStdString());
     EXPECT_EQ(j["t"].get<qint64>(), qint64(qint32(0x80000001u)));
-    EXPECT_EQ(QString::fromStdString(j["hash"]), HashSha1Hex(QByteArray("w") + QByteArray::number(qint32(0x80000001u))));
+    EXPECT_EQ(QString::fromStdString(j["hash"]),
+              HashSha1Hex(QByteArray("w") + QByteArray::number(qint32(0x80000001u))));
 }
 
 TEST(AnnouncementTest, Schedule) {
@@ -49,10 +51,10 @@ TEST(AnnouncementTest, Schedule) {
     EXPECT_TRUE(s.due(t, ""));          // the first pass announces
     EXPECT_FALSE(s.due(t + 5000, ""));  // 5 whole seconds: not yet
     EXPECT_FALSE(s.due(t + 5999, ""));
-    EXPECT_TRUE(s.due(t + 6000, ""));   // about every 6 s
+    EXPECT_TRUE(s.due(t + 6000, ""));       // about every 6 s
     EXPECT_TRUE(s.due(t + 6100, "EOS R"));  // a camera came: at once
     EXPECT_FALSE(s.due(t + 6200, "EOS R"));
-    EXPECT_TRUE(s.due(t + 6300, ""));   // and went
+    EXPECT_TRUE(s.due(t + 6300, ""));  // and went
 }
 
 TEST(CamSharedTest, CommandQueue) {

@@ -12,20 +12,18 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QByteArray>
 #include <QDir>
-#include <QWidget>
-#include <QBuffer>
 #include <QImage>
 #include <QMutex>
 #include <QStringList>
+#include <QWidget>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <vector>
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace tamsel::cam::test {
 
@@ -71,9 +69,7 @@ private:
 };
 
 // Renders a window to a PNG for a look: into $TAMSEL_PICTURES when set, else the test home.
-inline QString testHomeFolder() {
-    return tamsel::test::testHome();
-}
+inline QString testHomeFolder() { return tamsel::test::testHome(); }
 inline void savePicture(QWidget* w, const QString& name) {
     w->show();
     QApplication::processEvents();
@@ -146,8 +142,8 @@ inline Json connectMessage(const LinkConfig& c, const QString& seed = "s33d", co
                            bool lowerCase = false) {
     QString hash = HandshakeHash(c, seed, id);
     if (lowerCase) hash = hash.toLower();
-    return Json{{"cmd", "Connect"},     {"seed", seed.toStdString()},  {"hash", hash.toStdString()},
-                {"id", id.toStdString()}, {"name", "Booth iPad"},        {"version", "7.2"}};
+    return Json{{"cmd", "Connect"},       {"seed", seed.toStdString()}, {"hash", hash.toStdString()},
+                {"id", id.toStdString()}, {"name", "Booth iPad"},       {"version", "7.2"}};
 }
 
 // A link context on a simulated camera with a clock the test moves.

@@ -7,10 +7,10 @@
 #include "cam/camera/SimulatedCamera.h"
 #include "tests/cam/CamTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QTemporaryDir>
 #include <atomic>
-#include <gtest/gtest.h>
 #include <thread>
 
 using namespace tamsel::cam;
@@ -97,8 +97,8 @@ TEST(CameraModels, Capabilities) {
 
 TEST(CameraModels, SerialFromBodyId) {
     EXPECT_EQ(SerialFromBodyId("old", 12345u, std::nullopt), "0000012345");
-    EXPECT_EQ(SerialFromBodyId("old", 0u, std::nullopt), "old");           // 0 keeps it
-    EXPECT_EQ(SerialFromBodyId("old", std::nullopt, QString("1234")), "");   // too short
+    EXPECT_EQ(SerialFromBodyId("old", 0u, std::nullopt), "old");            // 0 keeps it
+    EXPECT_EQ(SerialFromBodyId("old", std::nullopt, QString("1234")), "");  // too short
     EXPECT_EQ(SerialFromBodyId("old", std::nullopt, QString("A1B2C3")), "A1B2C3");
     EXPECT_EQ(SerialFromBodyId("old", std::nullopt, std::nullopt), "old");
     EXPECT_EQ(SerialFromBodyId("", 4000000000u, std::nullopt), "4000000000");
@@ -115,12 +115,18 @@ TEST(GphotoChoices, MatchSettingNames) {
         const char* name;
         int index;
     } cases[] = {
-        {kShutterSpeedNames, &shutter, "BULB", 0},  {kShutterSpeedNames, &shutter, "1/125", 4},
-        {kShutterSpeedNames, &shutter, "0.5", 3},   {kShutterSpeedNames, &shutter, "1/2", -1},  // not a table name
-        {kShutterSpeedNames, &shutter, "1/60", -1}, {kApertureNames, &aperture, "5.0", 2},
-        {kApertureNames, &aperture, "5.6", 3},      {kApertureNames, &aperture, "4.5", 1},
-        {kIsoNames, &iso, "auto", 0},               {kIsoNames, &iso, "400", 2},
-        {kWhiteBalanceNames, &wb, "cloudy", 3},     {kWhiteBalanceNames, &wb, "Manual 2", -1},
+        {kShutterSpeedNames, &shutter, "BULB", 0},
+        {kShutterSpeedNames, &shutter, "1/125", 4},
+        {kShutterSpeedNames, &shutter, "0.5", 3},
+        {kShutterSpeedNames, &shutter, "1/2", -1},  // not a table name
+        {kShutterSpeedNames, &shutter, "1/60", -1},
+        {kApertureNames, &aperture, "5.0", 2},
+        {kApertureNames, &aperture, "5.6", 3},
+        {kApertureNames, &aperture, "4.5", 1},
+        {kIsoNames, &iso, "auto", 0},
+        {kIsoNames, &iso, "400", 2},
+        {kWhiteBalanceNames, &wb, "cloudy", 3},
+        {kWhiteBalanceNames, &wb, "Manual 2", -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MatchSettingChoice(c.table, QString::fromUtf8(c.name), *c.choices), c.index) << c.name;
@@ -147,7 +153,8 @@ TEST_F(SimulatedCameraTest, LiveViewOnAndOff) {
     EXPECT_TRUE(cam.SetLiveView(false));  // already off: the camera is not touched
     EXPECT_TRUE(cam.writes().empty());
     EXPECT_TRUE(cam.SetLiveView(true));
-    EXPECT_EQ(cam.writes(), (std::vector<W>{{kPropEvfMode, 1}, {kPropEvfOutputDevice, 2}, {kPropEvfDepthOfFieldPreview, 0}}));
+    EXPECT_EQ(cam.writes(),
+              (std::vector<W>{{kPropEvfMode, 1}, {kPropEvfOutputDevice, 2}, {kPropEvfDepthOfFieldPreview, 0}}));
     EXPECT_TRUE(cam.IsLiveViewOn());
     cam.clearRecords();
     EXPECT_TRUE(cam.SetLiveView(true));  // already on
@@ -166,7 +173,8 @@ TEST_F(SimulatedCameraTest, SettingsByName) {
     r.wb = "Daylight";
     r.evfWB = "cloudy";  // evfWB wins over wb
     cam.SetSettings(r);
-    EXPECT_EQ(cam.writes(), (std::vector<W>{{kPropTv, 0x78}, {kPropAv, 0x2B}, {kPropIso, 0x00}, {kPropEvfWhiteBalance, 2}}));
+    EXPECT_EQ(cam.writes(),
+              (std::vector<W>{{kPropTv, 0x78}, {kPropAv, 0x2B}, {kPropIso, 0x00}, {kPropEvfWhiteBalance, 2}}));
     cam.clearRecords();
     CameraSettingsRequest unknown;
     unknown.tv = "1/7";
@@ -178,7 +186,8 @@ TEST_F(SimulatedCameraTest, SettingsByName) {
 TEST_F(SimulatedCameraTest, PhotoCommandsFollowTheModel) {
     connect("Canon EOS 5D Mark IV");
     EXPECT_EQ(cam.TakePhoto(), 0u);
-    EXPECT_EQ(cam.commands(), (std::vector<C>{{kCmdPressShutterButton, 1}, {kCmdPressShutterButton, 3}, {kCmdPressShutterButton, 0}}));
+    EXPECT_EQ(cam.commands(),
+              (std::vector<C>{{kCmdPressShutterButton, 1}, {kCmdPressShutterButton, 3}, {kCmdPressShutterButton, 0}}));
     connect("Canon EOS 5D");
     EXPECT_EQ(cam.TakePhoto(), 0u);
     EXPECT_EQ(cam.commands(), (std::vector<C>{{kCmdTakePicture, 0}}));

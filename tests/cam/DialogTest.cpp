@@ -13,6 +13,7 @@
 #include "tests/cam/CamTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <gtest/gtest.h>
 
 using namespace tamsel;
 using namespace tamsel::cam;
@@ -38,7 +38,8 @@ TEST(LoginDialogTest, RefusesEmptyFieldsInOrder) {
     dlg.usernameEdit->setText("ann");
     dlg.passwordEdit->clear();
     dlg.okButton->click();
-    ASSERT_EQ(boxes.texts(), QStringList({"Please enter a username", "Please enter a username", "Please enter a password"}));
+    ASSERT_EQ(boxes.texts(),
+              QStringList({"Please enter a username", "Please enter a username", "Please enter a password"}));
     EXPECT_EQ(boxes.shown()[0].caption, "TamselCam");
     EXPECT_EQ(boxes.shown()[0].icon, MbIcon::Error);
     EXPECT_EQ(dlg.result(), 0);

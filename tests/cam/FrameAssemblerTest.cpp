@@ -2,8 +2,8 @@
 // not depend on how the bytes were split into reads.
 #include "cam/link/FrameAssembler.h"
 
-#include <QList>
 #include <gtest/gtest.h>
+#include <QList>
 
 using namespace tamsel::cam;
 
@@ -42,15 +42,15 @@ TEST(FrameAssemblerTest, AcceptsAndDrops) {
         int rejected;
     } cases[] = {
         {"{\"a\":1}\0"s, {"{\"a\":1}"}, 0},
-        {"\0\n junk{\"a\":1}\0"s, {"{\"a\":1}"}, 0},            // bytes before "{" are skipped
-        {"{}\0"s, {}, 1},                                        // 3 bytes
-        {"{ab}\0"s, {}, 1},                                      // 5 bytes
-        {"{abc}\0"s, {"{abc}"}, 0},                              // 6 bytes
-        {"{\"a\":1} \0"s, {}, 1},                                // last byte before the 0 is not "}"
-        {"{\"a\":{\"b\":2}}\0"s, {"{\"a\":{\"b\":2}}"}, 0},      // a "{" inside does not restart
-        {"{\"x\" {\"a\":1}\0"s, {"{\"x\" {\"a\":1}"}, 0},        // ends only at the first 0
+        {"\0\n junk{\"a\":1}\0"s, {"{\"a\":1}"}, 0},         // bytes before "{" are skipped
+        {"{}\0"s, {}, 1},                                    // 3 bytes
+        {"{ab}\0"s, {}, 1},                                  // 5 bytes
+        {"{abc}\0"s, {"{abc}"}, 0},                          // 6 bytes
+        {"{\"a\":1} \0"s, {}, 1},                            // last byte before the 0 is not "}"
+        {"{\"a\":{\"b\":2}}\0"s, {"{\"a\":{\"b\":2}}"}, 0},  // a "{" inside does not restart
+        {"{\"x\" {\"a\":1}\0"s, {"{\"x\" {\"a\":1}"}, 0},    // ends only at the first 0
         {"{\"a\":1}\0{\"b\":2}\0tail"s, {"{\"a\":1}", "{\"b\":2}"}, 0},
-        {"{\"a\":1}"s, {}, 0},                                   // no 0 yet: nothing
+        {"{\"a\":1}"s, {}, 0},  // no 0 yet: nothing
     };
     for (const Case& c : cases) {
         const QByteArray bytes(c.bytes.data(), qsizetype(c.bytes.size()));

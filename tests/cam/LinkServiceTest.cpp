@@ -7,10 +7,10 @@
 #include "tests/cam/CamTestSupport.h"
 #include "tests/cam/ScriptedIpad.h"
 
-#include <QElapsedTimer>
-#include <chrono>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <QElapsedTimer>
+#include <chrono>
 #include <thread>
 
 using namespace tamsel;
@@ -159,8 +159,9 @@ TEST_F(LinkServiceTest, AnnouncementsOnTheLan) {
     EXPECT_EQ(j["port"], ports().tcp);
     const qint64 t = j["t"].get<qint64>();
     EXPECT_LE(std::llabs(t - QDateTime::currentSecsSinceEpoch()), 5);
-    EXPECT_EQ(QString::fromStdString(j["hash"]),
-              HashSha1Hex((link.ctx.config.announceWord + QString::number(t) + link.ctx.config.announceSuffix).toUtf8()));
+    EXPECT_EQ(
+        QString::fromStdString(j["hash"]),
+        HashSha1Hex((link.ctx.config.announceWord + QString::number(t) + link.ctx.config.announceSuffix).toUtf8()));
     EXPECT_FALSE(j.contains("camera"));
     EXPECT_FALSE(j.contains("connected_to"));
 
@@ -328,8 +329,7 @@ TEST_F(LinkServiceTest, HostilePeers) {
         ipad.sendBytes(frame(Json{{"SCREEN", 5000}}) + QByteArray(100, 'x'));
         EXPECT_TRUE(ipad.closedByPeer());
         EXPECT_TRUE(eventually([&] {
-            return link.trace.lines().contains(
-                "ProcessMessage: Error reading JPEG data for {\"SCREEN\":5000}");
+            return link.trace.lines().contains("ProcessMessage: Error reading JPEG data for {\"SCREEN\":5000}");
         }));
         EXPECT_TRUE(link.trace.lines().contains("Link closed: read timed out"));
     }

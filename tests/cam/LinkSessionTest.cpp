@@ -147,19 +147,43 @@ TEST_F(LinkSessionTest, FramesAndReplies) {
         bool authorisedAfter;
         QString deviceIdAfter;
     } cases[] = {
-        {"second Connect without seed keeps the link", true, frame(connectNoSeed) + frame(Json{{"cmd", "GETPHOTO"}}),
-         {authorised, {{"error", "unable to get photo"}}}, true, "IPAD-9"},
+        {"second Connect without seed keeps the link",
+         true,
+         frame(connectNoSeed) + frame(Json{{"cmd", "GETPHOTO"}}),
+         {authorised, {{"error", "unable to get photo"}}},
+         true,
+         "IPAD-9"},
         {"Connect without seed does not authorise", false, frame(connectNoSeed), {notAuthorised}, false, ""},
-        {"no cmd before the handshake", false, frame(Json{{"hello", 1}}), {{{"error", "expecting JSON cmd"}}}, false,
+        {"no cmd before the handshake",
+         false,
+         frame(Json{{"hello", 1}}),
+         {{{"error", "expecting JSON cmd"}}},
+         false,
          ""},
-        {"small SCREEN reads no payload", true, QByteArray("{\"SCREEN\":20}") + '\0' + frame(Json{{"cmd", "FOO"}}),
-         {{{"error", "unrecognised cmd"}}}, true, "IPAD-1"},
-        {"small SCREEN before the handshake", false, QByteArray("{\"SCREEN\":20}") + '\0' + frame(connectMessage(c)),
-         {authorised}, true, "IPAD-1"},
-        {"deep nesting before the handshake", false, deep + frame(connectMessage(c)), {tooDeep, authorised}, true,
+        {"small SCREEN reads no payload",
+         true,
+         QByteArray("{\"SCREEN\":20}") + '\0' + frame(Json{{"cmd", "FOO"}}),
+         {{{"error", "unrecognised cmd"}}},
+         true,
          "IPAD-1"},
-        {"deep nesting after the handshake", true, deep + frame(Json{{"cmd", "GETPHOTO"}}),
-         {tooDeep, {{"error", "unable to get photo"}}}, true, "IPAD-1"},
+        {"small SCREEN before the handshake",
+         false,
+         QByteArray("{\"SCREEN\":20}") + '\0' + frame(connectMessage(c)),
+         {authorised},
+         true,
+         "IPAD-1"},
+        {"deep nesting before the handshake",
+         false,
+         deep + frame(connectMessage(c)),
+         {tooDeep, authorised},
+         true,
+         "IPAD-1"},
+        {"deep nesting after the handshake",
+         true,
+         deep + frame(Json{{"cmd", "GETPHOTO"}}),
+         {tooDeep, {{"error", "unable to get photo"}}},
+         true,
+         "IPAD-1"},
         {"deep nesting inside a text before the handshake", false, deepInText, {notAuthorised}, false, ""},
         {"deep nesting inside a text after the handshake", true, deepInText, {}, true, "IPAD-1"},
         {"nesting at the bound", true, atBound, {}, true, "IPAD-1"},
@@ -229,8 +253,8 @@ TEST_F(LinkSessionTest, TakePhotoResults) {
     EXPECT_EQ(reply(Json{{"cmd", "TAKEPHOTO"}, {"evf", 0}}), Json({{"cmd", "TAKEPHOTO"}, {"evf", 0}}));
     EXPECT_TRUE(link.shared.hasKeptPhoto());
     // The shot arrives (and is logged) while the camera takes it, before the success.
-    EXPECT_EQ(link.log.lines(), QStringList({"TAKEPHOTO command received", "Image downloaded from camera",
-                                             "TAKEPHOTO success"}));
+    EXPECT_EQ(link.log.lines(),
+              QStringList({"TAKEPHOTO command received", "Image downloaded from camera", "TAKEPHOTO success"}));
     struct Case {
         std::uint32_t result;
         const char* error;
@@ -355,7 +379,9 @@ TEST_F(LinkSessionTest, StatusBatteryAndStorage) {
         {{{"battery", 24}, {"batteryState", "charging"}}, "Battery: 24%, charging", 24, kBarYellow},
         {{{"battery", 25}, {"batteryState", "Full"}}, "Battery: 25%", 25, kBarGreen},
         {{{"battery", 80}, {"batteryState", "unplugged"}, {"lowPowerMode", true}},
-         "Battery: 80%, unplugged, low power mode", 80, kBarGreen},
+         "Battery: 80%, unplugged, low power mode",
+         80,
+         kBarGreen},
         {{{"battery", 150}}, "Battery: 150%", 100, kBarGreen},
     };
     for (Case& c : battery) {
@@ -438,8 +464,7 @@ TEST_F(LinkSessionTest, ScreenshotBytesAreNeverTakenForFrames) {
     // Before the handshake: refused, bytes dropped.
     EXPECT_TRUE(send(frame(Json{{"SCREEN", 5000}}) + hostile + QByteArray(5000 - hostile.size(), 'x')).empty());
     EXPECT_TRUE(link.screenshots.empty());
-    EXPECT_TRUE(
-        link.trace.contains("ProcessMessage: SCREEN refused before the handshake: {\"SCREEN\":5000}"));
+    EXPECT_TRUE(link.trace.contains("ProcessMessage: SCREEN refused before the handshake: {\"SCREEN\":5000}"));
     authorise();
     // Too small: no payload follows, the debug output says so.
     EXPECT_TRUE(send(frame(Json{{"SCREEN", 1024}})).empty());
@@ -494,15 +519,18 @@ TEST_F(LinkSessionTest, QueuedCommandsGoOnlyToTheAuthorisedIpadBetweenFrames) {
 
 TEST_F(LinkSessionTest, PasswordsNeverReachTheDebugOutput) {
     authorise();
-    const QString login = QStringLiteral("{\"cmd\":\"login\",\"user\":\"ann\",\"pw\":\"%1\"}").arg(EncryptString("secret"));
-    const QString sync = QStringLiteral("{\"cmd\":\"sync\",\"method\":\"post\",\"eventSyncServer\":\"http://x\","
-                                        "\"eventSyncServerPostPassword\":\"%1\"}")
+    const QString login =
+        QStringLiteral("{\"cmd\":\"login\",\"user\":\"ann\",\"pw\":\"%1\"}").arg(EncryptString("secret"));
+    const QString sync = QStringLiteral(
+                             "{\"cmd\":\"sync\",\"method\":\"post\",\"eventSyncServer\":\"http://x\","
+                             "\"eventSyncServerPostPassword\":\"%1\"}")
                              .arg(EncryptString("hunter2"));
     for (const QString& text : {login, sync}) {
         link.shared.QueueCommand(text, false);
         sent.clear();
         session.SendQueuedCommand();
-        EXPECT_TRUE(sent.contains(EncryptString("secret").toUtf8()) || sent.contains(EncryptString("hunter2").toUtf8()));
+        EXPECT_TRUE(sent.contains(EncryptString("secret").toUtf8()) ||
+                    sent.contains(EncryptString("hunter2").toUtf8()));
     }
     for (const CollectedLines* lines : {&link.log, &link.trace}) {
         EXPECT_FALSE(lines->contains(EncryptString("secret")));

@@ -2,19 +2,19 @@
 // frames and reads TamselCam's replies (JSON up to the 0 byte, then the announced raw bytes).
 #pragma once
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QString>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace tamsel::cam::test {
 

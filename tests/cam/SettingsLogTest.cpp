@@ -8,11 +8,11 @@
 #include "tests/cam/CamTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <map>
 
 using namespace tamsel;
@@ -62,8 +62,8 @@ TEST_F(CamSettingsTest, RoundTripWithThePasswordEncrypted) {
 TEST_F(CamSettingsTest, StoredValuesOfTheWrongKindKeepTheirDefaults) {
     RegKey key = RegKey::open(kCamSettingsKey);
     key.setString("enableCameraConnection", "0");  // not a DWORD
-    key.setDword("screenshotRefreshInterval", 5);   // not a string
-    key.setString("postPassword", "plain-old");     // a store from before encryption
+    key.setDword("screenshotRefreshInterval", 5);  // not a string
+    key.setString("postPassword", "plain-old");    // a store from before encryption
     key.setString("getUrl", QString(kMaxCamSettingTextLength, 'x'));
     key.setDword("simulateCamera", 1);
     key.setString("handshakeWord", "qwerty");
@@ -82,8 +82,14 @@ TEST_F(CamSettingsTest, StoredValuesOfTheWrongKindKeepTheirDefaults) {
 TEST_F(CamSettingsTest, StoredNamesAndTypesAreExact) {
     const RegType D = RegType::Dword, S = RegType::String;
     const std::map<QString, RegType> expected = {
-        {"enableCameraConnection", D}, {"logErrorsAndWarningsToFile", D}, {"screenshotRefreshInterval", S},
-        {"method", S}, {"getUrl", S}, {"postUrl", S}, {"postPassword", S}, {"dropboxPrefix", S},
+        {"enableCameraConnection", D},
+        {"logErrorsAndWarningsToFile", D},
+        {"screenshotRefreshInterval", S},
+        {"method", S},
+        {"getUrl", S},
+        {"postUrl", S},
+        {"postPassword", S},
+        {"dropboxPrefix", S},
     };
     ASSERT_TRUE(CamSettings().save());
     std::map<QString, RegType> stored;

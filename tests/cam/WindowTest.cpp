@@ -17,9 +17,12 @@
 #include "tests/cam/ScriptedIpad.h"
 #include "tests/support/WidgetTestSupport.h"
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -30,16 +33,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
-#include <QTest>
-#include <QContextMenuEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QtEndian>
 #include <future>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
 
 using namespace tamsel;
 using namespace tamsel::cam;
@@ -258,7 +258,8 @@ TEST_F(WindowTest, LoginAndSyncCommands) {
         d->okButton->click();
     });
     w->syncButton->click();
-    EXPECT_EQ(w->shared().TakeQueuedCommand().text, "{\"cmd\":\"sync\",\"method\":\"dropbox\",\"dropboxPrefix\":\"/booth\"}");
+    EXPECT_EQ(w->shared().TakeQueuedCommand().text,
+              "{\"cmd\":\"sync\",\"method\":\"dropbox\",\"dropboxPrefix\":\"/booth\"}");
     onNextModal<CSyncDialog>([](CSyncDialog* d) {
         d->methodCombo->setCurrentText("Post");
         d->postUrlEdit->setText("https://sync.example");
@@ -306,8 +307,8 @@ TEST_F(WindowTest, RelayFromOtherPrograms) {
     };
     // The sender waits for the window's answer, so it runs beside the window's event loop.
     auto sent = std::async(std::launch::async, [&] { return sendRelayCommand(relayPath, "paymentCancelled"); });
-    ASSERT_TRUE(tamsel::test::waitUntil(
-        [&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    ASSERT_TRUE(
+        tamsel::test::waitUntil([&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     ASSERT_TRUE(sent.get().forwarded);
     tamsel::test::waitUntil([&] { return w->shared().hasQueuedCommand(); }, 2000);
     QueuedCommand c = w->shared().TakeQueuedCommand();
@@ -489,16 +490,14 @@ TEST_F(WindowTest, LinkAndCameraLinesReachTheProgramLogs) {
     ASSERT_TRUE(w->camera()->isConnected());
     ScriptedIpad ipad;
     ASSERT_TRUE(ipad.connect(tcpPort));
-    EXPECT_EQ(ipad.reply(connectMessage(w->linkContext().config, "seed", "IPAD-5")),
-              Json({{"msg", "authorised"}}));
+    EXPECT_EQ(ipad.reply(connectMessage(w->linkContext().config, "seed", "IPAD-5")), Json({{"msg", "authorised"}}));
     EXPECT_EQ(ipad.reply(Json{{"cmd", "SET"}, {"iso", "400"}}), Json({{"msg", "SET"}}));
     EXPECT_EQ(ipad.reply(Json{{"cmd", "TAKEPHOTO"}}), Json({{"cmd", "TAKEPHOTO"}}));
     SetLogToFile(false);
     SetLogFilePath(QString());
 
     const QStringList written = {"Startup", "Connected to Simulated Camera, S/N: 0000012345",
-                                 "TAKEPHOTO command received", "Image downloaded from camera",
-                                 "TAKEPHOTO success"};
+                                 "TAKEPHOTO command received", "Image downloaded from camera", "TAKEPHOTO success"};
     // The file: the time, the text, CR LF.
     const QByteArray text = tamsel::test::readFile(path);
     ASSERT_TRUE(text.endsWith("\r\n"));

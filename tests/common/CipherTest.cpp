@@ -1,14 +1,14 @@
 #include "common/Cipher.h"
 #include "common/Md5.h"
 
-#include "tests/support/TestSupport.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 using namespace tamsel;
 
@@ -17,10 +17,18 @@ namespace {
 // An independent, plain ChaCha20 (RFC 8439 section 2.3/2.4) to check the library against.
 void quarter(uint32_t* s, int a, int b, int c, int d) {
     auto rot = [](uint32_t v, int n) { return (v << n) | (v >> (32 - n)); };
-    s[a] += s[b]; s[d] ^= s[a]; s[d] = rot(s[d], 16);
-    s[c] += s[d]; s[b] ^= s[c]; s[b] = rot(s[b], 12);
-    s[a] += s[b]; s[d] ^= s[a]; s[d] = rot(s[d], 8);
-    s[c] += s[d]; s[b] ^= s[c]; s[b] = rot(s[b], 7);
+    s[a] += s[b];
+    s[d] ^= s[a];
+    s[d] = rot(s[d], 16);
+    s[c] += s[d];
+    s[b] ^= s[c];
+    s[b] = rot(s[b], 12);
+    s[a] += s[b];
+    s[d] ^= s[a];
+    s[d] = rot(s[d], 8);
+    s[c] += s[d];
+    s[b] ^= s[c];
+    s[b] = rot(s[b], 7);
 }
 
 QByteArray referenceChaCha(const QByteArray& key, const QByteArray& nonce, uint32_t counter, const QByteArray& in) {
@@ -37,8 +45,14 @@ QByteArray referenceChaCha(const QByteArray& key, const QByteArray& nonce, uint3
         uint32_t s[16];
         std::copy(init, init + 16, s);
         for (int r = 0; r < 10; ++r) {
-            quarter(s, 0, 4, 8, 12); quarter(s, 1, 5, 9, 13); quarter(s, 2, 6, 10, 14); quarter(s, 3, 7, 11, 15);
-            quarter(s, 0, 5, 10, 15); quarter(s, 1, 6, 11, 12); quarter(s, 2, 7, 8, 13); quarter(s, 3, 4, 9, 14);
+            quarter(s, 0, 4, 8, 12);
+            quarter(s, 1, 5, 9, 13);
+            quarter(s, 2, 6, 10, 14);
+            quarter(s, 3, 7, 11, 15);
+            quarter(s, 0, 5, 10, 15);
+            quarter(s, 1, 6, 11, 12);
+            quarter(s, 2, 7, 8, 13);
+            quarter(s, 3, 4, 9, 14);
         }
         for (int i = 0; i < 64 && off + i < in.size(); ++i) {
             const uint32_t w = s[i / 4] + init[i / 4];
@@ -130,8 +144,8 @@ TEST(Cipher, EnvironmentOverridesTheKeyAndNonce) {
 TEST(Cipher, EmptyAndMalformedInputs) {
     EXPECT_EQ(EncryptString(QString()), QString());
     EXPECT_EQ(DecryptString(QString()), QString());
-    EXPECT_EQ(DecryptString("ABC"), QString());     // odd number of digits
-    EXPECT_EQ(DecryptString("ZZ00"), QString());    // not hex
+    EXPECT_EQ(DecryptString("ABC"), QString());   // odd number of digits
+    EXPECT_EQ(DecryptString("ZZ00"), QString());  // not hex
     // Any well-formed hex decrypts to some text: there is no authentication.
     EXPECT_FALSE(DecryptString("0000").isEmpty());
 }
@@ -174,7 +188,8 @@ TEST(Digests, Md5KnownAnswersAndAgreementWithOpenSsl) {
         EXPECT_EQ(Md5HexOfBuffer(data), openSslMd5(data)) << n;
         Md5Context ctx;
         MD5Init(&ctx);
-        for (qsizetype off = 0; off < data.size(); off += 7) MD5Update(&ctx, data.constData() + off, std::min<qsizetype>(7, data.size() - off));
+        for (qsizetype off = 0; off < data.size(); off += 7)
+            MD5Update(&ctx, data.constData() + off, std::min<qsizetype>(7, data.size() - off));
         unsigned char d[16];
         MD5Final(d, &ctx);
         EXPECT_EQ(QString::fromLatin1(QByteArray(reinterpret_cast<char*>(d), 16).toHex()), openSslMd5(data)) << n;

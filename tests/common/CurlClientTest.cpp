@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
-#include <unistd.h>
 
 using tamsel::CurlResult;
 using tamsel::CurlSettings;
@@ -44,7 +44,8 @@ CurlResult fetch(const QByteArray& url, const char* protocols) {
 }  // namespace
 
 TEST(CurlTransfer, FailuresAreClassified) {
-    for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(v);
+    for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        unsetenv(v);
     const RefusingPort refusing;
     const QByteArray closed = "127.0.0.1:" + QByteArray::number(refusing.port()) + "/";
     struct Case {

@@ -2,11 +2,11 @@
 
 #include "platform/RegStore.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <atomic>
-#include <gtest/gtest.h>
-#include "tests/support/QtPrinters.h"
 #include <thread>
+#include "tests/support/QtPrinters.h"
 
 using namespace tamsel;
 
@@ -165,7 +165,10 @@ TEST(PrinterSettings, LockIsRecursiveAndExcludesOtherThreads) {
     PrinterSettingsLock outer;
     LockPrinterSettings();  // the same thread may enter again
     std::atomic<bool> got{false};
-    std::thread other([&] { got = PrinterSettingsMutex().try_lock(); if (got) PrinterSettingsMutex().unlock(); });
+    std::thread other([&] {
+        got = PrinterSettingsMutex().try_lock();
+        if (got) PrinterSettingsMutex().unlock();
+    });
     other.join();
     EXPECT_FALSE(got);
     UnlockPrinterSettings();
@@ -181,11 +184,11 @@ TEST_F(EventInfoTest, StringsWithoutTheirTerminatorAreIgnored) {
     SetEventValues(before);
     const QByteArray text =
         "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\TamselSystems\\Event Info]\n"
-        "\"EventName\"=hex(1):41,00,42\n"                     // odd length
-        "\"PrintTemplateName\"=hex(2):41,00,42,00\n"          // no zero character
-        "\"EventString1\"=hex(1):41,00,42,00,00,00\n"         // whole: "AB"
-        "\"EventString2\"=hex(2):\n"                          // empty: clears
-        "\"EventString3\"=hex(1):00\n";                       // a single byte
+        "\"EventName\"=hex(1):41,00,42\n"              // odd length
+        "\"PrintTemplateName\"=hex(2):41,00,42,00\n"   // no zero character
+        "\"EventString1\"=hex(1):41,00,42,00,00,00\n"  // whole: "AB"
+        "\"EventString2\"=hex(2):\n"                   // empty: clears
+        "\"EventString3\"=hex(1):00\n";                // a single byte
     QFile f(key().filePath());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(text);

@@ -1,16 +1,16 @@
 #include "common/Helpers.h"
 
-#include "tests/support/TestSupport.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 extern char** environ;
 
@@ -50,7 +50,10 @@ TEST(RunCommand, WithoutWaitingReturnsZeroAtOnce) {
 // Commands nobody waits for are collected by the program's reaper, which waits for its own
 // children only: a child that other code waits for keeps its exit status for that code.
 TEST(RunCommand, CommandsNotWaitedForAreCollectedAndOtherChildrenLeftAlone) {
-    const QByteArray sleeper("sleep\0" "3128\0", 11);
+    const QByteArray sleeper(
+        "sleep\0"
+        "3128\0",
+        11);
     struct EndSleepers {
         QByteArray arguments;
         ~EndSleepers() { tamsel::test::killChildProcesses(arguments); }
@@ -125,9 +128,7 @@ TEST(RunCommand, PeerValuesQuotedForTheShellStayPlainText) {
     EXPECT_FALSE(QFile::exists(victim));
 }
 
-TEST(RunCommand, OverlongCommandLinesAreRefused) {
-    EXPECT_EQ(RunCommand("echo " + QString(5000, 'x'), true), E2BIG);
-}
+TEST(RunCommand, OverlongCommandLinesAreRefused) { EXPECT_EQ(RunCommand("echo " + QString(5000, 'x'), true), E2BIG); }
 
 TEST(Folders, CreateFolderPathMakesEveryMissingParent) {
     const QString root = testHome() + "/folders";

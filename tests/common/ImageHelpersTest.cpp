@@ -2,9 +2,9 @@
 
 #include "tests/support/QtPrinters.h"
 
+#include <gtest/gtest.h>
 #include <QBuffer>
 #include <QImageReader>
-#include <gtest/gtest.h>
 
 using namespace tamsel;
 
@@ -35,7 +35,8 @@ TEST(Images, DoubleStripStacksByOrientation) {
     struct Case {
         int w, h, ew, eh;
         QPoint second;
-    } cases[] = {{1800, 1200, 1800, 2400, {0, 1200}}, {1200, 1800, 2400, 1800, {1200, 0}}, {1000, 1000, 2000, 1000, {1000, 0}}};
+    } cases[] = {
+        {1800, 1200, 1800, 2400, {0, 1200}}, {1200, 1800, 2400, 1800, {1200, 0}}, {1000, 1000, 2000, 1000, {1000, 0}}};
     for (const Case& c : cases) {
         QImage img = solid(c.w, c.h, Qt::blue);
         img.setPixelColor(0, 0, Qt::red);
@@ -55,8 +56,10 @@ TEST(Images, ScaleToFitKeepsProportionsAndNeverEnlarges) {
     struct Case {
         int w, h, mw, mh, ew, eh;
     } cases[] = {
-        {4000, 3000, 1024, 1024, 1024, 768}, {3000, 4000, 1024, 1024, 768, 1024},
-        {800, 600, 1024, 1024, 800, 600},    {1000, 999, 1000, 500, 500, 500},
+        {4000, 3000, 1024, 1024, 1024, 768},
+        {3000, 4000, 1024, 1024, 768, 1024},
+        {800, 600, 1024, 1024, 800, 600},
+        {1000, 999, 1000, 500, 500, 500},
         {10, 10, 0, 0, 10, 10},
     };
     for (const Case& c : cases) {

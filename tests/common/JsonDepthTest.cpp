@@ -53,10 +53,11 @@ TEST(JsonDepth, AgreesWithTheParser) {
         int depth = 0;
         for (int d = 0; d < 10 && JsonNestsDeeperThan(text, d); ++d) depth = d + 1;
         int parsed = 0;
-        const nlohmann::json doc = nlohmann::json::parse(text, [&](int level, nlohmann::json::parse_event_t, nlohmann::json&) {
-            parsed = std::max(parsed, level);
-            return true;
-        });
+        const nlohmann::json doc =
+            nlohmann::json::parse(text, [&](int level, nlohmann::json::parse_event_t, nlohmann::json&) {
+                parsed = std::max(parsed, level);
+                return true;
+            });
         EXPECT_FALSE(doc.is_discarded()) << text;
         EXPECT_EQ(depth, parsed) << text;
     }

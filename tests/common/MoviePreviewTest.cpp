@@ -3,9 +3,9 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QProcess>
-#include <gtest/gtest.h>
 
 using namespace tamsel;
 
@@ -17,9 +17,19 @@ QStringList colorInputs(const QString& size, double rate) {
     QStringList a;
     // red 0-3 s, green 3-7 s, blue 7-10 s; one key frame only, so seeking has to decode forward.
     for (const auto& [c, d] : {std::pair{"red", 3}, {"green", 4}, {"blue", 3}})
-        a << "-f" << "lavfi" << "-i" << QString("color=c=%1:s=%2:r=%3:d=%4").arg(c, size).arg(rate).arg(d);
-    a << "-filter_complex" << "[0][1][2]concat=n=3:v=1:a=0" << "-c:v" << "libx264" << "-preset" << "ultrafast"
-      << "-pix_fmt" << "yuv420p" << "-g" << "1000";
+        a << "-f"
+          << "lavfi"
+          << "-i" << QString("color=c=%1:s=%2:r=%3:d=%4").arg(c, size).arg(rate).arg(d);
+    a << "-filter_complex"
+      << "[0][1][2]concat=n=3:v=1:a=0"
+      << "-c:v"
+      << "libx264"
+      << "-preset"
+      << "ultrafast"
+      << "-pix_fmt"
+      << "yuv420p"
+      << "-g"
+      << "1000";
     return a;
 }
 

@@ -11,12 +11,12 @@
 #include <QByteArray>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -165,8 +165,8 @@ private:
 // read counts in a window exactly when its handler saw it inside; windows last `window` or
 // longer, so it is enough that every stretch of `window` saw `need` bytes. The stretch with
 // fewest bytes begins at `opened` or just after a read.
-bool everyWindowHeld(const std::vector<Read>& reads, Clock::time_point opened, Clock::time_point until,
-                     Millis window, long need) {
+bool everyWindowHeld(const std::vector<Read>& reads, Clock::time_point opened, Clock::time_point until, Millis window,
+                     long need) {
     std::vector<Clock::time_point> starts{opened};
     for (const Read& r : reads) starts.push_back(r.at);
     for (const auto from : starts) {
@@ -343,8 +343,8 @@ TEST(NetCore, RateWatchJudgesWholeWindowsOfActiveTime) {
     struct Step {
         const char* what;
         bool active;
-        long bytes;        // added before the window is judged
-        Millis at;         // judged at t0 + at
+        long bytes;  // added before the window is judged
+        Millis at;   // judged at t0 + at
         bool slow;
     };
     RateWatch w;
@@ -704,8 +704,7 @@ TEST(NetCore, MakeRoomHandsAWaitingConnectionsDescriptorToAPeerWhenOutOfThem) {
     a.sin_port = htons(std::uint16_t(listener.port()));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     QByteArray reply;
-    if (::connect(peer, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::send(peer, "go\n", 3, MSG_NOSIGNAL) == 3) {
+    if (::connect(peer, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::send(peer, "go\n", 3, MSG_NOSIGNAL) == 3) {
         char buf[64];
         pollfd p{peer, POLLIN, 0};
         while (::poll(&p, 1, 5000) == 1) {

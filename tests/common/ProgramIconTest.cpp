@@ -3,10 +3,10 @@
 #include "common/ui/AboutBox.h"
 #include "common/ui/ProgramIcon.h"
 
+#include <gtest/gtest.h>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
-#include <gtest/gtest.h>
 #include <pugixml.hpp>
 
 using namespace tamsel;

@@ -3,8 +3,8 @@
 
 #include "platform/RegStore.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QFile>
 #include <optional>
 
 using namespace tamsel;
@@ -37,7 +37,7 @@ TEST_F(ShortenerStore, TextsAreTrimmedAndBlankOnesIgnored) {
     const QString longText(200000, QLatin1Char('l'));
     const struct {
         const char* what;
-        RegValue stored;  // type None: not stored
+        RegValue stored;              // type None: not stored
         std::optional<QString> want;  // nullopt: the default
     } forms[] = {
         {"plain", RegValue::fromString("https://s.example/new"), "https://s.example/new"},
@@ -72,9 +72,8 @@ TEST_F(ShortenerStore, Map2TamselDidavIsOnForAnyDwordButZero) {
     const struct {
         RegValue stored;
         bool want;
-    } cases[] = {{RegValue::fromDword(0), false},   {RegValue::fromDword(1), true},
-                 {RegValue::fromDword(7), true},    {RegValue::fromString("1"), false},
-                 {RegValue::fromQword(1), false},   {RegValue{}, false}};
+    } cases[] = {{RegValue::fromDword(0), false},    {RegValue::fromDword(1), true},  {RegValue::fromDword(7), true},
+                 {RegValue::fromString("1"), false}, {RegValue::fromQword(1), false}, {RegValue{}, false}};
     for (const auto& c : cases) {
         ASSERT_TRUE(RegKey::open(kKey).setValues({{QStringLiteral("map2TamselDidav"), c.stored}}));
         EXPECT_EQ(ShortenerSettingsFromStore(kKey).map2TamselDidav, c.want)

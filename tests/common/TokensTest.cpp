@@ -3,21 +3,21 @@
 #include "common/UrlEncoding.h"
 
 #include "platform/Paths.h"
-#include "tests/support/TestSupport.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestSupport.h"
 
-#include <QByteArray>
-#include <QRandomGenerator>
 #include <arpa/inet.h>
-#include <atomic>
-#include <clocale>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
+#include <QByteArray>
+#include <QRandomGenerator>
+#include <atomic>
+#include <clocale>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace tamsel;
@@ -86,8 +86,9 @@ private:
             {
                 std::lock_guard l(m_);
                 last_ = req;
-                resp = "HTTP/1.1 " + QByteArray::number(status_) + " X\r\nContent-Type: text/plain\r\nContent-Length: " +
-                       QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
+                resp = "HTTP/1.1 " + QByteArray::number(status_) +
+                       " X\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(body_.size()) +
+                       "\r\nConnection: close\r\n\r\n" + body_;
             }
             // A client that stops reading early (a reply over its limit) must not end the test.
             (void)!::send(c, resp.constData(), size_t(resp.size()), MSG_NOSIGNAL);
@@ -184,8 +185,7 @@ TEST(FunctionTokens, TableOfForms) {
         {"{urlEncode,x-y_z}", "x-y_z"},
         {"{}{", "{}{"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(evaluated(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+    for (const Case& c : cases) EXPECT_EQ(evaluated(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
 // Every function token in both flavours, the spellings that are no token, and nesting inside a
@@ -248,7 +248,8 @@ TEST(FunctionTokens, EveryTokenInBothFlavours) {
 
 TEST(FunctionTokens, EditorFlavorDiffers) {
     EXPECT_EQ(evaluated(QString::fromUtf8("{urlencode,a b\u00e9}"), TokenFlavor::Editor), QString("a%20b%C3%A9"));
-    EXPECT_EQ(evaluated(QString::fromUtf8("{urlencode,a b\u00e9}"), TokenFlavor::Hub), QString::fromUtf8("a%20b\u00e9"));
+    EXPECT_EQ(evaluated(QString::fromUtf8("{urlencode,a b\u00e9}"), TokenFlavor::Hub),
+              QString::fromUtf8("a%20b\u00e9"));
     EXPECT_EQ(evaluated("{tinyUrl,http://x}", TokenFlavor::Editor), QString("{tinyUrl,http://x}"));
     EXPECT_EQ(evaluated("{upper,{tinyUrl,x}}", TokenFlavor::Editor), QString("{TINYURL,X}"));
 }
@@ -284,10 +285,12 @@ TEST(FunctionTokens, NestingOfAnyDepthIsEvaluatedCompletely) {
 TEST(FunctionTokens, RandomTextsEndWithoutHarm) {
     // Pieces of tokens thrown together: every text must be evaluated to an end (run under the
     // sanitizers, this also checks every index stays inside the text).
-    const char* const pieces[] = {"{left,", "{mid,", "{right,", "{field,", "{field2,", "{first,", "{last,", "{if,",
-                                  "{default,", "{compare,", "{contains,", "{upper,", "{lower,", "{capitalize,",
-                                  "{hulaencode,", "{urlencode,", "{random,", "{", "}", ",", " ", "-1", "0", "2",
-                                  "99999999999", "a", "_", ";", "\\", "/", "{x}"};
+    const char* const pieces[] = {
+        "{left,",       "{mid,",       "{right,",   "{field,",     "{field2,", "{first,", "{last,",
+        "{if,",         "{default,",   "{compare,", "{contains,",  "{upper,",  "{lower,", "{capitalize,",
+        "{hulaencode,", "{urlencode,", "{random,",  "{",           "}",        ",",       " ",
+        "-1",           "0",           "2",         "99999999999", "a",        "_",       ";",
+        "\\",           "/",           "{x}"};
     QRandomGenerator gen(1234);
     for (int i = 0; i < 3000; ++i) {
         QString text;
@@ -314,13 +317,35 @@ TEST(StandardTokens, DateAndTimeValues) {
     TokenMap m;
     AddStandardTokensAt(m, t);
     const std::pair<const char*, const char*> expected[] = {
-        {"%d", "250901"},  {"%Y", "2025"},         {"%y", "25"},        {"%m", "09"},   {"%b", "Sep"},
-        {"%B", "September"}, {"%a", "Mon"},        {"%A", "Monday"},    {"%D", "01"},   {"%W", "35"},
-        {"%t", "140509"},  {"%H", "14"},           {"%I", "02"},        {"%j", "244"},  {"%p", "PM"},
-        {"%M", "05"},      {"%S", "09"},           {"%x", "09/01/25"},  {"%X", "14:05:09"},
-        {"%l", "Monday, September 01, 2025 14:05:09"}, {"%L", "Monday, September 01, 2025"},
-        {"{yearNow}", "2025"}, {"{monthNow}", "09"}, {"{dayNow}", "01"}, {"{date}", "20250901"},
-        {"{dateNow}", "20250901"}, {"{timeNow}", "140509"}, {"{hourNow}", "14"}, {"{hour}", "14"},
+        {"%d", "250901"},
+        {"%Y", "2025"},
+        {"%y", "25"},
+        {"%m", "09"},
+        {"%b", "Sep"},
+        {"%B", "September"},
+        {"%a", "Mon"},
+        {"%A", "Monday"},
+        {"%D", "01"},
+        {"%W", "35"},
+        {"%t", "140509"},
+        {"%H", "14"},
+        {"%I", "02"},
+        {"%j", "244"},
+        {"%p", "PM"},
+        {"%M", "05"},
+        {"%S", "09"},
+        {"%x", "09/01/25"},
+        {"%X", "14:05:09"},
+        {"%l", "Monday, September 01, 2025 14:05:09"},
+        {"%L", "Monday, September 01, 2025"},
+        {"{yearNow}", "2025"},
+        {"{monthNow}", "09"},
+        {"{dayNow}", "01"},
+        {"{date}", "20250901"},
+        {"{dateNow}", "20250901"},
+        {"{timeNow}", "140509"},
+        {"{hourNow}", "14"},
+        {"{hour}", "14"},
         {"{dateLess8h}", "2025-09-01"},
     };
     for (const auto& [k, v] : expected) EXPECT_EQ(m.value(k), QString(v)) << k;
@@ -409,7 +434,8 @@ TEST_F(ShortenUrlTest, ReturnsTheServicesLink) {
     server.reply(200, "https://tinyurl.com/abc12");
     EXPECT_EQ(ShortenUrl("https://example.com/a b?x=1&y=\u00e9"), QString("https://tinyurl.com/abc12"));
     const QByteArray req = server.lastRequest();
-    EXPECT_TRUE(req.startsWith("GET /api-create.php?url=https%3A%2F%2Fexample.com%2Fa%20b%3Fx%3D1%26y%3D%C3%A9 HTTP/1.1"))
+    EXPECT_TRUE(
+        req.startsWith("GET /api-create.php?url=https%3A%2F%2Fexample.com%2Fa%20b%3Fx%3D1%26y%3D%C3%A9 HTTP/1.1"))
         << req.constData();
     EXPECT_TRUE(req.contains("User-Agent: Tamsel Systems User Agent v1.0\r\n"));
 
@@ -431,7 +457,8 @@ TEST_F(ShortenUrlTest, AsksWithoutCachesAndWithCommasEncoded) {
     s.apiUrl += "?format=plain";
     SetShortenerSettings(s);
     EXPECT_EQ(ShortenUrl("https://example.com/"), QString("https://tinyurl.com/c"));
-    EXPECT_TRUE(server.lastRequest().startsWith("GET /api-create.php?format=plain&url=https%3A%2F%2Fexample.com%2F HTTP/1.1"))
+    EXPECT_TRUE(
+        server.lastRequest().startsWith("GET /api-create.php?format=plain&url=https%3A%2F%2Fexample.com%2F HTTP/1.1"))
         << server.lastRequest().constData();
 }
 

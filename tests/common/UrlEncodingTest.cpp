@@ -1,9 +1,9 @@
 #include "common/UrlEncoding.h"
 #include "tests/support/QtPrinters.h"
 
-#include <QString>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <QString>
 
 #include <string>
 
@@ -48,7 +48,8 @@ TEST(UrlEncoding, TextFormEqualsTheByteForm) {
     const char* texts[] = {"", "plain", "a b,c", "gr\xC3\xBC\xC3\x9F \xE2\x82\xAC", "\xF0\x9F\x98\x80", "x\x01y\x7F"};
     for (const char* t : texts)
         for (const UrlComma comma : {UrlComma::Kept, UrlComma::Encoded})
-            EXPECT_EQ(urlEncodeUtf8(QString::fromUtf8(t), comma), QString::fromLatin1(urlEncodeUtf8(std::string(t), comma)))
+            EXPECT_EQ(urlEncodeUtf8(QString::fromUtf8(t), comma),
+                      QString::fromLatin1(urlEncodeUtf8(std::string(t), comma)))
                 << t;
 }
 

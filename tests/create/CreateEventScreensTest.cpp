@@ -113,7 +113,11 @@ TEST_F(Creation, PrintAndGifLayoutsFollowAspectCountAndOrientation) {
         {0, 1, false, {1800, 1200}, {{900, 600, 1533, 1150}}, {800, 600}},
         {2, 1, true, {1200, 1800}, {{600, 900, 1200, 1800}}, {600, 900}},
         {3, 1, false, {1800, 1200}, {{900, 600, 1792, 1008}}, {896, 504}},
-        {0, 4, true, {1200, 1800}, {{312, 400, 525, 700}, {887, 400, 525, 700}, {312, 1150, 525, 700}, {887, 1150, 525, 700}},
+        {0,
+         4,
+         true,
+         {1200, 1800},
+         {{312, 400, 525, 700}, {887, 400, 525, 700}, {312, 1150, 525, 700}, {887, 1150, 525, 700}},
          {600, 800}},
         {3, 2, false, {1800, 1200}, {{444, 312, 933, 525}, {1355, 312, 933, 525}}, {896, 504}},
         {2, 3, false, {1800, 1200}, {{468, 312, 787, 525}, {1330, 312, 787, 525}, {468, 887, 787, 525}}, {900, 600}},
@@ -121,7 +125,11 @@ TEST_F(Creation, PrintAndGifLayoutsFollowAspectCountAndOrientation) {
         {1, 1, false, {1200, 1800}, {{600, 600, 1100, 1100}}, {600, 600}},
         {1, 2, true, {1800, 1200}, {{462, 462, 825, 825}, {1337, 462, 825, 825}}, {600, 600}},
         {1, 3, true, {1800, 1200}, {{316, 316, 533, 533}, {899, 316, 533, 533}, {1482, 316, 533, 533}}, {600, 600}},
-        {1, 4, false, {1200, 1800}, {{312, 312, 525, 525}, {887, 312, 525, 525}, {312, 887, 525, 525}, {887, 887, 525, 525}},
+        {1,
+         4,
+         false,
+         {1200, 1800},
+         {{312, 312, 525, 525}, {887, 312, 525, 525}, {312, 887, 525, 525}, {887, 887, 525, 525}},
          {600, 600}},
         {9, 2, true, CPhotoboothSettings().printSize, {}, CPhotoboothSettings().gifFrameSize},
     };
@@ -240,9 +248,7 @@ TEST_F(Creation, FlowSettingsFollowTheAnswers) {
 // ---- background ----------------------------------------------------------------------------
 
 TEST_F(Creation, BackgroundSourcesInTheirOrder) {
-    auto centre = [](const QString& profile) {
-        return QImage(profile + "/default_background.jpg").pixel(400, 640);
-    };
+    auto centre = [](const QString& profile) { return QImage(profile + "/default_background.jpg").pixel(400, 640); };
     auto near = [](QRgb p, QColor c) {
         return std::abs(qRed(p) - c.red()) < 12 && std::abs(qGreen(p) - c.green()) < 12 &&
                std::abs(qBlue(p) - c.blue()) < 12;
@@ -432,8 +438,9 @@ TEST_F(Creation, SharingTextsOfTheTheme) {
     a.share.settings.textMsgPhotos = "Chosen on page 3";
     a.share.settings.emailFromAddress = "booth@example.invalid";
     a.share.settings.textMsgVideo = "Mine";
-    writeFile(theme + "/share.xml", "<tamsel_didav><general_settings><textMsgGif>GIF text</textMsgGif>"
-                                    "<textMsgVideo>not taken</textMsgVideo></general_settings></tamsel_didav>");
+    writeFile(theme + "/share.xml",
+              "<tamsel_didav><general_settings><textMsgGif>GIF text</textMsgGif>"
+              "<textMsgVideo>not taken</textMsgVideo></general_settings></tamsel_didav>");
     create();
     EXPECT_EQ(settings.textMsgGif, "GIF text");
     EXPECT_EQ(settings.textMsgPhotos, CPhotoboothSettings().textMsgPhotos);
@@ -472,7 +479,8 @@ protected:
         a.share.addGallery = false;
     }
     static QStringList styleActions() {
-        return {"colorStyle", "monoStyle", "sepiaStyle", "comicStyle", "mirrorOffStyle", "mirrorLeftRightStyle",
+        return {"colorStyle",           "monoStyle",      "sepiaStyle",
+                "comicStyle",           "mirrorOffStyle", "mirrorLeftRightStyle",
                 "mirrorTopBottomStyle", "mosaic2x2Style", "swapTopHalvesStyle"};
     }
 };
@@ -503,7 +511,8 @@ TEST_F(Variants, SingleReadyScreenWithStylesAndMirroring) {
     EXPECT_TRUE(onlySelected(0.7, 0.9));    // comic
     EXPECT_TRUE(onlySelected(0.9, 0.8));    // swap top halves
     EXPECT_TRUE(onlyUnselected(0.1, 0.8));  // mirror off
-    EXPECT_EQ(readFile(profile + "/ready_sepia+off_overlay.png"), readFile(profile + "/gif_ready_sepia+off_overlay.png"));
+    EXPECT_EQ(readFile(profile + "/ready_sepia+off_overlay.png"),
+              readFile(profile + "/gif_ready_sepia+off_overlay.png"));
 }
 
 TEST_F(Variants, ActionsComeFromTheFirstVariantOnly) {

@@ -82,8 +82,8 @@ namespace tamsel::editor::create_test {
 
 // Colours of the fixture theme's images, one per image, so that a pixel tells which image
 // lies there.
-inline const QColor kExit(255, 0, 0), kWelcome(0, 255, 0), kStart(0, 0, 255), kGallery(255, 0, 255),
-    kMenu(0, 255, 255), kEmail(255, 128, 0), kClose(128, 0, 255), kColor(10, 200, 90), kColorOff(90, 90, 90);
+inline const QColor kExit(255, 0, 0), kWelcome(0, 255, 0), kStart(0, 0, 255), kGallery(255, 0, 255), kMenu(0, 255, 255),
+    kEmail(255, 128, 0), kClose(128, 0, 255), kColor(10, 200, 90), kColorOff(90, 90, 90);
 
 // A small theme: buttons placed by per-cent suffixes (their centres at round fractions of the
 // screen), a stretched background, a processing GIF, a countdown GIF, keyboards and sharing texts.
@@ -111,7 +111,8 @@ inline void writeFixtureTheme(const QString& theme) {
     writeImage(theme + "/background_stretched.jpg", 30, 40, QColor(40, 80, 160));
     writeImage(theme + "/processing.gif", 20, 20, kStart);
     writeImage(theme + "/video_countdown.gif", 20, 20, kStart);
-    test::writeFile(theme + "/keyboard_email.xml", "<tamsel_didav><keyboard_settings type=\"keyboard_email\"/></tamsel_didav>");
+    test::writeFile(theme + "/keyboard_email.xml",
+                    "<tamsel_didav><keyboard_settings type=\"keyboard_email\"/></tamsel_didav>");
     writeImage(theme + "/keyboard_email_lowercase.png", 30, 40, Qt::white);
     test::writeFile(theme + "/share.xml",
                     "<tamsel_didav><general_settings><textMsgGif>Your GIF from the fixture</textMsgGif>"

@@ -83,7 +83,7 @@ TEST(ImageWriting, SaverWritesEveryCopyAndNamesTheFirstFailure) {
 
 TEST(ImageWriting, AnimatedGifFramesReadBack) {
     // Enough different pixels to fill the code table and start it again.
-    const QVector<QRgb> palette = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 255),
+    const QVector<QRgb> palette = {qRgb(255, 0, 0), qRgb(0, 255, 0),  qRgb(0, 0, 255),  qRgb(255, 255, 255),
                                    qRgb(0, 0, 0),   qRgb(90, 90, 90), qRgb(200, 150, 0)};
     QRandomGenerator random(11);
     QList<QImage> frames;

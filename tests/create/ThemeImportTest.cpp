@@ -202,11 +202,10 @@ TEST_F(ThemeFolder, LinksAreJudgedAgainstTheThemesRealFolder) {
         const char* copy;  // the copy's name
         bool copied;
     } cases[] = {
-        {"ready", "ready.gif", true},     // a file of the theme, through the theme's own link
-        {"inner", "inner.gif", true},     // a link that stays inside the theme
-        {"welcome", "welcome.gif", false},
-        {"other", "other.gif", false},    // another theme is outside this one
-        {"broken", "broken.gif", false},  // a link to nothing
+        {"ready", "ready.gif", true},  // a file of the theme, through the theme's own link
+        {"inner", "inner.gif", true},  // a link that stays inside the theme
+        {"welcome", "welcome.gif", false}, {"other", "other.gif", false},  // another theme is outside this one
+        {"broken", "broken.gif", false},                                   // a link to nothing
     };
     for (const Case& c : cases) {
         CapturedLog log;

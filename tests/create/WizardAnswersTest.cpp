@@ -180,7 +180,9 @@ TEST_F(WizardStore, EveryAnswerIsWrittenUnderItsNameInItsType) {
     RegKey k = key();
     ASSERT_TRUE(a.Save(k));
     const auto d = [](std::uint32_t v) { return RegValue::fromDword(v); };
-    const auto t = [&](const char* token) { return RegValue::fromString(a.share.settings.GetSimpleEmailTokenValue(token)); };
+    const auto t = [&](const char* token) {
+        return RegValue::fromString(a.share.settings.GetSimpleEmailTokenValue(token));
+    };
     const std::vector<std::pair<QString, RegValue>> expected = {
         {"wizard.device", RegValue::fromString("iPad 10.2\"")},
         {"wizard.portraitScreen", d(1)},
@@ -264,7 +266,7 @@ TEST_F(WizardStore, StoredNumbersAndInsertionsAreReadAsTheyAre) {
     k.setDword("wizard.portraitScreen", 0);
     k.setDword("wizard.skinSmoothingAmount", 0xFFFFFFFFu);
     k.setValue("wizard.simpleEmailMsg", RegValue::fromExpandString("%hello%"));
-    k.setDword("wizard.simpleEmailMailTo", 3);  // another type: the insertion stays
+    k.setDword("wizard.simpleEmailMailTo", 3);                  // another type: the insertion stays
     k.setString("wizard.simpleTextMsg", QString(102400, 't'));  // the longest text taken
     WizardAnswers a;
     a.share.settings.SetSimpleEmailTokenValue("{{email}}", "kept@example.com");

@@ -26,8 +26,7 @@ class CloneDialog : public ::testing::Test {
 protected:
     void SetUp() override {
         root = QDir(tmp.path()).filePath("events") + "/";
-        writeEventInfo(root, "Party", "Party", "June",
-                       {{1, "landscape/settings.xml", "portrait/settings.xml"}});
+        writeEventInfo(root, "Party", "Party", "June", {{1, "landscape/settings.xml", "portrait/settings.xml"}});
         writeSettings(root + "Party/portrait/settings.xml");
         writeFile(root + "Party/portrait/ready.png", "x");
         writeFile(root + "Party/.secret/hidden.txt", "h");

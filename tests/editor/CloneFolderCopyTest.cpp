@@ -71,8 +71,8 @@ TEST_F(CloneFolderCopy, TreeCopiesNestedFoldersButNoHiddenEntriesOrLinks) {
     copier.copyTree(src, "Party", dst, "Party (copy)");
     EXPECT_EQ(copier.error(), "");
     EXPECT_EQ(tree(dst + "Party (copy)"),
-              QStringList({"event_info.xml", "landscape/", "portrait/", "portrait/settings.xml",
-                           "portrait/videos/", "portrait/videos/intro.mp4"}));
+              QStringList({"event_info.xml", "landscape/", "portrait/", "portrait/settings.xml", "portrait/videos/",
+                           "portrait/videos/intro.mp4"}));
     EXPECT_EQ(readFile(dst + "Party (copy)/portrait/videos/intro.mp4"), "v");
     EXPECT_TRUE(statuses.contains("Copying: Party/portrait/videos/intro.mp4"));
     EXPECT_EQ(copier.filesCopied(), 3);
@@ -278,8 +278,7 @@ TEST_F(CloneFolderCopy, WorkerStatusReachesTheWindowThreadQueued) {
     QObject window;  // stands for the dialog, living in this thread
     QStringList received;
     bool finished = false;
-    QObject::connect(&worker, &FolderCopyWorker::statusChanged, &window,
-                     [&](const QString& s) { received << s; });
+    QObject::connect(&worker, &FolderCopyWorker::statusChanged, &window, [&](const QString& s) { received << s; });
     QObject::connect(&worker, &FolderCopyWorker::finished, &window, [&] { finished = true; });
     worker.start([&](CopyFlags& f, const FolderCopier::StatusFn& status) {
         status("Cloning event...");

@@ -40,18 +40,47 @@ TEST_P(CloneNames, SuggestsTitleAndFolder) {
 
 const SuggestCase kSuggestCases[] = {
     {"free", "Party", "Party", {"Party"}, {"Party"}, false, "Party (copy)", "Party (copy)"},
-    {"folder_copy_taken", "Party", "Party", {"Party", "Party (copy)"}, {"Party"}, false,
-     "Party (copy 2)", "Party (copy 2)"},
-    {"folder_copy_2_and_3_taken", "Party", "Party", {"Party (copy)", "Party (copy 2)", "Party (copy 3)"},
-     {}, false, "Party (copy 4)", "Party (copy 4)"},
-    {"title_taken_other_case", "Party", "Party", {"Party"}, {"Party", "party (copy)"}, false,
-     "Party (copy 2)", "Party (copy 2)"},
-    {"source_is_a_copy", "Party (copy 2)", "Party (copy 2)", {"Party", "Party (copy 2)"},
-     {"Party", "Party (copy 2)"}, false, "Party (copy)", "Party (copy)"},
+    {"folder_copy_taken",
+     "Party",
+     "Party",
+     {"Party", "Party (copy)"},
+     {"Party"},
+     false,
+     "Party (copy 2)",
+     "Party (copy 2)"},
+    {"folder_copy_2_and_3_taken",
+     "Party",
+     "Party",
+     {"Party (copy)", "Party (copy 2)", "Party (copy 3)"},
+     {},
+     false,
+     "Party (copy 4)",
+     "Party (copy 4)"},
+    {"title_taken_other_case",
+     "Party",
+     "Party",
+     {"Party"},
+     {"Party", "party (copy)"},
+     false,
+     "Party (copy 2)",
+     "Party (copy 2)"},
+    {"source_is_a_copy",
+     "Party (copy 2)",
+     "Party (copy 2)",
+     {"Party", "Party (copy 2)"},
+     {"Party", "Party (copy 2)"},
+     false,
+     "Party (copy)",
+     "Party (copy)"},
     {"copy_upper_case", "Party (COPY 5)", "Party (COPY 5)", {}, {}, false, "Party (copy)", "Party (copy)"},
-    {"copy_at_start_kept", "(copy) Party", "(copy) Party", {}, {}, false, "(copy) Party (copy)",
-     "(copy) Party (copy)"},
-    {"title_and_folder_differ", " Gala ", "gala2024", {"gala2024 (copy)"}, {}, false, "Gala (copy 2)",
+    {"copy_at_start_kept", "(copy) Party", "(copy) Party", {}, {}, false, "(copy) Party (copy)", "(copy) Party (copy)"},
+    {"title_and_folder_differ",
+     " Gala ",
+     "gala2024",
+     {"gala2024 (copy)"},
+     {},
+     false,
+     "Gala (copy 2)",
      "gala2024 (copy 2)"},
     {"import_free_keeps_names", "Party", "Party", {}, {"Other"}, true, "Party", "Party"},
     {"import_folder_taken", "Party", "Party", {"Party"}, {}, true, "Party (copy)", "Party (copy)"},
@@ -83,8 +112,7 @@ TEST(CloneInputChecks, InOrder) {
     const QString root = tmp.path() + "/";
     ASSERT_TRUE(QDir(tmp.path()).mkpath("Taken"));
     const std::vector<ListedEventName> listed = {{"Gala", "GalaFolder"}};
-    const QString forbidden =
-        "Destination folder can't contain any of the following characters:\n\\ / : * ? < > \" |";
+    const QString forbidden = "Destination folder can't contain any of the following characters:\n\\ / : * ? < > \" |";
 
     EXPECT_EQ(checkCloneInput("   ", "", root, listed), "Please enter the destination folder");
     for (const char* bad : {"a\\b", "a/b", "c:", "x*", "y?", "<", ">", "\"q\"", "p|q", "../up"})

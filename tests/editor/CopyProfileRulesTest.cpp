@@ -49,8 +49,7 @@ TEST(CopyProfileRules, ChecksInOrderAndListsVisibleSubfolders) {
               "ERROR: Destination subfolder 'portrait'already exists\n\nThe event folder already contains "
               "the folowing subfolders:\nlandscape, portrait");
     EXPECT_EQ(checkCopyProfileInput("portrait2", event), "");
-    EXPECT_EQ(copiedSettingsPath("/o/portrait/settings.xml", event + "/portrait2"),
-              event + "/portrait2/settings.xml");
+    EXPECT_EQ(copiedSettingsPath("/o/portrait/settings.xml", event + "/portrait2"), event + "/portrait2/settings.xml");
 }
 
 }  // namespace

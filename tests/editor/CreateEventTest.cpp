@@ -1,13 +1,13 @@
 // "Create event..." from the main window: the wizard answered offscreen, the event made from a
 // small theme, its files checked, listed in events.xml, and served back by the sync server.
-#include "tests/create/CreateTestSupport.h"
 #include "LifecycleTestSupport.h"
+#include "tests/create/CreateTestSupport.h"
 
 #include "common/ui/MessageBox.h"
 #include "editor/app/EditorSettings.h"
 #include "editor/app/TamselEditorDlg.h"
-#include "editor/create/EventCreator.h"
 #include "editor/app/create/SetupWizard.h"
+#include "editor/create/EventCreator.h"
 #include "editor/shared/EditorUi.h"
 #include "editor/sync/EditorInstances.h"
 #include "editor/sync/FolderManifest.h"
@@ -128,9 +128,10 @@ protected:
 };
 
 TEST_F(CreateEvent, EveryModeOnTwoDevicesInBothOrientations) {
-    const QStringList common = {"after_session.png", "before_session.png", "default_background.jpg", "gallery.png",
-                                "keyboard_email.xml", "keyboard_email_lowercase.png", "manifest.xml", "menu1.png",
-                                "menu1_selected.png", "sending_email.png", "settings.xml", "standby.png"};
+    const QStringList common = {"after_session.png", "before_session.png", "default_background.jpg",
+                                "gallery.png",       "keyboard_email.xml", "keyboard_email_lowercase.png",
+                                "manifest.xml",      "menu1.png",          "menu1_selected.png",
+                                "sending_email.png", "settings.xml",       "standby.png"};
     struct Mode {
         QStringList files;
         QStringList actions;
@@ -140,37 +141,47 @@ TEST_F(CreateEvent, EveryModeOnTwoDevicesInBothOrientations) {
     };
     const QStringList head = {"exitFromStandby"};
     const QStringList menuAndSessions = {"galleryExit", "exitFromBeforeAfterSession", "menu1Close", "menu1ColorStyle"};
-    const QStringList print = {"stillsPrintsAccept", "stillsPrintsReject", "stillsPrintsIncrement",
-                               "stillsPrintsDecrement", "stillsShareEmail", "galleryPhotoEmail", "stillsShareClose",
-                               "galleryPhotoExit"};
+    const QStringList print = {"stillsPrintsAccept",    "stillsPrintsReject", "stillsPrintsIncrement",
+                               "stillsPrintsDecrement", "stillsShareEmail",   "galleryPhotoEmail",
+                               "stillsShareClose",      "galleryPhotoExit"};
     const Mode modes[4] = {
-        {{"confirm_printing.png", "gallery_share.png", "preview.png", "processing.gif", "ready_overlay.png", "share.png"},
+        {{"confirm_printing.png", "gallery_share.png", "preview.png", "processing.gif", "ready_overlay.png",
+          "share.png"},
          head + QStringList{"standbyToStills"} + menuAndSessions +
              QStringList{"menu1OpenPhoto", "menu1OpenGif", "showGallery", "exitFromReady", "stillsStart"} + print,
-         "photos", "ready_overlay.png", "stillsStart"},
-        {{"confirm_printing.png", "gallery_gif_share.png", "gallery_share.png", "gif_countdown.gif", "gif_ready_overlay.png",
-          "gif_share.png", "preview.png", "processing.gif", "ready_overlay.png", "share.png"},
+         "photos",
+         "ready_overlay.png",
+         "stillsStart"},
+        {{"confirm_printing.png", "gallery_gif_share.png", "gallery_share.png", "gif_countdown.gif",
+          "gif_ready_overlay.png", "gif_share.png", "preview.png", "processing.gif", "ready_overlay.png", "share.png"},
          head + QStringList{"standbyToStills"} + menuAndSessions +
              QStringList{"menu1OpenPhoto", "menu1OpenGif", "showGallery", "exitFromReady", "switchToStillsAndStart",
                          "switchToGifAndStart"} +
              print + QStringList{"gifShareEmail", "galleryGifEmail", "gifShareClose", "galleryGifExit"},
-         "photos", "gif_ready_overlay.png", "switchToGifAndStart"},
+         "photos",
+         "gif_ready_overlay.png",
+         "switchToGifAndStart"},
         {{"gallery_gif_share.png", "gif_countdown.gif", "gif_ready_overlay.png", "gif_share.png"},
          head + QStringList{"standbyToGif"} + menuAndSessions +
              QStringList{"gifStart", "showGallery", "exitFromReady", "menu1OpenGif", "gifShareEmail", "galleryGifEmail",
                          "gifShareClose", "galleryGifExit"},
-         "burstGIFs", "gif_ready_overlay.png", "gifStart"},
+         "burstGIFs",
+         "gif_ready_overlay.png",
+         "gifStart"},
         {{"gallery_video_share.png", "video_capture.png", "video_countdown.gif", "video_ready_overlay.png",
           "video_share.png"},
          head + QStringList{"standbyToVideo"} + menuAndSessions +
              QStringList{"videoStart", "showGallery", "exitFromReady", "menu1OpenVideo", "videoShareEmail",
                          "galleryVideoEmail", "videoShareClose", "galleryVideoExit"},
-         "videos", "video_ready_overlay.png", "videoStart"},
+         "videos",
+         "video_ready_overlay.png",
+         "videoStart"},
     };
     struct Device {
         QString name;
         int w, h, type;
-    } devices[] = {{"Other iPhone (1920x1080 screen)", 1080, 1920, 2}, {"16:10 (MacBook 1280x800 screen)", 800, 1280, 7}};
+    } devices[] = {{"Other iPhone (1920x1080 screen)", 1080, 1920, 2},
+                   {"16:10 (MacBook 1280x800 screen)", 800, 1280, 7}};
 
     int created = 0;
     for (int m = 0; m < 4; ++m) {
@@ -197,7 +208,8 @@ TEST_F(CreateEvent, EveryModeOnTwoDevicesInBothOrientations) {
                 const int W = portrait ? d.w : d.h, H = portrait ? d.h : d.w;
                 for (const QString& f : filesIn(folder)) {
                     if (f.endsWith(".png") && !f.startsWith("keyboard_")) {
-                        EXPECT_EQ(QImageReader(folder + "/" + f).size(), QSize(W, H)) << where << " " << f.toStdString();
+                        EXPECT_EQ(QImageReader(folder + "/" + f).size(), QSize(W, H))
+                            << where << " " << f.toStdString();
                     }
                 }
 
@@ -215,9 +227,13 @@ TEST_F(CreateEvent, EveryModeOnTwoDevicesInBothOrientations) {
                     EXPECT_EQ(pixelAt(ready, 0.5, 0.8), kStart.rgb()) << where;
                 }
                 EXPECT_EQ(pixelAt(ready, 0.85, 0.05), kGallery.rgb()) << where;
-                const QImage share(folder + "/" + (m == 0 ? "share.png" : m == 3 ? "video_share.png" : "gif_share.png"));
+                const QImage share(folder + "/" +
+                                   (m == 0   ? "share.png"
+                                    : m == 3 ? "video_share.png"
+                                             : "gif_share.png"));
                 EXPECT_EQ(pixelAt(share, 0.25, 0.9), kEmail.rgb()) << where;
-                EXPECT_TRUE(near(pixelAt(QImage(folder + "/default_background.jpg"), 0.5, 0.5), QColor(40, 80, 160), 10))
+                EXPECT_TRUE(
+                    near(pixelAt(QImage(folder + "/default_background.jpg"), 0.5, 0.5), QColor(40, 80, 160), 10))
                     << where;
                 EXPECT_EQ(pixelAt(QImage(folder + "/menu1_selected.png"), 0.2, 0.92), kColorOff.rgb()) << where;
 
@@ -373,8 +389,10 @@ TEST_F(CreateEvent, AFailedCreationLeavesNothingBehind) {
         {root + "Party/portrait/share.png", "Unable to save image file:\n" + root + "Party/portrait/share.png"},
         {root + "Party/portrait/default_background.jpg",
          "Unable to save image file:\n" + root + "Party/portrait/default_background.jpg"},
-        {root + "Party/portrait/settings.xml", "Unable to save event settings file:\n" + root + "Party/portrait/settings.xml"},
-        {root + "Party/portrait/manifest.xml", "Unable to save manifest file:\n" + root + "Party/portrait/manifest.xml"},
+        {root + "Party/portrait/settings.xml",
+         "Unable to save event settings file:\n" + root + "Party/portrait/settings.xml"},
+        {root + "Party/portrait/manifest.xml",
+         "Unable to save manifest file:\n" + root + "Party/portrait/manifest.xml"},
         {root + "Party/event_info.xml", "Unable to save event info in folder:\n" + root + "Party"},
         {root + "Party", "Unable to create folder:\n" + root + "Party"},
     };

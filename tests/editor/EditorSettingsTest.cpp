@@ -133,7 +133,7 @@ TEST(EditorSettings, SyncRateLimitsOutOfRangeTakeTheDefaults) {
     };
     const Case cases[] = {
         {1000, 10, 1000, 10},
-        {0, 0, 0, 60},                       // rate 0: off; a window of 0 s is none
+        {0, 0, 0, 60},                        // rate 0: off; a window of 0 s is none
         {0xFFFFFFFFu, 0xFFFFFFFFu, 256, 60},  // negative
     };
     for (const Case& c : cases) {
@@ -179,15 +179,38 @@ TEST(EditorSettings, WrongTypesLongTextsAndVanishedPathsKeepTheDefaults) {
 TEST(EditorSettings, StoredNamesAndTypesAreExact) {
     const RegType D = RegType::Dword, Q = RegType::Qword, S = RegType::String;
     const std::map<QString, RegType> expected = {
-        {"eventsRootFolder", S}, {"eventsPathname", S}, {"qrCaption", S}, {"QRcodeUsername", S},
-        {"QRcodeOverlay", S}, {"QRcodePassword", S}, {"QRcodeBaseUrl", S}, {"QRcodeSyncUrl", S},
-        {"QRcodeVendorId", S}, {"QRcodePostPassword", S}, {"QRProcessingTestValue", S}, {"QRcodeQuality", D},
-        {"QRcodeSyncMethod", D}, {"QRcodeAutoRun", D}, {"QRcodeExpiry", D}, {"QRcodeExpiryTime", Q},
-        {"TopLeftPhotoPos", D}, {"SecureQRcodeQuality", D}, {"SecureQRcodePassword", S}, {"SecureQRcodeC1", S},
-        {"SecureQRcodeBaseUrl", S}, {"SecureQRcodeVendorId", S}, {"SecureQRcodeAutoEmail", S},
-        {"SecureQRcodeAutoText", S}, {"SecureQRcodeExpiryTime", Q}, {"SyncPort", D}, {"RunLocalSyncServer", D},
-        {"syncMinBytesPerSecond", D}, {"syncRateWindowSeconds", D}, {"PrintLayoutShowEffects", D},
-        {"PrintLayoutShowSharingCrop", D}, {"PrintLayoutUndoSteps", D},
+        {"eventsRootFolder", S},
+        {"eventsPathname", S},
+        {"qrCaption", S},
+        {"QRcodeUsername", S},
+        {"QRcodeOverlay", S},
+        {"QRcodePassword", S},
+        {"QRcodeBaseUrl", S},
+        {"QRcodeSyncUrl", S},
+        {"QRcodeVendorId", S},
+        {"QRcodePostPassword", S},
+        {"QRProcessingTestValue", S},
+        {"QRcodeQuality", D},
+        {"QRcodeSyncMethod", D},
+        {"QRcodeAutoRun", D},
+        {"QRcodeExpiry", D},
+        {"QRcodeExpiryTime", Q},
+        {"TopLeftPhotoPos", D},
+        {"SecureQRcodeQuality", D},
+        {"SecureQRcodePassword", S},
+        {"SecureQRcodeC1", S},
+        {"SecureQRcodeBaseUrl", S},
+        {"SecureQRcodeVendorId", S},
+        {"SecureQRcodeAutoEmail", S},
+        {"SecureQRcodeAutoText", S},
+        {"SecureQRcodeExpiryTime", Q},
+        {"SyncPort", D},
+        {"RunLocalSyncServer", D},
+        {"syncMinBytesPerSecond", D},
+        {"syncRateWindowSeconds", D},
+        {"PrintLayoutShowEffects", D},
+        {"PrintLayoutShowSharingCrop", D},
+        {"PrintLayoutUndoSteps", D},
     };
     RegKey key = freshKey();
     ASSERT_TRUE(EditorSettings::Defaults(1).Save(key));

@@ -57,8 +57,8 @@ TEST_F(EventDialogFixture, OkChecksInTheirOrder) {
     EventDialogFields f;
     f.rows[0].landscape = "landscape/settings.xml";
     f.rows[3].landscape = "landscape4/settings.xml";  // missing
-    f.defaultProfile = 3;                               // row 3 empty
-    f.initialProfile = 5;                               // row 5 empty
+    f.defaultProfile = 3;                             // row 3 empty
+    f.initialProfile = 5;                             // row 5 empty
     f.name = "  ";
     const CEventInfo before = event;
 
@@ -73,7 +73,7 @@ TEST_F(EventDialogFixture, OkChecksInTheirOrder) {
     f.name = " Gala ";
     EXPECT_EQ(checkEventDialogOk(f, &titles, event), "Please choose unique event name");
     EXPECT_TRUE(event.IsEqual(before));  // nothing stored while refused
-    f.name = "GALA";  // differs from a listed title only in case
+    f.name = "GALA";                     // differs from a listed title only in case
     EXPECT_EQ(checkEventDialogOk(f, &titles, event), "");
     EXPECT_EQ(event.title, "GALA");
 }

@@ -16,8 +16,9 @@ using namespace tamsel::editor;
 namespace {
 
 QByteArray referenceEntry(const QString& title, const QString& folder, const QString& description = {}) {
-    return QStringLiteral("<event id=\"x\"><title>%1</title><description>%3</description>"
-                          "<eventVonuGalleryId/><event_info>%2/event_info.xml</event_info></event>")
+    return QStringLiteral(
+               "<event id=\"x\"><title>%1</title><description>%3</description>"
+               "<eventVonuGalleryId/><event_info>%2/event_info.xml</event_info></event>")
         .arg(title, folder, description)
         .toUtf8();
 }
@@ -109,9 +110,8 @@ TEST_F(EventsListTest, FolderCaseIsCorrectedAndMissingFoldersReported) {
     EventsList list;
     const auto r = list.Load(path);
     ASSERT_TRUE(r.loaded);
-    EXPECT_EQ(r.folderMessages,
-              QStringLiteral("WARNING: Event 'Gala' subfolder updated (upper/lower case mismatch)\n"
-                             "ERROR: Event 'Lost' subfolder not found: Lost"));
+    EXPECT_EQ(r.folderMessages, QStringLiteral("WARNING: Event 'Gala' subfolder updated (upper/lower case mismatch)\n"
+                                               "ERROR: Event 'Lost' subfolder not found: Lost"));
     EXPECT_EQ(list.currentEvents[0].folderName, QStringLiteral("both"));  // the exact name wins
     EXPECT_EQ(list.currentEvents[1].folderName, QStringLiteral("gala"));
     EXPECT_EQ(list.currentEvents[2].folderName, QStringLiteral("Lost"));  // kept in the list
@@ -158,7 +158,8 @@ TEST_F(EventsListTest, RefusedFilesKeepTheLoadedList) {
         QByteArray content;
         QString error;
     } cases[] = {
-        {"wrong.xml", "<other><events/></other>", QStringLiteral("Error: <tamsel_didav> tag not found\nRoot tag: other")},
+        {"wrong.xml", "<other><events/></other>",
+         QStringLiteral("Error: <tamsel_didav> tag not found\nRoot tag: other")},
         {"broken.xml", "<tamsel_didav><events>", QStringLiteral("Error loading XML file:\n%1broken.xml").arg(root)},
         {"missing.xml", QByteArray(), QStringLiteral("Error loading XML file:\n%1missing.xml").arg(root)},
     };

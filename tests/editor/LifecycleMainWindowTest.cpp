@@ -441,8 +441,10 @@ TEST_F(LifecycleWindow, DeleteMovesTheFolderToTheTrash) {
     boxes.answer(MbAnswer::Yes);
     window->OnDeleteEvent();
     ASSERT_EQ(boxes.texts().size(), 1);
-    EXPECT_EQ(boxes.texts()[0], "Are you sure you want to delete event 'Party' and all its files?\n\nFolder to be "
-                                "deleted:\n" + root + "Party");
+    EXPECT_EQ(boxes.texts()[0],
+              "Are you sure you want to delete event 'Party' and all its files?\n\nFolder to be "
+              "deleted:\n" +
+                  root + "Party");
     EXPECT_FALSE(QFileInfo::exists(root + "Party"));
     EXPECT_EQ(titles(), QStringList({"Gala"}));
     EXPECT_FALSE(readFile(root + "events.xml").contains("Party"));

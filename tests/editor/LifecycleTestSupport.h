@@ -7,8 +7,8 @@
 
 #include "tests/support/TestSupport.h"
 
-#include <QDir>
 #include <QDialog>
+#include <QDir>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -69,8 +69,9 @@ inline QByteArray eventsXml(const QList<Entry>& entries) {
         if (e.folder.isEmpty())
             body += e.beta.toUtf8();
         else
-            body += QStringLiteral("<event id=\"x\"><title>%1</title><description/><eventVonuGalleryId/>"
-                                   "<event_info>%2/event_info.xml</event_info></event>")
+            body += QStringLiteral(
+                        "<event id=\"x\"><title>%1</title><description/><eventVonuGalleryId/>"
+                        "<event_info>%2/event_info.xml</event_info></event>")
                         .arg(e.title, e.folder)
                         .toUtf8();
     }

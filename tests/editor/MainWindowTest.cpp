@@ -3,6 +3,7 @@
 // that tells other editors that this one has an events file loaded.
 #include "common/Cipher.h"
 #include "common/Helpers.h"
+#include "common/ProgramVersionText.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/ProgramIcon.h"
 #include "common/ui/TerminationSignals.h"
@@ -10,9 +11,8 @@
 #include "editor/app/TamselEditorApp.h"
 #include "editor/app/TamselEditorDlg.h"
 #include "editor/model/EmailTemplate.h"
-#include "common/ProgramVersionText.h"
-#include "editor/model/ProgramVersion.h"
 #include "editor/model/PhotoboothSettings.h"
+#include "editor/model/ProgramVersion.h"
 #include "editor/shared/EditorGlobals.h"
 #include "editor/shared/EditorUi.h"
 #include "editor/sync/EditorInstances.h"
@@ -295,8 +295,7 @@ TEST_F(MainWindow, ASecondSignalWhileTheSaveQuestionIsOpenClosesWithoutSaving) {
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(test::readFile(path), stored);
     EXPECT_EQ(RegKey::open(EditorSettingsKeyPath()).string(QStringLiteral("eventsPathname")), path);
-    EXPECT_NE(errors.find("TamselEditor: closed by signal; unsaved changes were discarded\n"),
-              std::string::npos)
+    EXPECT_NE(errors.find("TamselEditor: closed by signal; unsaved changes were discarded\n"), std::string::npos)
         << errors;
 }
 
@@ -376,8 +375,9 @@ TEST_F(MainWindow, DroppedItems) {
     const QString upper = QFileInfo(other).absolutePath() + QStringLiteral("/EVENTS.XML");
     QFile::rename(other, upper);
     w.OnDropFiles({upper});
-    EXPECT_EQ(texts(), QStringList{path + QStringLiteral(" has changed, do you wish to save it before loading "
-                                                         "events from:\n") +
+    EXPECT_EQ(texts(), QStringList{path +
+                                   QStringLiteral(" has changed, do you wish to save it before loading "
+                                                  "events from:\n") +
                                    upper});
     EXPECT_EQ(w.eventsPath, upper);
     EXPECT_EQ(w.currentEvents.size(), 2);
@@ -496,8 +496,8 @@ TEST(ProgramVersion, MajorMinorAndBuildUnlessZero) {
 TEST(ProgramVersion, EveryProgramCarriesOneVersionThatReadsAsNew) {
     const quint64 own = GetOwnFileVersion();
     EXPECT_NE(own, 0u);
-    for (const char* program : {TAMSEL_EDITOR_PROGRAM, TAMSEL_EDITOR_WINDOW_PROGRAM, TAMSEL_HUB_PROGRAM,
-                                TAMSEL_CAM_PROGRAM})
+    for (const char* program :
+         {TAMSEL_EDITOR_PROGRAM, TAMSEL_EDITOR_WINDOW_PROGRAM, TAMSEL_HUB_PROGRAM, TAMSEL_CAM_PROGRAM})
         EXPECT_EQ(GetFileVersion(QString::fromLocal8Bit(program)), own) << program;
     EXPECT_EQ(CTamselEditorDlg::ProgramVersionText(), FormatProgramVersion(own));
     EXPECT_GE(CompareSettingsVersion(CTamselEditorDlg::ProgramVersionText()), 0)
@@ -693,8 +693,9 @@ TEST_F(MainWindow, EmailTemplateMessagesAtOpening) {
     }
 
     // A valid template: no message, the program-wide template filled.
-    ASSERT_TRUE(test::writeFile(path, "<tamsel_didav><email_template><msgHTML>Hello {{name}}</msgHTML>"
-                                      "</email_template></tamsel_didav>"));
+    ASSERT_TRUE(test::writeFile(path,
+                                "<tamsel_didav><email_template><msgHTML>Hello {{name}}</msgHTML>"
+                                "</email_template></tamsel_didav>"));
     boxes.clear();
     {
         CTamselEditorDlg w;

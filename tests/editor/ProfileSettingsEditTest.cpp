@@ -102,9 +102,9 @@ TEST_F(ProfileSettingsEdit, FailuresAreShown) {
     EXPECT_FALSE(ProfileSettingsEditor::edit(nullptr, folder + "/bad/settings.xml", true, sheet({})));
     writeFile(folder + "/other/settings.xml", "<something/>");
     EXPECT_FALSE(ProfileSettingsEditor::edit(nullptr, folder + "/other/settings.xml", true, sheet({})));
-    EXPECT_EQ(boxes.texts(), QStringList({"Error, file not found:\n" + folder + "/missing/settings.xml",
-                                          "settings file is not a valid XML file",
-                                          "XML file is not a photo booth settings file"}));
+    EXPECT_EQ(boxes.texts(),
+              QStringList({"Error, file not found:\n" + folder + "/missing/settings.xml",
+                           "settings file is not a valid XML file", "XML file is not a photo booth settings file"}));
     for (const MessageRequest& r : boxes.shown()) EXPECT_EQ(r.icon, MbIcon::Error);
 }
 
@@ -154,7 +154,8 @@ TEST(ProfileSettingsSheet, RegisteredPagesInOrderAndPlaceholderWithoutAny) {
     }
     bool acceptShare = false;
     static const bool yes = true;
-    registerSettingsPage({60, "Share", [&](CPhotoboothSettings* s, QWidget*) { return new TestPage(s, &acceptShare); }});
+    registerSettingsPage(
+        {60, "Share", [&](CPhotoboothSettings* s, QWidget*) { return new TestPage(s, &acceptShare); }});
     registerSettingsPage({10, "General", [](CPhotoboothSettings* s, QWidget*) { return new TestPage(s, &yes); }});
     CMyPropertySheet sheet("Photo Didav Settings (portrait)", nullptr, "https://help/x");
     sheet.AddRegisteredSettingsPages(&working);

@@ -235,9 +235,8 @@ TEST_F(Wizard, UserInterfaceControlsFollowTheModeAndChecks) {
     };
     for (const Case& c : cases) {
         p->modeList->setCurrentIndex(c.mode);
-        for (QWidget* photoControl : std::initializer_list<QWidget*>{p->previewCheck, p->slideshowCheck,
-                                                                     p->numPhotosList, p->printCopiesEdit,
-                                                                     p->printConfirmCheck})
+        for (QWidget* photoControl : std::initializer_list<QWidget*>{
+                 p->previewCheck, p->slideshowCheck, p->numPhotosList, p->printCopiesEdit, p->printConfirmCheck})
             EXPECT_EQ(photoControl->isEnabled(), c.photo) << c.mode;
         EXPECT_EQ(p->gifCreationList->isEnabled(), c.photo || c.gif) << c.mode;
         EXPECT_EQ(p->gifConfirmCheck->isEnabled(), c.gif) << c.mode;

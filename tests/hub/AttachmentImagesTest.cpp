@@ -5,10 +5,10 @@
 #include "tests/hub/EmailTestSupport.h"
 #include "tests/support/QtPrinters.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
-#include <gtest/gtest.h>
 
 using namespace tamsel;
 using namespace tamsel::hub;
@@ -35,7 +35,9 @@ protected:
     // Prepares a and returns the JPEG that would be sent.
     QImage prepared(CAttachmentInfo& a, bool autoRotate = true) {
         QString error;
-        EXPECT_TRUE(PrepareAttachment(a, autoRotate, [this](const QString& t) { logged << t; }, &error)) << error.toStdString();
+        EXPECT_TRUE(PrepareAttachment(
+            a, autoRotate, [this](const QString& t) { logged << t; }, &error))
+            << error.toStdString();
         QImageReader r(a.sentPath);
         r.setAutoTransform(false);
         return r.read();
@@ -54,35 +56,116 @@ TEST_F(AttachmentImages, StepsInTheirOrder) {
         QSize size;
         QList<Hue> corners;
     } cases[] = {
-        {"margins left and right 50", false, true, [](auto& a) { a.marginLeft = a.marginRight = 50; }, {1700, 1200},
+        {"margins left and right 50",
+         false,
+         true,
+         [](auto& a) { a.marginLeft = a.marginRight = 50; },
+         {1700, 1200},
          {H::Red, H::Green, H::Blue, H::White}},
-        {"margin top only", false, true, [](auto& a) { a.marginTop = 600; }, {1800, 600}, {H::Blue, H::White, H::Blue, H::White}},
-        {"margins without area", false, true, [](auto& a) { a.marginTop = a.marginBottom = 600; }, {1800, 1200},
-         {H::Red, H::Green, H::Blue, H::White}},
-        {"crop wider than the photo, negative x", false, true,
-         [](auto& a) { a.cropX = -5; a.cropY = 600; a.cropWidth = 5000; a.cropHeight = 300; }, {1800, 300},
+        {"margin top only",
+         false,
+         true,
+         [](auto& a) { a.marginTop = 600; },
+         {1800, 600},
          {H::Blue, H::White, H::Blue, H::White}},
-        {"crop of the top right quarter", false, true,
-         [](auto& a) { a.cropX = 900; a.cropY = 0; a.cropWidth = 900; a.cropHeight = 600; }, {900, 600},
+        {"margins without area",
+         false,
+         true,
+         [](auto& a) { a.marginTop = a.marginBottom = 600; },
+         {1800, 1200},
+         {H::Red, H::Green, H::Blue, H::White}},
+        {"crop wider than the photo, negative x",
+         false,
+         true,
+         [](auto& a) {
+             a.cropX = -5;
+             a.cropY = 600;
+             a.cropWidth = 5000;
+             a.cropHeight = 300;
+         },
+         {1800, 300},
+         {H::Blue, H::White, H::Blue, H::White}},
+        {"crop of the top right quarter",
+         false,
+         true,
+         [](auto& a) {
+             a.cropX = 900;
+             a.cropY = 0;
+             a.cropWidth = 900;
+             a.cropHeight = 600;
+         },
+         {900, 600},
          {H::Green, H::Green, H::Green, H::Green}},
-        {"crop after margins", false, true,
-         [](auto& a) { a.marginLeft = 900; a.cropX = 0; a.cropY = 600; a.cropWidth = 900; a.cropHeight = 600; },
-         {900, 600}, {H::White, H::White, H::White, H::White}},
-        {"size limit keeps proportions", false, true, [](auto& a) { a.maxWidth = a.maxHeight = 600; }, {600, 400},
+        {"crop after margins",
+         false,
+         true,
+         [](auto& a) {
+             a.marginLeft = 900;
+             a.cropX = 0;
+             a.cropY = 600;
+             a.cropWidth = 900;
+             a.cropHeight = 600;
+         },
+         {900, 600},
+         {H::White, H::White, H::White, H::White}},
+        {"size limit keeps proportions",
+         false,
+         true,
+         [](auto& a) { a.maxWidth = a.maxHeight = 600; },
+         {600, 400},
          {H::Red, H::Green, H::Blue, H::White}},
-        {"size limit needs both values", false, true, [](auto& a) { a.maxWidth = 600; a.rotate = 180; }, {1800, 1200},
+        {"size limit needs both values",
+         false,
+         true,
+         [](auto& a) {
+             a.maxWidth = 600;
+             a.rotate = 180;
+         },
+         {1800, 1200},
          {H::White, H::Blue, H::Green, H::Red}},
-        {"rotate 90 comes last", false, true, [](auto& a) { a.rotate = 90; a.maxWidth = a.maxHeight = 900; }, {600, 900},
+        {"rotate 90 comes last",
+         false,
+         true,
+         [](auto& a) {
+             a.rotate = 90;
+             a.maxWidth = a.maxHeight = 900;
+         },
+         {600, 900},
          {H::Blue, H::Red, H::White, H::Green}},
-        {"rotate 270", false, true, [](auto& a) { a.rotate = 270; }, {1200, 1800}, {H::Green, H::White, H::Red, H::Blue}},
-        {"rotate 45 does nothing", false, true, [](auto& a) { a.rotate = 45; }, {1800, 1200},
+        {"rotate 270",
+         false,
+         true,
+         [](auto& a) { a.rotate = 270; },
+         {1200, 1800},
+         {H::Green, H::White, H::Red, H::Blue}},
+        {"rotate 45 does nothing",
+         false,
+         true,
+         [](auto& a) { a.rotate = 45; },
+         {1800, 1200},
          {H::Red, H::Green, H::Blue, H::White}},
-        {"orientation first, then the size limit", true, true, [](auto& a) { a.maxWidth = a.maxHeight = 1200; },
-         {800, 1200}, {H::Blue, H::Red, H::White, H::Green}},
-        {"values refer to the upright photo", true, true,
-         [](auto& a) { a.cropX = 0; a.cropY = 0; a.cropWidth = 600; a.cropHeight = 900; }, {600, 900},
+        {"orientation first, then the size limit",
+         true,
+         true,
+         [](auto& a) { a.maxWidth = a.maxHeight = 1200; },
+         {800, 1200},
+         {H::Blue, H::Red, H::White, H::Green}},
+        {"values refer to the upright photo",
+         true,
+         true,
+         [](auto& a) {
+             a.cropX = 0;
+             a.cropY = 0;
+             a.cropWidth = 600;
+             a.cropHeight = 900;
+         },
+         {600, 900},
          {H::Blue, H::Blue, H::Blue, H::Blue}},
-        {"orientation off", true, false, [](auto& a) { a.marginLeft = 1; }, {1799, 1200},
+        {"orientation off",
+         true,
+         false,
+         [](auto& a) { a.marginLeft = 1; },
+         {1799, 1200},
          {H::Red, H::Green, H::Blue, H::White}},
     };
     for (const Case& c : cases) {
@@ -159,7 +242,8 @@ TEST_F(AttachmentImages, MovieStill) {
     CAttachmentInfo noFrame = attachment(fake);
     noFrame.previewMode = "middle";
     QString error;
-    EXPECT_TRUE(PrepareAttachment(noFrame, true, [this](const QString& t) { logged << t; }, &error));
+    EXPECT_TRUE(PrepareAttachment(
+        noFrame, true, [this](const QString& t) { logged << t; }, &error));
     EXPECT_EQ(noFrame.sentPath, fake);
     EXPECT_EQ(logged, QStringList{"Error creating preview of movie file: " + fake});
 }
@@ -167,8 +251,8 @@ TEST_F(AttachmentImages, MovieStill) {
 TEST_F(AttachmentImages, TemporaryNamesStayInThePrivateFolder) {
     const QString dir = PrivateTempFolder();
     ASSERT_FALSE(dir.isEmpty());
-    EXPECT_EQ(QFileInfo(dir).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
-                                               QFileDevice::WriteGroup | QFileDevice::WriteOther),
+    EXPECT_EQ(QFileInfo(dir).permissions() &
+                  (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
               QFileDevice::Permissions());
     EXPECT_NE(dir, QDir::tempPath());
 

@@ -18,13 +18,13 @@
 #include "tests/hub/SenderTestSupport.h"
 #include "tests/support/QtPrinters.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
-#include <gtest/gtest.h>
 #include <atomic>
 #include <optional>
 #include <set>
@@ -37,13 +37,9 @@ using nlohmann::json;
 
 namespace {
 
-QString qs(const json& j) {
-    return j.is_string() ? QString::fromStdString(j.get<std::string>()) : QString();
-}
+QString qs(const json& j) { return j.is_string() ? QString::fromStdString(j.get<std::string>()) : QString(); }
 // A text member of a received message's summary ("" when it has none).
-QString field(const json& j, const char* key) {
-    return j.is_object() && j.contains(key) ? qs(j.at(key)) : QString();
-}
+QString field(const json& j, const char* key) { return j.is_object() && j.contains(key) ? qs(j.at(key)) : QString(); }
 
 class EmailSend : public SenderFixture<EmailSender, MailServiceSettings, EmailConfig> {
 protected:
@@ -62,12 +58,10 @@ protected:
     // A request to one address with one small photo.
     QString simpleRequest(const QString& name, const QString& to = "guest@example.com") {
         writeJpeg(folder + "/small.jpg", quadrantImage(40, 30));
-        return request(name, "<subject>Your photo</subject><html_text>&lt;img src=\"[image]\"&gt;</html_text><to>" + to +
-                                 "</to><attachments><file index=\"1\">small.jpg</file></attachments>");
+        return request(name, "<subject>Your photo</subject><html_text>&lt;img src=\"[image]\"&gt;</html_text><to>" +
+                                 to + "</to><attachments><file index=\"1\">small.jpg</file></attachments>");
     }
-    QStringList leftInTemp() const {
-        return QDir(PrivateTempFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot);
-    }
+    QStringList leftInTemp() const { return QDir(PrivateTempFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot); }
 };
 
 TEST_F(EmailSend, SmtpMessageWithInlinePhotosAndAttachments) {
@@ -112,7 +106,8 @@ TEST_F(EmailSend, SmtpMessageWithInlinePhotosAndAttachments) {
     EXPECT_EQ(m["via"], "smtp");
     EXPECT_EQ(m["login"], "hub");
     EXPECT_EQ(m["mail_from"], "booth@example.com");  // the account's, not the request's
-    EXPECT_EQ(m["rcpt_tos"], json({"first@example.com", "second@example.com", "copy@example.com", "copy2@example.com"}));
+    EXPECT_EQ(m["rcpt_tos"],
+              json({"first@example.com", "second@example.com", "copy@example.com", "copy2@example.com"}));
     EXPECT_EQ(field(m, "subject"), QString("Gr\u00FC\u00DFe aus der Fotobox \u2713"));
     EXPECT_EQ(field(m, "header_from"), "booth@example.com");
     EXPECT_TRUE(field(m, "header_to").contains("second@example.com"));
@@ -147,7 +142,7 @@ TEST_F(EmailSend, SmtpMessageWithInlinePhotosAndAttachments) {
         if (field(p, "disposition") != "attachment") continue;
         attached << field(p, "filename");
         const QString source = field(p, "filename") == "IMG_7_Ann Lee.jpg" ? folder + "/IMG_7{{name{Ann Lee}}}_3.jpg"
-                                                                        : folder + "/" + field(p, "filename");
+                                                                           : folder + "/" + field(p, "filename");
         EXPECT_EQ(field(p, "md5"), Md5HexOfFile(source)) << p.dump();
     }
     EXPECT_EQ(attached, (QStringList{"p4.jpg", "clip.mp4", "IMG_7_Ann Lee.jpg"}));
@@ -178,16 +173,18 @@ TEST_F(EmailSend, SmtpFailures) {
         QString status;
         SendOutcome outcome;
     } cases[] = {
-        {"refused connection", [](EmailConfig& c, auto&) { c.emailPort = MailPeers::closedPort(); }, "guest@example.com",
-         "Unable to connect to server", SendOutcome::ServiceUnavailable},
-        {"stalled server", [this](EmailConfig& c, MailServiceSettings& s) {
+        {"refused connection", [](EmailConfig& c, auto&) { c.emailPort = MailPeers::closedPort(); },
+         "guest@example.com", "Unable to connect to server", SendOutcome::ServiceUnavailable},
+        {"stalled server",
+         [this](EmailConfig& c, MailServiceSettings& s) {
              c.emailPort = peers->stallPort;
              s.transport.connectTimeoutSeconds = 1;  // the greeting belongs to the connection
              s.transport.stallSeconds = 1;
          },
          "guest@example.com", "Unable to connect to server", SendOutcome::ServiceUnavailable},
-        {"certificate of an unknown signer", [](auto&, MailServiceSettings& s) { s.transport.caFile = "/etc/hostname"; },
-         "guest@example.com", "Unable to connect to server", SendOutcome::Failed},
+        {"certificate of an unknown signer",
+         [](auto&, MailServiceSettings& s) { s.transport.caFile = "/etc/hostname"; }, "guest@example.com",
+         "Unable to connect to server", SendOutcome::Failed},
         {"AUTH 535", [](EmailConfig& c, auto&) { c.emailPassword = EncryptString("wrong"); }, "guest@example.com",
          "SMTP login failed - invalid username or password", SendOutcome::Failed},
         {"RCPT 550", [](auto&, auto&) {}, "reject@example.com",
@@ -220,7 +217,8 @@ TEST_F(EmailSend, HostileRequestsEndWithAClearStatusAndNoSend) {
     ASSERT_TRUE(QFile::link(testHome() + "/email/outside.jpg", folder + "/link.jpg"));
     ASSERT_TRUE(writeJpeg(folder + "/ok.jpg", quadrantImage(20, 20)));
     const auto body = [](const QString& to, const QString& files, const QString& html = "x") {
-        return "<subject>s</subject><html_text>" + html + "</html_text>" + to + "<attachments>" + files + "</attachments>";
+        return "<subject>s</subject><html_text>" + html + "</html_text>" + to + "<attachments>" + files +
+               "</attachments>";
     };
     const QString one = "<to>guest@example.com</to>";
     QString many;
@@ -243,8 +241,7 @@ TEST_F(EmailSend, HostileRequestsEndWithAClearStatusAndNoSend) {
         {"10,000 recipients", body(many, ""), "Too many recipients (10000) in %1", ""},
         {"commands in an address", body("<to>a@example.com&#13;&#10;RCPT TO:&lt;x@example.net&gt;</to>", ""),
          "Invalid email address 'a@example.com??RCPT TO:<x@example.net>' in %1", ""},
-        {"missing file", body(one, "<file>nowhere.jpg</file>"), "",
-         "Attachment 'nowhere.jpg' not found, XML file: %1"},
+        {"missing file", body(one, "<file>nowhere.jpg</file>"), "", "Attachment 'nowhere.jpg' not found, XML file: %1"},
         {"a folder as file", body(one, "<file>.</file>"), "", "Attachment '.' not found, XML file: %1"},
     };
     int n = 0;
@@ -311,24 +308,47 @@ TEST_F(EmailSend, FailuresBeforeTheMessageGoes) {
         QString status;  // the "error: " entry written, empty for none; %1 the request, %2 the folder
         QString log;     // after "Send email thread error: "; empty: as the status
     } cases[] = {
-        {"no recipient", {}, "<subject>s</subject><html_text>x</html_text><attachments/>", "", false,
-         SendOutcome::Failed, "", "<to> tag not found: %1"},
+        {"no recipient",
+         {},
+         "<subject>s</subject><html_text>x</html_text><attachments/>",
+         "",
+         false,
+         SendOutcome::Failed,
+         "",
+         "<to> tag not found: %1"},
         {"account's sender not an address", [](EmailConfig& c, auto&) { c.emailFromAddr = "booth at example.com"; },
          body("<html_text>x</html_text>", ""), "", false, SendOutcome::Failed,
          "Invalid sender address 'booth at example.com' in %1", ""},
         {"request's sender with a line break", [](auto&, MailServiceSettings& s) { s.alwaysFromAccount = false; },
-         body("<html_text>x</html_text><from>a@example.com&#13;&#10;DATA</from>", ""), "", false,
-         SendOutcome::Failed, "Invalid sender address 'a@example.com??DATA' in %1", ""},
+         body("<html_text>x</html_text><from>a@example.com&#13;&#10;DATA</from>", ""), "", false, SendOutcome::Failed,
+         "Invalid sender address 'a@example.com??DATA' in %1", ""},
         {"too many attachments", [](auto&, MailServiceSettings& s) { s.maxAttachments = 2; },
          body("<html_text>x</html_text>", "<file>a.jpg</file><file>b.jpg</file><file>c.jpg</file>"), "", false,
          SendOutcome::Failed, "Too many attachments (3) in %1", ""},
-        {"prepared photo cannot be saved", {},
-         body(html, "<file index=\"1\" max_width=\"10\" max_height=\"10\">small.jpg</file>"), "", true,
-         SendOutcome::ServiceUnavailable, "", "Error saving prepared image of %2/small.jpg, XML file: %1"},
-        {"inline photo gone", {}, body(html, "<file index=\"1\">gone.jpg</file>"), "gone.jpg", false,
-         SendOutcome::Failed, "", "Unable to read attachment %2/gone.jpg, XML file: %1"},
-        {"attached file gone", {}, body("<html_text>x</html_text>", "<file>gone.jpg</file>"), "gone.jpg", false,
-         SendOutcome::Failed, "", "Unable to read attachment %2/gone.jpg, XML file: %1"},
+        {"prepared photo cannot be saved",
+         {},
+         body(html, "<file index=\"1\" max_width=\"10\" max_height=\"10\">small.jpg</file>"),
+         "",
+         true,
+         SendOutcome::ServiceUnavailable,
+         "",
+         "Error saving prepared image of %2/small.jpg, XML file: %1"},
+        {"inline photo gone",
+         {},
+         body(html, "<file index=\"1\">gone.jpg</file>"),
+         "gone.jpg",
+         false,
+         SendOutcome::Failed,
+         "",
+         "Unable to read attachment %2/gone.jpg, XML file: %1"},
+        {"attached file gone",
+         {},
+         body("<html_text>x</html_text>", "<file>gone.jpg</file>"),
+         "gone.jpg",
+         false,
+         SendOutcome::Failed,
+         "",
+         "Unable to read attachment %2/gone.jpg, XML file: %1"},
     };
     const MailServiceSettings good = service;
     const EmailConfig goodConfig = config;
@@ -369,17 +389,21 @@ TEST_F(EmailSend, FailuresBeforeTheMessageGoes) {
 TEST_F(EmailSend, DigestMismatchRetriesThenAborts) {
     writeJpeg(folder + "/late.jpg", quadrantImage(40, 30));
     const QString wanted = QString(32, 'a');
-    const QString path = request("late.xml", "<subject>s</subject><html_text>x</html_text><to>g@example.com</to>"
-                                             "<attachments><file md5=\"" + wanted + "\">late.jpg</file></attachments>");
+    const QString path = request("late.xml",
+                                 "<subject>s</subject><html_text>x</html_text><to>g@example.com</to>"
+                                 "<attachments><file md5=\"" +
+                                     wanted + "\">late.jpg</file></attachments>");
     const QString text = "attachment chksum error (" + folder + "/late.jpg) in " + path;
     EXPECT_EQ(send(path, 1000, 1020), SendOutcome::RetryLater);
     EXPECT_EQ(send(path, 1000, 1021), SendOutcome::Failed);
-    EXPECT_EQ(logged, (QStringList{"Send email thread error: Retry later - " + text, "Send email thread error: Abort - " + text}));
+    EXPECT_EQ(logged, (QStringList{"Send email thread error: Retry later - " + text,
+                                   "Send email thread error: Abort - " + text}));
     EXPECT_TRUE(statuses(path).isEmpty());
     // The file completes in time: it goes.
-    const QString good = request("good.xml", "<subject>s</subject><html_text>x</html_text><to>g@example.com</to>"
-                                             "<attachments><file md5=\"" + Md5HexOfFile(folder + "/late.jpg") +
-                                                 "\">late.jpg</file></attachments>");
+    const QString good = request("good.xml",
+                                 "<subject>s</subject><html_text>x</html_text><to>g@example.com</to>"
+                                 "<attachments><file md5=\"" +
+                                     Md5HexOfFile(folder + "/late.jpg") + "\">late.jpg</file></attachments>");
     EXPECT_EQ(send(good, 1000, 1010), SendOutcome::Sent);
 }
 
@@ -516,9 +540,10 @@ TEST_F(GmailSend, RestSendWithARefreshedToken) {
     storeGmailToken(R"({"access_token":"stale","expires_in":3600,"refresh_token":"rt-test","token_type":"Bearer"})");
     ResetGmailToken(service.gmail);
     writeJpeg(folder + "/p1.jpg", quadrantImage(60, 40));
-    const QString path = request("rest.xml", "<subject>Gr\u00FC\u00DFe</subject><to>one@example.com</to>"
-                                             "<html_text>&lt;img src=\"{image1}\"&gt; Fr\u00FChling</html_text>"
-                                             "<attachments><file index=\"1\">p1.jpg</file></attachments>");
+    const QString path = request("rest.xml",
+                                 "<subject>Gr\u00FC\u00DFe</subject><to>one@example.com</to>"
+                                 "<html_text>&lt;img src=\"{image1}\"&gt; Fr\u00FChling</html_text>"
+                                 "<attachments><file index=\"1\">p1.jpg</file></attachments>");
     ASSERT_EQ(send(path), SendOutcome::Sent) << logged.join("\n").toStdString();
     EXPECT_EQ(statuses(path), QStringList{"sent"});
     auto received = peers->received();
@@ -531,7 +556,8 @@ TEST_F(GmailSend, RestSendWithARefreshedToken) {
     EXPECT_TRUE(field(m, "html").contains("Fr&#252;hling"));
     EXPECT_TRUE(field(m, "header_to").contains("one@example.com"));
     bool inline1 = false;
-    for (const json& p : m["parts"]) inline1 |= field(m, "html").contains("cid:" + field(p, "cid")) && !field(p, "cid").isEmpty();
+    for (const json& p : m["parts"])
+        inline1 |= field(m, "html").contains("cid:" + field(p, "cid")) && !field(p, "cid").isEmpty();
     EXPECT_TRUE(inline1);
 
     // The new token is stored, in the cipher's form, and used again without a second refresh.
@@ -601,8 +627,8 @@ TEST_F(GmailSend, AMessageFileThatCannotBeWrittenIsTriedAgain) {
     ASSERT_EQ(logged.size(), 2) << logged.join("\n").toStdString();
     EXPECT_EQ(logged[0], "GMail account has not been authenticated");
     const QRegularExpression composing("^Send email thread error: Error composing email: unable to write " +
-                                       QRegularExpression::escape(temp + "/mail-") + "[0-9a-f]{32}\\.eml, XML file: " +
-                                       QRegularExpression::escape(path) + "$");
+                                       QRegularExpression::escape(temp + "/mail-") +
+                                       "[0-9a-f]{32}\\.eml, XML file: " + QRegularExpression::escape(path) + "$");
     EXPECT_TRUE(composing.match(logged[1]).hasMatch()) << logged[1].toStdString();
     EXPECT_TRUE(statuses(path).isEmpty());
     EXPECT_TRUE(peers->received().empty());
@@ -720,10 +746,14 @@ TEST(MimeStreamText, ReadsAsGMimeWritesTheWholeMessage) {
         QStringList seen;
         for (const QRegularExpressionMatch& m : boundary.globalMatch(QString::fromLatin1(text))) seen << m.captured(1);
         for (int i = 0; i < seen.size(); ++i) text.replace(seen[i].toLatin1(), "BOUNDARY" + QByteArray::number(i));
-        text.replace(QRegularExpression(QStringLiteral("Message-Id: <[^>]*>")).match(QString::fromLatin1(text)).captured().toLatin1(),
+        text.replace(QRegularExpression(QStringLiteral("Message-Id: <[^>]*>"))
+                         .match(QString::fromLatin1(text))
+                         .captured()
+                         .toLatin1(),
                      "Message-Id: <id>");
-        text.replace(QRegularExpression(QStringLiteral("Date: [^\r]*")).match(QString::fromLatin1(text)).captured().toLatin1(),
-                     "Date: date");
+        text.replace(
+            QRegularExpression(QStringLiteral("Date: [^\r]*")).match(QString::fromLatin1(text)).captured().toLatin1(),
+            "Date: date");
         return text;
     };
     struct Case {
@@ -769,7 +799,8 @@ TEST(MimeStreamText, ReadsAsGMimeWritesTheWholeMessage) {
 TEST(SmtpEnvelope, Addresses) {
     for (const char* good : {"a@b.c", "first.last+tag@example.co.uk", "x@localhost", "\u00FC@example.com"})
         EXPECT_TRUE(isEnvelopeAddress(QString::fromUtf8(good))) << good;
-    for (const char* bad : {"", "@b.c", "a@", "a b@c.d", "a@b.c\r\nRCPT TO:<x@y>", "<a@b.c>", "a@b.c>", "a\t@b.c", "abc"})
+    for (const char* bad :
+         {"", "@b.c", "a@", "a b@c.d", "a@b.c\r\nRCPT TO:<x@y>", "<a@b.c>", "a@b.c>", "a\t@b.c", "abc"})
         EXPECT_FALSE(isEnvelopeAddress(QString::fromUtf8(bad))) << bad;
 }
 

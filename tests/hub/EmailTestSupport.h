@@ -4,6 +4,7 @@
 #include "hub/sharing/AttachmentImages.h"
 #include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QBuffer>
 #include <QColor>
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <QPainter>
 #include <QString>
 #include <QStringList>
-#include <gtest/gtest.h>
 
 namespace tamsel::test {
 
@@ -43,11 +43,11 @@ inline QImage quadrantImage(int w, int h) {
 // The EXIF block of a camera photo holding only its orientation tag (0x0112, SHORT).
 inline QByteArray exifOrientationSegment(int orientation) {
     QByteArray tiff("II*\0\x08\0\0\0", 8);
-    tiff += QByteArray("\x01\0", 2);                                    // one entry
-    tiff += QByteArray("\x12\x01\x03\0\x01\0\0\0", 8);                   // 0x0112, SHORT, count 1
+    tiff += QByteArray("\x01\0", 2);                    // one entry
+    tiff += QByteArray("\x12\x01\x03\0\x01\0\0\0", 8);  // 0x0112, SHORT, count 1
     tiff += char(orientation);
     tiff += QByteArray("\0\0\0", 3);
-    tiff += QByteArray("\0\0\0\0", 4);                                  // no next IFD
+    tiff += QByteArray("\0\0\0\0", 4);  // no next IFD
     const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
     const int length = int(body.size()) + 2;
     return QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + body;
@@ -84,9 +84,17 @@ inline QList<Hue> cornerHues(const QImage& img) {
 inline QString colourClip() {
     QStringList a;
     for (const char* c : {"red", "green", "blue"})
-        a << "-f" << "lavfi" << "-i" << QString("color=c=%1:s=320x240:r=10:d=1").arg(c);
-    a << "-filter_complex" << "[0][1][2]concat=n=3:v=1:a=0" << "-c:v" << "libx264" << "-preset" << "ultrafast"
-      << "-pix_fmt" << "yuv420p";
+        a << "-f"
+          << "lavfi"
+          << "-i" << QString("color=c=%1:s=320x240:r=10:d=1").arg(c);
+    a << "-filter_complex"
+      << "[0][1][2]concat=n=3:v=1:a=0"
+      << "-c:v"
+      << "libx264"
+      << "-preset"
+      << "ultrafast"
+      << "-pix_fmt"
+      << "yuv420p";
     return makeClip("colours.mp4", a);
 }
 

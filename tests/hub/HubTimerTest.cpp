@@ -1,17 +1,17 @@
 // The hub's 100 ms timer ticked with an injected clock: PING schedule and content, log flush
 // and status log file, STATUS into the device list, refresh, ageing and the labels.
-#include "hub/service/HubTimer.h"
 #include "hub/core/HubLogic.h"
+#include "hub/service/HubTimer.h"
 
 #include "common/Cipher.h"
 #include "hub/server/HubProtocol.h"
 #include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <deque>
-#include <gtest/gtest.h>
 
 using namespace tamsel;
 using namespace tamsel::hub;

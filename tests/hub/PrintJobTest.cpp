@@ -6,12 +6,12 @@
 #include "tests/hub/PrintTestSupport.h"
 #include "tests/support/QtPrinters.h"
 
+#include <gtest/gtest.h>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
-#include <gtest/gtest.h>
 #include <pugixml.hpp>
 
 #include <sys/stat.h>
@@ -48,14 +48,27 @@ TEST_F(PrintJob, EachCheckEndsTheJobWithItsLogLine) {
         {"no prints", [](Summary& s) { s.prints.reset(); }, "Print thread: <prints> tag not found, ignoring: %p"},
         {"prints 0", [](Summary& s) { s.prints = "0"; }, "Print thread: number of copies is 0, ignoring: %p"},
         {"prints -2", [](Summary& s) { s.prints = "-2"; }, "Print thread: number of copies is 0, ignoring: %p"},
-        {"prints not a number", [](Summary& s) { s.prints = "two"; }, "Print thread: number of copies is 0, ignoring: %p"},
+        {"prints not a number", [](Summary& s) { s.prints = "two"; },
+         "Print thread: number of copies is 0, ignoring: %p"},
         {"no photos", [](Summary& s) { s.photos = false; }, "Print thread: <photos> tag not found, ignoring: %p"},
         {"no output", [](Summary& s) { s.output = false; }, "Print thread: <output> tag not found, ignoring: %p"},
-        {"output leaves the folder", [](Summary& s) { s.outputPath = "../outside.png"; s.md5 = "x"; },
+        {"output leaves the folder",
+         [](Summary& s) {
+             s.outputPath = "../outside.png";
+             s.md5 = "x";
+         },
          "Print thread: print output not found (../outside.png) in %p"},
-        {"output absolute", [](Summary& s) { s.outputPath = "/etc/hostname"; s.md5 = "x"; },
+        {"output absolute",
+         [](Summary& s) {
+             s.outputPath = "/etc/hostname";
+             s.md5 = "x";
+         },
          "Print thread: print output not found (/etc/hostname) in %p"},
-        {"md5 missing", [](Summary& s) { s.md5 = ""; s.outputPath = "prints/none.png"; },
+        {"md5 missing",
+         [](Summary& s) {
+             s.md5 = "";
+             s.outputPath = "prints/none.png";
+         },
          "Print thread: MD5 checksum missing in <output> tag, ignoring: %p"},
         {"image with other content", [](Summary& s) { s.md5 = QString(32, QLatin1Char('0')); },
          "Print thread: print output chksum error (prints/print.png) in %p", PrintJobResult::Failed},
@@ -87,8 +100,7 @@ TEST_F(PrintJob, AnOutputThatNamesAFolderIsRefused) {
     s.md5 = QString(32, QLatin1Char('a'));
     const QString path = writeSession(dir.path(), "s.xml", s, QImage());
     EXPECT_EQ(rig.print(path), PrintJobResult::Refused);
-    EXPECT_EQ(rig.log,
-              QStringList{QStringLiteral("Print thread: print output not found (prints/sub) in ") + path});
+    EXPECT_EQ(rig.log, QStringList{QStringLiteral("Print thread: print output not found (prints/sub) in ") + path});
 }
 
 // The quota is read once, right after the copies, before the rest of the summary is checked.
@@ -106,9 +118,8 @@ TEST_F(PrintJob, TheQuotaComesBeforeTheImagesPlace) {
     rig.quota = 1;
     const QString limited = session("limited.xml", s);
     EXPECT_EQ(rig.print(limited), PrintJobResult::Refused);
-    EXPECT_EQ(rig.log,
-              (QStringList{QStringLiteral("Print thread: the print quota allows 1 of 3 copies: ") + limited,
-                           QStringLiteral("Print thread: <output> tag not found, ignoring: ") + limited}));
+    EXPECT_EQ(rig.log, (QStringList{QStringLiteral("Print thread: the print quota allows 1 of 3 copies: ") + limited,
+                                    QStringLiteral("Print thread: <output> tag not found, ignoring: ") + limited}));
     EXPECT_EQ(rig.quota.load(), 1);
 }
 
@@ -320,9 +331,10 @@ TEST_F(PrintJob, ARefusedPageIsNotCountedAsPrinted) {
     EXPECT_EQ(rig.printedTotal.load(), 0);
     EXPECT_EQ(rig.quota.load(), 100);
     EXPECT_EQ(tamsel::test::readFile(path), before);
-    EXPECT_EQ(lastLog(), QStringLiteral("Print thread: the printer refused the print job (Destination \"Default\" is not "
-                                        "accepting jobs.), printer: Default, file: ") +
-                             path);
+    EXPECT_EQ(lastLog(),
+              QStringLiteral("Print thread: the printer refused the print job (Destination \"Default\" is not "
+                             "accepting jobs.), printer: Default, file: ") +
+                  path);
 
     // Separate documents: those before the refusal count.
     rig.device->refuseFrom = 1;

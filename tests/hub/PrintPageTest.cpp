@@ -8,8 +8,8 @@
 #include "tests/hub/PrintTestSupport.h"
 #include "tests/support/QtPrinters.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 
 using namespace tamsel;
 using namespace tamsel::hub;
@@ -30,17 +30,71 @@ struct PlanCase {
 TEST(PrintPage, PlansTurnDoubleFitAndCentre) {
     const PageMetrics portrait{1200, 1800, 1200, 1800};
     const PlanCase cases[] = {
-        {"landscape photo on a portrait page is turned and fills it", {1800, 1200}, portrait, {false, true, false}, true, {1200, 1800}, {0, 0}},
-        {"strip doubled side by side fills the page", {600, 1800}, portrait, {true, false, false}, false, {1200, 1800}, {0, 0}},
-        {"wide strip is turned, then doubled side by side", {1800, 600}, portrait, {true, false, false}, true, {1200, 1800}, {0, 0}},
-        {"fit by height: narrower than the page, centred across", {500, 1000}, {800, 1000, 800, 1000}, {false, true, false}, false, {500, 1000}, {150, 0}},
-        {"fit by width: centred down the page", {1000, 500}, {1000, 800, 1000, 800}, {false, true, false}, false, {1000, 500}, {0, 150}},
+        {"landscape photo on a portrait page is turned and fills it",
+         {1800, 1200},
+         portrait,
+         {false, true, false},
+         true,
+         {1200, 1800},
+         {0, 0}},
+        {"strip doubled side by side fills the page",
+         {600, 1800},
+         portrait,
+         {true, false, false},
+         false,
+         {1200, 1800},
+         {0, 0}},
+        {"wide strip is turned, then doubled side by side",
+         {1800, 600},
+         portrait,
+         {true, false, false},
+         true,
+         {1200, 1800},
+         {0, 0}},
+        {"fit by height: narrower than the page, centred across",
+         {500, 1000},
+         {800, 1000, 800, 1000},
+         {false, true, false},
+         false,
+         {500, 1000},
+         {150, 0}},
+        {"fit by width: centred down the page",
+         {1000, 500},
+         {1000, 800, 1000, 800},
+         {false, true, false},
+         false,
+         {1000, 500},
+         {0, 150}},
         {"turned, then fitted", {1000, 500}, {800, 1000, 800, 1000}, {false, true, false}, true, {500, 1000}, {150, 0}},
         {"small image enlarged to fit", {120, 180}, portrait, {false, true, false}, false, {1200, 1800}, {0, 0}},
-        {"one pixel a pixel: larger than the paper, cropped evenly", {1400, 2000}, portrait, {false, false, false}, false, {1400, 2000}, {-100, -100}},
-        {"square image is never turned", {1000, 1000}, portrait, {false, false, false}, false, {1000, 1000}, {100, 400}},
-        {"square page never turns an image", {1800, 1200}, {1000, 1000, 1000, 1000}, {false, true, false}, false, {1000, 666}, {0, 167}},
-        {"paper larger than the printable area centres on the paper", {600, 900}, {1050, 1650, 1200, 1800}, {false, true, false}, false, {1050, 1575}, {75, 112}},
+        {"one pixel a pixel: larger than the paper, cropped evenly",
+         {1400, 2000},
+         portrait,
+         {false, false, false},
+         false,
+         {1400, 2000},
+         {-100, -100}},
+        {"square image is never turned",
+         {1000, 1000},
+         portrait,
+         {false, false, false},
+         false,
+         {1000, 1000},
+         {100, 400}},
+        {"square page never turns an image",
+         {1800, 1200},
+         {1000, 1000, 1000, 1000},
+         {false, true, false},
+         false,
+         {1000, 666},
+         {0, 167}},
+        {"paper larger than the printable area centres on the paper",
+         {600, 900},
+         {1050, 1650, 1200, 1800},
+         {false, true, false},
+         false,
+         {1050, 1575},
+         {75, 112}},
     };
     for (const PlanCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -61,8 +115,8 @@ QImage edgeImage() {
         img.setPixel(999, y, qRgb(255, 128, 0));  // last column: orange
     }
     for (int x = 0; x < 1000; ++x) {
-        img.setPixel(x, 0, qRgb(0, 255, 0));    // first row: green
-        img.setPixel(x, 498, qRgb(0, 0, 255));  // second-to-last row: blue
+        img.setPixel(x, 0, qRgb(0, 255, 0));      // first row: green
+        img.setPixel(x, 498, qRgb(0, 0, 255));    // second-to-last row: blue
         img.setPixel(x, 499, qRgb(255, 255, 0));  // last row: yellow
     }
     return img;
@@ -203,7 +257,8 @@ TEST(PrinterSetup, StoredValuesRoundTripAndForeignOnesAreRefused) {
     s.orientation = QPageLayout::Landscape;
     s.grayscale = true;
     s.duplex = 2;
-    s.cupsOptions = {QStringLiteral("Resolution"), QStringLiteral("300dpi"), QStringLiteral("Finish"), QStringLiteral("Matte")};
+    s.cupsOptions = {QStringLiteral("Resolution"), QStringLiteral("300dpi"), QStringLiteral("Finish"),
+                     QStringLiteral("Matte")};
     const std::optional<PrinterSetup> back = PrinterSetup::fromBytes(s.devModeBytes(), s.devNamesBytes());
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, s);
@@ -224,7 +279,8 @@ TEST(PrinterSetup, DescribesPageSizesInInches) {
         {2480, 3508, 300, "Page size in inches: 8.27\" x 11.69\", size in pixels: 2480 x 3508"},
         {1200, 1800, 0, "Page width: 1200 pixels (101 mm), height: 1800 pixels (152 mm)\n"},
     };
-    for (const auto& c : cases) EXPECT_EQ(describePageSize(c.w, c.h, 101, 152, c.dpi, c.dpi), QString::fromUtf8(c.text));
+    for (const auto& c : cases)
+        EXPECT_EQ(describePageSize(c.w, c.h, 101, 152, c.dpi, c.dpi), QString::fromUtf8(c.text));
 }
 
 TEST(PrinterSetup, ComposesAtTheDriversResolutionUpTo600Dpi) {
@@ -243,12 +299,12 @@ struct FilterCase {
 
 TEST(PrinterFilters, ChoosePrinterByPrefixOrWholeIdExpression) {
     const FilterCase cases[] = {
-        {"Didav2-A", "didav2", "", 2},       // prefix, case ignored
-        {"cam7", "cam[0-9]", "", 2},         // expression over the whole id
-        {"cam7", "am7", "", 1},              // expressions must match the whole id; no prefix
+        {"Didav2-A", "didav2", "", 2},  // prefix, case ignored
+        {"cam7", "cam[0-9]", "", 2},    // expression over the whole id
+        {"cam7", "am7", "", 1},         // expressions must match the whole id; no prefix
         {"cam7", "am7", "c.*", 3},
-        {"CAM7", "cam[0-9]", "", 1},         // expressions are case-sensitive
-        {"cam7", "cam", "cam7", 2},          // both select: printer 2
+        {"CAM7", "cam[0-9]", "", 1},  // expressions are case-sensitive
+        {"cam7", "cam", "cam7", 2},   // both select: printer 2
         {"anything", "", "", 1},
         {"", "x", "x", 1},
         {"", ".*", "", 2},
@@ -267,7 +323,9 @@ TEST(PrinterFilters, InvalidExpressionIsReportedOnceAndSelectsOnlyByPrefix) {
     CHubPrinters printers(QStringLiteral("FilterTest\\100"));
     QStringList log;
     const auto logger = [&](const QString& t) { log << t; };
-    EXPECT_EQ(printers.SelectPrinterForId(QStringLiteral("cam7"), QStringLiteral("cam[0-"), QStringLiteral("cam7"), logger), 3);
+    EXPECT_EQ(
+        printers.SelectPrinterForId(QStringLiteral("cam7"), QStringLiteral("cam[0-"), QStringLiteral("cam7"), logger),
+        3);
     EXPECT_EQ(printers.SelectPrinterForId(QStringLiteral("cam8"), QStringLiteral("cam[0-"), QString(), logger), 1);
     EXPECT_EQ(printers.SelectPrinterForId(QStringLiteral("cam[0-9"), QStringLiteral("cam[0-"), QString(), logger), 2);
     ASSERT_EQ(log.size(), 1);
@@ -293,8 +351,8 @@ TEST_F(PrinterStore, ThreePrintersUnderTheirOwnValues) {
         ASSERT_TRUE(printers.SavePrinterSettings(n));
     }
     const RegKey stored = RegKey::open(key);
-    for (const char* name : {"PrinterDevMode", "PrinterDevNames", "PrinterDevMode_printer_2", "PrinterDevNames_printer_2",
-                             "PrinterDevMode_printer_3", "PrinterDevNames_printer_3"})
+    for (const char* name : {"PrinterDevMode", "PrinterDevNames", "PrinterDevMode_printer_2",
+                             "PrinterDevNames_printer_2", "PrinterDevMode_printer_3", "PrinterDevNames_printer_3"})
         EXPECT_EQ(stored.typeOf(QString::fromLatin1(name)), RegType::Binary) << name;
     for (int n : {2, 1, 3}) {
         ASSERT_TRUE(printers.LoadPrinterSettings(n));

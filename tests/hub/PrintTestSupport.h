@@ -50,7 +50,8 @@ inline QByteArray summaryXml(const Summary& s) {
         if (s.photos) {
             x += QStringLiteral("    <photos>\n");
             if (s.output) {
-                x += QStringLiteral("      <output md5=\"%1\">%2").arg(s.md5.value_or(QString()), s.outputPath.toHtmlEscaped());
+                x += QStringLiteral("      <output md5=\"%1\">%2")
+                         .arg(s.md5.value_or(QString()), s.outputPath.toHtmlEscaped());
                 for (const QString& st : s.statuses)
                     x += QStringLiteral("<status date=\"2024/05/01\" time=\"10:00:00\">%1</status>").arg(st);
                 x += QStringLiteral("</output>\n");

@@ -7,9 +7,9 @@
 #include "hub/server/RequestReader.h"
 #include "tests/hub/ServerIpad.h"
 
+#include <gtest/gtest.h>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 using namespace tamsel;
@@ -125,17 +125,19 @@ TEST(ProtocolKeys, FileAndStatusKeys) {
 
 TEST(ProtocolHttp, RepliesByteForByte) {
     const QByteArray ok = buildHttpReply(QString(), 200);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(
-                    "^HTTP/1\\.1 200 OK\\r\\nDate: (Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d\\d "
-                    "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \\d{4} \\d\\d:\\d\\d:\\d\\d GMT\\r\\n"
-                    "Content-length: 0\\r\\n\\r\\n$"))
-                    .match(QString::fromLatin1(ok))
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(
+            QStringLiteral("^HTTP/1\\.1 200 OK\\r\\nDate: (Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d\\d "
+                           "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \\d{4} \\d\\d:\\d\\d:\\d\\d GMT\\r\\n"
+                           "Content-length: 0\\r\\n\\r\\n$"))
+            .match(QString::fromLatin1(ok))
+            .hasMatch())
         << ok.toStdString();
     const QString body = QStringLiteral("50% done \u00e9");
-    EXPECT_EQ(ipad::withoutDate(buildHttpReply(body, 400)),
-              QByteArray("HTTP/1.1 400 Bad request\r\nDate: *\r\nContent-type: text/plain\r\nContent-length: 11\r\n\r\n") +
-                  body.toUtf8());
+    EXPECT_EQ(
+        ipad::withoutDate(buildHttpReply(body, 400)),
+        QByteArray("HTTP/1.1 400 Bad request\r\nDate: *\r\nContent-type: text/plain\r\nContent-length: 11\r\n\r\n") +
+            body.toUtf8());
 }
 
 // ---- the request reader ----------------------------------------------------------------------
@@ -151,9 +153,7 @@ struct ReaderCase {
 };
 
 // levels of arrays around a number.
-QByteArray nestedValue(int levels) {
-    return QByteArray(levels, '[') + "1" + QByteArray(levels, ']');
-}
+QByteArray nestedValue(int levels) { return QByteArray(levels, '[') + "1" + QByteArray(levels, ']'); }
 
 // A bare request with one more member in front.
 QByteArray withMember(const QByteArray& bare, const QByteArray& value) {
@@ -193,13 +193,21 @@ TEST(ProtocolReader, RecognisesRequestsAsTheyComplete) {
         {"bare FILE twice", bare + bare, S::NeedMore, S::NeedMore, {}},
         {"braces and quotes inside strings",
          ipad::bareFile(photo, {.name = QStringLiteral("a}{\"b\\"), .path = QStringLiteral("x/{y}.jpg")}),
-         S::Complete, S::Complete, {}},
-        {"bare without data", R"({"msg":"FILE","name":"a","id":"b","path":"c.jpg","md5":"d"})", S::NeedMore,
-         S::NeedMore, {}},
+         S::Complete,
+         S::Complete,
+         {}},
+        {"bare without data",
+         R"({"msg":"FILE","name":"a","id":"b","path":"c.jpg","md5":"d"})",
+         S::NeedMore,
+         S::NeedMore,
+         {}},
         {"not JSON", "{\"msg\":\"FILE\",}", S::NeedMore, S::NeedMore, {}},
         // The object is one level; a member adds the rest.
-        {"bare FILE with a member nested to the bound", withMember(bare, nestedValue(tamsel::kMaxPeerJsonDepth - 1)),
-         S::Complete, S::Complete, {}},
+        {"bare FILE with a member nested to the bound",
+         withMember(bare, nestedValue(tamsel::kMaxPeerJsonDepth - 1)),
+         S::Complete,
+         S::Complete,
+         {}},
         {"bare FILE with a member nested past the bound", withMember(bare, nestedValue(tamsel::kMaxPeerJsonDepth)),
          S::Failed, S::Failed, QString::fromLatin1(tamsel::kJsonTooDeepText)},
         {"bare FILE nested 16,000 levels", withMember(bare, nestedValue(16000)), S::Failed, S::Failed,
@@ -217,7 +225,10 @@ TEST(ProtocolReader, RecognisesRequestsAsTheyComplete) {
         {"POST cut in a header line (judged at the pause)", "POST /status.php HTTP/1.1\r\nContent-le", S::NeedMore,
          S::Failed, QStringLiteral("Invalid HTTP header: type missing")},
         {"POST status without Content-length (judged at the pause)",
-         "POST /status.php HTTP/1.1\r\nHost: h\r\n\r\n{\"a\":1}\r\n", S::NeedMore, S::Complete, {}},
+         "POST /status.php HTTP/1.1\r\nHost: h\r\n\r\n{\"a\":1}\r\n",
+         S::NeedMore,
+         S::Complete,
+         {}},
         {"GET", "GET / HTTP/1.1\r\n\r\n", S::NeedMore, S::NeedMore, {}},
     };
     for (const auto& c : cases) check(c);
@@ -322,17 +333,18 @@ TEST(ProtocolReader, MultipartDataDecodedWhileArriving) {
     for (int i = 0; i < photo.size(); ++i) photo[i] = char((quint32(i) * 104729u) >> 5);
     const QByteArray post = ipad::uploadPost(photo, {});
     // Without its last line break the final line still counts.
-    QByteArray lastLine = ipad::post("/upload.php", ipad::multipart({{"name", "n"}, {"id", "i"}, {"path", "p.jpg"},
-                                                                    {"md5", Md5HexOfBuffer(photo)}}) +
-                                                        "--XyZzY\r\nContent-Disposition: form-data; name=\"data\"\r\n\r\n" +
-                                                        Base64Encode(photo).toLatin1());
+    QByteArray lastLine = ipad::post(
+        "/upload.php",
+        ipad::multipart({{"name", "n"}, {"id", "i"}, {"path", "p.jpg"}, {"md5", Md5HexOfBuffer(photo)}}) +
+            "--XyZzY\r\nContent-Disposition: form-data; name=\"data\"\r\n\r\n" + Base64Encode(photo).toLatin1());
     lastLine.replace("Content-Length: ", "Content-Length: 0");  // corrected below
     lastLine = ipad::post("/upload.php", lastLine.mid(lastLine.indexOf("\r\n\r\n") + 4));
     for (const QByteArray& request : {post, lastLine}) {
         for (int piece : {1, 3, 7, 1000}) {
             RequestReader r(1 << 20);
             for (int i = 0; i < request.size() && r.state() == RequestReader::State::NeedMore; i += piece)
-                r.feed(std::string_view(request.constData() + i, size_t(std::min<int>(piece, int(request.size()) - i))));
+                r.feed(
+                    std::string_view(request.constData() + i, size_t(std::min<int>(piece, int(request.size()) - i))));
             ASSERT_EQ(r.state(), RequestReader::State::Complete) << piece;
             EXPECT_TRUE(r.file().predecoded);
             EXPECT_EQ(r.file().decoded, photo) << piece;
@@ -347,15 +359,21 @@ TEST(ProtocolReader, MultipartRules) {
     // An extra header line in a part leaves its value empty: a required part never completes.
     QByteArray body = ipad::multipart({{"name", "n"}, {"id", "i"}, {"path", "p.jpg"}, {"md5", "m"}});
     body.chop(int(strlen("--XyZzY--\r\n")));
-    body += "--XyZzY\r\nContent-Disposition: form-data; name=\"data\"\r\nContent-Type: text/plain\r\n\r\nQUJD\r\n--XyZzY--\r\n";
+    body +=
+        "--XyZzY\r\nContent-Disposition: form-data; name=\"data\"\r\nContent-Type: "
+        "text/plain\r\n\r\nQUJD\r\n--XyZzY--\r\n";
     RequestReader r(1 << 20);
     r.feed(std::string_view(ipad::post("/upload.php", body).constData()));
     r.onIdle();
     EXPECT_EQ(r.state(), S::NeedMore);
     // Unknown parts are ignored; the last of two equal parts wins.
-    const QByteArray twice = ipad::post("/upload.php", ipad::multipart({{"name", "first"}, {"x", "y"}, {"name", "second"},
-                                                                       {"id", "i"}, {"path", "p.jpg"}, {"md5", "m"},
-                                                                       {"data", "QUJD"}}));
+    const QByteArray twice = ipad::post("/upload.php", ipad::multipart({{"name", "first"},
+                                                                        {"x", "y"},
+                                                                        {"name", "second"},
+                                                                        {"id", "i"},
+                                                                        {"path", "p.jpg"},
+                                                                        {"md5", "m"},
+                                                                        {"data", "QUJD"}}));
     RequestReader r2(1 << 20);
     ASSERT_EQ(r2.feed(std::string_view(twice.constData(), size_t(twice.size()))), S::Complete);
     EXPECT_EQ(r2.file().name, "second");

@@ -4,12 +4,12 @@
 #include "hub/server/PurgeWorker.h"
 #include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <atomic>
-#include <gtest/gtest.h>
 #include <mutex>
 
 #include <fcntl.h>
@@ -48,7 +48,9 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         f.setFileTime(QDateTime::fromSecsSinceEpoch(now - ageSeconds), QFileDevice::FileModificationTime);
     }
-    bool exists(const QString& rel) const { return QFileInfo::exists(base + "/" + rel) || QFileInfo(base + "/" + rel).isSymLink(); }
+    bool exists(const QString& rel) const {
+        return QFileInfo::exists(base + "/" + rel) || QFileInfo(base + "/" + rel).isSymLink();
+    }
     QStringList logLines() {
         std::lock_guard<std::mutex> g(m);
         return logs;
@@ -82,9 +84,9 @@ TEST_F(PurgeFixture, StaleTemporaryFilesGoWithTheirFoldersOnesBeingWrittenStay) 
         {"Pad1/s1/.photo1.jpg.Ab3xY9.tamsel-tmp", false, false},
         {"Pad1/s2/.photo2.jpg.Zz09aB.tamsel-tmp", false, false},
         {"Pad1/s2/.notes.png.qWeRtY.tamsel-tmp", false, false},  // a kind the purge keeps
-        {"Pad2/s3/.photo3.jpg.k2L9mN.tamsel-tmp", true, true},    // still being written
-        {"Pad2/events/.e.xml.aaaaaa.tamsel-tmp", false, true},    // never entered
-        {"Pad2/s4/.photo4.jpg.ab.tamsel-tmp", false, true},       // not the temporary form
+        {"Pad2/s3/.photo3.jpg.k2L9mN.tamsel-tmp", true, true},   // still being written
+        {"Pad2/events/.e.xml.aaaaaa.tamsel-tmp", false, true},   // never entered
+        {"Pad2/s4/.photo4.jpg.ab.tamsel-tmp", false, true},      // not the temporary form
     };
     std::vector<int> locks;
     for (const Case& c : cases) {
@@ -145,8 +147,8 @@ TEST_F(PurgeFixture, ProtectedEntriesStay) {
     QDir().mkpath(base + "/lockeddir");
     file("lockeddir/l.jpg");
     QFile(base + "/ro/r.jpg").setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadUser);
-    QFile(base + "/lockeddir").setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser |
-                                              QFileDevice::ExeUser);
+    QFile(base + "/lockeddir")
+        .setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser | QFileDevice::ExeUser);
     ASSERT_TRUE(QFile::link(outside, base + "/link-dir"));
     ASSERT_TRUE(QFile::link(outside + "/f.jpg", base + "/link.jpg"));
     PurgeWorker w(hooks);
@@ -160,7 +162,8 @@ TEST_F(PurgeFixture, ProtectedEntriesStay) {
     // A folder whose only entry is a protected folder counts as empty; removing it fails and
     // is logged. Links count as entries.
     EXPECT_EQ(w.PurgeEmptyFolders(base), 0);
-    EXPECT_TRUE(logLines().contains("Unable to delete folder: " + base + "/sub")) << logLines().join("\n").toStdString();
+    EXPECT_TRUE(logLines().contains("Unable to delete folder: " + base + "/sub"))
+        << logLines().join("\n").toStdString();
     EXPECT_TRUE(exists("link-dir"));
     QFile(base + "/lockeddir").setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
@@ -216,7 +219,8 @@ TEST_F(PurgeFixture, ThreadPassesLogAndStop) {
         std::lock_guard<std::mutex> g(lm);
         labels << t;
     };
-    hooks.waiter = std::make_shared<tamsel::Waiter>([](int) { std::this_thread::sleep_for(std::chrono::microseconds(200)); });
+    hooks.waiter =
+        std::make_shared<tamsel::Waiter>([](int) { std::this_thread::sleep_for(std::chrono::microseconds(200)); });
     PurgeWorker w(hooks);
     w.start();
     ASSERT_TRUE(waitUntil([&] { return logLines().size() >= 2; }, 5000));

@@ -3,14 +3,14 @@
 // which heads it answers (CR LF CR LF only), the target it hands on, and the size bound.
 #include "hub/email/OAuthRedirectListener.h"
 
-#include <QStringList>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <QStringList>
+#include <mutex>
 
 using tamsel::hub::OAuthRedirectListener;
 
@@ -85,10 +85,12 @@ TEST(RedirectListener, RepliesAndDecisionsOnRawRequests) {
          page("200 OK", "<p>/?code=a&state=b</p>"), "/?code=a&state=b"},
         {"a page of the handler's with 400", "GET /denied HTTP/1.1\r\n\r\n", page("400 Bad Request", "<p>/denied</p>"),
          "/denied"},
-        {"a status without a reason of its own", "GET /fail HTTP/1.1\r\n\r\n", page("500 Error", "<p>/fail</p>"), "/fail"},
-        {"a request line of one blank", "GET /\r\n\r\n", page("400 Bad Request", "<html><body>Bad request</body></html>"),
+        {"a status without a reason of its own", "GET /fail HTTP/1.1\r\n\r\n", page("500 Error", "<p>/fail</p>"),
+         "/fail"},
+        {"a request line of one blank", "GET /\r\n\r\n",
+         page("400 Bad Request", "<html><body>Bad request</body></html>"), nullptr},
+        {"an empty request line", "\r\n\r\n", page("400 Bad Request", "<html><body>Bad request</body></html>"),
          nullptr},
-        {"an empty request line", "\r\n\r\n", page("400 Bad Request", "<html><body>Bad request</body></html>"), nullptr},
         {"a POST", "POST / HTTP/1.1\r\nContent-Length: 0\r\n\r\n",
          page("405 Method Not Allowed", "<html><body>Not allowed</body></html>"), nullptr},
         {"a method in small letters", "get / HTTP/1.1\r\n\r\n",

@@ -73,12 +73,11 @@ struct DownloadsTree {
         const QByteArray pad1 = "Didav 1", id1 = "5F2A", pad2 = "Didav 10", id2 = "5F2A1";
         const QString p1 = folder + "/pad1/", p2 = folder + "/pad2/";
 
-        put(p1 + "s1.xml",
-            root(session("photo_information", "2024/05/01", "14:03:07",
-                         "    <prints>1</prints>\n    <survey_data><chkbox id=\"1\">true</chkbox>"
-                         "<text_input id=\"2\">hello</text_input></survey_data>\n"
-                         "    <qr_strings><qr_string index=\"2\">ABC</qr_string></qr_strings>\n"),
-                 pad1, id1));
+        put(p1 + "s1.xml", root(session("photo_information", "2024/05/01", "14:03:07",
+                                        "    <prints>1</prints>\n    <survey_data><chkbox id=\"1\">true</chkbox>"
+                                        "<text_input id=\"2\">hello</text_input></survey_data>\n"
+                                        "    <qr_strings><qr_string index=\"2\">ABC</qr_string></qr_strings>\n"),
+                                pad1, id1));
         put(p1 + "s2.xml", root(session("gif_information", "2024/05/01", "14:20:00"), pad1, id1));
         put(p1 + "s3.xml", root(session("video_information", "2024/05/02", "09:00:00",
                                         "    <photos><photo>a.jpg</photo></photos>\n"
@@ -104,9 +103,9 @@ struct DownloadsTree {
         put(p1 + "t1.xml", root(request("2024/05/01", "14:06:00", "s1.xml",
                                         textInfo("    <to>+15551234567</to>\n" + statuses({"sent"}))),
                                 pad1, id1));
-        put(p1 + "t2.xml", root(request("2024/05/01", "14:07:00", "",
-                                        textInfo("    <to>+15550000000</to>\n" + statuses({"queued"}))),
-                                pad1, id1));
+        put(p1 + "t2.xml",
+            root(request("2024/05/01", "14:07:00", "", textInfo("    <to>+15550000000</to>\n" + statuses({"queued"}))),
+                 pad1, id1));
         // An older booth keeps a text's statuses beside text_info.
         put(p1 + "t3.xml", root(request("", "", "", textInfo("    <to>+15559990000</to>\n")) +
                                     "  <send_status><status>sent</status></send_status>\n",
@@ -120,9 +119,9 @@ struct DownloadsTree {
                          "<qr_string index=\"01\">W</qr_string><qr_string index=\"3\">Z3</qr_string></qr_strings>\n"),
                  pad2, id2));
         put(p2 + "s6.xml", root(session("photo_information", "2024/05/02", "09:45:00"), pad2, id2));
-        put(p2 + "both.xml", root(session("photo_information", "2024/05/02", "09:55:00") +
-                                      emailInfo("    <to>nobody</to>\n"),
-                                  pad2, id2));
+        put(p2 + "both.xml",
+            root(session("photo_information", "2024/05/02", "09:55:00") + emailInfo("    <to>nobody</to>\n"), pad2,
+                 id2));
         put(p2 + "e4.xml", root(request("2024/05/02", "10:30:00", "", emailInfo("")), pad2, id2));
         put(p2 + "bad.xml", "<tamsel_systems_photobooth><photo_information>");
         put(p2 + "other.xml", "<tamsel_didav><photo_information/></tamsel_didav>");
@@ -132,7 +131,8 @@ struct DownloadsTree {
         ::mkfifo(QFile::encodeName(p2 + "pipe.xml").constData(), 0600);
         ::symlink("..", QFile::encodeName(p2 + "loop").constData());
         put(outside + "/secret.xml", root(session("photo_information", "2024/05/02", "09:00:00")));
-        ::symlink(QFile::encodeName(outside + "/secret.xml").constData(), QFile::encodeName(p2 + "outside.xml").constData());
+        ::symlink(QFile::encodeName(outside + "/secret.xml").constData(),
+                  QFile::encodeName(p2 + "outside.xml").constData());
         ::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(p2 + "elsewhere").constData());
     }
 };

@@ -13,8 +13,8 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestSupport.h"
 
-#include <QDir>
 #include <gtest/gtest.h>
+#include <QDir>
 #include <mutex>
 
 #include <ctime>
@@ -137,10 +137,12 @@ Busiest device day→2024/05/02→Didav 10 (id=5F2A1)→3
 Busiest device hour→2024/05/02→09:00→Didav 10 (id=5F2A1)→3
 
 Busiest day hourly summary→2024/05/02
-Hour→Sessions→Photos→GIFs→Videos→Shares→Emails→Texts)") + hours + QStringLiteral(R"(
+Hour→Sessions→Photos→GIFs→Videos→Shares→Emails→Texts)") +
+                                                   hours + QStringLiteral(R"(
 
 Summary of last 30 days→2024/04/11→to→2024/05/10
-Date→Sessions→Photos→GIFs→Videos→Shares→Emails→Texts)") + days);
+Date→Sessions→Photos→GIFs→Videos→Shares→Emails→Texts)") +
+                                                   days);
     EXPECT_TEXT(text, want);
     EXPECT_EQ(skippedOf(report, tree.folder), treeNotes());
     // The prints folder is not even entered; the request without a date counts in progress only.
@@ -269,12 +271,12 @@ TEST(ReportShares, ReadRules) {
         {"flat and nested cc", ShareTable::Email,
          emailInfo("<to>  a@x  </to><to>b@x</to><cc> guest1 </cc><cc><x>guest2</x><y> </y><z>guest3</z></cc>"), true,
          false, "a@x", "guest1, guest2, guest3", "", ""},
-        {"error then SENT", ShareTable::Email,
-         emailInfo("<to>a</to>" + statuses({"error: timeout", "SENT"})), true, true, "a", "", "", ""},
-        {"queued email is unsent", ShareTable::Email, emailInfo("<to>a</to>" + statuses({"queued"})), true, false,
-         "a", "", "", ""},
-        {"queued text is sent", ShareTable::Text, textInfo("<to>+1</to>" + statuses({"queued"})), true, true, "+1",
+        {"error then SENT", ShareTable::Email, emailInfo("<to>a</to>" + statuses({"error: timeout", "SENT"})), true,
+         true, "a", "", "", ""},
+        {"queued email is unsent", ShareTable::Email, emailInfo("<to>a</to>" + statuses({"queued"})), true, false, "a",
          "", "", ""},
+        {"queued text is sent", ShareTable::Text, textInfo("<to>+1</to>" + statuses({"queued"})), true, true, "+1", "",
+         "", ""},
         {"text status beside text_info", ShareTable::Text,
          textInfo("<to>+1</to>") + "<send_status><status>sent</status></send_status>", true, true, "+1", "", "", ""},
         {"email status beside email_info does not count", ShareTable::Email,
@@ -290,11 +292,17 @@ TEST(ReportShares, ReadRules) {
          request("2024/05/01", "10:00:00", "",
                  emailInfo("<to>a</to><send_status date=\"2024/05/02\" time=\"08:00:00\"/>")),
          true, false, "a", "", "2024/05/01", "10:00:00"},
-        {"user data keys", ShareTable::Email,
+        {"user data keys",
+         ShareTable::Email,
          emailInfo("<to>a</to><user_data><chkbox index=\"1\" id=\"9\">TRUE</chkbox><text_input id=\"2\">hello"
                    "</text_input><text_input index=\"\" id=\"\">x</text_input><name index=\"3\">A</name>"
                    "<name index=\"3\">B</name></user_data>"),
-         true, false, "a", "", "", "",
+         true,
+         false,
+         "a",
+         "",
+         "",
+         "",
          {{"chkbox:1", "TRUE"}, {"text_input:2", "hello"}, {"text_input:", "x"}, {"name:3", "B"}}},
     };
     for (const ShareCase& c : cases) {
@@ -336,13 +344,17 @@ TEST(ReportShares, RowsSortAndCells) {
     // or tab in a value never splits the row.
     CSharingInfo s = share("2024/05/01", "09:00:00", "a\tb");
     s.sent = true;
-    s.userData = {{"chkbox:1", "True"}, {"chkbox:2", "FALSE"}, {"chkbox:3", "yes"}, {"xchkbox:1", "true"},
+    s.userData = {{"chkbox:1", "True"},
+                  {"chkbox:2", "FALSE"},
+                  {"chkbox:3", "yes"},
+                  {"xchkbox:1", "true"},
                   {"text_input:2", "line one\r\nline two"}};
     CSharingList one;
     one << s;
     const CSortStringArray keys = CollectUserDataKeys(one);
     EXPECT_EQ(QStringList(keys), (QStringList{"chkbox:1", "chkbox:2", "chkbox:3", "text_input:2", "xchkbox:1"}));
-    EXPECT_EQ(s.FormatRow(ShareTable::Text, keys), "2024/05/01\t09:00:00\ta b\t\t\t1\t1\t0\tyes\tline one  line two\ttrue");
+    EXPECT_EQ(s.FormatRow(ShareTable::Text, keys),
+              "2024/05/01\t09:00:00\ta b\t\t\t1\t1\t0\tyes\tline one  line two\ttrue");
 }
 
 // Statistics.
@@ -387,9 +399,7 @@ TEST(ReportStats, SessionTimes) {
     EXPECT_EQ(ReadSessionTime(e), 0) << "no time";
 }
 
-qint64 at(int y, int m, int d, int h = 12) {
-    return QDateTime(QDate(y, m, d), QTime(h, 0)).toSecsSinceEpoch();
-}
+qint64 at(int y, int m, int d, int h = 12) { return QDateTime(QDate(y, m, d), QTime(h, 0)).toSecsSinceEpoch(); }
 
 TEST(ReportStats, TiesGoToTheKeyTheHubsTableListsFirst) {
     EXPECT_EQ(CountMap::bucketOf("2024/05/01"), 11);
@@ -438,8 +448,9 @@ TEST(ReportStats, LabelsTotalsAndEmptyReport) {
     text = counts.BuildText(QDateTime(QDate(2024, 6, 1), QTime(10, 0)));
     EXPECT_TRUE(text.contains("Busiest device day\t2024/05/01\t50% off %1 (id=77)\t1\n"));
     EXPECT_TRUE(text.contains("Busiest device hour\t2024/05/01\t14:00\t50% off %1 (id=77)\t1\n"));
-    EXPECT_TRUE(text.startsWith("Total sessions\t2\nPhoto sessions\t0\nGIF sessions\t2\nVideo sessions\t0\n\n"
-                                "Shares\t1\nEmails\t1\nTexts\t0\n"));
+    EXPECT_TRUE(
+        text.startsWith("Total sessions\t2\nPhoto sessions\t0\nGIF sessions\t2\nVideo sessions\t0\n\n"
+                        "Shares\t1\nEmails\t1\nTexts\t0\n"));
 }
 
 // Sets the time zone for one test.
@@ -450,8 +461,10 @@ public:
         ::tzset();
     }
     ~TimeZone() {
-        if (had_) qputenv("TZ", old_);
-        else qunsetenv("TZ");
+        if (had_)
+            qputenv("TZ", old_);
+        else
+            qunsetenv("TZ");
         ::tzset();
     }
 
@@ -472,7 +485,8 @@ TEST(ReportStats, ThirtyDaysAreThirtyCalendarDaysAcrossTheClockChange) {
     const QStringList lines = text.mid(from).split('\n');
     ASSERT_EQ(lines.size(), 32);
     EXPECT_EQ(lines[0], "Summary of last 30 days\t2024/02/17\tto\t2024/03/17");
-    for (int i = 0; i < 30; ++i) EXPECT_TRUE(lines[2 + i].startsWith(QDate(2024, 2, 17).addDays(i).toString("yyyy/MM/dd")));
+    for (int i = 0; i < 30; ++i)
+        EXPECT_TRUE(lines[2 + i].startsWith(QDate(2024, 2, 17).addDays(i).toString("yyyy/MM/dd")));
     EXPECT_TRUE(text.contains("\n2024/03/10\t1\t1\t0\t0\t0\t0\t0\n"));
 }
 
@@ -484,13 +498,13 @@ TEST(ReportStats, HourKeysAgreeWithTimeByTimeConversionAroundClockChanges) {
         SessionTimeParts parts;
     } cases[] = {
         {"America/New_York", {2024, 5, 1, 14, 3, 7}},
-        {"America/New_York", {2024, 3, 10, 2, 30, 0}},   // skipped
+        {"America/New_York", {2024, 3, 10, 2, 30, 0}},  // skipped
         {"America/New_York", {2024, 3, 10, 1, 59, 59}},
         {"America/New_York", {2024, 3, 10, 3, 0, 0}},
-        {"America/New_York", {2024, 11, 3, 1, 30, 0}},   // twice
+        {"America/New_York", {2024, 11, 3, 1, 30, 0}},  // twice
         {"America/New_York", {2024, 11, 3, 0, 59, 59}},
-        {"America/New_York", {2024, 2, 30, 10, 0, 0}},   // 2024/03/01
-        {"America/New_York", {2024, 4, 31, 23, 59, 59}},  // 2024/05/01
+        {"America/New_York", {2024, 2, 30, 10, 0, 0}},     // 2024/03/01
+        {"America/New_York", {2024, 4, 31, 23, 59, 59}},   // 2024/05/01
         {"Australia/Lord_Howe", {2024, 10, 6, 2, 15, 0}},  // half an hour skipped
         {"Australia/Lord_Howe", {2024, 10, 6, 2, 45, 0}},
         {"Australia/Lord_Howe", {2024, 4, 7, 1, 45, 0}},
@@ -559,10 +573,11 @@ TEST(ReportScanWalk, ReadsEachFileOnceInNameOrderAndNeverThroughALink) {
     put(dir + "/PRINTS/p.xml", root("<photo_information/>"));
     put(dir + "/x.xmlx", root("<photo_information/>"));
     put(dir + "/empty.xml", "");
-    put(dir + "/utf16.xml", QByteArray("\xff\xfe", 2) + [] {
-        const QString t = QString::fromUtf8(root("<video_information/>"));
-        return QByteArray(reinterpret_cast<const char*>(t.utf16()), t.size() * 2);
-    }());
+    put(
+        dir + "/utf16.xml", QByteArray("\xff\xfe", 2) + [] {
+            const QString t = QString::fromUtf8(root("<video_information/>"));
+            return QByteArray(reinterpret_cast<const char*>(t.utf16()), t.size() * 2);
+        }());
     ::symlink(QFile::encodeName(dir).constData(), QFile::encodeName(dir + "/b/up").constData());
 
     ScanOptions o;
@@ -572,12 +587,11 @@ TEST(ReportScanWalk, ReadsEachFileOnceInNameOrderAndNeverThroughALink) {
     std::atomic<bool> stop{false};
     std::mutex m;
     QStringList read;
-    const ScanResult r = scanReportFolder(o, counters, stop, nullptr,
-                                          [&](size_t i, const ReportFile& f, const ReportFileKind& k) {
-                                              std::lock_guard lock(m);
-                                              read << QString::number(i) + " " + f.relative + " " +
-                                                          QString::number(int(k.type));
-                                          });
+    const ScanResult r =
+        scanReportFolder(o, counters, stop, nullptr, [&](size_t i, const ReportFile& f, const ReportFileKind& k) {
+            std::lock_guard lock(m);
+            read << QString::number(i) + " " + f.relative + " " + QString::number(int(k.type));
+        });
     QStringList found;
     for (const ReportFile& f : r.files) found << f.relative;
     EXPECT_EQ(found, (QStringList{"a.xml", "b/1.xml", "b/2.XML", "c.xml", "empty.xml", "utf16.xml"}));
@@ -594,7 +608,8 @@ TEST(ReportScanWalk, ReadsEachFileOnceInNameOrderAndNeverThroughALink) {
     // Stopped before it starts: nothing is read.
     stop = true;
     counters.reset();
-    const ScanResult s = scanReportFolder(o, counters, stop, nullptr, [](size_t, const ReportFile&, const ReportFileKind&) {});
+    const ScanResult s =
+        scanReportFolder(o, counters, stop, nullptr, [](size_t, const ReportFile&, const ReportFileKind&) {});
     EXPECT_TRUE(s.stopped);
     EXPECT_EQ(counters.xmlFiles, 0);
 }
@@ -619,13 +634,14 @@ TEST(ReportScanWalk, AFolderSwappedForALinkWhileTheScanRunsIsNotReadThrough) {
         o.beforeFile = [&](const QString&) {
             ASSERT_TRUE(QDir().rename(dir + "/in/pad", dir + "/pad-moved"));
             ASSERT_EQ(::symlink(QFile::encodeName(dir + "/elsewhere").constData(),
-                                QFile::encodeName(dir + "/in/pad").constData()), 0);
+                                QFile::encodeName(dir + "/in/pad").constData()),
+                      0);
         };
         ScanCounters counters;
         std::atomic<bool> stop{false};
         int handled = 0;
-        const ScanResult r =
-            scanReportFolder(o, counters, stop, nullptr, [&](size_t, const ReportFile&, const ReportFileKind&) { ++handled; });
+        const ScanResult r = scanReportFolder(o, counters, stop, nullptr,
+                                              [&](size_t, const ReportFile&, const ReportFileKind&) { ++handled; });
         EXPECT_EQ(handled, 0) << c.confined;
         EXPECT_EQ(counters.videoSessions, 0) << c.confined;
         ASSERT_EQ(r.notes.size(), 1u) << c.confined;

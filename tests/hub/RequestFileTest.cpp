@@ -7,9 +7,9 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <functional>
-#include <gtest/gtest.h>
 #include <memory>
 
 using namespace tamsel;
@@ -30,8 +30,17 @@ std::string request(const std::string& inner) {
 
 TEST(RequestFile, LeadingInt) {
     const std::pair<const char*, int> cases[] = {
-        {"42", 42},  {" 7px", 7}, {"-3", -3}, {"+5", 5},  {"", 0}, {"abc", 0}, {"12abc", 12},
-        {"0x10", 0}, {"\t9", 9},  {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1},
+        {"42", 42},
+        {" 7px", 7},
+        {"-3", -3},
+        {"+5", 5},
+        {"", 0},
+        {"abc", 0},
+        {"12abc", 12},
+        {"0x10", 0},
+        {"\t9", 9},
+        {"99999999999", 2147483647},
+        {"-99999999999", -2147483647 - 1},
     };
     for (const auto& [text, value] : cases) EXPECT_EQ(leadingInt(text), value) << text;
     EXPECT_EQ(leadingInt(nullptr), 0);
@@ -40,7 +49,8 @@ TEST(RequestFile, LeadingInt) {
 TEST(RequestFile, EmailInfoFirstMissingPart) {
     const std::pair<std::string, QString> cases[] = {
         {"<other/>", "<tamsel_systems_photobooth> tag not found: p.xml"},
-        {"<tamsel_systems_photobooth><photo_information/></tamsel_systems_photobooth>", "<email_info> tag not found: p.xml"},
+        {"<tamsel_systems_photobooth><photo_information/></tamsel_systems_photobooth>",
+         "<email_info> tag not found: p.xml"},
         {request("<html_text/><to>a@b.c</to><attachments/>"), "<subject> tag not found: p.xml"},
         {request("<subject/><to>a@b.c</to><attachments/>"), "<html_text> tag not found: p.xml"},
         {request("<subject/><html_text/><attachments/>"), "<to> tag not found: p.xml"},
@@ -96,7 +106,8 @@ TEST(RequestFile, EmailInfoValues) {
 
     // A present but empty from: an empty sender.
     EmailInfo withFrom;
-    ASSERT_EQ(readEmailInfo(parse(request("<subject/><html_text/><to>a@b.c</to><from/><attachments/>")), "p", withFrom), "");
+    ASSERT_EQ(readEmailInfo(parse(request("<subject/><html_text/><to>a@b.c</to><from/><attachments/>")), "p", withFrom),
+              "");
     ASSERT_TRUE(withFrom.from.has_value());
     EXPECT_EQ(*withFrom.from, "");
     // Both size attributes win over max_size.
@@ -111,7 +122,8 @@ TEST(RequestFile, StatusEntriesAndWriteBack) {
     const QString path = testHome() + "/requests/status.xml";
     const QByteArray original =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- booth 1 -->\n<tamsel_systems_photobooth>\n"
-        "\t<email_info>\n\t\t<subject>Gr\xC3\xBC\xC3\x9F" "e</subject>\n\t\t<html_text><![CDATA[<b>x</b>]]></html_text>\n"
+        "\t<email_info>\n\t\t<subject>Gr\xC3\xBC\xC3\x9F"
+        "e</subject>\n\t\t<html_text><![CDATA[<b>x</b>]]></html_text>\n"
         "\t\t<send_status><status>error: old</status></send_status>\n\t</email_info>\n</tamsel_systems_photobooth>\n";
     ASSERT_TRUE(writeFile(path, original));
     pugi::xml_document doc;
@@ -221,7 +233,8 @@ TEST(RequestFile, OneStatusEntryPerRequestAndRun) {
             out << QString::fromUtf8(s.attribute("time").value()) + " " + elementText(s);
         return out;
     };
-    const QString earlier = "<send_status><status date=\"2024/01/01\" time=\"09:00:00\">error: x</status></send_status>";
+    const QString earlier =
+        "<send_status><status date=\"2024/01/01\" time=\"09:00:00\">error: x</status></send_status>";
     const struct {
         const char* what;
         std::function<void(StatusWriter& run)> steps;

@@ -9,10 +9,10 @@
 #include "tests/hub/EmailTestSupport.h"
 #include "tests/hub/MailPeers.h"
 
+#include <gtest/gtest.h>
 #include <QDateTime>
 #include <QStringList>
 #include <functional>
-#include <gtest/gtest.h>
 #include <memory>
 
 namespace tamsel::test {
@@ -58,8 +58,8 @@ protected:
     QString request(const QString& name, const QString& inner) {
         const QString path = folder + "/" + name;
         const QString element = QString::fromLatin1(info_);
-        writeFile(path, ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tamsel_systems_photobooth><" +
-                         element + ">" + inner + "</" + element + "></tamsel_systems_photobooth>\n")
+        writeFile(path, ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tamsel_systems_photobooth><" + element + ">" +
+                         inner + "</" + element + "></tamsel_systems_photobooth>\n")
                             .toUtf8());
         return path;
     }

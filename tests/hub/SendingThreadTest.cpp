@@ -10,11 +10,11 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
-#include <deque>
 #include <atomic>
-#include <gtest/gtest.h>
+#include <deque>
 #include <mutex>
 
 using namespace tamsel;
@@ -51,7 +51,8 @@ public:
 class SendingRounds : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = testHome() + "/sending-" + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = testHome() + "/sending-" +
+               QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
         QDir(root).removeRecursively();
         QDir().mkpath(root + "/emails/ipad1/sub");
         QDir().mkpath(root + "/texts");
@@ -95,9 +96,9 @@ TEST_F(SendingRounds, FirstSightThenSendNoEarlierThanThreeSeconds) {
     file("emails/ipad1/summary.xml");
     file("emails/ipad1/photo.jpg");
     thread->RunRound();
-    EXPECT_EQ(emails->checked.size(), 3);  // the three XML files, sub-folders included
+    EXPECT_EQ(emails->checked.size(), 3);                  // the three XML files, sub-folders included
     EXPECT_EQ(thread->pendingEmails(), (QStringList{a}));  // REQUEST_B does not contain "request"
-    EXPECT_TRUE(emails->sends.isEmpty());  // just found
+    EXPECT_TRUE(emails->sends.isEmpty());                  // just found
     clock += 2;
     thread->RunRound();
     EXPECT_TRUE(emails->sends.isEmpty());  // 2 s is not more than 2 s
@@ -253,8 +254,8 @@ TEST_F(SendingRounds, ClaimedElsewhereWaitsAndSentElsewhereIsDropped) {
         thread->RunRound();
         EXPECT_EQ(emails->sends, QStringList{b});
         EXPECT_EQ(thread->pendingEmails(), QStringList{a});
-        EXPECT_TRUE(logged.contains("Send email thread: unable to lock the folder of " + d +
-                                    ": No such file or directory"));
+        EXPECT_TRUE(
+            logged.contains("Send email thread: unable to lock the folder of " + d + ": No such file or directory"));
         emails->sentElsewhere << a;
     }
     thread->RunRound();
@@ -318,7 +319,8 @@ TEST_F(SendingRounds, SameFolderGivesEachKindItsLook) {
 // later run, until its file takes the entry.
 TEST_F(SendingRounds, LedgerKeepsSentRequestsFromGoingTwice) {
     const QString path = root + "/emails/request_sent.xml";
-    writeFile(path, "<tamsel_systems_photobooth><email_info><subject>s</subject></email_info></tamsel_systems_photobooth>");
+    writeFile(path,
+              "<tamsel_systems_photobooth><email_info><subject>s</subject></email_info></tamsel_systems_photobooth>");
     const QDateTime t(QDate(2024, 5, 31), QTime(9, 8, 7));
     ASSERT_TRUE(ledger->add("email_info", path, "sent", t));
     EXPECT_TRUE(UnsavedStatusLedger(root + "/ledger.json").contains("email_info", path));  // it lasts

@@ -5,23 +5,22 @@
 #include "common/Cipher.h"
 #include "tests/support/QtPrinters.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QByteArray>
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QString>
-#include <arpa/inet.h>
 #include <chrono>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <nlohmann/json.hpp>
-#include <poll.h>
-#include <string>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
-#include <vector>
 #include <ostream>
-
+#include <string>
+#include <thread>
+#include <vector>
 
 // Tests fill only the fields a case is about.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -40,15 +39,13 @@ struct FileFields {
     QString name = QStringLiteral("Booth 1");
     QString id = QStringLiteral("ID-1");
     QString path = QStringLiteral("session1/photo1.jpg");
-    QString md5;    // empty: the MD5 of the bytes
-    QString key;    // empty: none
-    QString data;   // empty: Base64 of the bytes
+    QString md5;   // empty: the MD5 of the bytes
+    QString key;   // empty: none
+    QString data;  // empty: Base64 of the bytes
     bool withKey = false;
 };
 
-inline std::string utf8(const QString& s) {
-    return s.toStdString();
-}
+inline std::string utf8(const QString& s) { return s.toStdString(); }
 
 inline QByteArray bareFile(const QByteArray& bytes, FileFields f) {
     if (f.md5.isEmpty()) f.md5 = Md5HexOfBuffer(bytes);
@@ -76,8 +73,8 @@ inline QByteArray multipart(const std::vector<std::pair<QString, QString>>& part
     return body;
 }
 
-inline QByteArray post(const QByteArray& path, const QByteArray& body, const QByteArray& contentType =
-                                                                            "multipart/form-data; boundary=XyZzY") {
+inline QByteArray post(const QByteArray& path, const QByteArray& body,
+                       const QByteArray& contentType = "multipart/form-data; boundary=XyZzY") {
     return "POST " + path + " HTTP/1.1\r\nHost: hub\r\nContent-Type: " + contentType +
            "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
@@ -85,9 +82,10 @@ inline QByteArray post(const QByteArray& path, const QByteArray& body, const QBy
 inline QByteArray uploadPost(const QByteArray& bytes, FileFields f) {
     if (f.md5.isEmpty()) f.md5 = Md5HexOfBuffer(bytes);
     if (f.data.isEmpty()) f.data = Base64Encode(bytes);
-    std::vector<std::pair<QString, QString>> parts = {
-        {QStringLiteral("name"), f.name}, {QStringLiteral("id"), f.id}, {QStringLiteral("path"), f.path},
-        {QStringLiteral("md5"), f.md5}};
+    std::vector<std::pair<QString, QString>> parts = {{QStringLiteral("name"), f.name},
+                                                      {QStringLiteral("id"), f.id},
+                                                      {QStringLiteral("path"), f.path},
+                                                      {QStringLiteral("md5"), f.md5}};
     if (f.withKey) parts.push_back({QStringLiteral("key"), f.key});
     parts.push_back({QStringLiteral("data"), f.data});
     return post("/upload.php", multipart(parts));
@@ -135,7 +133,8 @@ public:
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         char buf[4096];
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
             if (left <= 0) break;
             pollfd p{fd_, POLLIN, 0};
             if (::poll(&p, 1, int(left)) <= 0) break;

@@ -15,6 +15,7 @@
 #include "tests/support/BusyJobPool.h"
 #include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,15 +23,14 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QUdpSocket>
-#include <gtest/gtest.h>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <unistd.h>
 #include <sys/socket.h>
+#include <unistd.h>
+#include <cerrno>
 
 using namespace tamsel;
 using namespace tamsel::hub;
@@ -114,7 +114,8 @@ TEST_F(ServerFixture, BareFileIsStoredAndAnsweredOk) {
     EXPECT_EQ(send(ipad::bareFile(photo, f)), bare("OK"));
     const QString file = root + "/Booth 1/Session 7/IMG_0001.JPG";
     EXPECT_EQ(readFile(file), photo);
-    EXPECT_TRUE(logLines().contains("Downloaded " + f.path + " from Booth 1 -> " + file)) << logLines().join("\n").toStdString();
+    EXPECT_TRUE(logLines().contains("Downloaded " + f.path + " from Booth 1 -> " + file))
+        << logLines().join("\n").toStdString();
     // No temporary file stays behind.
     EXPECT_EQ(QDir(root + "/Booth 1/Session 7").entryList(QDir::Files), QStringList{"IMG_0001.JPG"});
 }
@@ -127,16 +128,18 @@ TEST_F(ServerFixture, UploadPostIsStoredAndAnswered200) {
 }
 
 TEST_F(ServerFixture, StatusPostReachesTheDeviceList) {
-    const QByteArray reply =
-        send(ipad::post("/status.php", R"({"msg":"STATUS","name":"iPad 3","id":"Z","batteryLevel":77})" "\r\n",
-                        "application/json"));
+    const QByteArray reply = send(ipad::post("/status.php",
+                                             R"({"msg":"STATUS","name":"iPad 3","id":"Z","batteryLevel":77})"
+                                             "\r\n",
+                                             "application/json"));
     EXPECT_EQ(ipad::withoutDate(reply), "HTTP/1.1 200 OK\r\nDate: *\r\nContent-length: 0\r\n\r\n");
     // With a password a wrong key is still answered 200; the row shows the error.
     cfg.password = EncryptString(QStringLiteral("pw"));
     reconfigure();
-    const QByteArray keyed = QByteArray(R"({"msg":"STATUS","name":"iPad 4","t":5,"key":")") +
-                             makeStatusKey("pw", 5).toLatin1() + "\"}";
-    EXPECT_TRUE(send(ipad::post("/status.php", R"({"name":"iPad 3","status":"Ready"})")).startsWith("HTTP/1.1 200 OK\r\n"));
+    const QByteArray keyed =
+        QByteArray(R"({"msg":"STATUS","name":"iPad 4","t":5,"key":")") + makeStatusKey("pw", 5).toLatin1() + "\"}";
+    EXPECT_TRUE(
+        send(ipad::post("/status.php", R"({"name":"iPad 3","status":"Ready"})")).startsWith("HTTP/1.1 200 OK\r\n"));
     EXPECT_TRUE(send(ipad::post("/status.php", keyed)).startsWith("HTTP/1.1 200 OK\r\n"));
     std::lock_guard<std::mutex> g(m);
     ASSERT_EQ(statuses.size(), 3u);
@@ -282,7 +285,9 @@ TEST_F(ServerFixture, LargeUploadsWaitForTheMemoryBudget) {
     cfg.idleReadMs = 1000;  // the first upload pauses below until the others wait
     reconfigure();
     std::atomic<int> ok{0};
-    auto stored = [&](const QByteArray& photo, const QString& path) { return readFile(root + "/Booth 1/" + path) == photo; };
+    auto stored = [&](const QByteArray& photo, const QString& path) {
+        return readFile(root + "/Booth 1/" + path) == photo;
+    };
     std::vector<QByteArray> photos;
     for (int i = 0; i < 4; ++i) photos.push_back(randomBytes(2 * 1024 * 1024, quint32(300 + i)));
     // The first upload stops halfway (large already), so the budget is taken while the others come.
@@ -339,7 +344,8 @@ TEST_F(ServerFixture, SmallRequestsStayWithinTheMemoryBudget) {
     for (auto& p : peers) {
         // Answered as incomplete, or as empty when it never got room within the silence allowed.
         const QByteArray r = p->reply();
-        EXPECT_TRUE(r.startsWith("Incomplete message received, ") || r == bare("Empty message received")) << r.toStdString();
+        EXPECT_TRUE(r.startsWith("Incomplete message received, ") || r == bare("Empty message received"))
+            << r.toStdString();
     }
     EXPECT_LE(bufferpool::peakInUse() - before, std::size_t(cfg.memoryBudgetBytes));
 }
@@ -467,8 +473,8 @@ TEST_F(ServerFixture, PasswordKeys) {
     EXPECT_EQ(send(ipad::bareFile(photo, {.key = makeFileKey("s3cret", md5).toLower(), .withKey = true})), bare("OK"));
     EXPECT_EQ(readFile(root + "/Booth 1/session1/photo1.jpg"), photo);
     // A multipart upload carries its key as a part.
-    EXPECT_EQ(ipad::withoutDate(send(ipad::uploadPost(photo, {.path = "k.jpg", .key = makeFileKey("s3cret", md5),
-                                                               .withKey = true}))),
+    EXPECT_EQ(ipad::withoutDate(
+                  send(ipad::uploadPost(photo, {.path = "k.jpg", .key = makeFileKey("s3cret", md5), .withKey = true}))),
               "HTTP/1.1 200 OK\r\nDate: *\r\nContent-length: 0\r\n\r\n");
 }
 
@@ -491,9 +497,14 @@ TEST_F(ServerFixture, PeerTextNeverLeavesTheIpadsFolder) {
         QString storedAt;  // relative to root; empty when nothing may be stored
     };
     const Case cases[] = {
-        {"dot-dot path", {.path = "../../outside/evil.jpg"}, bare("ERROR: path leads outside the download folder: ../../outside/evil.jpg"), {}},
-        {"dot-dot with backslashes", {.path = "a\\..\\..\\..\\outside\\evil.jpg"},
-         bare("ERROR: path leads outside the download folder: a\\..\\..\\..\\outside\\evil.jpg"), {}},
+        {"dot-dot path",
+         {.path = "../../outside/evil.jpg"},
+         bare("ERROR: path leads outside the download folder: ../../outside/evil.jpg"),
+         {}},
+        {"dot-dot with backslashes",
+         {.path = "a\\..\\..\\..\\outside\\evil.jpg"},
+         bare("ERROR: path leads outside the download folder: a\\..\\..\\..\\outside\\evil.jpg"),
+         {}},
         {"absolute path", {.path = "/tmp/x/abs.jpg"}, bare("OK"), "Booth 1/tmp/x/abs.jpg"},
         {"drive path", {.path = "C:\\dir\\drive.jpg"}, bare("OK"), "Booth 1/dir/drive.jpg"},
         {"name with dot-dots", {.name = "../../outside", .path = "n.jpg"}, bare("OK"), ".._.._outside/n.jpg"},
@@ -501,7 +512,9 @@ TEST_F(ServerFixture, PeerTextNeverLeavesTheIpadsFolder) {
         {"name ending a folder after clean-up", {.name = " ..", .path = "sp.jpg"}, bare("OK"), "_/sp.jpg"},
         // A blank name would make the whole downloads folder this iPad's, and other iPads' files its own.
         {"blank name", {.name = "  ", .path = "Booth 2/blank.jpg"}, bare("OK"), "_/Booth 2/blank.jpg"},
-        {"name with tokens", {.name = "{documents}{left,2,abc}", .path = "tok.jpg"}, bare("OK"),
+        {"name with tokens",
+         {.name = "{documents}{left,2,abc}", .path = "tok.jpg"},
+         bare("OK"),
          "(documents)(left,2,abc)/tok.jpg"},
         {"characters Windows refuses", {.path = "a*b/c?d<e>f|g\"h:i.jpg"}, bare("OK"), "Booth 1/a_b/c_d_e_f_g_h_i.jpg"},
     };
@@ -543,7 +556,8 @@ TEST_F(ServerFixture, SessionSummariesGoToThePrintQueue) {
                                   {.path = "s/email.xml"})),
               bare("OK"));
     const QString bad = root + "/Booth 1/s/bad.xml";
-    EXPECT_EQ(send(ipad::bareFile("<not xml", {.path = "s/bad.xml"})), bare(("Unable to read XML file: " + bad).toUtf8().constData()));
+    EXPECT_EQ(send(ipad::bareFile("<not xml", {.path = "s/bad.xml"})),
+              bare(("Unable to read XML file: " + bad).toUtf8().constData()));
     EXPECT_EQ(readFile(bad), "<not xml");  // stored all the same
     std::lock_guard<std::mutex> g(m);
     // Each stored summary is handed over; the queue itself drops duplicates.
@@ -555,17 +569,18 @@ TEST_F(ServerFixture, OperatorCommandGetsReducedPeerValuesAndTheStoredPath) {
     cfg.cmdline = QStringLiteral("/usr/bin/handle --who {ipadName} --id {ipadId}");
     reconfigure();
     const QByteArray photo = randomBytes(100, 7);
-    EXPECT_EQ(send(ipad::bareFile(photo, {.name = "x'; rm -rf ~; echo '$(id){documents}", .id = "`id`",
-                                          .path = "S1/it's {x} $(x).jpg"})),
-              bare("OK"));
+    EXPECT_EQ(
+        send(ipad::bareFile(
+            photo, {.name = "x'; rm -rf ~; echo '$(id){documents}", .id = "`id`", .path = "S1/it's {x} $(x).jpg"})),
+        bare("OK"));
     std::lock_guard<std::mutex> g(m);
     ASSERT_EQ(commands.size(), 1);
     const QString file = root + "/x'; rm -rf ~; echo '$(id)(documents)/S1/it's {x} $(x).jpg";
     EXPECT_EQ(readFile(file), photo);
     EXPECT_EQ(commands[0], "/usr/bin/handle --who x__ rm -rf __ echo ___id__documents_ --id _id_ \"$1\"");
     EXPECT_EQ(commandFiles, QStringList{file});
-    EXPECT_TRUE(logs.contains("Running command: /usr/bin/handle --who x__ rm -rf __ echo ___id__documents_ --id _id_ \"" +
-                              file + "\""));
+    EXPECT_TRUE(logs.contains(
+        "Running command: /usr/bin/handle --who x__ rm -rf __ echo ___id__documents_ --id _id_ \"" + file + "\""));
 }
 
 TEST_F(ServerFixture, SeveralIpadsAtOnce) {
@@ -630,7 +645,8 @@ TEST_F(ServerFixture, NewPortRebinds) {
     ::getsockname(busyFd, reinterpret_cast<sockaddr*>(&sa), &sl);
     cfg.port = ntohs(sa.sin_port);
     reconfigure();
-    const QString expected = QString("Error setting up sync socket on port %1: WSAEADDRINUSE - address in use").arg(cfg.port);
+    const QString expected =
+        QString("Error setting up sync socket on port %1: WSAEADDRINUSE - address in use").arg(cfg.port);
     EXPECT_TRUE(waitUntil([&] { return logLines().contains(expected); }, 3000));
     ::close(busyFd);
 }
@@ -732,7 +748,8 @@ TEST(ServerUdp, SocketFailuresAreLoggedWithTheSystemErrorNumber) {
         QString logged;
     };
     const Case cases[] = {
-        {takenPort, QString("Error setting up status socket on port %1: WSAEADDRINUSE - address in use").arg(takenPort)},
+        {takenPort,
+         QString("Error setting up status socket on port %1: WSAEADDRINUSE - address in use").arg(takenPort)},
         {70000, "Error setting up status socket on port 70000: 22"},  // EINVAL
     };
     for (const Case& c : cases) {

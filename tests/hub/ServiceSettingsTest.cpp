@@ -8,9 +8,9 @@
 #include "common/Cipher.h"
 #include "platform/RegStore.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <functional>
-#include <gtest/gtest.h>
 #include <optional>
 
 using namespace tamsel;
@@ -147,17 +147,18 @@ TEST_F(ServiceSettings, AbsentKeyGivesTheDefaultsAndIsNotCreated) {
 
 TEST_F(ServiceSettings, MailNumbersAreTakenOnlyInTheirRange) {
     using M = MailServiceSettings;
-    expectNumbers<M>({{"mailConnectTimeout", [](const M& s) { return s.transport.connectTimeoutSeconds; }, 1, 3600},
-                      {"mailStallTimeout", [](const M& s) { return s.transport.stallSeconds; }, 1, 3600},
-                      {"emailMaxRecipients", [](const M& s) { return s.maxRecipients; }, 1, 100000},
-                      {"emailMaxAttachments", [](const M& s) { return s.maxAttachments; }, 1, 100000},
-                      {"sendRetrySeconds", [](const M& s) { return s.retrySeconds; }, 1, 86400},
-                      {"sendRetryMaxSeconds", [](const M& s) { return s.retryMaxSeconds; }, 1, 86400},
-                      {"gmailRedirectPort", [](const M& s) { return s.gmail.redirectPort; }, 1, 65535},
-                      // The sign-in's transfers are the mail service's.
-                      {"mailConnectTimeout", [](const M& s) { return s.gmail.transport.connectTimeoutSeconds; }, 1, 3600},
-                      {"mailStallTimeout", [](const M& s) { return s.gmail.transport.stallSeconds; }, 1, 3600}},
-                     readMail);
+    expectNumbers<M>(
+        {{"mailConnectTimeout", [](const M& s) { return s.transport.connectTimeoutSeconds; }, 1, 3600},
+         {"mailStallTimeout", [](const M& s) { return s.transport.stallSeconds; }, 1, 3600},
+         {"emailMaxRecipients", [](const M& s) { return s.maxRecipients; }, 1, 100000},
+         {"emailMaxAttachments", [](const M& s) { return s.maxAttachments; }, 1, 100000},
+         {"sendRetrySeconds", [](const M& s) { return s.retrySeconds; }, 1, 86400},
+         {"sendRetryMaxSeconds", [](const M& s) { return s.retryMaxSeconds; }, 1, 86400},
+         {"gmailRedirectPort", [](const M& s) { return s.gmail.redirectPort; }, 1, 65535},
+         // The sign-in's transfers are the mail service's.
+         {"mailConnectTimeout", [](const M& s) { return s.gmail.transport.connectTimeoutSeconds; }, 1, 3600},
+         {"mailStallTimeout", [](const M& s) { return s.gmail.transport.stallSeconds; }, 1, 3600}},
+        readMail);
 }
 
 // Any DWORD but 0 leaves it on (1 and the values out of range alike).
@@ -165,8 +166,8 @@ TEST_F(ServiceSettings, AlwaysFromAccountIsOffOnlyForZero) {
     const struct {
         std::optional<RegValue> stored;
         bool want;
-    } cases[] = {{RegValue::fromDword(0), false},  {RegValue::fromDword(1), true},
-                 {RegValue::fromDword(2), true},   {RegValue::fromDword(0xFFFFFFFFu), true},
+    } cases[] = {{RegValue::fromDword(0), false},   {RegValue::fromDword(1), true},
+                 {RegValue::fromDword(2), true},    {RegValue::fromDword(0xFFFFFFFFu), true},
                  {RegValue::fromString("0"), true}, {std::nullopt, true}};
     for (const auto& c : cases) {
         store({{"emailAlwaysFromAccount", c.stored}});

@@ -5,8 +5,8 @@
 #include "platform/RegStore.h"
 #include "tests/support/TestSupport.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QFile>
 #include <map>
 
 using namespace tamsel;
@@ -65,18 +65,53 @@ TEST_F(SettingsTest, FirstSaveWritesEveryValueWithItsType) {
     EXPECT_EQ(key.typeOf("map2TamselDidav"), RegType::None);
     EXPECT_EQ(key.typeOf("WindowLeft"), RegType::None);  // no placement known yet
     // Every setting of the tables is there.
-    for (const char* name : {"stayOnTop", "resizeToFit", "autoBleed", "printCopiesAsSeparateDocs",
-                             "suppressPrintingWhenQuotaUsed", "logPrintStatusInXmlSummaryFile",
-                             "printWaitForOutputFileTimeout", "printFolder", "maxAgeForPrintingInHours",
-                             "enableScanningForPrints", "rxPort", "syncPort", "pingInterval", "downloadDir",
-                             "runCommandOnDownloadedFiles", "cmdline", "sendEmailsAndTextsAtStartup",
-                             "emailAutoRotateJpegs", "sendEmails", "emailServer", "emailPort", "emailUsername",
-                             "emailPassword", "emailFromAddr", "emailFolder", "sendTexts", "MmsTwilioFrom",
-                             "MmsTwilioAccountSID", "MmsTwilioAuthToken", "MmsCountryPrefix", "textFolder",
-                             "statsDir", "surveyDir", "surveyIncludeQRStrings", "logStatusMsgs", "statusLogPath",
-                             "purgeFiles", "purgeAgeInHours", "purgeBaseDir", "Printer2Filter", "Printer3Filter",
-                             "maxMessageMB", "memoryBudgetMB", "minUploadBytesPerSecond", "uploadRateWindowSeconds",
-                             "Col0Width", "Col5Width"})
+    for (const char* name : {"stayOnTop",
+                             "resizeToFit",
+                             "autoBleed",
+                             "printCopiesAsSeparateDocs",
+                             "suppressPrintingWhenQuotaUsed",
+                             "logPrintStatusInXmlSummaryFile",
+                             "printWaitForOutputFileTimeout",
+                             "printFolder",
+                             "maxAgeForPrintingInHours",
+                             "enableScanningForPrints",
+                             "rxPort",
+                             "syncPort",
+                             "pingInterval",
+                             "downloadDir",
+                             "runCommandOnDownloadedFiles",
+                             "cmdline",
+                             "sendEmailsAndTextsAtStartup",
+                             "emailAutoRotateJpegs",
+                             "sendEmails",
+                             "emailServer",
+                             "emailPort",
+                             "emailUsername",
+                             "emailPassword",
+                             "emailFromAddr",
+                             "emailFolder",
+                             "sendTexts",
+                             "MmsTwilioFrom",
+                             "MmsTwilioAccountSID",
+                             "MmsTwilioAuthToken",
+                             "MmsCountryPrefix",
+                             "textFolder",
+                             "statsDir",
+                             "surveyDir",
+                             "surveyIncludeQRStrings",
+                             "logStatusMsgs",
+                             "statusLogPath",
+                             "purgeFiles",
+                             "purgeAgeInHours",
+                             "purgeBaseDir",
+                             "Printer2Filter",
+                             "Printer3Filter",
+                             "maxMessageMB",
+                             "memoryBudgetMB",
+                             "minUploadBytesPerSecond",
+                             "uploadRateWindowSeconds",
+                             "Col0Width",
+                             "Col5Width"})
         EXPECT_NE(key.typeOf(name), RegType::None) << name;
 }
 
@@ -124,7 +159,7 @@ TEST_F(SettingsTest, WrongTypesKeepDefaults) {
         key.setValue("downloadDir", RegValue::fromExpandString("/x/{iPadName}"));
         key.setDword("syncPort", 0xFFFFFFFFu);  // -1: no port
         key.setDword("emailPort", 0);
-        key.setDword("purgeAgeInHours", 0xFFFFFFFEu);  // -2 would purge everything
+        key.setDword("purgeAgeInHours", 0xFFFFFFFEu);           // -2 would purge everything
         key.setDword("maxAgeForPrintingInHours", 0xFFFFFFFEu);  // read as signed
         key.setString("cmdline", QString(kMaxSettingTextLength + 1, 'x'));
         key.setDword("sendEmails", 2);
@@ -206,21 +241,68 @@ TEST_F(SettingsTest, UploadLimitsAreSettingsWithSaneFloors) {
 TEST_F(SettingsTest, StoredNamesAndTypesAreExact) {
     const RegType D = RegType::Dword, S = RegType::String;
     const std::map<QString, RegType> expected = {
-        {"stayOnTop", D}, {"print", D}, {"resizeToFit", D}, {"autoBleed", D}, {"printCopiesAsSeparateDocs", D},
-        {"suppressPrintingWhenQuotaUsed", D}, {"logPrintStatusInXmlSummaryFile", D}, {"enableScanningForPrints", D},
-        {"runCommandOnDownloadedFiles", D}, {"enableSyncService", D}, {"sendEmailsAndTextsAtStartup", D},
-        {"emailAutoRotateJpegs", D}, {"sendEmails", D}, {"sendTexts", D}, {"surveyIncludeQRStrings", D},
-        {"logStatusMsgs", D}, {"purgeFiles", D}, {"printWaitForOutputFileTimeout", D},
-        {"maxAgeForPrintingInHours", D}, {"txPort", D}, {"rxPort", D}, {"syncPort", D}, {"pingInterval", D},
-        {"emailPort", D}, {"purgeAgeInHours", D}, {"maxMessageMB", D}, {"memoryBudgetMB", D},
-        {"minUploadBytesPerSecond", D}, {"uploadRateWindowSeconds", D}, {"printFolder", S}, {"serverName", S},
-        {"downloadDir", S}, {"password", S}, {"cmdline", S}, {"emailServer", S}, {"emailUsername", S},
-        {"emailPassword", S}, {"emailFromAddr", S}, {"emailFolder", S}, {"MmsTwilioFrom", S},
-        {"MmsTwilioAccountSID", S}, {"MmsTwilioAuthToken", S}, {"MmsCountryPrefix", S}, {"textFolder", S},
-        {"sharingDir", S}, {"statsDir", S}, {"surveyDir", S}, {"statusLogPath", S}, {"purgeBaseDir", S},
-        {"Printer2Filter", S}, {"Printer3Filter", S}, {"WindowLeft", D}, {"WindowTop", D}, {"WindowRight", D},
-        {"WindowBottom", D}, {"Col0Width", D}, {"Col1Width", D}, {"Col2Width", D}, {"Col3Width", D},
-        {"Col4Width", D}, {"Col5Width", D}, {"Col6Width", D},
+        {"stayOnTop", D},
+        {"print", D},
+        {"resizeToFit", D},
+        {"autoBleed", D},
+        {"printCopiesAsSeparateDocs", D},
+        {"suppressPrintingWhenQuotaUsed", D},
+        {"logPrintStatusInXmlSummaryFile", D},
+        {"enableScanningForPrints", D},
+        {"runCommandOnDownloadedFiles", D},
+        {"enableSyncService", D},
+        {"sendEmailsAndTextsAtStartup", D},
+        {"emailAutoRotateJpegs", D},
+        {"sendEmails", D},
+        {"sendTexts", D},
+        {"surveyIncludeQRStrings", D},
+        {"logStatusMsgs", D},
+        {"purgeFiles", D},
+        {"printWaitForOutputFileTimeout", D},
+        {"maxAgeForPrintingInHours", D},
+        {"txPort", D},
+        {"rxPort", D},
+        {"syncPort", D},
+        {"pingInterval", D},
+        {"emailPort", D},
+        {"purgeAgeInHours", D},
+        {"maxMessageMB", D},
+        {"memoryBudgetMB", D},
+        {"minUploadBytesPerSecond", D},
+        {"uploadRateWindowSeconds", D},
+        {"printFolder", S},
+        {"serverName", S},
+        {"downloadDir", S},
+        {"password", S},
+        {"cmdline", S},
+        {"emailServer", S},
+        {"emailUsername", S},
+        {"emailPassword", S},
+        {"emailFromAddr", S},
+        {"emailFolder", S},
+        {"MmsTwilioFrom", S},
+        {"MmsTwilioAccountSID", S},
+        {"MmsTwilioAuthToken", S},
+        {"MmsCountryPrefix", S},
+        {"textFolder", S},
+        {"sharingDir", S},
+        {"statsDir", S},
+        {"surveyDir", S},
+        {"statusLogPath", S},
+        {"purgeBaseDir", S},
+        {"Printer2Filter", S},
+        {"Printer3Filter", S},
+        {"WindowLeft", D},
+        {"WindowTop", D},
+        {"WindowRight", D},
+        {"WindowBottom", D},
+        {"Col0Width", D},
+        {"Col1Width", D},
+        {"Col2Width", D},
+        {"Col3Width", D},
+        {"Col4Width", D},
+        {"Col5Width", D},
+        {"Col6Width", D},
     };
     CHubSettings s;
     s.windowRect = QRect(1, 2, 3, 4);

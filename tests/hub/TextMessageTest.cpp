@@ -7,9 +7,9 @@
 #include "common/Helpers.h"
 #include "hub/sharing/HttpClient.h"
 
+#include <gtest/gtest.h>
 #include <QRegularExpression>
 #include <QUrlQuery>
-#include <gtest/gtest.h>
 
 using namespace tamsel;
 using namespace tamsel::hub;
@@ -43,8 +43,12 @@ TEST(TextPhoneNumber, NormalisedAndChecked) {
 
 TEST(TextPhoneNumber, MaskKeepsThePlusAndTheLastThree) {
     const std::pair<const char*, const char*> cases[] = {
-        {"+447700900123", "+*********123"}, {"+15550100", "+*****100"}, {"123", "123"},
-        {"+12", "+12"},                     {"", ""},                   {"ab\ncd", "***cd"},
+        {"+447700900123", "+*********123"},
+        {"+15550100", "+*****100"},
+        {"123", "123"},
+        {"+12", "+12"},
+        {"", ""},
+        {"ab\ncd", "***cd"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(maskPhoneNumber(in), QString(out)) << in;
 }
@@ -118,7 +122,8 @@ TEST(TextRequestFile, ChecksInOrder) {
         bool numberKnown;
     } cases[] = {
         {"<other><text_info/></other>", "<tamsel_systems_photobooth> tag not found: " + p, false},
-        {"<tamsel_systems_photobooth><email_info/></tamsel_systems_photobooth>", "<text_info> tag not found: " + p, false},
+        {"<tamsel_systems_photobooth><email_info/></tamsel_systems_photobooth>", "<text_info> tag not found: " + p,
+         false},
         {"<tamsel_systems_photobooth><text_info><message/></text_info></tamsel_systems_photobooth>",
          "<to> tag not found: " + p, false},
         {"<tamsel_systems_photobooth><text_info><to>555-0100</to></text_info></tamsel_systems_photobooth>",
@@ -154,7 +159,8 @@ TEST(TextRequestFile, PhotoValues) {
     EXPECT_TRUE(r.rawTo.startsWith(':'));
     EXPECT_EQ(r.type, "SMS+image");
     EXPECT_EQ(r.attachment, TextRequest::Attachment::File);
-    EXPECT_EQ((std::vector<int>{r.marginTop, r.marginLeft, r.marginBottom, r.marginRight}), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ((std::vector<int>{r.marginTop, r.marginLeft, r.marginBottom, r.marginRight}),
+              (std::vector<int>{1, 2, 3, 4}));
     const TextPhoto& f = r.photo;
     EXPECT_EQ(f.fileText, "IMG_1.jpg");
     EXPECT_EQ(f.md5, "ABC");
@@ -167,11 +173,13 @@ TEST(TextRequestFile, PhotoValues) {
     const std::pair<const char*, TextRequest::Attachment> kinds[] = {
         {"<attachments/>", TextRequest::Attachment::Empty},
         {"<attachments>  </attachments>", TextRequest::Attachment::Empty},
-        {"<attachments><photo>x.jpg</photo><file md5=\"1\">y.jpg</file></attachments>", TextRequest::Attachment::NotFile},
+        {"<attachments><photo>x.jpg</photo><file md5=\"1\">y.jpg</file></attachments>",
+         TextRequest::Attachment::NotFile},
     };
     for (const auto& [xml, kind] : kinds) {
-        const std::string text = std::string("<tamsel_systems_photobooth><text_info><to>5550100</to><message/>"
-                                             "<type>2MMS</type>") +
+        const std::string text = std::string(
+                                     "<tamsel_systems_photobooth><text_info><to>5550100</to><message/>"
+                                     "<type>2MMS</type>") +
                                  xml + "</text_info></tamsel_systems_photobooth>";
         const pugi::xml_document d = parse(text.c_str());
         TextRequest t;
@@ -194,8 +202,8 @@ TEST(TextUpload, NameAndAuth) {
 }
 
 TEST(TextMessaging, FormAndAuthorization) {
-    const QByteArray form =
-        messagingForm("+15550100", "+15559999", QString::fromUtf8("Caf\xC3\xA9 & co = 100%+\nhttps://s.test/a?b=c"), "");
+    const QByteArray form = messagingForm("+15550100", "+15559999",
+                                          QString::fromUtf8("Caf\xC3\xA9 & co = 100%+\nhttps://s.test/a?b=c"), "");
     const QUrlQuery q(QString::fromLatin1(form));
     const auto items = q.queryItems(QUrl::FullyDecoded);
     ASSERT_EQ(items.size(), 3);
@@ -218,9 +226,10 @@ TEST(TextMessaging, ReplyErrors) {
         return r;
     };
     const char* created = "<TwilioResponse><Message><Sid>SM1</Sid></Message></TwilioResponse>";
-    const char* refused = "<?xml version='1.0'?><TwilioResponse><RestException><Code>21211</Code>"
-                          "<Message>The 'To' number is not valid</Message><Detail>check it</Detail>"
-                          "<MoreInfo>x</MoreInfo></RestException></TwilioResponse>";
+    const char* refused =
+        "<?xml version='1.0'?><TwilioResponse><RestException><Code>21211</Code>"
+        "<Message>The 'To' number is not valid</Message><Detail>check it</Detail>"
+        "<MoreInfo>x</MoreInfo></RestException></TwilioResponse>";
     HttpResponse noReply;
     noReply.errorCode = 111;
     const struct {
@@ -228,9 +237,11 @@ TEST(TextMessaging, ReplyErrors) {
         QString error;
     } cases[] = {
         {reply(201, "Created", created), ""},
-        {reply(400, "Bad Request", refused), "Error, server returned 400 Bad Request, The 'To' number is not valid, check it"},
+        {reply(400, "Bad Request", refused),
+         "Error, server returned 400 Bad Request, The 'To' number is not valid, check it"},
         {reply(400, "", refused), "Error, server returned 400, The 'To' number is not valid, check it"},
-        {reply(401, "Unauthorized", "<TwilioResponse><RestException><Message></Message></RestException></TwilioResponse>"),
+        {reply(401, "Unauthorized",
+               "<TwilioResponse><RestException><Message></Message></RestException></TwilioResponse>"),
          "Error, server returned 401 Unauthorized"},
         {reply(201, "Created", "{\"sid\": \"SM1\"}"), "Unexpected exception uploading file"},
         {reply(500, "Oops", ""), "Unexpected exception uploading file"},

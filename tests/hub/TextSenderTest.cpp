@@ -16,10 +16,10 @@
 #include "tests/hub/SenderTestSupport.h"
 #include "tests/support/QtPrinters.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <gtest/gtest.h>
 
 using namespace tamsel;
 using namespace tamsel::hub;
@@ -141,8 +141,8 @@ TEST_F(TextSend, PhotoUploadWithChallengeAndShortLink) {
     // The first form asks; the answer is a challenge.
     const QString size = QString::number(QFileInfo(photo).size());
     const QString md5 = Md5HexOfFile(photo).toUpper();
-    const QDateTime born = QFileInfo(photo).birthTime().isValid() ? QFileInfo(photo).birthTime()
-                                                                  : QFileInfo(photo).lastModified();
+    const QDateTime born =
+        QFileInfo(photo).birthTime().isValid() ? QFileInfo(photo).birthTime() : QFileInfo(photo).lastModified();
     const QString name = textUploadName(born.toLocalTime(), md5, size, "IMG_7.jpg", photo);
     EXPECT_TRUE(QRegularExpression("^\\d{8}_[0-9a-f]{64}\\.jpg$").match(name).hasMatch()) << name.toStdString();
     EXPECT_EQ(got[0].path, "/image_upload.php");
@@ -185,10 +185,8 @@ TEST_F(TextSend, TypesDecideLinkAndMedia) {
         const char* body;  // %1: the photo's address
     } cases[] = {
         {"SMS+image", "See {url} now", false, "See %1 now"},  // placed by the message: no short link
-        {"2MMS", "Your photo", true, "Your photo"},
-        {"2MMS", "Photo {url}", true, "Photo %1"},
-        {"MMS", "Photo {url}", false, "Photo %1"},
-        {"", "Photo", false, "Photo"},
+        {"2MMS", "Your photo", true, "Your photo"},          {"2MMS", "Photo {url}", true, "Photo %1"},
+        {"MMS", "Photo {url}", false, "Photo %1"},           {"", "Photo", false, "Photo"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -255,9 +253,10 @@ TEST_F(TextSend, UploadRepliesAndPhotoLimits) {
     QDir(peers->folder() + "/texts").removeRecursively();
     QImage png = quadrantImage(900, 900);
     ASSERT_TRUE(png.save(folder + "/shot.png"));
-    const QString plain = request("plain.xml", "<to>5550100</to><message>m</message><type>2MMS</type><attachments>"
-                                               "<file md5=\"" + Md5HexOfFile(folder + "/shot.png") +
-                                                   "\">shot.png</file></attachments>");
+    const QString plain = request("plain.xml",
+                                  "<to>5550100</to><message>m</message><type>2MMS</type><attachments>"
+                                  "<file md5=\"" +
+                                      Md5HexOfFile(folder + "/shot.png") + "\">shot.png</file></attachments>");
     EXPECT_EQ(send(plain), SendOutcome::Sent);
     got = received();
     ASSERT_EQ(got.size(), 3u);
@@ -296,9 +295,10 @@ TEST_F(TextSend, UploadWithoutAReplySendsNothing) {
 }
 
 TEST_F(TextSend, MessagingServiceReplies) {
-    const char* refused = "<?xml version='1.0' encoding='UTF-8'?>\n<TwilioResponse><RestException><Code>21211</Code>"
-                          "<Message>The 'To' number +15550100 is not a valid phone number.</Message>"
-                          "<Detail>Check the number</Detail></RestException></TwilioResponse>";
+    const char* refused =
+        "<?xml version='1.0' encoding='UTF-8'?>\n<TwilioResponse><RestException><Code>21211</Code>"
+        "<Message>The 'To' number +15550100 is not a valid phone number.</Message>"
+        "<Detail>Check the number</Detail></RestException></TwilioResponse>";
     const struct {
         const char* what;
         json control;
@@ -306,13 +306,19 @@ TEST_F(TextSend, MessagingServiceReplies) {
         SendOutcome outcome;
     } cases[] = {
         {"created", json::object(), "sent", SendOutcome::Sent},
-        {"refused", {{"messaging", {400, "Bad Request", refused}}},
-         "Error, server returned 400 Bad Request, The 'To' number +15550100 is not a valid phone number., Check the number",
+        {"refused",
+         {{"messaging", {400, "Bad Request", refused}}},
+         "Error, server returned 400 Bad Request, The 'To' number +15550100 is not a valid phone number., Check the "
+         "number",
          SendOutcome::Failed},
-        {"not xml", {{"messaging", {201, "Created", "{\"sid\":\"SM1\"}"}}}, "Unexpected exception uploading file",
+        {"not xml",
+         {{"messaging", {201, "Created", "{\"sid\":\"SM1\"}"}}},
+         "Unexpected exception uploading file",
          SendOutcome::Failed},
-        {"server error", {{"messaging", {503, "Service Unavailable", "<TwilioResponse/>"}}},
-         "Error, server returned 503 Service Unavailable", SendOutcome::Failed},
+        {"server error",
+         {{"messaging", {503, "Service Unavailable", "<TwilioResponse/>"}}},
+         "Error, server returned 503 Service Unavailable",
+         SendOutcome::Failed},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -366,9 +372,10 @@ TEST_F(TextSend, RetriesWithinARunKeepOneStatusEntrySoOnlyRunsCount) {
     // the entries of earlier runs stay as they are.
     service = good;
     makeSender();
-    const QString back = request("back.xml", "<to>+15550100</to><message>m</message><send_status>"
-                                             "<status date=\"2024/05/30\" time=\"09:00:00\">error: earlier</status>"
-                                             "</send_status>");
+    const QString back = request("back.xml",
+                                 "<to>+15550100</to><message>m</message><send_status>"
+                                 "<status date=\"2024/05/30\" time=\"09:00:00\">error: earlier</status>"
+                                 "</send_status>");
     peers->setControl({{"messaging", {503, "Service Unavailable", "<TwilioResponse/>"}}});
     EXPECT_EQ(send(back), SendOutcome::Failed);
     EXPECT_EQ(statuses(back), (QStringList{"error: earlier", "error: Error, server returned 503 Service Unavailable"}));
@@ -379,8 +386,7 @@ TEST_F(TextSend, RetriesWithinARunKeepOneStatusEntrySoOnlyRunsCount) {
 }
 
 TEST_F(TextSend, EncryptedNumberGoesWholeAndIsLoggedMasked) {
-    const QString path =
-        request("enc.xml", "<to>:" + EncryptString("+447700900123") + "</to><message>Hello</message>");
+    const QString path = request("enc.xml", "<to>:" + EncryptString("+447700900123") + "</to><message>Hello</message>");
     EXPECT_EQ(send(path), SendOutcome::Sent);
     const auto got = received();
     ASSERT_EQ(got.size(), 1u);
@@ -402,8 +408,8 @@ TEST_F(TextSend, RequestChecksEndWithoutSending) {
     const struct {
         const char* what;
         QString inner;
-        QString log;     // %1: the request's path
-        bool status;     // an "error: " entry is written
+        QString log;  // %1: the request's path
+        bool status;  // an "error: " entry is written
     } cases[] = {
         {"no number", "<message>m</message>", "Send text error: <to> tag not found: %1", false},
         {"bad number", "<to>call me</to><message>m</message>",
@@ -419,8 +425,8 @@ TEST_F(TextSend, RequestChecksEndWithoutSending) {
          "Error sending text to +*****100: Attachment '/etc/passwd' not found, XML file: %1", false},
         {"link out", photo("link.jpg"),
          "Error sending text to +*****100: Attachment 'link.jpg' not found, XML file: %1", false},
-        {"missing", photo("gone.jpg"),
-         "Error sending text to +*****100: Attachment 'gone.jpg' not found, XML file: %1", false},
+        {"missing", photo("gone.jpg"), "Error sending text to +*****100: Attachment 'gone.jpg' not found, XML file: %1",
+         false},
         {"no digest", photo("ok.jpg", ""),
          "Error sending text to +*****100: Error: MD5 chksum missing for ok.jpg in %1", false},
         {"no file element", "<to>5550100</to><message>m</message><type>2MMS</type><attachments/>",
@@ -448,8 +454,9 @@ TEST_F(TextSend, RequestChecksEndWithoutSending) {
 
     // A first child that is not a file: the text goes without a photo.
     logged.clear();
-    const QString other = request("other.xml", "<to>5550100</to><message>m {url}</message><type>2MMS</type>"
-                                               "<attachments><movie>clip.mp4</movie></attachments>");
+    const QString other = request("other.xml",
+                                  "<to>5550100</to><message>m {url}</message><type>2MMS</type>"
+                                  "<attachments><movie>clip.mp4</movie></attachments>");
     EXPECT_EQ(send(other), SendOutcome::Sent);
     const auto got = received();
     ASSERT_EQ(got.size(), 1u);
@@ -458,8 +465,10 @@ TEST_F(TextSend, RequestChecksEndWithoutSending) {
 
 TEST_F(TextSend, DigestMismatchRetriesThenAborts) {
     writeJpeg(folder + "/late.jpg", quadrantImage(40, 30));
-    const QString path = request("late.xml", "<to>5550100</to><message>m</message><type>2MMS</type><attachments>"
-                                             "<file md5=\"" + QString(32, 'a') + "\">late.jpg</file></attachments>");
+    const QString path = request("late.xml",
+                                 "<to>5550100</to><message>m</message><type>2MMS</type><attachments>"
+                                 "<file md5=\"" +
+                                     QString(32, 'a') + "\">late.jpg</file></attachments>");
     const QString text = "attachment chksum error (late.jpg) in " + path;
     EXPECT_EQ(send(path, 1000, 1020), SendOutcome::RetryLater);
     EXPECT_EQ(send(path, 1000, 1021), SendOutcome::Failed);
@@ -475,8 +484,9 @@ TEST_F(TextSend, FirstLook) {
         return underRoot ? "<tamsel_systems_photobooth><text_info/>" + s + "</tamsel_systems_photobooth>"
                          : "<tamsel_systems_photobooth><text_info>" + s + "</text_info></tamsel_systems_photobooth>";
     };
-    const std::string four = "<status>error: a</status><status>error: b</status><status>error: c</status>"
-                             "<status>error: d</status>";
+    const std::string four =
+        "<status>error: a</status><status>error: b</status><status>error: c</status>"
+        "<status>error: d</status>";
     const struct {
         std::string xml;
         bool pending;

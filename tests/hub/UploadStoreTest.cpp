@@ -6,11 +6,11 @@
 #include "platform/Paths.h"
 #include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 using namespace tamsel;
 using namespace tamsel::hub;
@@ -98,8 +98,7 @@ TEST(UploadBase64, DecodesLikeTheSharedDecoderAndDigests) {
     for (int round = 0; round < 300; ++round) {
         QByteArray in(int(g.bounded(1, 3000)), Qt::Uninitialized);
         const int strayEvery = int(g.bounded(2, 400));
-        for (char& c : in)
-            c = g.bounded(strayEvery) == 0 ? char(g.bounded(1, 256)) : alphabet[g.bounded(64)];
+        for (char& c : in) c = g.bounded(strayEvery) == 0 ? char(g.bounded(1, 256)) : alphabet[g.bounded(64)];
         QByteArray out(in.size() / 4 * 3 + 3, 0);
         const size_t n = decodeBase64WithMd5(std::string_view(in.constData(), size_t(in.size())), out.data(), nullptr);
         QByteArray ref(in.size() + 3, 0);
@@ -139,7 +138,8 @@ TEST(UploadBase64, NulSkippedInsideAGroupEndsTextAtAGroupStart) {
         EXPECT_EQ(shared.left(qsizetype(n)), c.bytes) << c.what;
         QByteArray out(c.text.size() / 4 * 3 + 3, 0);
         QString md5;
-        const std::size_t got = decodeBase64WithMd5(std::string_view(c.text.constData(), std::size_t(c.text.size())), out.data(), &md5);
+        const std::size_t got =
+            decodeBase64WithMd5(std::string_view(c.text.constData(), std::size_t(c.text.size())), out.data(), &md5);
         EXPECT_EQ(out.left(qsizetype(got)), c.bytes) << c.what;
         EXPECT_EQ(md5, Md5HexOfBuffer(c.bytes)) << c.what;
         for (int piece = 1; piece <= 4; ++piece) {
@@ -315,7 +315,8 @@ TEST(UploadCommand, PeerTextRunsNothingAtAnyShellDepthAndThePathArrivesExactly) 
         {"a' ; touch M; '", "a_ _ touch M_ _"},
         {"\" ; touch M; \"", "_ _ touch M_ _"},
         {"{ipadId}%d\\", "_ipadId__d_"},
-        {QString::fromUtf8("Caf\u00e9 \u5317\u4eac \u0663.x-y_z"), QString::fromUtf8("Caf\u00e9 \u5317\u4eac \u0663.x-y_z")},
+        {QString::fromUtf8("Caf\u00e9 \u5317\u4eac \u0663.x-y_z"),
+         QString::fromUtf8("Caf\u00e9 \u5317\u4eac \u0663.x-y_z")},
         {QString::fromUtf8("e\u0301"), QString::fromUtf8("\u00e9")},  // composed first
     };
     const QString id = "$(touch M)`touch M`";
@@ -359,7 +360,8 @@ TEST(UploadCommand, PeerTextRunsNothingAtAnyShellDepthAndThePathArrivesExactly) 
             QFile::remove(dir + "/args");
             const std::string what = (n.sent + " / " + form.cmdline).toStdString();
             ASSERT_EQ(storeUploadedFile(f, cfg, sink), "") << what;
-            const QString file = GetDownloadFolder(cfg.downloadDir, n.sent, id, f.path) + "S1/{x} $(touch M) 'q' `id`.jpg";
+            const QString file =
+                GetDownloadFolder(cfg.downloadDir, n.sent, id, f.path) + "S1/{x} $(touch M) 'q' `id`.jpg";
             EXPECT_EQ(readFile(file), photo) << what;
             // Each form splits the reduced name at its blanks or keeps it whole: only the
             // reduced characters ever arrive.
@@ -390,14 +392,43 @@ TEST(UploadCommand, RandomCommandsNeverRunPeerText) {
     const QString oldCwd = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir));
     QRandomGenerator g(11);
-    const QStringList words = {"T", "\"T\"", "'T'", "\"x T y\"", "'x T y'", "\\T", "\"\\T\"", "$T", "\"$T\"", "xT",
-                               "\"$(printf %s T)\"", "`printf %s T`", "{left,3,T}", "\"{right,4,T}\"",
-                               "'{upper,T}'", "\"a\"T'b'", "x=T", "|| T", "&& true T", "$'T'", "{left,5,T}x",
-                               "{right,3,T}", "\"{left,4,T}\"", "\"`printf %s T`\"", "${x:-T}", "{upper,{left,6,T}}",
-                               "T#T", "\"x\\\"T\"", "'\\'T", "; sh -c \"echo T\"", "; sh -c 'echo T'",
-                               "; eval echo T", "; bash -c \"echo 'T'\"", "; eval \"echo \\\"T\\\"\""};
-    const QStringList peer = {"'", "\"", "\\", "$", "`", "(", ")", ";", "\n", " ", "#", "&", "|", "%", "*", "~",
-                              "$(", "; ", "';", "\";", "'$(", "\"$(", "`;", ");", ")'", ")\"", "\\'", "\\\""};
+    const QStringList words = {"T",
+                               "\"T\"",
+                               "'T'",
+                               "\"x T y\"",
+                               "'x T y'",
+                               "\\T",
+                               "\"\\T\"",
+                               "$T",
+                               "\"$T\"",
+                               "xT",
+                               "\"$(printf %s T)\"",
+                               "`printf %s T`",
+                               "{left,3,T}",
+                               "\"{right,4,T}\"",
+                               "'{upper,T}'",
+                               "\"a\"T'b'",
+                               "x=T",
+                               "|| T",
+                               "&& true T",
+                               "$'T'",
+                               "{left,5,T}x",
+                               "{right,3,T}",
+                               "\"{left,4,T}\"",
+                               "\"`printf %s T`\"",
+                               "${x:-T}",
+                               "{upper,{left,6,T}}",
+                               "T#T",
+                               "\"x\\\"T\"",
+                               "'\\'T",
+                               "; sh -c \"echo T\"",
+                               "; sh -c 'echo T'",
+                               "; eval echo T",
+                               "; bash -c \"echo 'T'\"",
+                               "; eval \"echo \\\"T\\\"\""};
+    const QStringList peer = {"'",   "\"",   "\\", "$",  "`",  "(",   ")",   ";",   "\n", " ",
+                              "#",   "&",    "|",  "%",  "*",  "~",   "$(",  "; ",  "';", "\";",
+                              "'$(", "\"$(", "`;", ");", ")'", ")\"", "\\'", "\\\""};
     auto hostile = [&] {
         QString v;
         for (int i = 0, n = int(g.bounded(0, 4)); i < n; ++i) v += peer[int(g.bounded(peer.size()))];
@@ -447,7 +478,10 @@ TEST(UploadCommand, RandomCommandsNeverRunPeerText) {
 TEST(UploadCommand, CommandsThatNeverEndHoldNoThreadEach) {
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
-    const QByteArray sleeper("sleep\0" "3127\0", 11);
+    const QByteArray sleeper(
+        "sleep\0"
+        "3127\0",
+        11);
     struct EndSleepers {
         QByteArray arguments;
         ~EndSleepers() { tamsel::test::killChildProcesses(arguments); }
@@ -475,8 +509,8 @@ TEST(UploadCommand, CommandsThatNeverEndHoldNoThreadEach) {
         f.data = std::string_view(text.constData(), size_t(text.size()));
         ASSERT_EQ(storeUploadedFile(f, cfg, sink), "") << i;
     }
-    ASSERT_TRUE(tamsel::test::waitUntil(
-        [&] { return tamsel::test::childProcesses(sleeper).size() == kUploads; }, 30000));
+    ASSERT_TRUE(
+        tamsel::test::waitUntil([&] { return tamsel::test::childProcesses(sleeper).size() == kUploads; }, 30000));
     // The one reaper of the program, and room for a thread some other part starts meanwhile.
     EXPECT_LE(tamsel::test::threadCount(), before + 4);
     EXPECT_EQ(shown.filter("Running command: exec sleep 3127 # \"").size(), kUploads);

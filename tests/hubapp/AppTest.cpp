@@ -23,16 +23,17 @@
 #include "tests/hub/ServerIpad.h"
 #include "tests/support/WidgetTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QMenu>
-#include <QMenuBar>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLockFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QNetworkDatagram>
 #include <QPushButton>
 #include <QTcpServer>
@@ -41,7 +42,6 @@
 #include <QTreeWidget>
 #include <QUdpSocket>
 #include <functional>
-#include <gtest/gtest.h>
 
 using namespace tamsel;
 using namespace tamsel::hub;
@@ -58,9 +58,7 @@ int movedSyncPort() {
     return port;
 }
 
-QString hubKeyFile() {
-    return regStoreRoot() + "/TamselHub/100.reg";
-}
+QString hubKeyFile() { return regStoreRoot() + "/TamselHub/100.reg"; }
 
 using tamsel::test::onNextModal;
 
@@ -110,7 +108,8 @@ TEST_F(AppFixture, OpensWithServersAndClosesCleanly) {
     EXPECT_EQ(dlg->uploadServer()->boundPort(), test::hubPorts().sync);
     EXPECT_TRUE(test::waitUntil([&] { return dlg->hubTimer()->statusReceiverPort() == test::hubPorts().rx; }));
     EXPECT_TRUE(dlg->state()->runWorkers());
-    EXPECT_TRUE(test::waitUntil([&] { return dlg->windowTitle() == "Tamsel Hub v" + dlg->programVersion + ", Server name: Test hub"; }));
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return dlg->windowTitle() == "Tamsel Hub v" + dlg->programVersion + ", Server name: Test hub"; }));
     EXPECT_EQ(dlg->deviceList->columnCount(), 6);
     EXPECT_EQ(dlg->deviceList->columnWidth(0), 260);
     EXPECT_EQ(dlg->deviceList->columnWidth(5), 150);
@@ -237,7 +236,8 @@ TEST_F(AppFixture, StatusByUdpAndByPostBecomeDeviceRows) {
     ASSERT_TRUE(ipad.bind(QHostAddress("10.99.0.2"), 0) || ipad.bind(QHostAddress::LocalHost, 0));
     const QByteArray status =
         R"({"msg":"STATUS","name":"Booth A","id":"A-1","status":"Ready/.: idle","batteryLevel":77,"freeStorage":1000,"totalStorage":64000,"signedInAs":"ann"})";
-    const QHostAddress hub = ipad.localAddress() == QHostAddress::LocalHost ? QHostAddress::LocalHost : QHostAddress("10.99.0.1");
+    const QHostAddress hub =
+        ipad.localAddress() == QHostAddress::LocalHost ? QHostAddress::LocalHost : QHostAddress("10.99.0.1");
     ASSERT_EQ(ipad.writeDatagram(status, hub, test::hubPorts().rx), status.size());
     const QString from = ipad.localAddress().toString();
     ASSERT_TRUE(test::waitUntil([&] { return findRow(*dlg, from) >= 0; }));
@@ -324,9 +324,11 @@ TEST_F(AppFixture, PingReachesTheLan) {
     auto dlg = openHub();
     ASSERT_TRUE(test::waitUntil([&] { return booth.hasPendingDatagrams(); }, 4000));
     const QNetworkDatagram d = booth.receiveDatagram();
-    const QString json = QString::fromUtf16(reinterpret_cast<const char16_t*>(d.data().constData()), d.data().size() / 2);
+    const QString json =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(d.data().constData()), d.data().size() / 2);
     EXPECT_TRUE(json.startsWith(R"({"msg":"PING","serverName":"Test hub","version":103,)")) << json.toStdString();
-    EXPECT_TRUE(json.contains(QString(R"("replyPort":%1,"syncPort":%2)").arg(test::hubPorts().rx).arg(test::hubPorts().sync)));
+    EXPECT_TRUE(
+        json.contains(QString(R"("replyPort":%1,"syncPort":%2)").arg(test::hubPorts().rx).arg(test::hubPorts().sync)));
 }
 
 TEST_F(AppFixture, SendingStateFollowsTheSwitches) {
@@ -408,7 +410,8 @@ TEST_F(AppFixture, PreferencesOkStoresEncryptedPasswordsAndMovesPorts) {
     EXPECT_EQ(dlg->state()->password(), EncryptString("hub secret"));
     EXPECT_EQ(dlg->sendingButton->text(), "Start");  // both switches off
     EXPECT_TRUE(test::waitUntil([&] { return dlg->uploadServer()->boundPort() == movedSyncPort(); }));
-    EXPECT_TRUE(test::waitUntil([&] { return dlg->devicesLabelWidget->text() == "Connected devices (service disabled)"; }));
+    EXPECT_TRUE(
+        test::waitUntil([&] { return dlg->devicesLabelWidget->text() == "Connected devices (service disabled)"; }));
 
     // With the service on again the status socket moves on an idle tick.
     onNextModal<CPreferencesDialog>([&](CPreferencesDialog* p) {
@@ -469,7 +472,8 @@ TEST_F(AppFixture, StatusLogAndPurgeSettingsCommands) {
     EXPECT_TRUE(dlg->settings.logStatusMsgs);
     EXPECT_EQ(dlg->settings.statusLogPath, test::testHome() + "/hub_status.log");
     dlg->LogMessage("a line for the file");
-    EXPECT_TRUE(test::waitUntil([&] { return test::readFile(test::testHome() + "/hub_status.log").contains("a line for the file\n"); }));
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return test::readFile(test::testHome() + "/hub_status.log").contains("a line for the file\n"); }));
 
     onNextModal<CPurgeSettingsDialog>([](CPurgeSettingsDialog* d) {
         d->purgeCheck()->setChecked(true);

@@ -8,12 +8,12 @@
 
 #include "common/ui/MessageBox.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <gtest/gtest.h>
 
 using namespace tamsel;
 using namespace tamsel::hub;
@@ -111,12 +111,12 @@ TEST_F(DialogPreferences, EnablingRuleKeepsValues) {
 
     dlg.enableSyncCheck->click();
     for (QWidget* w : std::initializer_list<QWidget*>{dlg.serverNameEdit, dlg.passwordEdit, dlg.txPortEdit,
-                                                       dlg.rxPortEdit, dlg.syncPortEdit})
+                                                      dlg.rxPortEdit, dlg.syncPortEdit})
         EXPECT_FALSE(w->isEnabled());
     EXPECT_TRUE(dlg.downloadDirEdit->isEnabled());
     dlg.printCheck->click();
     for (QWidget* w : std::initializer_list<QWidget*>{dlg.resizeToFitCheck, dlg.autoBleedCheck, dlg.suppressCheck,
-                                                       dlg.separateDocsCheck})
+                                                      dlg.separateDocsCheck})
         EXPECT_FALSE(w->isEnabled());
     dlg.sendEmailsCheck->click();
     dlg.sendTextsCheck->click();

@@ -11,13 +11,13 @@
 #include "tests/hub/MailPeers.h"
 #include "tests/support/QtPrinters.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 using namespace tamsel;
 using namespace tamsel::hub;
@@ -27,9 +27,18 @@ namespace {
 
 TEST(EmailAddressRule, Cases) {
     const std::pair<const char*, bool> cases[] = {
-        {"ann@example.com", true},  {"  ann@example.com  ", true}, {"a@b.c", true},      {"a@b.c.d", true},
-        {"@example.com", false},    {"ann@", false},               {"ann@example", false}, {"ann@.example.com", false},
-        {"ann@example.", false},    {"ann@ex@ample.com", false},   {"ann", false},        {"", false},
+        {"ann@example.com", true},
+        {"  ann@example.com  ", true},
+        {"a@b.c", true},
+        {"a@b.c.d", true},
+        {"@example.com", false},
+        {"ann@", false},
+        {"ann@example", false},
+        {"ann@.example.com", false},
+        {"ann@example.", false},
+        {"ann@ex@ample.com", false},
+        {"ann", false},
+        {"", false},
     };
     for (const auto& [address, valid] : cases) EXPECT_EQ(IsValidEmailAddress(address), valid) << address;
 }
@@ -94,7 +103,8 @@ TEST_F(EmailSettingsDlg, ChecksBeforeATestEmail) {
         const char* message;
         std::function<QLineEdit*(CEmailSettingsDialog&)> focus;
     } cases[] = {
-        {[](auto& d) { d.hostEdit->clear(); }, "Please enter the name of the email host", [](auto& d) { return d.hostEdit; }},
+        {[](auto& d) { d.hostEdit->clear(); }, "Please enter the name of the email host",
+         [](auto& d) { return d.hostEdit; }},
         {[](auto& d) { d.usernameEdit->clear(); }, "Please enter the username", [](auto& d) { return d.usernameEdit; }},
         {[](auto& d) { d.passwordEdit->clear(); }, "Please enter the password", [](auto& d) { return d.passwordEdit; }},
         {[](auto& d) { d.fromEdit->clear(); }, "Please enter the email address", [](auto& d) { return d.fromEdit; }},
@@ -129,7 +139,8 @@ TEST_F(EmailSettingsDlg, ChecksBeforeATestEmail) {
     dlg->sendTestButton->click();
     EXPECT_TRUE(waitUntil([&] { return !dlg->testEmailRunning() && dlg->sendTestButton->isEnabled(); }));
     EXPECT_TRUE(boxes.texts().isEmpty());
-    EXPECT_EQ(lines(), (QStringList{"Sending test email to: guest@example.com", "GMail account has not been authenticated."}));
+    EXPECT_EQ(lines(),
+              (QStringList{"Sending test email to: guest@example.com", "GMail account has not been authenticated."}));
     EXPECT_TRUE(peers->received().empty());
 }
 
@@ -150,7 +161,8 @@ TEST_F(EmailSettingsDlg, TestEmailBySmtp) {
     // With the picture beside the program: inline in the HTML.
     dlg->testImageFolder = testHome() + "/program";
     ASSERT_TRUE(writeJpeg(dlg->testImageFolder + "/email_test.jpg", quadrantImage(200, 100)));
-    EXPECT_EQ(testEmail("guest@example.com"), (QStringList{"Sending test email to: guest@example.com", "Email sent successfully"}));
+    EXPECT_EQ(testEmail("guest@example.com"),
+              (QStringList{"Sending test email to: guest@example.com", "Email sent successfully"}));
     received = peers->received();
     ASSERT_EQ(received.size(), 2u);
     const std::string html = received[1]["html"].get<std::string>();

@@ -13,20 +13,20 @@
 #include "tests/hub/MailPeers.h"
 #include "tests/support/QtPrinters.h"
 
-#include <QListWidget>
-#include <QPushButton>
-#include <QUrl>
-#include <QUrlQuery>
 #include <arpa/inet.h>
-#include <atomic>
-#include <cerrno>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
+#include <QListWidget>
+#include <QPushButton>
+#include <QUrl>
+#include <QUrlQuery>
+#include <atomic>
+#include <cerrno>
+#include <thread>
 
 using namespace tamsel;
 using namespace tamsel::hub;
@@ -365,7 +365,8 @@ TEST_F(GmailSignIn, PortInUse) {
     browserOn = false;
     ASSERT_EQ(first.StartAuthorization(), "");
     CGMailAccessToken second(settings);
-    EXPECT_TRUE(second.StartAuthorization().startsWith(QString("Unable to listen on port %1: ").arg(settings.redirectPort)));
+    EXPECT_TRUE(
+        second.StartAuthorization().startsWith(QString("Unable to listen on port %1: ").arg(settings.redirectPort)));
     first.Cancel();
 }
 

@@ -19,6 +19,7 @@
 #include "tests/hub/MailPeers.h"
 #include "tests/support/QtPrinters.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -28,7 +29,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
-#include <gtest/gtest.h>
 #include <thread>
 
 using namespace tamsel;
@@ -37,9 +37,7 @@ using namespace tamsel::test;
 
 namespace {
 
-QString hubSettingsFile() {
-    return regStoreRoot() + "/TamselHub/100.reg";
-}
+QString hubSettingsFile() { return regStoreRoot() + "/TamselHub/100.reg"; }
 
 // Fresh hub settings that send the email folder's requests through the peers' SMTP server.
 void storeEmailSettings(const MailPeers& peers, const QString& folder) {
@@ -69,10 +67,11 @@ TEST(HubEmail, RequestInTheEmailFolderGoesOut) {
     storeEmailSettings(*peers, folder);
     ASSERT_TRUE(writeJpeg(folder + "/ipad1/IMG_1.jpg", quadrantImage(64, 48)));
     const QString request = folder + "/ipad1/email_1.xml";
-    writeFile(request, "<tamsel_systems_photobooth><email_info><subject>Your photo</subject>"
-                       "<html_text>&lt;img src=\"[image]\"&gt;</html_text><to>guest@example.com</to>"
-                       "<attachments><file index=\"1\">IMG_1.jpg</file></attachments></email_info>"
-                       "</tamsel_systems_photobooth>");
+    writeFile(request,
+              "<tamsel_systems_photobooth><email_info><subject>Your photo</subject>"
+              "<html_text>&lt;img src=\"[image]\"&gt;</html_text><to>guest@example.com</to>"
+              "<attachments><file index=\"1\">IMG_1.jpg</file></attachments></email_info>"
+              "</tamsel_systems_photobooth>");
     {
         CTamselHubDlg dlg({QHostAddress("10.99.0.255")});
         dlg.show();
@@ -80,7 +79,8 @@ TEST(HubEmail, RequestInTheEmailFolderGoesOut) {
         ASSERT_TRUE(waitUntil([&] { return !peers->received().empty(); }, 20000));
         ASSERT_TRUE(waitUntil([&] {
             for (int i = 0; i < dlg.logList->count(); ++i)
-                if (dlg.logList->item(i)->text().endsWith("Sent email to guest@example.com, path: " + request)) return true;
+                if (dlg.logList->item(i)->text().endsWith("Sent email to guest@example.com, path: " + request))
+                    return true;
             return false;
         }));
         EXPECT_TRUE(waitUntil([&] { return dlg.statusLineWidget->text().contains("1 emails"); }));
@@ -131,7 +131,8 @@ protected:
     QStringList guestsReached() const {
         QStringList out;
         for (const auto& m : peers->received())
-            for (const auto& to : m.value("rcpt_tos", nlohmann::json::array())) out << QString::fromStdString(to.get<std::string>());
+            for (const auto& to : m.value("rcpt_tos", nlohmann::json::array()))
+                out << QString::fromStdString(to.get<std::string>());
         std::sort(out.begin(), out.end());
         return out;
     }

@@ -16,6 +16,7 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/WidgetTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
 #include <QImageReader>
@@ -25,7 +26,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include <cstring>
 
@@ -89,7 +89,7 @@ TEST_F(PrintCups, PagesCarryTheImageWhereItWasComposed) {
     const struct {
         int y;
         QColor colour;
-    } bled[] = {{5, Qt::green}, {90, Qt::green}, {240, Qt::green}, {600, Qt::red},
+    } bled[] = {{5, Qt::green},   {90, Qt::green},    {240, Qt::green},   {600, Qt::red},
                 {1200, Qt::blue}, {1560, Qt::yellow}, {1700, Qt::yellow}, {1795, Qt::yellow}};
     for (const auto& p : bled)
         for (int x : {5, 600, 1195}) EXPECT_TRUE(near(page.pixel(x, p.y), p.colour)) << x << "," << p.y;
@@ -151,12 +151,20 @@ TEST_F(PrintCups, APhotoFarLargerThanThePagePrints) {
     } cases[] = {
         {"one pixel a pixel: the centre",
          false,
-         {{{10, 10}, Qt::red}, {{1180, 880}, Qt::red}, {{10, 920}, Qt::blue}, {{1180, 1780}, Qt::blue},
-          {{600, 450}, Qt::red}, {{600, 1350}, Qt::blue}}},
+         {{{10, 10}, Qt::red},
+          {{1180, 880}, Qt::red},
+          {{10, 920}, Qt::blue},
+          {{1180, 1780}, Qt::blue},
+          {{600, 450}, Qt::red},
+          {{600, 1350}, Qt::blue}}},
         {"fitted: the whole photo, centred",
          true,
-         {{{600, 200}, Qt::white}, {{600, 400}, QColor(0, 160, 0)}, {{600, 840}, Qt::red}, {{600, 960}, Qt::blue},
-          {{600, 1400}, QColor(0, 160, 0)}, {{600, 1600}, Qt::white}}},
+         {{{600, 200}, Qt::white},
+          {{600, 400}, QColor(0, 160, 0)},
+          {{600, 840}, Qt::red},
+          {{600, 960}, Qt::blue},
+          {{600, 1400}, QColor(0, 160, 0)},
+          {{600, 1600}, Qt::white}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,8 +177,8 @@ TEST_F(PrintCups, APhotoFarLargerThanThePagePrints) {
         const QImage page = firstPage(jobs[0]);
         ASSERT_EQ(page.size(), QSize(1200, 1800));
         for (const auto& [at, colour] : c.pixels)
-            EXPECT_TRUE(near(page.pixel(at), colour)) << at.x() << "," << at.y() << " "
-                                                      << QColor(page.pixel(at)).name().toStdString();
+            EXPECT_TRUE(near(page.pixel(at), colour))
+                << at.x() << "," << at.y() << " " << QColor(page.pixel(at)).name().toStdString();
     }
 }
 
@@ -356,8 +364,8 @@ TEST_F(PrintCups, TheHubPrintsWhatItsFolderScanFinds) {
         ASSERT_EQ(jobs.size(), 1) << hub.state()->TakeLogLines().join('\n').toStdString();
         EXPECT_EQ(jobs[0].title, QStringLiteral("Tamsel Hub - hub"));
         EXPECT_EQ(jobs[0].printer, QStringLiteral("Margins")) << "printer 2 by the printer id";
-        ASSERT_TRUE(tamsel::test::waitUntil(
-            [&] { return tamsel::test::readFile(path).contains(">printed</status>"); }, 10000));
+        ASSERT_TRUE(
+            tamsel::test::waitUntil([&] { return tamsel::test::readFile(path).contains(">printed</status>"); }, 10000));
         // Printed once: the mark keeps the scan from queueing it again.
         tamsel::test::waitUntil([] { return false; }, 1500);
         EXPECT_EQ(cups.jobs().size(), 1);

@@ -2,6 +2,8 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,8 +13,6 @@
 #include <QThread>
 #include <algorithm>
 #include <csignal>
-#include <gtest/gtest.h>
-#include <sys/prctl.h>
 
 namespace tamsel::test {
 
@@ -45,7 +45,8 @@ QString ppdFor(const PaperSpec& p) {
         "*FileSystem: False\n*Throughput: \"1\"\n*LandscapeOrientation: Plus90\n*TTRasterizer: Type42\n"
         "*cupsFilter2: \"application/pdf application/vnd.cups-pdf 0 -\"\n");
     for (const char* ui : {"PageSize", "PageRegion"}) {
-        ppd += QStringLiteral("*OpenUI *%1: PickOne\n*OrderDependency: 10 AnySetup *%1\n*Default%1: %2\n").arg(ui, p.key);
+        ppd +=
+            QStringLiteral("*OpenUI *%1: PickOne\n*OrderDependency: 10 AnySetup *%1\n*Default%1: %2\n").arg(ui, p.key);
         ppd += QStringLiteral("*%1 %2/%3: \"<</PageSize[%4]/ImagingBBox null>>setpagedevice\"\n")
                    .arg(ui, p.key, p.name, size);
         ppd += QStringLiteral("*%1 Letter/Letter: \"<</PageSize[612 792]/ImagingBBox null>>setpagedevice\"\n").arg(ui);
@@ -79,9 +80,7 @@ PrivateCups& PrivateCups::instance() {
 
 PrivateCups::PrivateCups() = default;
 
-PrivateCups::~PrivateCups() {
-    stop();
-}
+PrivateCups::~PrivateCups() { stop(); }
 
 bool PrivateCups::start() {
     socket_ = qEnvironmentVariable("CUPS_SERVER");
@@ -96,7 +95,8 @@ bool PrivateCups::start() {
         d.mkpath(dir_ + QLatin1Char('/') + QLatin1String(sub));
     QFile::setPermissions(out_, QFileDevice::Permissions(0x7777));
     for (const char* link : {"cgi-bin", "daemon", "filter", "monitor", "notifier", "driver"})
-        QFile::link(QStringLiteral("/usr/lib/cups/") + QLatin1String(link), dir_ + QStringLiteral("/bin/") + QLatin1String(link));
+        QFile::link(QStringLiteral("/usr/lib/cups/") + QLatin1String(link),
+                    dir_ + QStringLiteral("/bin/") + QLatin1String(link));
     const QString backend = dir_ + QStringLiteral("/bin/backend/tamselfile");
     writeFile(backend, kBackend);
     // Owner-only: cupsd runs such a backend as the owner, who may write the jobs folder.
@@ -118,9 +118,9 @@ bool PrivateCups::start() {
     cupsd_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // The server ends with the test program, whatever way that ends.
     cupsd_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    cupsd_->start(QStringLiteral("/usr/sbin/cupsd"), {QStringLiteral("-f"), QStringLiteral("-c"),
-                                                      dir_ + QStringLiteral("/root/cupsd.conf"), QStringLiteral("-s"),
-                                                      dir_ + QStringLiteral("/root/cups-files.conf")});
+    cupsd_->start(QStringLiteral("/usr/sbin/cupsd"),
+                  {QStringLiteral("-f"), QStringLiteral("-c"), dir_ + QStringLiteral("/root/cupsd.conf"),
+                   QStringLiteral("-s"), dir_ + QStringLiteral("/root/cups-files.conf")});
     if (!cupsd_->waitForStarted(10000)) {
         error_ = QStringLiteral("cupsd did not start: ") + cupsd_->errorString();
         return false;
@@ -129,7 +129,8 @@ bool PrivateCups::start() {
     t.start();
     while (t.elapsed() < 20000) {
         if (cupsd_->state() != QProcess::Running) {
-            error_ = QStringLiteral("cupsd ended: ") + QString::fromUtf8(readFile(dir_ + QStringLiteral("/log/error_log")));
+            error_ =
+                QStringLiteral("cupsd ended: ") + QString::fromUtf8(readFile(dir_ + QStringLiteral("/log/error_log")));
             return false;
         }
         if (QFileInfo::exists(socket_)) {
@@ -191,9 +192,9 @@ QList<CupsJob> PrivateCups::jobs() const {
     QList<CupsJob> list;
     const QFileInfoList pdfs = QDir(out_).entryInfoList({QStringLiteral("job-*.pdf")}, QDir::Files);
     for (const QFileInfo& fi : pdfs) {
-        const QStringList lines = QString::fromUtf8(readFile(out_ + QLatin1Char('/') + fi.completeBaseName() +
-                                                             QStringLiteral(".args")))
-                                      .split(QLatin1Char('\n'));
+        const QStringList lines =
+            QString::fromUtf8(readFile(out_ + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".args")))
+                .split(QLatin1Char('\n'));
         if (lines.size() < 6) continue;
         CupsJob j;
         j.id = lines[0].toInt();

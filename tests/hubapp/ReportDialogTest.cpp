@@ -11,6 +11,7 @@
 #include "tests/hub/ReportTree.h"
 #include "tests/support/WidgetTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -23,7 +24,6 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <chrono>
-#include <gtest/gtest.h>
 #include <thread>
 
 using namespace tamsel;

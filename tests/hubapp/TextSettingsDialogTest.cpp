@@ -16,6 +16,7 @@
 #include "tests/hub/MailPeers.h"
 #include "tests/support/QtPrinters.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -23,7 +24,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 using namespace tamsel;
 using namespace tamsel::hub;
@@ -178,8 +178,9 @@ TEST(HubText, RequestInTheTextFolderGoesOut) {
         key.setString("textCaFile", peers->caFile());
     }
     const QString request = folder + "/ipad1/text_1.xml";
-    writeFile(request, "<tamsel_systems_photobooth><text_info><to>07700 900123</to><message>Hello</message>"
-                       "</text_info></tamsel_systems_photobooth>");
+    writeFile(request,
+              "<tamsel_systems_photobooth><text_info><to>07700 900123</to><message>Hello</message>"
+              "</text_info></tamsel_systems_photobooth>");
     {
         CTamselHubDlg dlg({QHostAddress("10.99.0.255")});
         dlg.show();
@@ -195,15 +196,16 @@ TEST(HubText, RequestInTheTextFolderGoesOut) {
             return false;
         }));
         EXPECT_TRUE(waitUntil([&] { return dlg.statusLineWidget->text().contains("1 texts"); }));
-        for (int i = 0; i < dlg.logList->count(); ++i) EXPECT_FALSE(dlg.logList->item(i)->text().contains("tok-secret"));
+        for (int i = 0; i < dlg.logList->count(); ++i)
+            EXPECT_FALSE(dlg.logList->item(i)->text().contains("tok-secret"));
         dlg.OnExit();
     }
     EXPECT_TRUE(waitForStoppingWorkers(5000));
     pugi::xml_document doc;
     ASSERT_EQ(loadRequestFile(doc, request), RequestLoad::Ok);
     EXPECT_TRUE(hasStatusEntry(doc.document_element().child("text_info").child("send_status"), "sent"));
-    const QByteArray sent = readFile(peers->folder() + "/texts/" +
-                                     QDir(peers->folder() + "/texts").entryList({"*.json"}).value(0));
+    const QByteArray sent =
+        readFile(peers->folder() + "/texts/" + QDir(peers->folder() + "/texts").entryList({"*.json"}).value(0));
     EXPECT_TRUE(sent.contains("\"+447700900123\"")) << sent.toStdString();
     QFile::remove(keyFile);
     SetShortenerSettings(ShortenerSettings{});

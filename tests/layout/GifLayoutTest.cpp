@@ -69,10 +69,8 @@ TEST(GifFrames, PhotoAreaFollowsTheCameraShape) {
         bool landscape, crop;
         QRect area;
     } cases[] = {
-        {"normal", true, false, QRect(10, 60, 400, 300)},
-        {"normal", false, false, QRect(60, 10, 300, 400)},
-        {"video16to9", true, false, QRect(10, 97, 400, 225)},
-        {"square", true, false, QRect(10, 10, 400, 400)},
+        {"normal", true, false, QRect(10, 60, 400, 300)},     {"normal", false, false, QRect(60, 10, 300, 400)},
+        {"video16to9", true, false, QRect(10, 97, 400, 225)}, {"square", true, false, QRect(10, 10, 400, 400)},
         {"normal", true, true, QRect(10, 10, 400, 400)},
     };
     for (const Case& c : cases) {
@@ -101,10 +99,10 @@ TEST(GifFrames, BurstListWithTitlesBodyAndCredits) {
     EXPECT_EQ(f.TitleCount(), 2);
     EXPECT_EQ(f.BodyCount(), 6);
     EXPECT_EQ(f.CreditCount(), 1);
-    EXPECT_EQ(f.Lines(), QStringList({"1) gif_title_1.jpg", "2) gif_title_2.jpg", "3) gif_background.jpg",
-                                      "4) default background, overlay 2", "5) gif_background.jpg",
-                                      "6) gif_background.jpg", "7) gif_background.jpg", "8) gif_background.jpg",
-                                      "9) gif_credits_1.jpg"}));
+    EXPECT_EQ(f.Lines(),
+              QStringList({"1) gif_title_1.jpg", "2) gif_title_2.jpg", "3) gif_background.jpg",
+                           "4) default background, overlay 2", "5) gif_background.jpg", "6) gif_background.jpg",
+                           "7) gif_background.jpg", "8) gif_background.jpg", "9) gif_credits_1.jpg"}));
     EXPECT_EQ(f.SectionOf(1), GifSection::Title);
     EXPECT_EQ(f.SectionOf(2), GifSection::Body);
     EXPECT_EQ(f.SectionOf(8), GifSection::Credits);
@@ -145,11 +143,11 @@ TEST(GifFrames, FramesAreDrawnOnDemandAndTheCacheStaysBounded) {
     for (int i = 0; i < f.Count(); ++i) ASSERT_FALSE(f.Frame(i).isNull());
     EXPECT_EQ(f.CachedFrames(), 4);
     const QImage first = f.Frame(0);
-    EXPECT_EQ(first.pixelColor(2, 2), QColor(Qt::white));            // no background: white
-    EXPECT_EQ(first.pixelColor(100, 50), QColor(200, 120, 120));     // placeholder in the square area
+    EXPECT_EQ(first.pixelColor(2, 2), QColor(Qt::white));                         // no background: white
+    EXPECT_EQ(first.pixelColor(100, 50), QColor(200, 120, 120));                  // placeholder in the square area
     EXPECT_EQ(first.pixelColor(15, 50).red(), first.pixelColor(15, 50).green());  // grey photo box
     EXPECT_LT(first.pixelColor(15, 50).red(), 255);
-    const QColor second = f.Frame(1).pixelColor(2, 2);                // background 2 on frame 2 (a JPEG)
+    const QColor second = f.Frame(1).pixelColor(2, 2);  // background 2 on frame 2 (a JPEG)
     EXPECT_GT(second.blue(), 240);
     EXPECT_LT(second.red(), 15);
     EXPECT_EQ(f.Frame(-1).isNull(), true);

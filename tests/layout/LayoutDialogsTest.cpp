@@ -15,8 +15,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
-#include <QLabel>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -65,12 +65,14 @@ TEST(CaptionDialog, FontListNamesEachFamilyOnceWithoutItsMaker) {
         QStringList reported, listed;
     } cases[] = {
         {{"C059 [UKWN]", "C059 [URW ]", "Arial"}, {"Arial", "C059"}},
-        {{"Nimbus Sans [URW ]", "Nimbus Sans [UKWN]", "Nimbus Sans [urw]", "DejaVu Sans"}, {"DejaVu Sans", "Nimbus Sans"}},
+        {{"Nimbus Sans [URW ]", "Nimbus Sans [UKWN]", "Nimbus Sans [urw]", "DejaVu Sans"},
+         {"DejaVu Sans", "Nimbus Sans"}},
         {{"Serif", "Serif [Maker]", "@Serif", "@Gothic [Maker]"}, {"Serif"}},
         {{"beta", "Alpha", "Gamma [G]"}, {"Alpha", "beta", "Gamma"}},
         {{"Odd]", "[Bracket] Sans"}, {"[Bracket] Sans", "Odd]"}},  // not a maker's mark
     };
-    for (const Case& c : cases) EXPECT_EQ(CaptionFontFamilies(c.reported), c.listed) << c.reported.join(", ").toStdString();
+    for (const Case& c : cases)
+        EXPECT_EQ(CaptionFontFamilies(c.reported), c.listed) << c.reported.join(", ").toStdString();
 }
 
 // The stored font name is kept exactly (case, or a font this computer lacks) unless the operator
@@ -336,8 +338,10 @@ TEST(SlideshowLayers, TypesAndDescriptions) {
         const char* type;
         const char* description;
     } cases[] = {
-        {photoLayer(3), "Photo", "Displays processed photo #3"}, {original, "Photo", "Displays original photo #2"},
-        {file, "Photo", "Filename: a.png"},                       {text, "Text", "Value: Date: {date}"},
+        {photoLayer(3), "Photo", "Displays processed photo #3"},
+        {original, "Photo", "Displays original photo #2"},
+        {file, "Photo", "Filename: a.png"},
+        {text, "Text", "Value: Date: {date}"},
         {none, "?", "ERROR: invalid layer type"},
     };
     for (const Case& c : cases) {

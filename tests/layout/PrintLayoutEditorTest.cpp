@@ -51,9 +51,9 @@ TEST(PrintLayoutMaths, NewPhotoSlotSizeFollowsTheCameraAndOrientation) {
         bool landscape;
         double W, H, w, h;
     } cases[] = {
-        {"normal", false, 1200, 1800, 600, 800},   {"normal", true, 1800, 1200, 800, 600},
-        {"square", false, 1200, 1800, 600, 600},   {"square", true, 1800, 1200, 600, 600},
-        {"dslr3to2", true, 1800, 1200, 900, 600},  {"dslr3to2", false, 1200, 1800, 600, 900},
+        {"normal", false, 1200, 1800, 600, 800},       {"normal", true, 1800, 1200, 800, 600},
+        {"square", false, 1200, 1800, 600, 600},       {"square", true, 1800, 1200, 600, 600},
+        {"dslr3to2", true, 1800, 1200, 900, 600},      {"dslr3to2", false, 1200, 1800, 600, 900},
         {"video16to9", true, 1800, 1200, 900, 506.25}, {"other", true, 1800, 1200, 0, 0},
     };
     for (const Case& c : cases) {
@@ -69,9 +69,9 @@ TEST(PrintLayoutMaths, SetPhotoAspectShrinksTheLongerSide) {
         bool landscape;
         double w, h, ew, eh;
     } cases[] = {
-        {"normal", false, 500, 500, 375, 500},  {"normal", false, 300, 600, 300, 400},
-        {"normal", true, 500, 500, 500, 375},   {"video16to9", false, 900, 900, 506.25, 900},
-        {"square", true, 300, 600, 300, 300},   {"dslr3to2", true, 900, 300, 450, 300},
+        {"normal", false, 500, 500, 375, 500}, {"normal", false, 300, 600, 300, 400},
+        {"normal", true, 500, 500, 500, 375},  {"video16to9", false, 900, 900, 506.25, 900},
+        {"square", true, 300, 600, 300, 300},  {"dslr3to2", true, 900, 300, 450, 300},
         {"unknown", true, 300, 600, 300, 600},
     };
     for (const Case& c : cases) {
@@ -113,11 +113,11 @@ TEST(PrintLayoutMouse, ResizeFromEachCornerKeepsShapeAndTheOppositeCorner) {
         QPoint corner, to;
         double w, h, x, y;
     } cases[] = {
-        {{700, 450}, {660, 420}, 440, 330, 880, 585},   // top-left: bottom-right stays
-        {{1100, 450}, {1140, 420}, 440, 330, 920, 585}, // top-right
-        {{700, 750}, {660, 780}, 440, 330, 880, 615},   // bottom-left
-        {{1100, 750}, {1140, 780}, 440, 330, 920, 615}, // bottom-right
-        {{1100, 750}, {820, 750}, 400, 300, 900, 600},  // past the fixed corner's side: ignored
+        {{700, 450}, {660, 420}, 440, 330, 880, 585},    // top-left: bottom-right stays
+        {{1100, 450}, {1140, 420}, 440, 330, 920, 585},  // top-right
+        {{700, 750}, {660, 780}, 440, 330, 880, 615},    // bottom-left
+        {{1100, 750}, {1140, 780}, 440, 330, 920, 615},  // bottom-right
+        {{1100, 750}, {820, 750}, 400, 300, 900, 600},   // past the fixed corner's side: ignored
     };
     for (const Case& c : cases) {
         Editor e;
@@ -155,17 +155,18 @@ TEST(PrintLayoutMouse, RotateFollowsThePointerAndSnapsWithShift) {
         Qt::KeyboardModifiers keys;
         double angle;
     } cases[] = {
-        {0, {900, 750}, {}, 90},                       // straight below the centre: a quarter turn
-        {0, {1050, 450}, {}, 315},                     // up and right: -45 wraps to 315
-        {0, {1000, 690}, Qt::ShiftModifier, 45},       // 41.99 degrees snaps to 45
-        {359, {1050, 603}, {}, 1.2906},                // just past 360 wraps to a small angle
+        {0, {900, 750}, {}, 90},                  // straight below the centre: a quarter turn
+        {0, {1050, 450}, {}, 315},                // up and right: -45 wraps to 315
+        {0, {1000, 690}, Qt::ShiftModifier, 45},  // 41.99 degrees snaps to 45
+        {359, {1050, 603}, {}, 1.2906},           // just past 360 wraps to a small angle
     };
     for (const Case& c : cases) {
         Editor e;
         e.s().print_layout = {slot(900, 600, 400, 300, c.start)};
         e->Photos().add(0);
         // The rotation handle lies at 0.75 of the half width on the slot's axis.
-        const QPointF handle = QPointF(900, 600) + QPointF(150 * std::cos(c.start * M_PI / 180), 150 * std::sin(c.start * M_PI / 180));
+        const QPointF handle =
+            QPointF(900, 600) + QPointF(150 * std::cos(c.start * M_PI / 180), 150 * std::sin(c.start * M_PI / 180));
         e->LButtonDown(handle.toPoint(), {});
         ASSERT_EQ(e->DragMode(), DragRotate);
         e->MouseMove(c.to, c.keys);
@@ -186,7 +187,11 @@ TEST(PrintLayoutMouse, PressOnTheCentreOfARotationKeepsFiniteValues) {
 TEST(PrintLayoutMouse, SelectionAndDragRules) {
     Editor e;
     e.s().print_layout = {slot(500, 500, 400, 400, 0, 0), slot(700, 500, 400, 400, 0, 1)};
-    e.s().print_QR_codes = {[] { CQRCode q; q.x = 650, q.y = 500, q.w = q.h = 100; return q; }()};
+    e.s().print_QR_codes = {[] {
+        CQRCode q;
+        q.x = 650, q.y = 500, q.w = q.h = 100;
+        return q;
+    }()};
     const int start = e->UndoCount();
 
     // A plain click where the QR code lies over both slots picks the QR code.
@@ -291,8 +296,7 @@ TEST(PrintLayoutMouse, HoverCursorShowsWhatAPressWouldDo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Editor e;
-        e.s().print_layout = {slot(900, 600, 400, 300), slot(1500, 300, 200, 200),
-                              slot(400, 900, 400, 300, 90)};
+        e.s().print_layout = {slot(900, 600, 400, 300), slot(1500, 300, 200, 200), slot(400, 900, 400, 300, 90)};
         e.s().print_QR_codes = {qrCode(300, 300, 100)};
         e.s().print_captions = {caption(1300, 1000)};
         ASSERT_TRUE(e->CaptionHit(0, QPointF(1300, 1005)));
@@ -505,8 +509,8 @@ TEST(PrintLayoutMenu, EmptySpaceOffersAddEntriesAndLogos) {
     EXPECT_EQ(t.mid(0, 3), QStringList({"Add caption", "Add QR code", "-"}));
     EXPECT_EQ(t[3], "Add photo 1");
     EXPECT_EQ(t[12], "Add photo 10");
-    EXPECT_EQ(t.mid(13), QStringList({"Add logo1.png", "Add logo2.png", "Add logo3.png", "Add logo_a.png",
-                                       "Add LOGO_b.jpg"}));
+    EXPECT_EQ(t.mid(13),
+              QStringList({"Add logo1.png", "Add logo2.png", "Add logo3.png", "Add logo_a.png", "Add LOGO_b.jpg"}));
     EXPECT_EQ(menu[12].id, layoutcmd::AddPhoto10);
 
     e->Command(layoutcmd::AddPhoto1 + 2);
@@ -545,9 +549,12 @@ TEST(PrintLayoutMenu, AlignmentUsesTheTurnedOutlines) {
         int id;
         double x, y;
     } cases[] = {
-        {layoutcmd::LeftAlign, 400, 800},  {layoutcmd::RightAlign, 600, 800},
-        {layoutcmd::TopAlign, 900, 600},   {layoutcmd::BottomAlign, 900, 400},
-        {layoutcmd::VerticalCenterAlign, 500, 800}, {layoutcmd::HorizontalCenterAlign, 900, 500},
+        {layoutcmd::LeftAlign, 400, 800},
+        {layoutcmd::RightAlign, 600, 800},
+        {layoutcmd::TopAlign, 900, 600},
+        {layoutcmd::BottomAlign, 900, 400},
+        {layoutcmd::VerticalCenterAlign, 500, 800},
+        {layoutcmd::HorizontalCenterAlign, 900, 500},
     };
     for (const Case& c : cases) {
         e.s().print_layout[1].x = 900;

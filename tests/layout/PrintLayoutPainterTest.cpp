@@ -75,8 +75,8 @@ TEST(PrintLayoutPainter, BackgroundSlotsOverlayAndQRCodesInOrder) {
     q.x = 500, q.y = 300, q.w = q.h = 80;
     sc.s.print_QR_codes = {q};
     const QImage img = sc.paint();
-    EXPECT_EQ(rgb(img, 20, 20), 0x0000FFu);                     // page colour
-    EXPECT_EQ(rgb(img, 160, 20), qRgb(10, 20, 30) & 0xFFFFFF);  // background, centred
+    EXPECT_EQ(rgb(img, 20, 20), 0x0000FFu);                         // page colour
+    EXPECT_EQ(rgb(img, 160, 20), qRgb(10, 20, 30) & 0xFFFFFF);      // background, centred
     EXPECT_EQ(rgb(img, 255, 160), qRgb(100, 200, 100) & 0xFFFFFF);  // photo 1 left of photo 2
     EXPECT_EQ(rgb(img, 365, 160), qRgb(200, 100, 100) & 0xFFFFFF);  // photo 2 on top
     EXPECT_EQ(rgb(img, 590, 100), qRgb(255, 0, 255) & 0xFFFFFF);    // overlay above the page
@@ -89,7 +89,7 @@ TEST(PrintLayoutPainter, SelectionDimsTheOtherSlotsAndDrawsHandles) {
     sc.s.print_layout = {slot(150, 200, 200, 200, 0), slot(450, 200, 200, 200, 1)};
     sc.photos.add(1);
     const QImage img = sc.paint();
-    EXPECT_EQ(rgb(img, 70, 120), qRgb(50, 100, 50) & 0xFFFFFF);    // photo 1 dimmed
+    EXPECT_EQ(rgb(img, 70, 120), qRgb(50, 100, 50) & 0xFFFFFF);     // photo 1 dimmed
     EXPECT_EQ(rgb(img, 370, 180), qRgb(200, 100, 100) & 0xFFFFFF);  // photo 2 full colour
     EXPECT_EQ(rgb(img, 350, 100), 0xFFFFFFu);                       // white corner handle centre
     EXPECT_EQ(rgb(img, 450 + 75, 200), 0xFFFFFFu);                  // rotation handle centre
@@ -162,8 +162,9 @@ TEST(PrintLayoutPainter, EffectNotesListTheEffectsInOrder) {
     p.red = 1, p.green = 0.5, p.blue = 0;
     p.filter = 3;
     p.mirror = true;
-    EXPECT_EQ(PhotoEffectNote(p), "original, cropped\nopacity=0.5\nblend: multiply\nblur=10\nmotion blur r=20, "
-                                  "a=0\nsaturation=2\ncolorize (255,128,0)\nfilter3\nmirror\n");
+    EXPECT_EQ(PhotoEffectNote(p),
+              "original, cropped\nopacity=0.5\nblend: multiply\nblur=10\nmotion blur r=20, "
+              "a=0\nsaturation=2\ncolorize (255,128,0)\nfilter3\nmirror\n");
 }
 
 TEST(PrintLayoutPainter, ColourBytesAreLimited) {

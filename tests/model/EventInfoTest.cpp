@@ -4,11 +4,11 @@
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <functional>
-#include <gtest/gtest.h>
 
 using namespace tamsel;
 using namespace tamsel::editor;
@@ -101,20 +101,22 @@ TEST(EventInfo, EventIdIsMd5OfTitleAndDescription) {
     b.title = QStringLiteral("Party2");
     b.description = QStringLiteral("024");
     EXPECT_EQ(a.GetEventId(), b.GetEventId());
-    EXPECT_EQ(a.GetEventId(), QString::fromLatin1(QCryptographicHash::hash("Party2024", QCryptographicHash::Md5).toHex()));
+    EXPECT_EQ(a.GetEventId(),
+              QString::fromLatin1(QCryptographicHash::hash("Party2024", QCryptographicHash::Md5).toHex()));
     CEventInfo empty;
     EXPECT_EQ(empty.GetEventId(), QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
     CEventInfo accent;
     accent.title = QStringLiteral("é");  // one Windows-1252 byte 0xE9
-    EXPECT_EQ(accent.GetEventId(), QString::fromLatin1(QCryptographicHash::hash("\xE9", QCryptographicHash::Md5).toHex()));
+    EXPECT_EQ(accent.GetEventId(),
+              QString::fromLatin1(QCryptographicHash::hash("\xE9", QCryptographicHash::Md5).toHex()));
 }
 
 TEST(EventInfo, ProfilesAreFilteredAndNormalized) {
     CEventInfo e = readEvent(
         "<event><profiles default=\"3\" initial=\"x\">"
-        "<profile><portrait>a/settings.xml</portrait></profile>"         // no id
+        "<profile><portrait>a/settings.xml</portrait></profile>"            // no id
         "<profile id=\"31\"><portrait>a/settings.xml</portrait></profile>"  // out of range
-        "<profile id=\"4\"><portrait> </portrait><landscape/></profile>"   // no path
+        "<profile id=\"4\"><portrait> </portrait><landscape/></profile>"    // no path
         "<profile id=\"3\"><portrait> sub\\portrait\\settings.xml </portrait></profile>"
         "<profile id=\"3\"><landscape>second/settings.xml</landscape></profile>"  // repeated id
         "<item id=\"5\"><portrait>x</portrait></item>"
@@ -197,41 +199,40 @@ TEST_F(EventFolder, WriteAndLoadRoundTrip) {
     e.eventsRoot = root;
     ASSERT_TRUE(e.SaveFile());
     const QByteArray text = test::readFile(root + QStringLiteral("Gala/event_info.xml"));
-    EXPECT_EQ(text,
-              QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                         "<tamsel_didav version=\"3.7\">\n"
-                         "\t<event_info>\n"
-                         "\t\t<event id=\"") +
-                  e.GetEventId().toLatin1() +
-                  "\">\n"
-                  "\t\t\t<title>Party</title>\n"
-                  "\t\t\t<description>2024</description>\n"
-                  "\t\t\t<eventVonuGalleryId>g-1</eventVonuGalleryId>\n"
-                  "\t\t\t<password>A1B2</password>\n"
-                  "\t\t\t<passwordHint>the usual</passwordHint>\n"
-                  "\t\t\t<manifests>\n"
-                  "\t\t\t\t<manifest>profile 1/landscape/manifest.xml</manifest>\n"
-                  "\t\t\t\t<manifest>profile 1/portrait/manifest.xml</manifest>\n"
-                  "\t\t\t\t<manifest>p2/manifest.xml</manifest>\n"
-                  "\t\t\t</manifests>\n"
-                  "\t\t\t<profiles default=\"2\" initial=\"1\">\n"
-                  "\t\t\t\t<profile id=\"1\">\n"
-                  "\t\t\t\t\t<landscape>profile 1/landscape/settings.xml</landscape>\n"
-                  "\t\t\t\t\t<portrait>profile 1/portrait/settings.xml</portrait>\n"
-                  "\t\t\t\t</profile>\n"
-                  "\t\t\t\t<profile id=\"2\">\n"
-                  "\t\t\t\t\t<landscape />\n"
-                  "\t\t\t\t\t<portrait>p2/settings.xml</portrait>\n"
-                  "\t\t\t\t</profile>\n"
-                  "\t\t\t</profiles>\n"
-                  "\t\t\t<prizeMode>true</prizeMode>\n"
-                  "\t\t\t<prizes>\n"
-                  "\t\t\t\t<prize value=\"mug\" weighting=\"10\" maxActivations=\"5\">Mug</prize>\n"
-                  "\t\t\t\t<prize value=\"\" weighting=\"100\" maxActivations=\"0\">default prize</prize>\n"
-                  "\t\t\t</prizes>\n"
-                  "\t\t</event>\n"
-                  "\t</event_info>\n"
-                  "</tamsel_didav>\n");
+    EXPECT_EQ(text, QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                               "<tamsel_didav version=\"3.7\">\n"
+                               "\t<event_info>\n"
+                               "\t\t<event id=\"") +
+                        e.GetEventId().toLatin1() +
+                        "\">\n"
+                        "\t\t\t<title>Party</title>\n"
+                        "\t\t\t<description>2024</description>\n"
+                        "\t\t\t<eventVonuGalleryId>g-1</eventVonuGalleryId>\n"
+                        "\t\t\t<password>A1B2</password>\n"
+                        "\t\t\t<passwordHint>the usual</passwordHint>\n"
+                        "\t\t\t<manifests>\n"
+                        "\t\t\t\t<manifest>profile 1/landscape/manifest.xml</manifest>\n"
+                        "\t\t\t\t<manifest>profile 1/portrait/manifest.xml</manifest>\n"
+                        "\t\t\t\t<manifest>p2/manifest.xml</manifest>\n"
+                        "\t\t\t</manifests>\n"
+                        "\t\t\t<profiles default=\"2\" initial=\"1\">\n"
+                        "\t\t\t\t<profile id=\"1\">\n"
+                        "\t\t\t\t\t<landscape>profile 1/landscape/settings.xml</landscape>\n"
+                        "\t\t\t\t\t<portrait>profile 1/portrait/settings.xml</portrait>\n"
+                        "\t\t\t\t</profile>\n"
+                        "\t\t\t\t<profile id=\"2\">\n"
+                        "\t\t\t\t\t<landscape />\n"
+                        "\t\t\t\t\t<portrait>p2/settings.xml</portrait>\n"
+                        "\t\t\t\t</profile>\n"
+                        "\t\t\t</profiles>\n"
+                        "\t\t\t<prizeMode>true</prizeMode>\n"
+                        "\t\t\t<prizes>\n"
+                        "\t\t\t\t<prize value=\"mug\" weighting=\"10\" maxActivations=\"5\">Mug</prize>\n"
+                        "\t\t\t\t<prize value=\"\" weighting=\"100\" maxActivations=\"0\">default prize</prize>\n"
+                        "\t\t\t</prizes>\n"
+                        "\t\t</event>\n"
+                        "\t</event_info>\n"
+                        "</tamsel_didav>\n");
 
     CEventInfo back;
     back.folderName = QStringLiteral("Gala");
@@ -297,8 +298,10 @@ TEST_F(EventFolder, PathsThatLeaveTheEventFolderAreRefused) {
     CEventInfo e;
     e.eventsRoot = root;
     e.folderName = QStringLiteral("Gala");
-    EXPECT_EQ(e.GetFullPath(QStringLiteral("portrait/settings.xml")), root + QStringLiteral("Gala/portrait/settings.xml"));
-    EXPECT_EQ(e.GetFullPath(QStringLiteral("portrait\\settings.xml")), root + QStringLiteral("Gala/portrait/settings.xml"));
+    EXPECT_EQ(e.GetFullPath(QStringLiteral("portrait/settings.xml")),
+              root + QStringLiteral("Gala/portrait/settings.xml"));
+    EXPECT_EQ(e.GetFullPath(QStringLiteral("portrait\\settings.xml")),
+              root + QStringLiteral("Gala/portrait/settings.xml"));
     EXPECT_EQ(e.GetFullPath(QString()), QString());
     for (const char* bad : {"../other/settings.xml", "/etc/passwd", "C:/x/settings.xml", "a/../../b"})
         EXPECT_EQ(e.GetFullPath(QString::fromLatin1(bad)), QString()) << bad;
@@ -405,5 +408,6 @@ TEST_F(EventFolder, EmptyEventsFile) {
     QList<CEventInfo> none;
     ASSERT_TRUE(SaveEventsXml(root + QStringLiteral("events.xml"), none));
     EXPECT_EQ(test::readFile(root + QStringLiteral("events.xml")),
-              QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<tamsel_didav version=\"3.7\">\n\t<events />\n</tamsel_didav>\n"));
+              QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<tamsel_didav version=\"3.7\">\n\t<events "
+                         "/>\n</tamsel_didav>\n"));
 }

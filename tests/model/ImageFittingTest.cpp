@@ -30,21 +30,37 @@ QRgb at(int x, int y) { return qRgb(x % 256, y % 256, (x / 256) * 16 + y / 256);
 QByteArray tiffWithOrientation(bool little, quint16 type, quint16 value, quint16 tag = 0x0112) {
     QByteArray t;
     auto put16 = [&](quint16 v) {
-        if (little) t.append(char(v & 0xFF)).append(char(v >> 8));
-        else t.append(char(v >> 8)).append(char(v & 0xFF));
+        if (little)
+            t.append(char(v & 0xFF)).append(char(v >> 8));
+        else
+            t.append(char(v >> 8)).append(char(v & 0xFF));
     };
     auto put32 = [&](quint32 v) {
-        if (little) { put16(quint16(v)); put16(quint16(v >> 16)); }
-        else { put16(quint16(v >> 16)); put16(quint16(v)); }
+        if (little) {
+            put16(quint16(v));
+            put16(quint16(v >> 16));
+        } else {
+            put16(quint16(v >> 16));
+            put16(quint16(v));
+        }
     };
     t.append(little ? "II" : "MM");
     put16(42);
     put32(8);
     put16(2);  // entries: an unrelated one first
-    put16(0x010F); put16(2); put32(4); put32(0);
-    put16(tag); put16(type); put32(1);
-    if (type == 4) put32(value);
-    else { put16(value); put16(0); }
+    put16(0x010F);
+    put16(2);
+    put32(4);
+    put32(0);
+    put16(tag);
+    put16(type);
+    put32(1);
+    if (type == 4)
+        put32(value);
+    else {
+        put16(value);
+        put16(0);
+    }
     put32(0);
     return t;
 }
@@ -78,7 +94,8 @@ TEST(ImageFitting, ExifOrientationIsReadOnlyFromAShortTag) {
         {"other tag only", jpegWithExif(img, tiffWithOrientation(true, 3, 6, 0x0110)), 0},
         {"no EXIF block", jpegWithExif(img, {}), 0},
         {"TIFF file", tiffWithOrientation(false, 3, 5), 5},
-        {"truncated in the entry", jpegWithExif(img, tiffWithOrientation(true, 3, 6)).left(2 + 4 + 6 + 8 + 2 + 12 + 4), 0},
+        {"truncated in the entry", jpegWithExif(img, tiffWithOrientation(true, 3, 6)).left(2 + 4 + 6 + 8 + 2 + 12 + 4),
+         0},
         {"empty", QByteArray(), 0},
         {"PNG", QByteArray("\x89PNG\r\n\x1a\n", 8), 0},
     };
@@ -113,7 +130,8 @@ TEST(ImageFitting, OrientationsTurnTheImageUpright) {
         for (int y = 0; y < c.size.height(); ++y)
             for (int x = 0; x < c.size.width(); ++x) {
                 const QPoint s = c.from(x, y);
-                EXPECT_EQ(img.pixel(x, y), at(s.x(), s.y())) << "orientation " << c.orientation << " at " << x << "," << y;
+                EXPECT_EQ(img.pixel(x, y), at(s.x(), s.y()))
+                    << "orientation " << c.orientation << " at " << x << "," << y;
             }
     }
     QImage none;
@@ -177,21 +195,21 @@ TEST(ImageFitting, CropCentredCutsOrPadsEvenly) {
         QSize from, to;
         QPoint offset;  // where the old image's top-left lands
     } cases[] = {
-        {{2100, 1600}, {2048, 1536}, {-26, -32}},
-        {{2047, 1536}, {2048, 1536}, {0, 0}},
-        {{101, 81}, {100, 80}, {0, 0}},   // the odd pixel goes on the right and bottom
-        {{100, 80}, {110, 84}, {5, 2}},
-        {{100, 80}, {60, 100}, {-20, 10}},
+        {{2100, 1600}, {2048, 1536}, {-26, -32}}, {{2047, 1536}, {2048, 1536}, {0, 0}},
+        {{101, 81}, {100, 80}, {0, 0}},  // the odd pixel goes on the right and bottom
+        {{100, 80}, {110, 84}, {5, 2}},           {{100, 80}, {60, 100}, {-20, 10}},
     };
     for (const Case& c : cases) {
         QImage img = coordinateImage(c.from.width(), c.from.height());
         CropBitmapCentered(img, c.to.width(), c.to.height());
         ASSERT_EQ(img.size(), c.to);
         EXPECT_EQ(img.format(), QImage::Format_RGB32);
-        for (const QPoint p : {QPoint(0, 0), QPoint(c.to.width() - 1, c.to.height() - 1), QPoint(c.to.width() / 2, 7)}) {
+        for (const QPoint p :
+             {QPoint(0, 0), QPoint(c.to.width() - 1, c.to.height() - 1), QPoint(c.to.width() / 2, 7)}) {
             const QPoint s = p - c.offset;
             const QRgb expected = QRect(QPoint(), c.from).contains(s) ? at(s.x(), s.y()) : qRgb(0, 0, 0);
-            EXPECT_EQ(img.pixel(p), expected) << c.from.width() << "x" << c.from.height() << " at " << p.x() << "," << p.y();
+            EXPECT_EQ(img.pixel(p), expected)
+                << c.from.width() << "x" << c.from.height() << " at " << p.x() << "," << p.y();
         }
     }
     // 2047 wide into 2048: the last column stays empty.

@@ -39,8 +39,9 @@ inline bool UseDecimalCommaLocale(std::string* previous) {
         QDir().mkpath(dir);
         writeFile(dir + QStringLiteral("/comma.src"),
                   "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3;3\nEND LC_NUMERIC\n");
-        QProcess::execute(localedef, {QStringLiteral("-c"), QStringLiteral("-i"), dir + QStringLiteral("/comma.src"),
-                                      QStringLiteral("-f"), QStringLiteral("UTF-8"), dir + QStringLiteral("/comma.UTF-8")});
+        QProcess::execute(localedef,
+                          {QStringLiteral("-c"), QStringLiteral("-i"), dir + QStringLiteral("/comma.src"),
+                           QStringLiteral("-f"), QStringLiteral("UTF-8"), dir + QStringLiteral("/comma.UTF-8")});
     }
     setenv("LOCPATH", dir.toLocal8Bit().constData(), 1);
     const bool ok = setlocale(LC_NUMERIC, "comma.UTF-8") != nullptr && localeconv()->decimal_point[0] == ',';

@@ -4,8 +4,8 @@
 #include "editor/model/SettingsItems.h"
 #include "tests/model/ModelTestSupport.h"
 
-#include <functional>
 #include <gtest/gtest.h>
+#include <functional>
 #include <vector>
 
 using namespace tamsel;
@@ -103,11 +103,34 @@ TEST(PhotoSlot, WriteOrderAndRoundTrip) {
     pugi::xml_node e = writeOne(doc, p);
     EXPECT_STREQ(e.name(), "photo");
     EXPECT_EQ(ElementText(e), QStringLiteral("logo.png"));
-    EXPECT_EQ(attrNames(e),
-              (QStringList{"suffix", "x", "y", "w", "h", "angle", "saturation", "contrast", "vibrance", "alpha",
-                           "blendMode", "colorize", "red", "green", "blue", "blur", "blurRadius", "motionBlur",
-                           "motionBlurRadius", "motionBlurAngle", "mirror", "filter", "original", "crop", "cropX",
-                           "cropY", "cropW", "cropH"}));
+    EXPECT_EQ(attrNames(e), (QStringList{"suffix",
+                                         "x",
+                                         "y",
+                                         "w",
+                                         "h",
+                                         "angle",
+                                         "saturation",
+                                         "contrast",
+                                         "vibrance",
+                                         "alpha",
+                                         "blendMode",
+                                         "colorize",
+                                         "red",
+                                         "green",
+                                         "blue",
+                                         "blur",
+                                         "blurRadius",
+                                         "motionBlur",
+                                         "motionBlurRadius",
+                                         "motionBlurAngle",
+                                         "mirror",
+                                         "filter",
+                                         "original",
+                                         "crop",
+                                         "cropX",
+                                         "cropY",
+                                         "cropW",
+                                         "cropH"}));
     EXPECT_STREQ(e.attribute("x").value(), "1.23457e+06");
     EXPECT_STREQ(e.attribute("colorize").value(), "1");
     p.x = 1.23457e+06;
@@ -126,13 +149,20 @@ TEST(PhotoSlot, WriteOrderAndRoundTrip) {
 
 TEST(PhotoSlot, DifferenceCoversEveryField) {
     std::vector<std::function<void(CPhoto&)>> changes = {
-        [](CPhoto& p) { p.x = 1; },           [](CPhoto& p) { p.angle = 1; },
-        [](CPhoto& p) { p.number = 1; },      [](CPhoto& p) { p.name = "a"; },
-        [](CPhoto& p) { p.suffix = "a"; },    [](CPhoto& p) { p.vibrance = 2; },
-        [](CPhoto& p) { p.blendMode = "x"; }, [](CPhoto& p) { p.colorize = true; },
-        [](CPhoto& p) { p.blue = 0; },        [](CPhoto& p) { p.colorAlpha = 0.5; },
-        [](CPhoto& p) { p.motionBlurRadius = 1; }, [](CPhoto& p) { p.filter = 2; },
-        [](CPhoto& p) { p.cropH = 5; },       [](CPhoto& p) { p.original = true; },
+        [](CPhoto& p) { p.x = 1; },
+        [](CPhoto& p) { p.angle = 1; },
+        [](CPhoto& p) { p.number = 1; },
+        [](CPhoto& p) { p.name = "a"; },
+        [](CPhoto& p) { p.suffix = "a"; },
+        [](CPhoto& p) { p.vibrance = 2; },
+        [](CPhoto& p) { p.blendMode = "x"; },
+        [](CPhoto& p) { p.colorize = true; },
+        [](CPhoto& p) { p.blue = 0; },
+        [](CPhoto& p) { p.colorAlpha = 0.5; },
+        [](CPhoto& p) { p.motionBlurRadius = 1; },
+        [](CPhoto& p) { p.filter = 2; },
+        [](CPhoto& p) { p.cropH = 5; },
+        [](CPhoto& p) { p.original = true; },
     };
     for (size_t i = 0; i < changes.size(); ++i) {
         CPhoto a, b;

@@ -4,14 +4,14 @@
 #include "tests/model/SettingsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <QDir>
 #include <QFile>
 #include <QSet>
 #include <clocale>
-#include <csignal>
-#include <sys/resource.h>
 #include <cmath>
-#include <gtest/gtest.h>
+#include <csignal>
 #include <limits>
 #include <vector>
 
@@ -111,14 +111,14 @@ TEST_F(Settings, SimpleEmailDefaultsFromBuiltInPage) {
                               "{{website}}", "{{email}}", "{{footer_prefix}}", "{image}"})
         EXPECT_TRUE(s.simpleEmailMsg.contains(QString::fromLatin1(token))) << token;
     ASSERT_EQ(s.simple_email_insertions.size(), 10);
-    const char* order[] = {"{{logo}}",          "{{facebook}}",   "{{instagram}}",       "{{twitter}}",
-                           "{{website}}",       "{{email}}",      "{{footer_prefix}}",   "{{footer_url}}",
-                           "{{footer_url_text}}", "{{main_text}}"};
+    const char* order[] = {"{{logo}}",  "{{facebook}}",      "{{instagram}}",  "{{twitter}}",         "{{website}}",
+                           "{{email}}", "{{footer_prefix}}", "{{footer_url}}", "{{footer_url_text}}", "{{main_text}}"};
     for (int i = 0; i < 10; ++i) EXPECT_EQ(s.simple_email_insertions[i].token, QString::fromLatin1(order[i]));
     EXPECT_EQ(s.simple_email_insertions[0].text,
               QStringLiteral("<div class=\"text-center\"><img src=\"{{logo}}\" width=\"20%\"></div>"));
     EXPECT_EQ(s.GetSimpleEmailTokenValue(QStringLiteral("{{footer_prefix}}")), QStringLiteral("Powered by"));
-    EXPECT_EQ(s.GetSimpleEmailTokenValue(QStringLiteral("{{footer_url_text}}")), QStringLiteral("Your Photo Didav Company"));
+    EXPECT_EQ(s.GetSimpleEmailTokenValue(QStringLiteral("{{footer_url_text}}")),
+              QStringLiteral("Your Photo Didav Company"));
     EXPECT_EQ(s.simpleEmailSubject, QStringLiteral("Your photos taken with Tamsel Didav"));
     EXPECT_EQ(s.simpleTextMsg, QStringLiteral("Your photos taken with Tamsel Didav"));
 }
@@ -267,10 +267,8 @@ TEST_F(Settings, WriterClampsLoopsSpeedAndColoursInTheObject) {
         double speed;
         int loopsAfter;
         double speedAfter;
-    } cases[] = {{0, 0, 1, 0.1},
-                 {25, 50, 10, 10},
-                 {5, 0.5, 5, 0.5},
-                 {-3, std::numeric_limits<double>::quiet_NaN(), 1, 10}};
+    } cases[] = {
+        {0, 0, 1, 0.1}, {25, 50, 10, 10}, {5, 0.5, 5, 0.5}, {-3, std::numeric_limits<double>::quiet_NaN(), 1, 10}};
     for (const Case& c : cases) {
         CPhotoboothSettings s;
         s.videoLoops = c.loops;
@@ -310,8 +308,7 @@ TEST_F(Settings, QRCodesAreSquaredWhenWritten) {
 
 TEST_F(Settings, ErrorsLeaveTheObjectUnchanged) {
     for (const char* xml : {"<Tamsel_didav version=\"3.7\"><general_settings/></Tamsel_didav>",
-                            "<tamsel_didav version=\"3.7\"><photo_settings/></tamsel_didav>",
-                            "<events/>"}) {
+                            "<tamsel_didav version=\"3.7\"><photo_settings/></tamsel_didav>", "<events/>"}) {
         CPhotoboothSettings s;
         s.numberOfPhotos = 9;
         s.bluetooth_commands.insert(QStringLiteral("Startup"), QStringLiteral("x"));
@@ -323,9 +320,10 @@ TEST_F(Settings, ErrorsLeaveTheObjectUnchanged) {
 
 TEST_F(Settings, ReadersAcceptTheWholeDocument) {
     pugi::xml_document doc;
-    ASSERT_TRUE(ParseXmlDocument("<tamsel_didav version=\"3.7\"><general_settings><menuTimeout>7</menuTimeout>"
-                                 "</general_settings></tamsel_didav>",
-                                 doc));
+    ASSERT_TRUE(
+        ParseXmlDocument("<tamsel_didav version=\"3.7\"><general_settings><menuTimeout>7</menuTimeout>"
+                         "</general_settings></tamsel_didav>",
+                         doc));
     CPhotoboothSettings s;
     s.LoadXml(doc);
     EXPECT_EQ(s.menuTimeout, 7);
@@ -351,13 +349,13 @@ TEST_F(Settings, VersionDecidesAdvancedSharing) {
         const char* value;  // nullptr: key absent
         bool expected;
     } cases[] = {
-        {"", nullptr, true},                           // no version: old file
+        {"", nullptr, true},  // no version: old file
         {"", "false", false},
         {" version=\"3.7\"", nullptr, false},
         {" version=\"3.7\"", "true", true},
-        {" version=\"1.4.4.4\"", nullptr, false},      // that version counts as new
+        {" version=\"1.4.4.4\"", nullptr, false},  // that version counts as new
         {" version=\"1.4.4.3\"", nullptr, true},
-        {" version=\"1.10\"", nullptr, true},          // compared as text
+        {" version=\"1.10\"", nullptr, true},  // compared as text
         {" version=\"10.0\"", nullptr, false},
     };
     for (const Case& c : cases) {
@@ -416,13 +414,31 @@ TEST_F(Settings, MembersResetBeforeLookupWhenTheirSectionIsPresent) {
     EXPECT_EQ(s.duplexPrinting, 0);  // photo_settings present without the key
 
     // Everything else keeps its changed value.
-    const QSet<QString> resetKeys = {
-        "extCameraAFFailRetries", "extCameraAFFailScreenTimeout", "startupMode", "screenAspectRatio",
-        "advancedSharingSettings", "mirrorStyle", "skinSmoothing", "sharpenProcessedPhotos",
-        "slideshowCustomLayout", "slideshowLoops", "slideshowCaptions", "photoPostprocessing", "gifCaptions",
-        "videoFrameRate", "videoPresetEffect", "videoPresetEffectBorder", "videoPresetEffectStart",
-        "videoPresetEffectStartInSecs", "videoPresetEffectDuration", "videoImageStabilization",
-        "videoAudioGuestbook", "videoSkipProcessing", "videoResizeToFit", "bluetooth_commands", "duplexPrinting"};
+    const QSet<QString> resetKeys = {"extCameraAFFailRetries",
+                                     "extCameraAFFailScreenTimeout",
+                                     "startupMode",
+                                     "screenAspectRatio",
+                                     "advancedSharingSettings",
+                                     "mirrorStyle",
+                                     "skinSmoothing",
+                                     "sharpenProcessedPhotos",
+                                     "slideshowCustomLayout",
+                                     "slideshowLoops",
+                                     "slideshowCaptions",
+                                     "photoPostprocessing",
+                                     "gifCaptions",
+                                     "videoFrameRate",
+                                     "videoPresetEffect",
+                                     "videoPresetEffectBorder",
+                                     "videoPresetEffectStart",
+                                     "videoPresetEffectStartInSecs",
+                                     "videoPresetEffectDuration",
+                                     "videoImageStabilization",
+                                     "videoAudioGuestbook",
+                                     "videoSkipProcessing",
+                                     "videoResizeToFit",
+                                     "bluetooth_commands",
+                                     "duplexPrinting"};
     CPhotoboothSettings loaded = s;
     CPhotoboothSettings expected = changed;
     ForEachSettingsFieldPair(loaded, expected, [&](const SettingsFieldInfo& info, auto& l, auto& e) {
@@ -473,7 +489,7 @@ TEST_F(Settings, DuplexAndFixedTexts) {
     for (int v : {0, 1, 2, 3}) {
         w.duplexPrinting = v;
         const QByteArray xml = save(w);
-        const char* expect = v == 1 ? "<duplexPrinting>Vertical</duplexPrinting>"
+        const char* expect = v == 1   ? "<duplexPrinting>Vertical</duplexPrinting>"
                              : v == 2 ? "<duplexPrinting>Horizontal</duplexPrinting>"
                                       : "<duplexPrinting>none</duplexPrinting>";
         EXPECT_TRUE(xml.contains(expect)) << v;
@@ -509,7 +525,8 @@ TEST_F(Settings, CustomSlideshowLayoutElement) {
     CPhotoboothSettings w;
     w.slideshowCustomLayout.w = 640.9;
     w.slideshowCustomLayout.h = -480.7;
-    EXPECT_TRUE(save(w).contains("<slideshowCustomLayout enable=\"0\" suffix=\"\" w=\"640\" h=\"-480\" duration=\"5\" />"));
+    EXPECT_TRUE(
+        save(w).contains("<slideshowCustomLayout enable=\"0\" suffix=\"\" w=\"640\" h=\"-480\" duration=\"5\" />"));
 }
 
 TEST_F(Settings, ListsSkipForeignChildrenAndKeepWhenAbsent) {
@@ -570,8 +587,8 @@ TEST_F(Settings, SharingExport) {
     CPhotoboothSettings s;
     s.shareTimeoutInSecs = 99;
     s.simpleEmailSubject = QStringLiteral("Hi");
-    s.numberOfPhotos = 7;        // not part of the export
-    s.menuTimeout = 1;           // general, but before the sharing keys
+    s.numberOfPhotos = 7;                                  // not part of the export
+    s.menuTimeout = 1;                                     // general, but before the sharing keys
     s.touch_screen_settings.append(CTouchscreenAction());  // general, after them
     pugi::xml_document doc;
     s.SaveXml(doc, SettingsXmlSharing);
@@ -697,9 +714,10 @@ TEST_F(Settings, CopyAndCompareRules) {
 
 TEST_F(Settings, SimpleEmailTokenOperations) {
     CPhotoboothSettings s;
-    s.simple_email_insertions = {CSimpleEmailToken(QStringLiteral("{{logo}}"), QStringLiteral("a"), QStringLiteral("t")),
-                                 CSimpleEmailToken(QStringLiteral("{{x}}"), QStringLiteral("b"), QStringLiteral("t")),
-                                 CSimpleEmailToken(QStringLiteral("{{x}}"), QStringLiteral("c"), QStringLiteral("t"))};
+    s.simple_email_insertions = {
+        CSimpleEmailToken(QStringLiteral("{{logo}}"), QStringLiteral("a"), QStringLiteral("t")),
+        CSimpleEmailToken(QStringLiteral("{{x}}"), QStringLiteral("b"), QStringLiteral("t")),
+        CSimpleEmailToken(QStringLiteral("{{x}}"), QStringLiteral("c"), QStringLiteral("t"))};
     EXPECT_EQ(s.FindSimpleEmailToken(QStringLiteral("{{Logo}}")), -1);
     EXPECT_EQ(s.FindSimpleEmailToken(QStringLiteral("{{x}}")), 1);
     EXPECT_EQ(s.GetSimpleEmailTokenValue(QStringLiteral("{{x}}")), QStringLiteral("b"));

@@ -2,13 +2,13 @@
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <clocale>
 #include <cmath>
-#include <gtest/gtest.h>
 
 using namespace tamsel;
 using namespace tamsel::editor;
@@ -17,8 +17,8 @@ TEST(XmlNumbers, GFormatMatchesPrintf) {
     struct Case {
         double v;
         const char* text;
-    } cases[] = {{1234567, "1.23457e+06"}, {0.1, "0.1"}, {2.0 / 3.0, "0.666667"}, {-1, "-1"},
-                 {1280, "1280"},           {0, "0"},     {1e-7, "1e-07"},        {0.95, "0.95"},
+    } cases[] = {{1234567, "1.23457e+06"}, {0.1, "0.1"},  {2.0 / 3.0, "0.666667"}, {-1, "-1"},
+                 {1280, "1280"},           {0, "0"},      {1e-7, "1e-07"},         {0.95, "0.95"},
                  {100000, "100000"},       {1e6, "1e+06"}};
     for (const Case& c : cases) EXPECT_EQ(FormatG(c.v), QString::fromLatin1(c.text)) << c.text;
 }
@@ -61,10 +61,10 @@ TEST(XmlReaders, AttributeDoubleForms) {
         const char* xml;
         double expected;
     } cases[] = {
-        {"<r w=\"\"/>", 77},       // empty attribute keeps the value
-        {"<r/>", 77},              // absent keeps it
-        {"<r w=\"abc\"/>", 0},     // not a number reads 0
-        {"<r w=\"12px\"/>", 12},   // stops at the first character that does not fit
+        {"<r w=\"\"/>", 77},      // empty attribute keeps the value
+        {"<r/>", 77},             // absent keeps it
+        {"<r w=\"abc\"/>", 0},    // not a number reads 0
+        {"<r w=\"12px\"/>", 12},  // stops at the first character that does not fit
         {"<r w=\"1e3\"/>", 1000},
     };
     for (const Case& c : cases) {
@@ -80,9 +80,12 @@ TEST(XmlReaders, ChildBoolIsExactTrueAfterTrim) {
         const char* xml;
         bool start, expected;
     } cases[] = {
-        {"<r><f>  true </f></r>", false, true}, {"<r><f>True</f></r>", true, false},
-        {"<r><f>TRUE</f></r>", true, false},    {"<r><f>1</f></r>", true, false},
-        {"<r/>", true, true},                   {"<r><f/></r>", true, false},
+        {"<r><f>  true </f></r>", false, true},
+        {"<r><f>True</f></r>", true, false},
+        {"<r><f>TRUE</f></r>", true, false},
+        {"<r><f>1</f></r>", true, false},
+        {"<r/>", true, true},
+        {"<r><f/></r>", true, false},
     };
     for (const Case& c : cases) {
         auto doc = test::parseXml(c.xml);
@@ -114,8 +117,9 @@ TEST(XmlReaders, ChildNumbersAndStrings) {
 }
 
 TEST(XmlReaders, GeometryKeepsMissingAttributes) {
-    auto doc = test::parseXml("<r><rect x=\"1\" h=\"4\"/><size w=\"9\"/><pt y=\"-2\"/>"
-                     "<c red=\"1.5\" alpha=\"-1\"/></r>");
+    auto doc = test::parseXml(
+        "<r><rect x=\"1\" h=\"4\"/><size w=\"9\"/><pt y=\"-2\"/>"
+        "<c red=\"1.5\" alpha=\"-1\"/></r>");
     pugi::xml_node r = doc.document_element();
     CGRect rect(10, 20, 30, 40);
     ReadXmlRect(r, "rect", rect);

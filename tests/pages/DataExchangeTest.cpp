@@ -19,12 +19,22 @@ TEST(ControlTexts, IntegersAndNumbers) {
         std::optional<double> number;
     };
     const Case cases[] = {
-        {"12", 12, 12.0},          {" -7 ", -7, -7.0},        {"+3", 3, 3.0},
-        {"", {}, {}},              {"1.5", {}, 1.5},          {".5", {}, 0.5},
-        {"2.", {}, 2.0},           {"1e-3", {}, 0.001},       {"12abc", {}, {}},
-        {"1,5", {}, {}},           {"2147483647", 2147483647, 2147483647.0},
-        {"2147483648", {}, 2147483648.0},                     {"inf", {}, {}},
-        {"nan", {}, {}},           {"0x10", {}, {}},          {"1e999", {}, {}},
+        {"12", 12, 12.0},
+        {" -7 ", -7, -7.0},
+        {"+3", 3, 3.0},
+        {"", {}, {}},
+        {"1.5", {}, 1.5},
+        {".5", {}, 0.5},
+        {"2.", {}, 2.0},
+        {"1e-3", {}, 0.001},
+        {"12abc", {}, {}},
+        {"1,5", {}, {}},
+        {"2147483647", 2147483647, 2147483647.0},
+        {"2147483648", {}, 2147483648.0},
+        {"inf", {}, {}},
+        {"nan", {}, {}},
+        {"0x10", {}, {}},
+        {"1e999", {}, {}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ParseIntegerText(c.text), c.integer) << c.text;
@@ -75,8 +85,8 @@ TEST_F(Exchange, AnUntouchedTableGivesBackExactlyWhatItWasLoadedWith) {
     Record r;
     r.amount = 0.1 + 0.2;  // needs 17 digits; shown with 15
     r.name = "line\nbreak";
-    r.style = "Fancy";    // no item begins with it
-    r.method = 7;         // no such item
+    r.style = "Fancy";  // no item begins with it
+    r.method = 7;       // no such item
     table.load(r);
     EXPECT_EQ(edit("amount")->text(), "0.3");
     EXPECT_EQ(table.get<QComboBox>("style")->currentIndex(), -1);
@@ -109,8 +119,8 @@ TEST_F(Exchange, StoringStopsAtTheFirstRefusedControl) {
     EXPECT_FALSE(table.store(stored, &refused));
     EXPECT_EQ(boxes.texts(), QStringList({"Enter an integer."}));
     EXPECT_EQ(refused, edit("count"));
-    EXPECT_TRUE(stored.on);          // stored before the refusal
-    EXPECT_EQ(stored.name, "x");     // after it: not reached
+    EXPECT_TRUE(stored.on);       // stored before the refusal
+    EXPECT_EQ(stored.name, "x");  // after it: not reached
     edit("count")->setText("11");
     EXPECT_FALSE(table.store(stored));
     edit("count")->setText("10");

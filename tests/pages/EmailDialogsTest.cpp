@@ -174,9 +174,9 @@ TEST(AttachmentDialogs, RangeChecksApplyToDisabledBoxesToo) {
     setControlText(photo.table().control("photoMaxHeight"), "25");
     setControlText(photo.table().control("previewMaxWidth"), "2001");
     photo.OnOK();
-    EXPECT_EQ(boxes.texts(), QStringList({"Enter an integer between 25 and 10000.",
-                                          "Enter an integer between 25 and 10000.",
-                                          "Enter an integer between 25 and 2000."}));
+    EXPECT_EQ(boxes.texts(),
+              QStringList({"Enter an integer between 25 and 10000.", "Enter an integer between 25 and 10000.",
+                           "Enter an integer between 25 and 2000."}));
     setControlText(photo.table().control("previewMaxWidth"), "2000");
     photo.OnOK();
     EXPECT_EQ(photo.result(), QDialog::Accepted);
@@ -199,11 +199,11 @@ TEST(AttachmentDialogs, PhotoDialogEnableRules) {
         bool enabled;
     };
     const Case cases[] = {
-        {true, false, false, 0, "layoutMaxWidth", true},  {false, false, false, 0, "layoutMaxHeight", false},
-        {false, true, false, 0, "photoMaxWidth", true},   {false, false, false, 0, "photoMaxHeight", false},
+        {true, false, false, 0, "layoutMaxWidth", true},    {false, false, false, 0, "layoutMaxHeight", false},
+        {false, true, false, 0, "photoMaxWidth", true},     {false, false, false, 0, "photoMaxHeight", false},
         {false, false, true, 0, "mp4AttachmentType", true}, {false, false, false, 1, "mp4AttachmentType", false},
-        {false, false, true, 0, "previewPosition", false}, {false, false, true, 1, "previewMaxWidth", true},
-        {false, false, true, 2, "previewMaxHeight", true}, {false, false, false, 2, "previewPosition", false},
+        {false, false, true, 0, "previewPosition", false},  {false, false, true, 1, "previewMaxWidth", true},
+        {false, false, true, 2, "previewMaxHeight", true},  {false, false, false, 2, "previewPosition", false},
     };
     for (const Case& c : cases) {
         CPhotoAttachmentsDialog dlg;

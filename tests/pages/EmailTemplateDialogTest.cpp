@@ -64,9 +64,9 @@ TEST(EmailTemplateForm, StartValuesWithoutInsertions) {
     form.OnOK();
     QStringList tokens;
     for (const CSimpleEmailToken& t : form.settings.simple_email_insertions) tokens << t.token;
-    EXPECT_EQ(tokens, QStringList({"{{logo}}", "{{facebook}}", "{{instagram}}", "{{twitter}}", "{{website}}",
-                                   "{{email}}", "{{main_text}}", "{{footer_prefix}}", "{{footer_url}}",
-                                   "{{footer_url_text}}"}));
+    EXPECT_EQ(tokens,
+              QStringList({"{{logo}}", "{{facebook}}", "{{instagram}}", "{{twitter}}", "{{website}}", "{{email}}",
+                           "{{main_text}}", "{{footer_prefix}}", "{{footer_url}}", "{{footer_url_text}}"}));
 }
 
 class EmailPreview : public ::testing::Test {
@@ -101,8 +101,8 @@ TEST_F(EmailPreview, WrittenByteForByteIntoAPrivateFolderAndRemovedWithTheForm) 
         ASSERT_FALSE(path.isEmpty());
         EXPECT_EQ(readFile(path), readFile(sourceDir() + "/tests/pages/data/email_preview.html"));
         const QFileInfo folder(QFileInfo(path).path());
-        EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup |
-                                          QFile::WriteOther | QFile::ExeGroup | QFile::ExeOther),
+        EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther |
+                                          QFile::ExeGroup | QFile::ExeOther),
                   QFile::Permissions());
         EXPECT_NE(folder.absoluteFilePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
         EXPECT_EQ(opened, QStringList({QUrl::fromLocalFile(path).toString()}));
@@ -141,8 +141,8 @@ TEST_F(EmailPreview, FailuresAreReported) {
     QDir().mkpath(path);
     canOpen = true;
     form.OnPreview();
-    EXPECT_EQ(boxes.texts(), QStringList({"Error opening the email preview:\n" + path,
-                                          "Error writing the email preview:\n" + path}));
+    EXPECT_EQ(boxes.texts(),
+              QStringList({"Error opening the email preview:\n" + path, "Error writing the email preview:\n" + path}));
     EXPECT_EQ(opened.size(), 1);
 }
 

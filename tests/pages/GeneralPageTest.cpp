@@ -72,10 +72,14 @@ TEST(GeneralPage, ActionListStoresTheKeyOfTheRowShown) {
 
 TEST(GeneralPage, ScreenListHasAnOrderOfItsOwn) {
     const std::pair<int, const char*> cases[] = {
-        {0, "4:3 (most iPads)"},         {4, "iPad Air 10.9\"/iPad Air 11\""},
-        {1, "iPad Pro 11\" (pre 2024)"}, {5, "iPad Pro 11\" 2024"},
-        {6, "iPad Pro 13\""},            {2, "16.9 (most iPhones)"},
-        {3, "19.5:9 (iPhone X series)"}, {7, "16:10 screen (MacBook)"},
+        {0, "4:3 (most iPads)"},
+        {4, "iPad Air 10.9\"/iPad Air 11\""},
+        {1, "iPad Pro 11\" (pre 2024)"},
+        {5, "iPad Pro 11\" 2024"},
+        {6, "iPad Pro 13\""},
+        {2, "16.9 (most iPhones)"},
+        {3, "19.5:9 (iPhone X series)"},
+        {7, "16:10 screen (MacBook)"},
     };
     for (int position = 0; position < 8; ++position) {
         CPhotoboothSettings working;
@@ -202,7 +206,7 @@ TEST(GeneralPage, DialogButtonsEditACopyThatOkAssignsBack) {
         answer = QDialog::Accepted;
         button->click();
         EXPECT_EQ(working.powerSavingBatteryLevel, 42);
-        EXPECT_EQ(working.menuTimeout, 4);                       // stored before it was refused
+        EXPECT_EQ(working.menuTimeout, 4);       // stored before it was refused
         EXPECT_EQ(working.readyQRCodeText, "");  // after the refused box: not stored
         EXPECT_EQ(boxes.texts(), QStringList(2, "Enter an integer between 5 and 100000."));
     }

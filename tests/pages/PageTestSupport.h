@@ -28,7 +28,9 @@ namespace tamsel::test {
 // The version the files are written with, for the life of the object.
 class ScopedProgramVersion {
 public:
-    explicit ScopedProgramVersion(const QString& version) : previous_(editor::programVersion) { editor::programVersion = version; }
+    explicit ScopedProgramVersion(const QString& version) : previous_(editor::programVersion) {
+        editor::programVersion = version;
+    }
     ~ScopedProgramVersion() { editor::programVersion = previous_; }
     ScopedProgramVersion(const ScopedProgramVersion&) = delete;
     ScopedProgramVersion& operator=(const ScopedProgramVersion&) = delete;
@@ -72,7 +74,8 @@ inline void setSetting(editor::CPhotoboothSettings& s, const QString& path, cons
         else
             ADD_FAILURE() << info.key << " is no simple value";
         if (number) *number = text.toDouble();
-        const bool compound = std::is_same_v<T, editor::CGSize> || std::is_same_v<T, editor::CGPoint> || std::is_same_v<T, editor::CGColor>;
+        const bool compound = std::is_same_v<T, editor::CGSize> || std::is_same_v<T, editor::CGPoint> ||
+                              std::is_same_v<T, editor::CGColor>;
         if (compound && !number) ADD_FAILURE() << qPrintable(path) << ": no such part";
     });
     EXPECT_TRUE(found) << qPrintable(path);
@@ -189,7 +192,7 @@ void expectRanges(const std::vector<RangeCase>& cases) {
         ScriptedMessageBoxes boxes;
         editor::CPhotoboothSettings working;
         auto form = makeForm<Page>(&working);
-    Page& page = *form;
+        Page& page = *form;
         page.activate();
         QWidget* control = page.table().control(c.key);
         ASSERT_NE(control, nullptr);
@@ -215,7 +218,7 @@ void expectRules(const std::vector<RuleCase>& cases) {
         editor::CPhotoboothSettings working;
         for (const auto& [k, v] : c.settings) setSetting(working, k, v);
         auto form = makeForm<Page>(&working);
-    Page& page = *form;
+        Page& page = *form;
         page.activate();
         QWidget* control = page.table().control(c.control);
         ASSERT_NE(control, nullptr);

@@ -33,8 +33,8 @@ TEST(VirtualProps, Names) {
         int w, h;
     };
     const Size sizes[] = {
-        {"prop1.png", 50, 50},          {"prop3Hat_{w60%h45%}.png", 60, 45}, {"PROP2_{W7%H8%}.PNG", 7, 8},
-        {"prop4_{h20%}.png", 50, 20},   {"{w10%h10%}.png", 50, 50},          {"prop5_{w99999999999%h1%}.png", 1000000, 1},
+        {"prop1.png", 50, 50},        {"prop3Hat_{w60%h45%}.png", 60, 45}, {"PROP2_{W7%H8%}.PNG", 7, 8},
+        {"prop4_{h20%}.png", 50, 20}, {"{w10%h10%}.png", 50, 50},          {"prop5_{w99999999999%h1%}.png", 1000000, 1},
     };
     for (const Size& s : sizes) {
         EXPECT_EQ(PropSizeOf(s.name).w, s.w) << s.name;
@@ -46,9 +46,9 @@ TEST(VirtualProps, Names) {
     EXPECT_EQ(PropNameWithSize("prop1.PNG", 50, 0), "prop1_{w50%h0%}.png");
 
     const std::pair<const char*, const char*> partners[] = {
-        {"prop1Normal", "prop1ReversedNormal"},   {"prop12Normal", "prop12ReversedNormal"},
-        {"prop1ReversedNormal", "prop1Normal"},   {"prop12ReversedNormal", "prop12Normal"},
-        {"prop3Hat", "prop3ReversedHat"},         {"prop", "propReversed"},
+        {"prop1Normal", "prop1ReversedNormal"}, {"prop12Normal", "prop12ReversedNormal"},
+        {"prop1ReversedNormal", "prop1Normal"}, {"prop12ReversedNormal", "prop12Normal"},
+        {"prop3Hat", "prop3ReversedHat"},       {"prop", "propReversed"},
     };
     for (const auto& [base, partner] : partners) EXPECT_EQ(PropPartnerBase(base), partner) << base;
 }
@@ -57,7 +57,7 @@ TEST(VirtualProps, PlacementOnThePortrait) {
     EXPECT_EQ(PropPlacement({400, 200}, 100, 50), QRect(641, 109 * 50 / 100 - 109 + 1044, 218, 109));
     EXPECT_EQ(PropPlacement({400, 200}, 5, 0).width(), 4360);
     EXPECT_EQ(PropPlacement({400, 200}, 5, 0).bottom() + 1, 1044);  // h 0: the bottom edge on the eye line
-    EXPECT_EQ(PropPlacement({400, 200}, 50, 100).top(), 1044);     // h 100: the top edge on it
+    EXPECT_EQ(PropPlacement({400, 200}, 50, 100).top(), 1044);      // h 100: the top edge on it
     EXPECT_EQ(PropPlacement({0, 0}, 50, 50).height(), 0);
 }
 
@@ -156,8 +156,8 @@ TEST_F(PropFolder, EditorShowsAndRenamesThePair) {
     EXPECT_EQ(d.propList()->item(2)->text(), "prop2_{w50%h0%}.png");
     d.OnSave();
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(files(), QStringList({"prop1Normal_{w30%h60%}.png", "prop1ReversedNormal_{w30%h60%}.png",
-                                    "prop2_{w50%h0%}.png"}));
+    EXPECT_EQ(files(),
+              QStringList({"prop1Normal_{w30%h60%}.png", "prop1ReversedNormal_{w30%h60%}.png", "prop2_{w50%h0%}.png"}));
     EXPECT_TRUE(boxes.texts().isEmpty());
 }
 

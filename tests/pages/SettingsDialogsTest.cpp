@@ -1,11 +1,11 @@
 // The small dialogs on a copy of the settings: power saving, payment timeouts, processed photos
 // and background removal, and how the pages open them.
+#include "editor/pages/ColorSwatch.h"
 #include "editor/pages/GeneralSettingsDialog.h"
 #include "editor/pages/PhotoSettingsDialog.h"
 #include "editor/pages/PowerSavingDialogs.h"
 #include "editor/pages/RemoveBgDialog.h"
 #include "editor/pages/ShareSettingsDialog.h"
-#include "editor/pages/ColorSwatch.h"
 #include "editor/shared/EditorUi.h"
 #include "tests/pages/PageTestSupport.h"
 
@@ -273,15 +273,35 @@ TEST(SettingsDialogButtons, OpenTheirDialogOnACopy) {
     const auto photos = [](CPhotoboothSettings* s) { return std::make_unique<CPhotoSettingsDialog>(s); };
     const auto share = [](CPhotoboothSettings* s) { return std::make_unique<CShareSettingsDialog>(s); };
     const std::vector<Case> cases = {
-        {general, "powerSavingButton", {}, "powerSavingBatteryLevel", "42",
+        {general,
+         "powerSavingButton",
+         {},
+         "powerSavingBatteryLevel",
+         "42",
          [](const CPhotoboothSettings& s) { return s.powerSavingBatteryLevel == 42; }},
-        {general, "removeBgSettingsButton", {{"removeBgBuiltIn", "true"}}, "removeBgHaloXOffset", "7",
+        {general,
+         "removeBgSettingsButton",
+         {{"removeBgBuiltIn", "true"}},
+         "removeBgHaloXOffset",
+         "7",
          [](const CPhotoboothSettings& s) { return s.removeBgHaloXOffset == 7; }},
-        {photos, "paymentTimeoutsButton", {{"printPreview", "true"}, {"printPaymentMode", "true"}}, "paymentTimeout",
-         "300", [](const CPhotoboothSettings& s) { return s.paymentTimeout == 300; }},
-        {share, "paymentTimeoutsButton", {{"sharePaymentMode", "true"}}, "paymentCancelledTimeout", "9",
+        {photos,
+         "paymentTimeoutsButton",
+         {{"printPreview", "true"}, {"printPaymentMode", "true"}},
+         "paymentTimeout",
+         "300",
+         [](const CPhotoboothSettings& s) { return s.paymentTimeout == 300; }},
+        {share,
+         "paymentTimeoutsButton",
+         {{"sharePaymentMode", "true"}},
+         "paymentCancelledTimeout",
+         "9",
          [](const CPhotoboothSettings& s) { return s.paymentCancelledTimeout == 9; }},
-        {photos, "processedPhotoSettingsButton", {{"saveProcessedPhotos", "true"}}, "processedPhotosCanvas.h", "640",
+        {photos,
+         "processedPhotoSettingsButton",
+         {{"saveProcessedPhotos", "true"}},
+         "processedPhotosCanvas.h",
+         "640",
          [](const CPhotoboothSettings& s) { return s.processedPhotosCanvas.h == 640; }},
     };
     for (const Case& c : cases) {

@@ -82,9 +82,11 @@ TEST(SharePage, EnableRules) {
 }
 
 TEST(SharePage, SimpleModeShowsOnlyThePhotoRowsButtons) {
-    const QStringList perMedium = {"slideshowEmailButton", "slideshowTextButton", "gifEmailButton", "gifTextButton",
-                                   "mp4EmailButton",       "mp4TextButton",       "videoEmailButton", "videoTextButton",
-                                   "showSlideshowFirstInSharingScreen", "shareSlideshowPreferGif", "shareGifPreferGif"};
+    const QStringList perMedium = {
+        "slideshowEmailButton",    "slideshowTextButton", "gifEmailButton",
+        "gifTextButton",           "mp4EmailButton",      "mp4TextButton",
+        "videoEmailButton",        "videoTextButton",     "showSlideshowFirstInSharingScreen",
+        "shareSlideshowPreferGif", "shareGifPreferGif"};
     CPhotoboothSettings working;
     working.advancedSharingSettings = false;
     CShareSettingsDialog page(&working);
@@ -441,8 +443,9 @@ TEST_F(SharingFile, LoadButtonShowsWhyAFileIsRefused) {
     page.OnLoad();
     chosen = tmp.filePath("other.xml");
     page.OnLoad();
-    EXPECT_EQ(boxes.texts(), QStringList({"ERROR: settings file is not a valid XML file",
-                                          "Error reading sharing settings: XML file is not a photo booth settings file"}));
+    EXPECT_EQ(boxes.texts(),
+              QStringList({"ERROR: settings file is not a valid XML file",
+                           "Error reading sharing settings: XML file is not a photo booth settings file"}));
     for (const MessageRequest& r : boxes.shown()) EXPECT_EQ(r.caption, "Tamsel Didav Event Editor");
 }
 

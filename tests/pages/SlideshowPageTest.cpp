@@ -49,8 +49,10 @@ TEST(SlideshowPage, EnableRules) {
     using P = std::vector<std::pair<const char*, const char*>>;
     const P none = {{"slideshowCreateGif", "false"}, {"slideshowCreateMp4", "false"}};
     const P gif = {{"slideshowCreateGif", "true"}, {"slideshowCreateMp4", "false"}, {"slideshowSharpenPhotos", "true"}};
-    const P mp4 = {{"slideshowCreateGif", "false"}, {"slideshowCreateMp4", "true"}, {"slideshowSharpenPhotos", "false"}};
-    const P custom = {{"slideshowCreateGif", "true"}, {"slideshowCreateMp4", "true"}, {"slideshowCustomLayout.enable", "true"}};
+    const P mp4 = {
+        {"slideshowCreateGif", "false"}, {"slideshowCreateMp4", "true"}, {"slideshowSharpenPhotos", "false"}};
+    const P custom = {
+        {"slideshowCreateGif", "true"}, {"slideshowCreateMp4", "true"}, {"slideshowCustomLayout.enable", "true"}};
     expectRules<CSlideshowGifSettingsDialog>({
         {none, "slideshowPlaybackInterval", false},
         {none, "slideshowOverlaysPerPhoto", false},
@@ -78,13 +80,19 @@ TEST(SlideshowPage, EnableRules) {
 
 // The custom layout shows only the output boxes, and always comes with the MP4 movie.
 TEST(SlideshowPage, CustomLayoutHidesTheGifControlsAndTicksMp4) {
-    const QStringList hiddenWithCustom = {
-        "slideshowMp4MinDuration",   "editLayoutButton",  "slideshowPlaybackInterval",
-        "slideshowOverlaysPerPhoto", "slideshowBoomerang", "slideshowSharpenPhotos",
-        "slideshowSharpenUnsharpMaskRadius", "slideshowSharpenUnsharpMaskIntensity", "slideshowLoops",
-        "slideshowOverlayBlendMode"};
-    const QStringList alwaysShown = {"slideshowCreateGif", "slideshowCreateMp4", "slideshowGifOutputFolder",
-                                     "slideshowMp4OutputFolder", "slideshowCustomLayout.enable", "customSettingsButton"};
+    const QStringList hiddenWithCustom = {"slideshowMp4MinDuration",
+                                          "editLayoutButton",
+                                          "slideshowPlaybackInterval",
+                                          "slideshowOverlaysPerPhoto",
+                                          "slideshowBoomerang",
+                                          "slideshowSharpenPhotos",
+                                          "slideshowSharpenUnsharpMaskRadius",
+                                          "slideshowSharpenUnsharpMaskIntensity",
+                                          "slideshowLoops",
+                                          "slideshowOverlayBlendMode"};
+    const QStringList alwaysShown = {"slideshowCreateGif",           "slideshowCreateMp4",
+                                     "slideshowGifOutputFolder",     "slideshowMp4OutputFolder",
+                                     "slideshowCustomLayout.enable", "customSettingsButton"};
     CPhotoboothSettings working;
     working.slideshowCreateGif = true;
     working.slideshowCreateMp4 = false;
@@ -106,7 +114,8 @@ TEST(SlideshowPage, CustomLayoutHidesTheGifControlsAndTicksMp4) {
     page.table().get<QCheckBox>("slideshowCreateMp4")->setChecked(false);
     custom->click();  // cleared: MP4 ticked again, the hidden controls back
     EXPECT_TRUE(page.table().get<QCheckBox>("slideshowCreateMp4")->isChecked());
-    for (const QString& name : hiddenWithCustom) EXPECT_FALSE(page.table().control(name)->isHidden()) << qPrintable(name);
+    for (const QString& name : hiddenWithCustom)
+        EXPECT_FALSE(page.table().control(name)->isHidden()) << qPrintable(name);
     EXPECT_TRUE(page.deactivate());
     EXPECT_FALSE(working.slideshowCustomLayout.enable);
     EXPECT_TRUE(working.slideshowCreateMp4);

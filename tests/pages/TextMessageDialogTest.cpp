@@ -15,7 +15,7 @@ struct OkOutcome {
 
 // Opens the dialog with title and text, presses OK once with the given answers queued.
 OkOutcome pressOk(const QString& title, const QString& text, std::vector<MbAnswer> answers = {},
-            const char* width = nullptr) {
+                  const char* width = nullptr) {
     ScriptedMessageBoxes boxes;
     for (MbAnswer a : answers) boxes.answer(a);
     CTextMsgSettingsDialog dlg;

@@ -40,9 +40,9 @@ QString names(const CVideoEditList& list) {
 }
 
 TEST(VideoEditList, FormatSeconds) {
-    const std::pair<double, const char*> cases[] = {{0, "0"},         {0.25, "0.25"}, {12.3456, "12.346"}, {1.5, "1.5"},
-                                                    {2, "2"},         {10, "10"},     {100, "100"},        {-0.5, "-0.5"},
-                                                    {0.0004, "0"},    {7.1005, "7.101"}};
+    const std::pair<double, const char*> cases[] = {
+        {0, "0"},   {0.25, "0.25"}, {12.3456, "12.346"}, {1.5, "1.5"},  {2, "2"},
+        {10, "10"}, {100, "100"},   {-0.5, "-0.5"},      {0.0004, "0"}, {7.1005, "7.101"}};
     for (const auto& [seconds, text] : cases) EXPECT_EQ(FormatSeconds(seconds), text) << seconds;
 }
 
@@ -50,7 +50,8 @@ TEST(VideoEditList, RowTextsAndSummary) {
     CVideoEditListItem backwards = clip(10, 4, 1, 3);
     EXPECT_EQ(ClipRowTexts(backwards), QStringList({"10", "4", "1", "3", "3"}));
     backwards.startXform = true;
-    backwards.startXformX = 10, backwards.startXformY = -20, backwards.startXformSX = -1, backwards.startXformRotation = 15;
+    backwards.startXformX = 10, backwards.startXformY = -20, backwards.startXformSX = -1,
+    backwards.startXformRotation = 15;
     backwards.endXformSY = 0.5;  // no end transform: not shown
     EXPECT_EQ(ClipRowTexts(backwards)[0], "10, Pos:10,-20; Scale:-1,1, Rot:15");
     EXPECT_EQ(ClipRowTexts(backwards)[1], "4");
@@ -59,7 +60,8 @@ TEST(VideoEditList, RowTextsAndSummary) {
 
     EXPECT_EQ(VideoEditSummary({clip(0, 4), clip(10, 4, 1, 3)}, 12),
               "Duration of captured video: 12 secs\nDuration of edited video: 7.0 secs (approx)");
-    EXPECT_EQ(VideoEditSummary({}, 3), "Duration of captured video: 3 secs\nDuration of edited video: 0.0 secs (approx)");
+    EXPECT_EQ(VideoEditSummary({}, 3),
+              "Duration of captured video: 3 secs\nDuration of edited video: 0.0 secs (approx)");
     EXPECT_EQ(VideoEditSummary({clip(0, 4), clip(0, 1, 0, 0), clip(0, 2)}, 12),
               "Duration of captured video: 12 secs\nDuration of edited video: ERROR");
 }
@@ -75,12 +77,12 @@ TEST(VideoEditList, MovesExchangeTwoClips) {
         int moved;
     };
     const Case cases[] = {
-        {"ABCD", 3, ClipMove::ToTop, "DBCA", 0},    {"ABCD", 0, ClipMove::ToBottom, "DBCA", 3},
-        {"ABCD", 2, ClipMove::Up, "ACBD", 1},       {"ABCD", 1, ClipMove::Down, "ACBD", 2},
-        {"ABCD", 0, ClipMove::ToTop, "ABCD", -1},   {"ABCD", 0, ClipMove::Up, "ABCD", -1},
-        {"ABCD", 3, ClipMove::Down, "ABCD", -1},    {"ABCD", 3, ClipMove::ToBottom, "ABCD", -1},
-        {"ABCD", -1, ClipMove::Up, "ABCD", -1},     {"ABCD", 4, ClipMove::ToTop, "ABCD", -1},
-        {"AB", 1, ClipMove::ToTop, "BA", 0},        {"A", 0, ClipMove::Down, "A", -1},
+        {"ABCD", 3, ClipMove::ToTop, "DBCA", 0},  {"ABCD", 0, ClipMove::ToBottom, "DBCA", 3},
+        {"ABCD", 2, ClipMove::Up, "ACBD", 1},     {"ABCD", 1, ClipMove::Down, "ACBD", 2},
+        {"ABCD", 0, ClipMove::ToTop, "ABCD", -1}, {"ABCD", 0, ClipMove::Up, "ABCD", -1},
+        {"ABCD", 3, ClipMove::Down, "ABCD", -1},  {"ABCD", 3, ClipMove::ToBottom, "ABCD", -1},
+        {"ABCD", -1, ClipMove::Up, "ABCD", -1},   {"ABCD", 4, ClipMove::ToTop, "ABCD", -1},
+        {"AB", 1, ClipMove::ToTop, "BA", 0},      {"A", 0, ClipMove::Down, "A", -1},
     };
     for (const Case& c : cases) {
         CVideoEditList list = clips(c.before);
@@ -253,8 +255,9 @@ TEST_F(EditListDialog, OkAsksAboutEachClipWithProblems) {
     ASSERT_EQ(boxes.shown().size(), 2u);
     EXPECT_EQ(boxes.shown()[0].text,
               "Error with item 2:\nstart speed must be at least 0.1\n\nDo you want to accept these settings?");
-    EXPECT_EQ(boxes.shown()[1].text,
-              "Error with item 3:\nstart time is more than video duration: 12\n\nDo you want to accept these settings?");
+    EXPECT_EQ(
+        boxes.shown()[1].text,
+        "Error with item 3:\nstart time is more than video duration: 12\n\nDo you want to accept these settings?");
     EXPECT_EQ(boxes.shown()[1].buttons, MbButtons::YesNo);
     EXPECT_EQ(boxes.shown()[1].icon, MbIcon::Question);
     EXPECT_EQ(boxes.shown()[1].caption, "Tamsel Didav Event Editor");
@@ -437,8 +440,9 @@ TEST_F(EditListFile, FilesWithoutAListOrRefusedChangeNothing) {
         EXPECT_EQ(differingKeys(s, before), QStringList()) << c.content;
     }
     // Other elements in the list are skipped; a list without a duration keeps the duration.
-    writeFile(tmp.filePath("in.xml"), "<tamsel_didav><video_settings><videoEditList><clip startTime=\"2\"/><note/>"
-                                      "<Clip startTime=\"3\"/></videoEditList></video_settings></tamsel_didav>");
+    writeFile(tmp.filePath("in.xml"),
+              "<tamsel_didav><video_settings><videoEditList><clip startTime=\"2\"/><note/>"
+              "<Clip startTime=\"3\"/></videoEditList></video_settings></tamsel_didav>");
     CPhotoboothSettings s;
     s.videoDuration = 9;
     EXPECT_EQ(ImportVideoEditList(tmp.filePath("in.xml"), s), "");

@@ -92,8 +92,8 @@ TEST(VideosPage, FrameRates) {
         int storedBack;
     };
     const Case cases[] = {
-        {30, "30 fps", -1, 30},   {60, "60 fps", -1, 60},   {240, "240 fps", -1, 240},
-        {25, "", -1, 25},         {50, "", 2, 120},         {120, "120 fps", 0, 30},
+        {30, "30 fps", -1, 30}, {60, "60 fps", -1, 60}, {240, "240 fps", -1, 240},
+        {25, "", -1, 25},       {50, "", 2, 120},       {120, "120 fps", 0, 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -115,20 +115,43 @@ TEST(VideosPage, FrameRates) {
 
 TEST(VideosPage, EnableRules) {
     const P off = plain({{"videoEnable", "false"}});
-    const P on = plain({{"videoEnable", "true"}, {"videoCaptureAudio", "true"}, {"videoAudioGuestbook", "false"},
-                        {"customVideoEditList", "false"}, {"videoPresetEffect", "thirds"}});
-    const P guest = plain({{"videoEnable", "true"}, {"videoCaptureAudio", "true"}, {"videoAudioGuestbook", "true"},
-                           {"videoPresetEffect", "thirds"}, {"customVideoEditList", "true"}});
+    const P on = plain({{"videoEnable", "true"},
+                        {"videoCaptureAudio", "true"},
+                        {"videoAudioGuestbook", "false"},
+                        {"customVideoEditList", "false"},
+                        {"videoPresetEffect", "thirds"}});
+    const P guest = plain({{"videoEnable", "true"},
+                           {"videoCaptureAudio", "true"},
+                           {"videoAudioGuestbook", "true"},
+                           {"videoPresetEffect", "thirds"},
+                           {"customVideoEditList", "true"}});
     const P edit = plain({{"videoEnable", "true"}, {"customVideoEditList", "true"}});
     const P slow = plain({{"videoEnable", "true"}, {"videoPlaybackSpeed", "1.5"}, {"videoCaptureAudio", "true"}});
     std::vector<RuleCase> cases;
-    for (const char* c : {"videoOutputFolder", "hideEvfInVideoReadyScreen", "spinnerAutoStart",
-                          "hideEvfDuringVideoCountdownAndCapture", "videoImageStabilization", "videoCountdownText",
-                          "videoCountdownInSecs", "videoDuration", "videoDisplayConfirmation",
-                          "videoPlaybackTimeoutInSecs", "videoAcceptAfterConfirmationTimeout", "videoFrameRate",
-                          "customVideoEditList", "videoOverlaySuffix", "videoBoomerang", "videoLoops",
-                          "videoPlaybackSpeed", "videoResizeToFit", "videoSize.w", "videoPresetEffect",
-                          "videoCaptureAudio", "videoAudioGuestbook", "effectsButton", "editListButton"})
+    for (const char* c : {"videoOutputFolder",
+                          "hideEvfInVideoReadyScreen",
+                          "spinnerAutoStart",
+                          "hideEvfDuringVideoCountdownAndCapture",
+                          "videoImageStabilization",
+                          "videoCountdownText",
+                          "videoCountdownInSecs",
+                          "videoDuration",
+                          "videoDisplayConfirmation",
+                          "videoPlaybackTimeoutInSecs",
+                          "videoAcceptAfterConfirmationTimeout",
+                          "videoFrameRate",
+                          "customVideoEditList",
+                          "videoOverlaySuffix",
+                          "videoBoomerang",
+                          "videoLoops",
+                          "videoPlaybackSpeed",
+                          "videoResizeToFit",
+                          "videoSize.w",
+                          "videoPresetEffect",
+                          "videoCaptureAudio",
+                          "videoAudioGuestbook",
+                          "effectsButton",
+                          "editListButton"})
         cases.push_back({off, c, false});
     cases.push_back({off, "videoEnable", true});
     cases.push_back({off, "saveOriginalVideo", true});
@@ -162,14 +185,21 @@ TEST(VideosPage, NoteSaysWhyAudioIsOff) {
     };
     const Case cases[] = {
         {plain({{"videoEnable", "true"}}), ""},
-        {plain({{"videoEnable", "true"}, {"videoPlaybackSpeed", "1.5"}, {"videoBoomerang", "true"}, {"videoLoops", "3"}}),
+        {plain(
+             {{"videoEnable", "true"}, {"videoPlaybackSpeed", "1.5"}, {"videoBoomerang", "true"}, {"videoLoops", "3"}}),
          "Note: audio capture is disabled if the playback speed is not set to 1 or boomerang is selected or the number "
          "of loops is more than 1."},
         {plain({{"videoEnable", "true"}, {"videoFrameRate", "60"}}),
          "Note: audio capture is disabled if the frame rate is more than 30fps."},
-        {plain({{"videoEnable", "true"}, {"customVideoEditList", "true"}, {"videoPlaybackSpeed", "2"}, {"videoLoops", "4"}}),
+        {plain({{"videoEnable", "true"},
+                {"customVideoEditList", "true"},
+                {"videoPlaybackSpeed", "2"},
+                {"videoLoops", "4"}}),
          "Note: audio capture is disabled if custom edit list is selected."},
-        {plain({{"videoEnable", "true"}, {"videoCaptureAudio", "true"}, {"videoAudioGuestbook", "true"}, {"videoLoops", "4"}}),
+        {plain({{"videoEnable", "true"},
+                {"videoCaptureAudio", "true"},
+                {"videoAudioGuestbook", "true"},
+                {"videoLoops", "4"}}),
          "Audio guestbook mode: video postprocessing is disabled"},
         {plain({{"videoEnable", "false"}, {"videoAudioGuestbook", "true"}, {"videoLoops", "4"}}),
          "Note: audio capture is disabled if the number of loops is more than 1."},
@@ -200,8 +230,9 @@ TEST(VideosPage, LabelsFollowTheSizeAndFrameRateLists) {
     auto* loops = page.table().get<QLineEdit>("videoLoops");
     loops->setText("2");
     emit loops->editingFinished();
-    EXPECT_EQ(page.table().get<QLabel>("videoNote")->text(),
-              "Note: audio capture is disabled if the number of loops is more than 1 or the frame rate is more than 30fps.");
+    EXPECT_EQ(
+        page.table().get<QLabel>("videoNote")->text(),
+        "Note: audio capture is disabled if the number of loops is more than 1 or the frame rate is more than 30fps.");
 }
 
 class VideoAssets : public ::testing::Test {
@@ -224,8 +255,9 @@ TEST_F(VideoAssets, ListsTheFilesFoundFirstOfEachPair) {
     for (const char* f : {"video_intro.mp4", "video_intro.mov", "video_outro.mov", "video_overlay.png",
                           "video_background.mov", "video_background.mp4", "other.mp4"})
         touch(f);
-    EXPECT_EQ(VideoAssetsText(settings), "Additional files applied to video: video_intro.mp4, video_outro.mov, "
-                                         "video_overlay.png, video_background.mov");
+    EXPECT_EQ(VideoAssetsText(settings),
+              "Additional files applied to video: video_intro.mp4, video_outro.mov, "
+              "video_overlay.png, video_background.mov");
     settings.videoEnable = false;
     EXPECT_EQ(VideoAssetsText(settings), "");
 }
@@ -296,13 +328,16 @@ TEST(VideoEffects, OkStoresThePlacement) {
     struct Case {
         const char* choice;
         const char* seconds;
-        double start;        // stored start (the old one, 0.25, is kept for "time from start")
+        double start;  // stored start (the old one, 0.25, is kept for "time from start")
         double startInSecs;
     };
     const Case cases[] = {
-        {"start of video", "3", 0, -1},         {"1/3 video duration", "3", 1.0 / 3, -1},
-        {"1/2 video duration", "3", 0.5, -1},   {"2/3 video duration", "3", 2.0 / 3, -1},
-        {"end of video", "3", 1, -1},           {"time from start (secs):", "3", 0.25, 3},
+        {"start of video", "3", 0, -1},
+        {"1/3 video duration", "3", 1.0 / 3, -1},
+        {"1/2 video duration", "3", 0.5, -1},
+        {"2/3 video duration", "3", 2.0 / 3, -1},
+        {"end of video", "3", 1, -1},
+        {"time from start (secs):", "3", 0.25, 3},
         {"time from start (secs):", "-2", 0.25, 0},
     };
     for (const Case& c : cases) {

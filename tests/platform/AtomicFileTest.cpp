@@ -3,11 +3,11 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -36,17 +36,13 @@ TEST(AtomicWrite, TemporaryNamesHaveOneForm) {
         bool temp;
     };
     const Case cases[] = {
-        {".100.reg.a1B2c3.tamsel-tmp", true},
-        {".settings.xml.ZZZZZZ.tamsel-tmp", true},
-        {".x.000000.tamsel-tmp", true},
-        {"100.reg.a1B2c3", false},                  // another program's form
-        {".100.reg.a1B2c.tamsel-tmp", false},       // five characters
-        {".100.reg.a1B2c!.tamsel-tmp", false},
-        {".100.reg-a1B2c3.tamsel-tmp", false},
-        {"100.reg.a1B2c3.tamsel-tmp", false},       // no leading dot
-        {"..a1B2c3.tamsel-tmp", false},             // no name
-        {".notes.tamsel-tmp", false},
-        {".100.reg.a1B2c3.tamsel-tmp.jpg", false},
+        {".100.reg.a1B2c3.tamsel-tmp", true},  {".settings.xml.ZZZZZZ.tamsel-tmp", true},
+        {".x.000000.tamsel-tmp", true},        {"100.reg.a1B2c3", false},  // another program's form
+        {".100.reg.a1B2c.tamsel-tmp", false},                              // five characters
+        {".100.reg.a1B2c!.tamsel-tmp", false}, {".100.reg-a1B2c3.tamsel-tmp", false},
+        {"100.reg.a1B2c3.tamsel-tmp", false},  // no leading dot
+        {"..a1B2c3.tamsel-tmp", false},        // no name
+        {".notes.tamsel-tmp", false},          {".100.reg.a1B2c3.tamsel-tmp.jpg", false},
     };
     for (const Case& c : cases) EXPECT_EQ(isAtomicWriteTempName(c.name), c.temp) << c.name;
 }
@@ -57,8 +53,7 @@ TEST(AtomicWrite, TemporaryNamesHaveOneForm) {
 TEST(AtomicWrite, StaleTemporaryFilesAreRemovedByTheNextSave) {
     QTemporaryDir dir;
     const QString folder = dir.path();
-    const QStringList kept = {".events.xml.Qw3rTy.tamsel-tmp", "events.xml.Ab12Cd", ".notes.tamsel-tmp",
-                              "events.xml"};
+    const QStringList kept = {".events.xml.Qw3rTy.tamsel-tmp", "events.xml.Ab12Cd", ".notes.tamsel-tmp", "events.xml"};
     for (const QString& name : kept + QStringList{".100.reg.Ab12Cd.tamsel-tmp", ".settings.xml.zz99ZZ.tamsel-tmp"})
         ASSERT_TRUE(test::writeFile(folder + "/" + name, "old copy"));
     // The first one's writer is still at work.

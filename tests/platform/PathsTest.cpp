@@ -1,18 +1,18 @@
-#include "platform/Codepage.h"
 #include "common/ui/MessageBox.h"
+#include "platform/Codepage.h"
 #include "platform/Descriptors.h"
 #include "platform/Paths.h"
 
 #include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <unistd.h>
+#include <cerrno>
 
 using namespace tamsel;
 
@@ -63,9 +63,8 @@ TEST(Paths, DescriptorsAndRealPathsBelowAFolder) {
         const char* root;
         bool below;
     } cases[] = {
-        {"/a/b/c", "/a/b", true},   {"/a/bc", "/a/b", false}, {"/a/b", "/a/b", false},
-        {"/a", "/a/b", false},      {"/x", "/", true},        {"/", "/", false},
-        {"/a/b/c", "", false},
+        {"/a/b/c", "/a/b", true}, {"/a/bc", "/a/b", false}, {"/a/b", "/a/b", false}, {"/a", "/a/b", false},
+        {"/x", "/", true},        {"/", "/", false},        {"/a/b/c", "", false},
     };
     for (const Case& c : cases) EXPECT_EQ(realPathBelow(c.real, c.root), c.below) << c.real << " in " << c.root;
 

@@ -1,8 +1,8 @@
 // The settings table: what each member type is stored as, and the rules values are read by.
 #include "platform/RegSettings.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QFile>
 
 using namespace tamsel;
 
@@ -48,8 +48,7 @@ const RegSettingsTable<Sample>& table() {
             {"PairA, PairB", RegSettingAccessor<Sample>{[](const RegKey& key, Sample& s) {
                                                             const auto a = key.dword(QStringLiteral("PairA"));
                                                             const auto b = key.dword(QStringLiteral("PairB"));
-                                                            if (a && b)
-                                                                s.pair[0] = int(*a), s.pair[1] = int(*b);
+                                                            if (a && b) s.pair[0] = int(*a), s.pair[1] = int(*b);
                                                         },
                                                         [](const Sample& s, RegValueMap& values) {
                                                             values[QStringLiteral("PairA")] =
@@ -172,8 +171,7 @@ RegValue cutShort(RegType type, const QByteArray& bytes) {
 }
 
 TEST(RegSettingsTable, TextRules) {
-    const RegSettingsTable<Sample> expanding{{{"text", &Sample::text}},
-                                             {.longest = 4, .expandStrings = true}};
+    const RegSettingsTable<Sample> expanding{{{"text", &Sample::text}}, {.longest = 4, .expandStrings = true}};
     const RegSettingsTable<Sample> whole{{{"text", &Sample::text}},
                                          {.longest = 4, .expandStrings = true, .wholeOnly = true}};
     const RegSettingsTable<Sample> trimmed{{{"text", &Sample::text, kReadOnlyTrimmedText}}, kAnyLengthTexts};
@@ -192,8 +190,7 @@ TEST(RegSettingsTable, TextRules) {
         {"blank", RegValue::fromString(" \n "), " \n ", " \n ", " \n ", "mine"},
         {"expandable", RegValue::fromExpandString("%x%"), "mine", "%x%", "%x%", "%x%"},
         {"odd length", cutShort(RegType::String, QByteArray("A\0B", 3)), "A", "A", "mine", "A"},
-        {"no zero character", cutShort(RegType::ExpandString, QByteArray("A\0B\0", 4)), "mine", "AB", "mine",
-         "AB"},
+        {"no zero character", cutShort(RegType::ExpandString, QByteArray("A\0B\0", 4)), "mine", "AB", "mine", "AB"},
         {"a DWORD", RegValue::fromDword(1), "mine", "mine", "mine", "mine"},
     };
     for (const auto& c : cases) {

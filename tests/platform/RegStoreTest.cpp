@@ -2,9 +2,9 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QFileInfo>
-#include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
@@ -116,8 +116,13 @@ TEST(RegStore, ParserReadsRegeditExportsWithContinuationsAndCrLf) {
         const char* bytes;  // nullptr: the value is dropped
         int size;
     } lists[] = {
-        {"00,ff, 1a ,,7", "\x00\xff\x1a\x07", 4}, {"", "", 0}, {"001", "\x01", 1},
-        {"100", nullptr, 0},  {"zz", nullptr, 0},  {"1 2", nullptr, 0}, {" ,", nullptr, 0},
+        {"00,ff, 1a ,,7", "\x00\xff\x1a\x07", 4},
+        {"", "", 0},
+        {"001", "\x01", 1},
+        {"100", nullptr, 0},
+        {"zz", nullptr, 0},
+        {"1 2", nullptr, 0},
+        {" ,", nullptr, 0},
     };
     for (const auto& c : lists) {
         RegValueMap one;
@@ -210,7 +215,12 @@ TEST(RegStore, UnpairedSurrogatesReadAsReplacementCharacters) {
         std::u16string text;
     };
     const Case cases[] = {
-        {"lone high in a name", true, u"\"a\xD800" u"b\"=\"v\"", u"a\xFFFD" u"b", u"v"},
+        {"lone high in a name", true,
+         u"\"a\xD800"
+         u"b\"=\"v\"",
+         u"a\xFFFD"
+         u"b",
+         u"v"},
         {"lone low in a name", true, u"\"\xDE42\"=\"v\"", u"\xFFFD", u"v"},
         {"reversed pair in a name", true, u"\"\xDC00\xD800\"=\"v\"", u"\xFFFD\xFFFD", u"v"},
         {"lone low in a value", true, u"\"s\"=\"x\xDE42y\"", u"s", u"x\xFFFDy"},
@@ -221,12 +231,12 @@ TEST(RegStore, UnpairedSurrogatesReadAsReplacementCharacters) {
         {"hex string: lone low", false, u"\"s\"=hex(1):42,de,00,00", u"s", u"\xFFFD"},
         {"hex string: high before its zero", false, u"\"s\"=hex(1):41,00,3d,d8,00,00", u"s", u"A\xFFFD"},
         {"hex string: high ending the data", false, u"\"s\"=hex(2):41,00,3d,d8", u"s", u"A\xFFFD"},
-        {"hex multi-string: reversed pair", false, u"\"s\"=hex(7):00,de,3d,d8,00,00,00,00", u"s",
-         u"\xFFFD\xFFFD"},
+        {"hex multi-string: reversed pair", false, u"\"s\"=hex(7):00,de,3d,d8,00,00,00,00", u"s", u"\xFFFD\xFFFD"},
     };
     for (const Case& c : cases) {
-        const QString text = QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
-                                            "[HKEY_CURRENT_USER\\SOFTWARE\\TamselSystems\\S]\r\n") +
+        const QString text = QStringLiteral(
+                                 "Windows Registry Editor Version 5.00\r\n\r\n"
+                                 "[HKEY_CURRENT_USER\\SOFTWARE\\TamselSystems\\S]\r\n") +
                              QString::fromStdU16String(c.line) + QStringLiteral("\r\n");
         QByteArray file;
         if (c.utf16File) {

@@ -4,12 +4,12 @@
 #include "common/ui/TerminationSignals.h"
 #include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
 #include <QTimer>
 #include <csignal>
-#include <gtest/gtest.h>
 
 using namespace tamsel;
 

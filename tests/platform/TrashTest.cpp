@@ -2,12 +2,12 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,8 +27,10 @@ void makeEvent(const QString& folder) {
 void expectEvent(const QString& folder) {
     EXPECT_EQ(test::readFile(folder + "/event_info.xml"), QByteArray("<event/>"));
     EXPECT_EQ(test::readFile(folder + "/portrait/settings.xml"), QByteArray("<tamsel_didav/>"));
-    EXPECT_EQ(QFileInfo(folder + "/settings-link.xml").symLinkTarget(), QFileInfo(folder + "/portrait/settings.xml").absoluteFilePath());
-    EXPECT_EQ(QFileInfo(folder + "/portrait/settings.xml").permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup);
+    EXPECT_EQ(QFileInfo(folder + "/settings-link.xml").symLinkTarget(),
+              QFileInfo(folder + "/portrait/settings.xml").absoluteFilePath());
+    EXPECT_EQ(QFileInfo(folder + "/portrait/settings.xml").permissions() & 0x0777,
+              QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup);
 }
 
 // The .trashinfo of an entry in a trash: its original path (as written) and deletion date.
@@ -70,7 +72,8 @@ TEST(Trash, HomeTrashIsMadeAndNamesTheOriginalPath) {
     EXPECT_EQ(QUrl::fromPercentEncoding(info.value("Path").toUtf8()), events + "/Party night");
     EXPECT_TRUE(info.value("Path").contains("%20"));
     EXPECT_TRUE(QDateTime::fromString(info.value("DeletionDate"), "yyyy-MM-ddTHH:mm:ss").isValid());
-    EXPECT_EQ(QFileInfo(home).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    EXPECT_EQ(QFileInfo(home).permissions() & 0x0777,
+              QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
 
     ASSERT_TRUE(moveToTrash(events + "/Other/Party night", TrashPlaces{home, {}}, &trashed));
     EXPECT_EQ(trashed, home + "/files/Party night.2");

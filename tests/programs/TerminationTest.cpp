@@ -6,12 +6,12 @@
 #include "tests/programs/ProgramHome.h"
 #include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -36,15 +36,19 @@ struct Program {
     const char* name;
     const char* path;
     QStringList arguments;
-    const char* settingsFile;   // under the settings store
-    const char* writtenValue;   // a value the close writes
-    const char* shutdownLine;   // on standard error, when the program logs there
+    const char* settingsFile;  // under the settings store
+    const char* writtenValue;  // a value the close writes
+    const char* shutdownLine;  // on standard error, when the program logs there
 };
 
 TEST(ProgramTerminationTest, SignalsCloseAsTheWindowDoes) {
     const Program programs[] = {
-        {"TamselCam", TAMSEL_CAM_PROGRAM, {"--simulate-camera"}, "TamselDidavForiPadTamselCam/100.reg",
-         "\"screenshotRefreshInterval\"", ": Shutdown\n"},
+        {"TamselCam",
+         TAMSEL_CAM_PROGRAM,
+         {"--simulate-camera"},
+         "TamselDidavForiPadTamselCam/100.reg",
+         "\"screenshotRefreshInterval\"",
+         ": Shutdown\n"},
         {"TamselHub", TAMSEL_HUB_PROGRAM, {}, "TamselHub/100.reg", "\"Col0Width\"", nullptr},
         {"TamselEditor", TAMSEL_EDITOR_PROGRAM, {}, "TamselEditor/100.reg", "\"SyncPort\"", nullptr},
     };

@@ -9,22 +9,22 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <xcb/xcb.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRect>
 #include <QTemporaryDir>
-#include <csignal>
-#include <cstring>
-#include <cstdlib>
 #include <algorithm>
-#include <gtest/gtest.h>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
-#include <poll.h>
 #include <string>
-#include <xcb/xcb.h>
 
 namespace {
 
@@ -119,9 +119,9 @@ public:
 
     // What the window manager shows of one program's window.
     struct Shown {
-        QRect client;           // the program's own window, in root coordinates
-        int frameTop = 0;       // the frame's height above it (the title bar)
-        bool framed = false;    // the window manager reparented it into a frame
+        QRect client;             // the program's own window, in root coordinates
+        int frameTop = 0;         // the frame's height above it (the title bar)
+        bool framed = false;      // the window manager reparented it into a frame
         bool staysOnTop = false;  // _NET_WM_STATE_ABOVE
     };
 
@@ -129,10 +129,12 @@ public:
     std::optional<Shown> shownWindowOf(qint64 pid) {
         for (const xcb_window_t w : items(root_, "_NET_CLIENT_LIST")) {
             if (items(w, "_NET_WM_PID") != QList<quint32>{quint32(pid)}) continue;
-            const auto attributes = reply(xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr));
+            const auto attributes =
+                reply(xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr));
             if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
             const auto geometry = reply(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr));
-            const auto at = reply(xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, w, root_, 0, 0), nullptr));
+            const auto at =
+                reply(xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, w, root_, 0, 0), nullptr));
             const auto tree = reply(xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr));
             if (!geometry || !at || !tree) continue;
             Shown s;
@@ -149,7 +151,8 @@ private:
     xcb_atom_t atom(const char* name) {
         xcb_atom_t& a = atoms_[name];
         if (a == XCB_NONE) {
-            const auto r = reply(xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(strlen(name)), name), nullptr));
+            const auto r =
+                reply(xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(strlen(name)), name), nullptr));
             if (r) a = r->atom;
         }
         return a;

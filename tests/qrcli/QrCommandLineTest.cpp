@@ -2,9 +2,9 @@
 // shared cipher, digest, URL encoding and QR renderer.
 #include "common/Cipher.h"
 #include "common/UrlEncoding.h"
+#include "editor/model/XmlHelpers.h"
 #include "editor/qrcli/QrCliSupport.h"
 #include "editor/qrcli/QrCommandLine.h"
-#include "editor/model/XmlHelpers.h"
 #include "editor/sync/QRCodeRenderer.h"
 
 #include <QDir>
@@ -74,7 +74,7 @@ TEST(QrCommandLineOptions, ValuesFlagsAndSkippedArguments) {
                           "-qr_path", "-QR_PATH", "x", "-qr_logo_path"});
     EXPECT_TRUE(o.autoRun);
     EXPECT_EQ(o.vendorId, "V1");
-    EXPECT_EQ(o.expiry, 123);            // atoi reading
+    EXPECT_EQ(o.expiry, 123);             // atoi reading
     EXPECT_EQ(o.syncMethod, "-qr_path");  // a value may start with "-"
     EXPECT_EQ(o.path, "");                // names compare with case; "-QR_PATH" and "x" skipped
     EXPECT_EQ(o.logoPath, "");            // option at the end: empty value
@@ -97,7 +97,8 @@ TEST(QrCommandLineAdmin, MembersInTheirOrderAndConditions) {
          R"({"post":"http://h/p","post_pw":"pp"})"},
         {{"-qr_sync_method", "POST", "-qr_post_password", "pp"}, "{}"},
         {{"-qr_sync_method", "Dropbox"}, R"({"dropbox":""})"},
-        {{"-qr_sync_method", "dropbox", "-qr_dropbox_prefix", "/ev", "-qr_sync_url", "ignored"}, R"({"dropbox":"/ev"})"},
+        {{"-qr_sync_method", "dropbox", "-qr_dropbox_prefix", "/ev", "-qr_sync_url", "ignored"},
+         R"({"dropbox":"/ev"})"},
         {{"-qr_sync_url", "http://s"}, R"({"sync":"http://s"})"},
         {{"-qr_sync_method", "ftp", "-qr_sync_url", "http://s"}, R"({"sync":"http://s"})"},
         {{"-qr_auto_run", "-qr_vendor_id", "V", "-qr_expiry", "1700000000"},
@@ -135,8 +136,8 @@ TEST(QrCommandLineSecure, DigestPlaceholderAndDefaultExpiry) {
     EXPECT_EQ(query.queryItemValue(QStringLiteral("auth")), Sha1Hex(json + QStringLiteral("<user_keyentry>")));
     EXPECT_EQ(text.rfind("https://b?auth=", 0), 0u);
 
-    o = parse({"-qr_cmd", "go", "-qr_vendor_id", "V", "-qr_auto_email", "a@b.c", "-qr_expiry", "42", "-qr_password",
-               "pw"});
+    o = parse(
+        {"-qr_cmd", "go", "-qr_vendor_id", "V", "-qr_auto_email", "a@b.c", "-qr_expiry", "42", "-qr_password", "pw"});
     EXPECT_EQ(BuildSecureQrJson(o, now), R"({"c1":"go","id":"V","autoemail":"a@b.c","expiry":42})");
     EXPECT_NE(BuildSecureQrText(o, now).find("auth=" + Sha1Hex(q(BuildSecureQrJson(o, now)) + "pw").toStdString()),
               std::string::npos);
@@ -146,8 +147,13 @@ TEST(QrCommandLineSecure, DigestPlaceholderAndDefaultExpiry) {
 }
 
 TEST(QrCliSupport, AgreesWithTheSharedHelpers) {
-    const char* texts[] = {"", "abc", "{\"user\":\"x\"}", "gr\xC3\xBC\xC3\x9F \xE2\x82\xAC 5 + 3/4 ~_-.",
-                           "\xF0\x9F\x98\x80 emoji", "\xE4\xB8\xAD\xE6\x96\x87", "a b/c,d&=?+%"};
+    const char* texts[] = {"",
+                           "abc",
+                           "{\"user\":\"x\"}",
+                           "gr\xC3\xBC\xC3\x9F \xE2\x82\xAC 5 + 3/4 ~_-.",
+                           "\xF0\x9F\x98\x80 emoji",
+                           "\xE4\xB8\xAD\xE6\x96\x87",
+                           "a b/c,d&=?+%"};
     // Texts over one cipher block (64 bytes) and over one digest block (55 bytes).
     const std::string longText = std::string(55, 'a') + std::string(200, 'Z') + "\xC3\xA9";
     std::vector<std::string> all(std::begin(texts), std::end(texts));

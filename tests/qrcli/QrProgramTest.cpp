@@ -75,9 +75,10 @@ TEST_F(QrProgram, SecureCodeExpiresInADayAndHashesThePlaceholder) {
     const QString png = path(QStringLiteral("my codes/secure code.png"));
     QDir().mkpath(QFileInfo(png).absolutePath());
     const qint64 before = QDateTime::currentSecsSinceEpoch();
-    const ProcessRun r = runEditor({QStringLiteral("-qr_cmd"), QStringLiteral("switchToStillsAndStart"),
-                             QStringLiteral("-qr_vendor_id"), QStringLiteral("V9"), QStringLiteral("-qr_base_url"),
-                             QStringLiteral("https://s.example/x"), QStringLiteral("-qr_path"), png});
+    const ProcessRun r =
+        runEditor({QStringLiteral("-qr_cmd"), QStringLiteral("switchToStillsAndStart"), QStringLiteral("-qr_vendor_id"),
+                   QStringLiteral("V9"), QStringLiteral("-qr_base_url"), QStringLiteral("https://s.example/x"),
+                   QStringLiteral("-qr_path"), png});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     EXPECT_TRUE(r.out.isEmpty());
     const QString text = tamsel::test::decodeQrWithZbar(png);
@@ -123,7 +124,7 @@ TEST_F(QrProgram, LogoIsStretchedOverTheCodeAndAMissingLogoIsLeftOut) {
     ASSERT_TRUE(logo.save(logoPath));
     const QString png = path(QStringLiteral("with logo.png"));
     ProcessRun r = runEditor({QStringLiteral("-qr_sync_url"), QStringLiteral("http://10.0.0.2:8080"),
-                       QStringLiteral("-qr_logo_path"), logoPath, QStringLiteral("-qr_path"), png});
+                              QStringLiteral("-qr_logo_path"), logoPath, QStringLiteral("-qr_path"), png});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     const QImage img(png);
     ASSERT_EQ(img.size(), QSize(500, 500));
@@ -132,8 +133,8 @@ TEST_F(QrProgram, LogoIsStretchedOverTheCodeAndAMissingLogoIsLeftOut) {
     EXPECT_FALSE(tamsel::test::decodeQrWithZbar(png).isEmpty());
 
     const QString plain = path(QStringLiteral("no logo.png"));
-    r = runEditor({QStringLiteral("-qr_logo_path"), path(QStringLiteral("missing.png")), QStringLiteral("-qr_path"),
-                   plain});
+    r = runEditor(
+        {QStringLiteral("-qr_logo_path"), path(QStringLiteral("missing.png")), QStringLiteral("-qr_path"), plain});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(r.err.contains("logo was left out")) << r.err.constData();

@@ -4,8 +4,8 @@
 // programs of the UI libraries start from TestMain.cpp instead.
 #include "tests/support/TestSupport.h"
 
-#include <QGuiApplication>
 #include <gtest/gtest.h>
+#include <QGuiApplication>
 
 int main(int argc, char** argv) {
     tamsel::test::isolateUserFolders();

@@ -3,8 +3,8 @@
 // folders in a temporary home. The test programs of core libraries start from CoreTestMain.cpp.
 #include "tests/support/TestSupport.h"
 
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 int main(int argc, char** argv) {
     tamsel::test::isolateUserFolders();

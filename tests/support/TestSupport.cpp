@@ -1,11 +1,11 @@
 #include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -1,9 +1,9 @@
 #include "tests/support/WidgetTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QHeaderView>
-#include <gtest/gtest.h>
 
 namespace tamsel::test {
 

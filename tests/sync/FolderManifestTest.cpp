@@ -47,7 +47,8 @@ TEST(FileMd5Hex, KnownDigests) {
 }
 
 TEST(ManifestFolder, FolderOfAPath) {
-    EXPECT_EQ(ManifestFolderOf(QStringLiteral("/e/MyEvent/portrait/settings.xml")), QStringLiteral("/e/MyEvent/portrait"));
+    EXPECT_EQ(ManifestFolderOf(QStringLiteral("/e/MyEvent/portrait/settings.xml")),
+              QStringLiteral("/e/MyEvent/portrait"));
     EXPECT_EQ(ManifestFolderOf(QStringLiteral("/e/MyEvent/portrait/")), QStringLiteral("/e/MyEvent/portrait"));
     EXPECT_EQ(ManifestFolderOf(QStringLiteral("C:\\Events\\MyEvent\\portrait\\settings.xml")),
               QStringLiteral("C:/Events/MyEvent/portrait"));
@@ -83,11 +84,12 @@ TEST_F(ManifestTest, WrittenDocument) {
     EXPECT_STREQ(m.last_attribute().name(), "time");
     std::vector<std::string> rows;
     for (pugi::xml_node f : m.children("file"))
-        rows.push_back(std::string(f.text().get()) + "|" + f.attribute("src").value() + "|" + f.attribute("md5").value() +
-                       "|" + f.first_attribute().name());
-    EXPECT_EQ(rows, (std::vector<std::string>{"A.jpg|A.jpg|900150983cd24fb0d6963f7d28e17f72|src",
-                                              "b.png|b.png|" + FileMd5Hex(file(QStringLiteral("b.png"))).toStdString() + "|src",
-                                              "Settings.XML|Settings.XML|d41d8cd98f00b204e9800998ecf8427e|src"}));
+        rows.push_back(std::string(f.text().get()) + "|" + f.attribute("src").value() + "|" +
+                       f.attribute("md5").value() + "|" + f.first_attribute().name());
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        "A.jpg|A.jpg|900150983cd24fb0d6963f7d28e17f72|src",
+                        "b.png|b.png|" + FileMd5Hex(file(QStringLiteral("b.png"))).toStdString() + "|src",
+                        "Settings.XML|Settings.XML|d41d8cd98f00b204e9800998ecf8427e|src"}));
     // A path written with "\" names the same folder.
     QString windowsStyle = settings;
     windowsStyle.replace('/', '\\');

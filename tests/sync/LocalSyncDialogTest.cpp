@@ -56,7 +56,8 @@ TEST(LocalSyncDialog, EntriesSelectionAndQrText) {
         {-1, 0, QStringLiteral("all events to the iPad."), QStringLiteral("{\"sync\":\"http://10.99.0.1:8080\"}")},
         {0, 1, QStringLiteral("the \"Wedding\" event to the iPad."),
          QStringLiteral("{\"sync\":\"http://10.99.0.1:8080\",\"event\":0}")},
-        {2, 3, QStringLiteral("the \"Fair\" event to the iPad."), QStringLiteral("{\"sync\":\"http://10.99.0.1:8080\",\"event\":2}")},
+        {2, 3, QStringLiteral("the \"Fair\" event to the iPad."),
+         QStringLiteral("{\"sync\":\"http://10.99.0.1:8080\",\"event\":2}")},
         {3, 0, QStringLiteral("all events to the iPad."), QStringLiteral("{\"sync\":\"http://10.99.0.1:8080\"}")},
     };
     for (const Case& c : cases) {
@@ -71,7 +72,8 @@ TEST(LocalSyncDialog, EntriesSelectionAndQrText) {
         EXPECT_EQ(d.eventCombo->itemText(2), QStringLiteral("Gala: Evening show"));
         EXPECT_EQ(d.selectedEntry(), c.entry);
         EXPECT_EQ(d.instructionLabel->text(),
-                  QStringLiteral("Connect your iPad to the same network as this computer and scan the QR code below to sync ") +
+                  QStringLiteral(
+                      "Connect your iPad to the same network as this computer and scan the QR code below to sync ") +
                       c.instructionEnd);
         EXPECT_EQ(decryptedJson(d.BuildSyncQRText()), c.json);
     }

@@ -86,7 +86,8 @@ TEST(ManifestDialog, CancelDuringTheFirstOfThreeFolders) {
     EXPECT_TRUE(d.isVisible());
     go = true;
     ASSERT_TRUE(waitUntil([&] { return finished(d); }));
-    EXPECT_EQ(items(d.list()), (QStringList{dir.path() + QStringLiteral("/p1"), QStringLiteral("Finished creating manifest files")}));
+    EXPECT_EQ(items(d.list()),
+              (QStringList{dir.path() + QStringLiteral("/p1"), QStringLiteral("Finished creating manifest files")}));
     EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/p1/manifest.xml")));
     EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/p2/manifest.xml")));
     EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/p3/manifest.xml")));

@@ -216,7 +216,8 @@ TEST(AdminQRPayload, MembersAndConditions) {
              s.expiryEnabled = true;
              s.expiryTime = 1700000000;
          }),
-         QStringLiteral("{\"user\":\"u\",\"pw\":\"%1\",\"sync\":\"x\\\"y\",\"id\":\"V\",\"autorun\":1,\"expiry\":1700000000}")
+         QStringLiteral(
+             "{\"user\":\"u\",\"pw\":\"%1\",\"sync\":\"x\\\"y\",\"id\":\"V\",\"autorun\":1,\"expiry\":1700000000}")
              .arg(pwHex)},
     };
     for (const Case& c : cases) EXPECT_EQ(BuildAdminQRJson(c.s), c.json) << c.name;
@@ -275,7 +276,8 @@ TEST(SecureQRPayload, MembersAndDigest) {
 TEST(LocalSyncQRPayload, AddressPortAndEvent) {
     EXPECT_EQ(LocalSyncAddress(QStringLiteral("192.168.1.20"), 80), QStringLiteral("http://192.168.1.20"));
     EXPECT_EQ(LocalSyncAddress(QStringLiteral("192.168.1.20"), 8080), QStringLiteral("http://192.168.1.20:8080"));
-    EXPECT_EQ(BuildLocalSyncQRJson(QStringLiteral("10.0.0.2"), 80, -1), QStringLiteral("{\"sync\":\"http://10.0.0.2\"}"));
+    EXPECT_EQ(BuildLocalSyncQRJson(QStringLiteral("10.0.0.2"), 80, -1),
+              QStringLiteral("{\"sync\":\"http://10.0.0.2\"}"));
     EXPECT_EQ(BuildLocalSyncQRJson(QStringLiteral("10.0.0.2"), 8080, 2),
               QStringLiteral("{\"sync\":\"http://10.0.0.2:8080\",\"event\":2}"));
     const QString text = BuildLocalSyncQRText(QStringLiteral("10.0.0.2"), 8080, 2);

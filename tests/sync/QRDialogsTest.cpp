@@ -66,7 +66,8 @@ TEST(AdminQRDialog, OpensWithTheMembersAndFollowsTheControls) {
     EXPECT_TRUE(d.postPasswordLabel->isVisibleTo(&d));
     d.postPasswordEdit->setText(QStringLiteral("pp"));
     EXPECT_EQ(DecryptString(d.BuildQRCodeURL().mid(d.settings.baseUrl.size() + 3)),
-              QStringLiteral("{\"user\":\"user\",\"pw\":\"%1\",\"post\":\"https://sync.example.test/\",\"post_pw\":\"pp\",\"id\":\"V1\"}")
+              QStringLiteral("{\"user\":\"user\",\"pw\":\"%1\",\"post\":\"https://sync.example.test/"
+                             "\",\"post_pw\":\"pp\",\"id\":\"V1\"}")
                   .arg([] {
                       QString h = EncryptString(QStringLiteral("pw"));
                       std::reverse(h.begin(), h.end());
@@ -236,7 +237,8 @@ TEST(SecureQRDialog, PayloadFollowsTheControlsAndUpdate) {
     d.chooseSavePath = [&] { return dir.filePath(QStringLiteral("secure")); };
     d.saveButton->click();
     ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("QR code saved as:\n") + dir.filePath(QStringLiteral("secure.png")));
+    EXPECT_EQ(boxes.shown()[0].text,
+              QStringLiteral("QR code saved as:\n") + dir.filePath(QStringLiteral("secure.png")));
     d.accept();
     EXPECT_EQ(d.settings.autoEmail, QStringLiteral("a@b.test"));
     EXPECT_TRUE(d.settings.command1.isEmpty());

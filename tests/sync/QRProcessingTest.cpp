@@ -17,8 +17,9 @@ CQRRegexEntry rule(const QString& regex, const QString& value, int type = qrp_qr
 }  // namespace
 
 TEST(QRProcessing, TypeNamesAndDescriptions) {
-    const QStringList names = {"qr1", "qr2", "qr3", "qr4", "qr5", "qr6", "qr7", "qr8", "qr9", "qr10", "es1", "es2", "es3",
-                               "es4", "es5", "email", "autoemail", "cc", "text", "autotext", "c1", "c2", "c3", "c4", "c5"};
+    const QStringList names = {"qr1",  "qr2",      "qr3", "qr4", "qr5", "qr6", "qr7",   "qr8",       "qr9",
+                               "qr10", "es1",      "es2", "es3", "es4", "es5", "email", "autoemail", "cc",
+                               "text", "autotext", "c1",  "c2",  "c3",  "c4",  "c5"};
     for (int t = 0; t < qrp_count; ++t) {
         EXPECT_EQ(QRProcessingTypeName(t), names[t]);
         EXPECT_EQ(QRProcessingTypeFromName(names[t]), t);
@@ -52,17 +53,19 @@ TEST(QRProcessing, Apply) {
         {rule("x(.*)", "{0}:{1}", qrp_c1 + 1), "xy z", "c2=xy%20z%3Ay%20z"},
         {rule("b", "v"), "abc", ""},  // a full match is needed
         {rule("", "v"), "", ""},
-        {rule("(", "v"), "(", ""},     // does not compile
+        {rule("(", "v"), "(", ""},  // does not compile
         {rule("(.*)", "{1}", qrp_cc), "caf\u00e9", "cc=caf%C3%A9"},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.e.Apply(c.text), c.result) << c.e.regex.toStdString() << " on " << c.text.toStdString();
+    for (const Case& c : cases)
+        EXPECT_EQ(c.e.Apply(c.text), c.result) << c.e.regex.toStdString() << " on " << c.text.toStdString();
 }
 
 // The engine recurses per character; texts up to the bound must not exhaust the stack, whatever
 // the pattern's groups (a plain 8 MB stack overflowed with these on long texts).
 TEST(QRProcessing, LongTextsUpToTheBoundDoNotExhaustTheStack) {
     const QString text(16384, QChar('a'));
-    for (const QString& pattern : {QStringLiteral("(a|b)*"), QStringLiteral("(.)*"), QStringLiteral("((a|b)|(c|d))*")}) {
+    for (const QString& pattern :
+         {QStringLiteral("(a|b)*"), QStringLiteral("(.)*"), QStringLiteral("((a|b)|(c|d))*")}) {
         EXPECT_EQ(rule(pattern, "x").Apply(text), "qr1=x") << pattern.toStdString();
         EXPECT_TRUE(TestQRRegexEntry(rule(pattern, "x"), text).endsWith("\n\nResult: qr1=x")) << pattern.toStdString();
     }
@@ -81,7 +84,8 @@ TEST(QRProcessing, PatternsAreBoundedInLength) {
     EXPECT_EQ(e.ValidateRegex(tooLong), QStringLiteral("Regular expression is longer than 4096 characters"));
     EXPECT_EQ(e.regex, deep);
     EXPECT_EQ(rule(tooLong, "x").Apply(tooLong), "");
-    EXPECT_TRUE(TestQRRegexEntry(rule(tooLong, "x"), "a").endsWith("\n\nRegular expression is longer than 4096 characters"));
+    EXPECT_TRUE(
+        TestQRRegexEntry(rule(tooLong, "x"), "a").endsWith("\n\nRegular expression is longer than 4096 characters"));
     EXPECT_EQ(rule(QString(4096, QChar('a')), "x").Apply(QString(4096, QChar('a'))), "qr1=x");
 }
 
@@ -128,15 +132,16 @@ TEST(QRProcessing, JsonRoundTripAndRefusals) {
               QStringLiteral("{\"tamsel photobooth QR processing settings\":{\"version\":\"1.0\",\"enable\":false,"
                              "\"entries\":[{\"regex\":\"a\",\"value\":\"b\"}]}}"));
 
-    ReadQRProcessingSettings(back, QStringLiteral(
-        "{\"tamsel photobooth QR processing settings\":{\"enable\":true,\"entries\":["
-        "{\"type\":\"QR1\",\"regex\":\"a\"},{\"type\":\"qr2\",\"regex\":\"\"},{\"type\":\"qr3\"},"
-        "{\"regex\":\"a\"},{\"type\":\"es2\",\"regex\":\"b\"},7]}}"));
+    ReadQRProcessingSettings(
+        back, QStringLiteral("{\"tamsel photobooth QR processing settings\":{\"enable\":true,\"entries\":["
+                             "{\"type\":\"QR1\",\"regex\":\"a\"},{\"type\":\"qr2\",\"regex\":\"\"},{\"type\":\"qr3\"},"
+                             "{\"regex\":\"a\"},{\"type\":\"es2\",\"regex\":\"b\"},7]}}"));
     EXPECT_TRUE(back.enable);
     ASSERT_EQ(back.entries.size(), 1);
     EXPECT_EQ(back.entries[0], rule("b", "", qrp_es1 + 1));
 
-    for (const char* text : {"", "not json", "[]", "{\"other\":{}}", "{\"tamsel photobooth QR processing settings\":{}}"}) {
+    for (const char* text :
+         {"", "not json", "[]", "{\"other\":{}}", "{\"tamsel photobooth QR processing settings\":{}}"}) {
         back.enable = true;
         back.entries = {CQRRegexEntry()};
         ReadQRProcessingSettings(back, QString::fromLatin1(text));

@@ -23,9 +23,9 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <sys/stat.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tamsel;
@@ -87,8 +87,9 @@ CurlResult curlGet(int port, const QString& path, const QStringList& extra = {})
     QTemporaryDir dir;
     const QString bodyFile = dir.filePath(QStringLiteral("body"));
     QProcess p;
-    QStringList args = {QStringLiteral("-s"), QStringLiteral("--max-time"), QStringLiteral("10"),
-                        QStringLiteral("--http1.1"), QStringLiteral("-o"), bodyFile,
+    QStringList args = {QStringLiteral("-s"), QStringLiteral("--max-time"),
+                        QStringLiteral("10"), QStringLiteral("--http1.1"),
+                        QStringLiteral("-o"), bodyFile,
                         QStringLiteral("-w"), QStringLiteral("%{http_code}\n%{content_type}")};
     args << extra << QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path);
     p.start(QStringLiteral("curl"), args);
@@ -186,7 +187,7 @@ TEST_F(SyncServerTest, CurlRequestsTable) {
         {"/missing.xml", 404, "", {}, {}},
         {"/", 404, "", {}, {}},
         // Ways out of the events root.
-        {"/../" , 404, "", {}, {QStringLiteral("--path-as-is")}},
+        {"/../", 404, "", {}, {QStringLiteral("--path-as-is")}},
         {"/%2e%2e/etc/passwd.xml", 404, "", {}, {}},
         {"/MyEvent/%2E%2E%2F%2E%2E%2Fevents.xml", 404, "", {}, {}},
         {"/..%5C..%5Cevents.xml", 404, "", {}, {}},
@@ -283,8 +284,8 @@ TEST_F(SyncServerTest, ManyClientsAtOnce) {
     std::atomic<int> ok{0};
     for (int i = 0; i < 12; ++i)
         clients.emplace_back([&, i] {
-            const QByteArray r = rawRequest(port, i % 2 ? "GET /events.xml HTTP/1.1\r\n\r\n"
-                                                        : "GET /MyEvent/portrait/video.mp4 HTTP/1.1\r\n\r\n");
+            const QByteArray r = rawRequest(
+                port, i % 2 ? "GET /events.xml HTTP/1.1\r\n\r\n" : "GET /MyEvent/portrait/video.mp4 HTTP/1.1\r\n\r\n");
             if (r.startsWith("HTTP/1.1 200 OK") && (r.endsWith("<events/>") || r.endsWith(big.right(100)))) ++ok;
         });
     for (auto& t : clients) t.join();
@@ -337,12 +338,12 @@ TEST_F(SyncServerTest, LookupBeneathTheRootWithAndWithoutTheKernelsHelp) {
     ASSERT_EQ(::symlink("/dev/zero", r + "zero.mp4"), 0);
     struct Case {
         const char* path;
-        QByteArray body;    // served with this body, or
-        QString reason;     // refused with this debug line
+        QByteArray body;  // served with this body, or
+        QString reason;   // refused with this debug line
     };
     const std::vector<Case> cases = {
         {"/events.xml", "<events/>", {}},
-        {"/inside-link.xml", "<events/>", {}},              // an absolute link that stays inside
+        {"/inside-link.xml", "<events/>", {}},  // an absolute link that stays inside
         {"/relative-link.xml", "<events/>", {}},
         {"/abs-folder/portrait/settings.xml", "<tamsel_didav/>", {}},
         {"/CASE/background.png", "png", {}},
@@ -462,7 +463,8 @@ TEST_F(SyncServerTest, ManifestListsWhatIsServedAndNothingElse) {
 // served at once, and the slow ones still get their bytes.
 TEST_F(SyncServerTest, SlowReadersDoNotHoldUpOthers) {
     // No buffer holds the whole file, so every slow reader is still being served below.
-    ASSERT_TRUE(tamsel::test::writeHoleFile(root + QStringLiteral("large.mp4"), tamsel::test::kMoreThanSocketBuffersHold));
+    ASSERT_TRUE(
+        tamsel::test::writeHoleFile(root + QStringLiteral("large.mp4"), tamsel::test::kMoreThanSocketBuffersHold));
     const int port = startServer();
     std::vector<int> slow;
     for (int i = 0; i < 70; ++i) {
@@ -477,8 +479,8 @@ TEST_F(SyncServerTest, SlowReadersDoNotHoldUpOthers) {
     std::atomic<int> ok{0};
     for (int i = 0; i < 8; ++i)
         clients.emplace_back([&, i] {
-            const QByteArray r = rawRequest(port, i % 2 ? "GET /events.xml HTTP/1.1\r\n\r\n"
-                                                        : "GET /MyEvent/portrait/video.mp4 HTTP/1.1\r\n\r\n");
+            const QByteArray r = rawRequest(
+                port, i % 2 ? "GET /events.xml HTTP/1.1\r\n\r\n" : "GET /MyEvent/portrait/video.mp4 HTTP/1.1\r\n\r\n");
             if (r.startsWith("HTTP/1.1 200 OK") && (r.endsWith("<events/>") || r.endsWith(big.right(100)))) ++ok;
         });
     for (auto& t : clients) t.join();
@@ -534,7 +536,8 @@ TEST_F(SyncServerTest, ReplyArrivesWholeWhateverThePeerSendsAfterItsRequest) {
         SCOPED_TRACE(extra ? "bytes after the request" : "request alone");
         const int fd = connectLoopback(port);
         ASSERT_GE(fd, 0);
-        const QByteArray request = QByteArray("GET /MyEvent/portrait/video.mp4 HTTP/1.1\r\n\r\n") + (extra ? "body" : "");
+        const QByteArray request =
+            QByteArray("GET /MyEvent/portrait/video.mp4 HTTP/1.1\r\n\r\n") + (extra ? "body" : "");
         ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
         QByteArray reply;
         char buf[65536];
@@ -555,7 +558,8 @@ TEST_F(SyncServerTest, ReplyArrivesWholeWhateverThePeerSendsAfterItsRequest) {
 
 TEST_F(SyncServerTest, PeerThatGoesAwayDuringAFile) {
     // Far larger than the socket buffers can hold, so the peer leaves before the end.
-    ASSERT_TRUE(tamsel::test::writeHoleFile(root + QStringLiteral("huge.mp4"), tamsel::test::kMoreThanSocketBuffersHold));
+    ASSERT_TRUE(
+        tamsel::test::writeHoleFile(root + QStringLiteral("huge.mp4"), tamsel::test::kMoreThanSocketBuffersHold));
     const int port = startServer();
     for (int i = 0; i < 3; ++i) {
         const int fd = connectLoopback(port, 4096);
@@ -567,7 +571,7 @@ TEST_F(SyncServerTest, PeerThatGoesAwayDuringAFile) {
         ::close(fd);
     }
     EXPECT_TRUE(waitUntil([&] { return server.activeConnections() == 0; }));
-    EXPECT_EQ(server.filesServed(), 0);  // not sent completely
+    EXPECT_EQ(server.filesServed(), 0);                                   // not sent completely
     EXPECT_EQ(curlGet(port, QStringLiteral("/events.xml")).status, 200);  // still alive
     EXPECT_TRUE(waitUntil([&] { return server.filesServed() == 1; }));
 }
@@ -681,7 +685,8 @@ TEST_F(SyncServerTest, RebindFailureIsReportedAndRetried) {
 TEST_F(SyncServerTest, ShutdownWithHangingPeers) {
     const int port = startServer();
     // One peer sends nothing; another asks for a file that no buffer can hold and never reads it.
-    ASSERT_TRUE(tamsel::test::writeHoleFile(root + QStringLiteral("huge.mp4"), tamsel::test::kMoreThanSocketBuffersHold));
+    ASSERT_TRUE(
+        tamsel::test::writeHoleFile(root + QStringLiteral("huge.mp4"), tamsel::test::kMoreThanSocketBuffersHold));
     const int idle = connectLoopback(port);
     const int stalled = connectLoopback(port, 4096);
     ::send(stalled, "GET /huge.mp4 HTTP/1.1\r\n\r\n", 26, MSG_NOSIGNAL);
@@ -733,26 +738,26 @@ TEST(EditorInstances, CountsLiveEditorWindowsWithAnEventsFile) {
 TEST(SyncRequestPath, Parsing) {
     struct Case {
         QByteArray request;
-        const char* path;   // nullptr: refused
+        const char* path;  // nullptr: refused
         const char* error;
     };
     const std::vector<Case> cases = {
         {"GET /events.xml HTTP/1.1\r\n\r\n", "/events.xml", ""},
-        {"\xEF\xBB\xBFGET /a.xml HTTP/1.1\r\n", "/a.xml", ""},              // byte order mark dropped
-        {"GET /a%20b/c+d.jpg HTTP/1.1\r\n", "/a b/c+d.jpg", ""},             // "+" stays "+"
-        {"GET /x*y%2A.jpg HTTP/1.1\r\n", "/x+y+.jpg", ""},                  // "*" ends up as "+"
-        {"GET /caf%C3%A9.jpg HTTP/1.1\r\n", "/caf\xC3\xA9.jpg", ""},         // UTF-8 escapes
-        {"GET /%zz.jpg HTTP/1.1\r\n", "/%zz.jpg", ""},                      // not an escape
-        {"GET /events.xml\r\n", "/events.xml\r", ""},                       // no blank: CR stays
-        {"GET  /x.xml HTTP/1.1\n", " /x.xml HTTP/1.1", ""},                 // a blank at 0 does not cut
-        {"GET /x.xml HTTP/1.1", nullptr, "Not found #1"},                   // no line feed
+        {"\xEF\xBB\xBFGET /a.xml HTTP/1.1\r\n", "/a.xml", ""},        // byte order mark dropped
+        {"GET /a%20b/c+d.jpg HTTP/1.1\r\n", "/a b/c+d.jpg", ""},      // "+" stays "+"
+        {"GET /x*y%2A.jpg HTTP/1.1\r\n", "/x+y+.jpg", ""},            // "*" ends up as "+"
+        {"GET /caf%C3%A9.jpg HTTP/1.1\r\n", "/caf\xC3\xA9.jpg", ""},  // UTF-8 escapes
+        {"GET /%zz.jpg HTTP/1.1\r\n", "/%zz.jpg", ""},                // not an escape
+        {"GET /events.xml\r\n", "/events.xml\r", ""},                 // no blank: CR stays
+        {"GET  /x.xml HTTP/1.1\n", " /x.xml HTTP/1.1", ""},           // a blank at 0 does not cut
+        {"GET /x.xml HTTP/1.1", nullptr, "Not found #1"},             // no line feed
         {"POST /x.xml HTTP/1.1\r\n", nullptr, "Not found #1"},
         {QByteArray("GET /x.xml\0 HTTP/1.1\r\n", 23), nullptr, "Not found #1"},  // the text ends at a 0 byte
         {"GET /x%00.xml HTTP/1.1\r\n", nullptr, "Not found #3: NUL in path"},
         {"GET  HTTP/1.1\r\n", " HTTP/1.1\r", ""},
         {"GET \r\n", "\r", ""},
         {"GET \n", nullptr, "Not found #2"},
-        {"GET \xEF\xBB\xBF\n", nullptr, "Not found #2"},                   // a path of a byte-order mark only
+        {"GET \xEF\xBB\xBF\n", nullptr, "Not found #2"},  // a path of a byte-order mark only
     };
     for (const Case& c : cases) {
         QString error;
@@ -777,8 +782,9 @@ TEST(SyncRequestPath, Parsing) {
 TEST_F(SyncServerTest, HeadEndsAndTheSizeBoundOnRawRequests) {
     server.setMaxRequestBytes(64);
     const int port = startServer();
-    const QByteArray ok("HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nContent-Length: 9\r\n"
-                        "Server: Tamsel Didav Event Editor 3.7\r\nConnection: close\r\n\r\n<events/>");
+    const QByteArray ok(
+        "HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nContent-Length: 9\r\n"
+        "Server: Tamsel Didav Event Editor 3.7\r\nConnection: close\r\n\r\n<events/>");
     // A request of exactly n bytes whose head ends at its last byte.
     const auto sized = [](int n) {
         const QByteArray start = "GET /events.xml HTTP/1.1\r\nX: ";

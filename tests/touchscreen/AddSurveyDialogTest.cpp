@@ -5,13 +5,13 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/touchscreen/TouchscreenFixture.h"
 
+#include <gtest/gtest.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <gtest/gtest.h>
 
 using namespace tamsel;
 using namespace tamsel::editor;
@@ -19,9 +19,10 @@ using test::TouchscreenProfile;
 
 TEST(SurveyIds, ValidAndNormalised) {
     const std::pair<const char*, bool> valid[] = {{"likes", true}, {"a_b1", true}, {"grüße", true}, {"", false},
-                                                  {"a b", false}, {"a-b", false}, {"_a", true}};
+                                                  {"a b", false},  {"a-b", false}, {"_a", true}};
     for (const auto& [id, ok] : valid) EXPECT_EQ(IsValidSurveyId(id), ok) << id;
-    const std::pair<const char*, const char*> normal[] = {{"__a__b", "a_b"}, {"___", ""}, {"  a_ ", "a"}, {"x", "x"}, {"_a__", "a"}};
+    const std::pair<const char*, const char*> normal[] = {
+        {"__a__b", "a_b"}, {"___", ""}, {"  a_ ", "a"}, {"x", "x"}, {"_a__", "a"}};
     for (const auto& [in, out] : normal) EXPECT_EQ(NormalizeSurveyId(in), QString(out)) << in;
 }
 
@@ -37,14 +38,43 @@ TEST(SurveyIds, HelpTextFollowsTheFields) {
     };
     const Case cases[] = {
         {SurveyForm(), "Please select a survey field"},
-        {form([](SurveyForm& f) { f.addCheckbox = true; f.checkboxId = " likes "; }), "Token to access checkbox survey data: {survey2_chbox_likes}"},
-        {form([](SurveyForm& f) { f.addCheckbox = true; f.checkboxId = ""; }), "Please enter an id for the checkbox"},
-        {form([](SurveyForm& f) { f.addCheckbox = true; f.checkboxId = "a b"; }), "Checkbox id must only contain letters, numbers and underscores"},
-        {form([](SurveyForm& f) { f.addCheckbox = true; f.checkboxId = "a_"; }), "Checkbox id must not start or end with an underscore"},
-        {form([](SurveyForm& f) { f.addRadio = true; f.groupName = "_q"; }), "Radio button group name must not start or end with an underscore"},
-        {form([](SurveyForm& f) { f.addRadio = true; }), "Token to access radio button survey data: {survey2_radio_choices}"},
-        {form([](SurveyForm& f) { f.textKind = "autoemail"; f.textId = ""; }), "Token to access text survey data: {survey2_text_autoemail}"},
-        {form([](SurveyForm& f) { f.textKind = "email"; f.textId = "_x"; }), "Text entry must not start or end with an underscore"},
+        {form([](SurveyForm& f) {
+             f.addCheckbox = true;
+             f.checkboxId = " likes ";
+         }),
+         "Token to access checkbox survey data: {survey2_chbox_likes}"},
+        {form([](SurveyForm& f) {
+             f.addCheckbox = true;
+             f.checkboxId = "";
+         }),
+         "Please enter an id for the checkbox"},
+        {form([](SurveyForm& f) {
+             f.addCheckbox = true;
+             f.checkboxId = "a b";
+         }),
+         "Checkbox id must only contain letters, numbers and underscores"},
+        {form([](SurveyForm& f) {
+             f.addCheckbox = true;
+             f.checkboxId = "a_";
+         }),
+         "Checkbox id must not start or end with an underscore"},
+        {form([](SurveyForm& f) {
+             f.addRadio = true;
+             f.groupName = "_q";
+         }),
+         "Radio button group name must not start or end with an underscore"},
+        {form([](SurveyForm& f) { f.addRadio = true; }),
+         "Token to access radio button survey data: {survey2_radio_choices}"},
+        {form([](SurveyForm& f) {
+             f.textKind = "autoemail";
+             f.textId = "";
+         }),
+         "Token to access text survey data: {survey2_text_autoemail}"},
+        {form([](SurveyForm& f) {
+             f.textKind = "email";
+             f.textId = "_x";
+         }),
+         "Text entry must not start or end with an underscore"},
         {form([](SurveyForm& f) {
              f.addCheckbox = true;
              f.addRadio = true;
@@ -62,18 +92,54 @@ TEST(SurveyIds, ChecksAtOk) {
         const char* message;
     } cases[] = {
         {[](SurveyForm&) {}, "Please select a checkbox and/or prompt"},
-        {[](SurveyForm& f) { f.addCheckbox = true; f.checkboxId = "___"; }, "Please enter an id for the checkbox"},
-        {[](SurveyForm& f) { f.addCheckbox = true; f.checkboxId = "a b"; },
-         "Checkbox id must only contain letters, numbers and underscores and must start and end with a letter or number"},
-        {[](SurveyForm& f) { f.addRadio = true; f.groupName = ""; }, "Please enter a group name for the radio buttons"},
-        {[](SurveyForm& f) { f.addRadio = true; f.groupName = "_q"; }, "Radio button group name must not start or end with an underscore"},
-        {[](SurveyForm& f) { f.addRadio = true; f.groupName = "a:b"; },
-         "Radio button group name must only contain letters, numbers and underscores and must start and end with a letter or number"},
-        {[](SurveyForm& f) { f.textKind = "autoemail"; f.textId = ""; }, "Please enter an id for the text entry"},
-        {[](SurveyForm& f) { f.textKind = "normal"; f.textId = "a.b"; },
-         "Text entry id must only contain letters, numbers and underscores and must start and end with a letter or number"},
-        {[](SurveyForm& f) { f.addRadio = true; f.radioCaptions = {"One", "  ", ""}; }, "Please enter at least two radio button captions"},
-        {[](SurveyForm& f) { f.addCheckbox = true; f.checkboxId = "__a__b"; }, ""},
+        {[](SurveyForm& f) {
+             f.addCheckbox = true;
+             f.checkboxId = "___";
+         },
+         "Please enter an id for the checkbox"},
+        {[](SurveyForm& f) {
+             f.addCheckbox = true;
+             f.checkboxId = "a b";
+         },
+         "Checkbox id must only contain letters, numbers and underscores and must start and end with a letter or "
+         "number"},
+        {[](SurveyForm& f) {
+             f.addRadio = true;
+             f.groupName = "";
+         },
+         "Please enter a group name for the radio buttons"},
+        {[](SurveyForm& f) {
+             f.addRadio = true;
+             f.groupName = "_q";
+         },
+         "Radio button group name must not start or end with an underscore"},
+        {[](SurveyForm& f) {
+             f.addRadio = true;
+             f.groupName = "a:b";
+         },
+         "Radio button group name must only contain letters, numbers and underscores and must start and end with a "
+         "letter or number"},
+        {[](SurveyForm& f) {
+             f.textKind = "autoemail";
+             f.textId = "";
+         },
+         "Please enter an id for the text entry"},
+        {[](SurveyForm& f) {
+             f.textKind = "normal";
+             f.textId = "a.b";
+         },
+         "Text entry id must only contain letters, numbers and underscores and must start and end with a letter or "
+         "number"},
+        {[](SurveyForm& f) {
+             f.addRadio = true;
+             f.radioCaptions = {"One", "  ", ""};
+         },
+         "Please enter at least two radio button captions"},
+        {[](SurveyForm& f) {
+             f.addCheckbox = true;
+             f.checkboxId = "__a__b";
+         },
+         ""},
     };
     for (const Case& c : cases) {
         SurveyForm f;

@@ -4,12 +4,12 @@
 #include "editor/shared/EditorUi.h"
 #include "tests/support/QtPrinters.h"
 
+#include <gtest/gtest.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <gtest/gtest.h>
 
 using namespace tamsel;
 using namespace tamsel::editor;
@@ -26,7 +26,8 @@ QStringList listTexts(QListWidget* list) {
 
 TEST(TouchscreenItemDialogs, AddActionFilterNarrowsTheList) {
     CAddTouchscreenActionDialog dlg;
-    dlg.items = {"Reprint photos from last session (reprint)", "Stills share print (stillsSharePrint)", "Repeat last QR code (qrRepeat)"};
+    dlg.items = {"Reprint photos from last session (reprint)", "Stills share print (stillsSharePrint)",
+                 "Repeat last QR code (qrRepeat)"};
     dlg.OnInitDialog();
     EXPECT_EQ(dlg.list()->currentRow(), 0);
     dlg.filter()->setText("PRINT");
@@ -212,13 +213,10 @@ TEST(TouchscreenItemDialogs, CheckboxStates) {
         const char* expression;  // typed before OK, when not null
         const char* stateOut;
     } cases[] = {
-        {" 1 ", 0, 0, nullptr, "1"},
-        {"0", 1, 1, nullptr, "0"},
-        {"", 1, 1, nullptr, "0"},
-        {"{survey1_chkbox_a}", 2, 2, nullptr, "{survey1_chkbox_a}"},
+        {" 1 ", 0, 0, nullptr, "1"}, {"0", 1, 1, nullptr, "0"},
+        {"", 1, 1, nullptr, "0"},    {"{survey1_chkbox_a}", 2, 2, nullptr, "{survey1_chkbox_a}"},
         {"0", 1, 2, "", "0"},  // an empty expression is "not set"
-        {"0", 1, 2, " {x} ", "{x}"},
-        {"{x}", 2, 0, nullptr, "1"},
+        {"0", 1, 2, " {x} ", "{x}"}, {"{x}", 2, 0, nullptr, "1"},
     };
     for (const Case& c : cases) {
         CAddChechboxDialog dlg;

@@ -26,8 +26,9 @@ TEST(KeyboardActions, BuildsTheControlTexts) {
               R"(keyboard_email:chkbox:{"id":"news","mandatory":true,"set":"1"})");
     EXPECT_EQ(MakeRadioAction("survey2_keyboard_lowercase.png", "0", "choices", "btn1"),
               R"(survey2_keyboard:radio:{"id":"btn1","group":"choices","set":"0"})");
-    EXPECT_EQ(MakeTextInputAction("keyboard_email.png", 5.257, 0x0080FF, "email", "a\"b", 1, "^.+$", -5, true),
-              R"(keyboard_email:text:{"id":"email","value":"a\"b","fontColor":33023,"fontHeight":525,"mandatory":true,"regex":"^.+$","alignment":1,"maxChars":0})");
+    EXPECT_EQ(
+        MakeTextInputAction("keyboard_email.png", 5.257, 0x0080FF, "email", "a\"b", 1, "^.+$", -5, true),
+        R"(keyboard_email:text:{"id":"email","value":"a\"b","fontColor":33023,"fontHeight":525,"mandatory":true,"regex":"^.+$","alignment":1,"maxChars":0})");
     EXPECT_EQ(MakeKeyAction("keyboard_x.png", "a", "A"), "keyboard_x:a{|}A");
     EXPECT_EQ(MakeKeyAction("keyboard_email_lowercase.png", "", " "), "keyboard_email:{|} ");
 }
@@ -67,12 +68,11 @@ TEST(KeyboardActions, ReadsBackWhatWasBuilt) {
     EXPECT_EQ(r.group, "grüße");
     EXPECT_EQ(r.id, "b");
 
-    const struct {
-        double typed, read;
-    } heights[] = {{5.257, 5.25}, {5.1, 5.1}, {0.29, 0.29}, {12, 12}, {0, 0}};
+    const struct { double typed, read; } heights[] = {{5.257, 5.25}, {5.1, 5.1}, {0.29, 0.29}, {12, 12}, {0, 0}};
     for (const auto& h : heights) {
         TextInputControl t;
-        ASSERT_TRUE(ParseTextInputAction(MakeTextInputAction("keyboard_text.png", h.typed, 0x00C08040, "phone", "v", 2, "r", 12, false), &t));
+        ASSERT_TRUE(ParseTextInputAction(
+            MakeTextInputAction("keyboard_text.png", h.typed, 0x00C08040, "phone", "v", 2, "r", 12, false), &t));
         EXPECT_DOUBLE_EQ(t.fontHeight, h.read) << h.typed;
         EXPECT_EQ(t.fontColor, 0x00C08040u);
         EXPECT_EQ(t.id, "phone");
@@ -110,9 +110,19 @@ TEST(KeyboardActions, BrokenJsonIsUnreadableAndChangesNothing) {
 TEST(KeyboardActions, KeysSplitIntoTheirSides) {
     struct Case {
         QString lower, upper;
-    } cases[] = {{"a", "A"}, {"", "A"}, {"a", ""}, {" ", " "}, {"<delete>", "<delete>"},
-                 {"{|}", "x"}, {"x", "{|}"}, {"a{|}b", "{|}{|}"}, {":", "::"}, {"{", "|}"},
-                 {"text:", "x"}, {R"(chkbox:{"id":")", R"("})"}, {"radio:", ""}};
+    } cases[] = {{"a", "A"},
+                 {"", "A"},
+                 {"a", ""},
+                 {" ", " "},
+                 {"<delete>", "<delete>"},
+                 {"{|}", "x"},
+                 {"x", "{|}"},
+                 {"a{|}b", "{|}{|}"},
+                 {":", "::"},
+                 {"{", "|}"},
+                 {"text:", "x"},
+                 {R"(chkbox:{"id":")", R"("})"},
+                 {"radio:", ""}};
     for (const Case& c : cases) {
         const QString text = MakeKeyAction("keyboard_email_lowercase.png", c.lower, c.upper);
         KeyControl k;
@@ -144,7 +154,8 @@ TEST(KeyboardActions, DisplayTexts) {
         {"keyboard_email.png", MakeKeyAction("keyboard_email.png", "{|}", "B"), "{|}|B"},
         {"keyboard_email.png", MakeCheckboxAction("keyboard_email.png", false, "0", "news"), "chkbox id=news"},
         {"keyboard_email.png", MakeRadioAction("keyboard_email.png", "0", "g", "b2"), "radio g:b2"},
-        {"keyboard_email.png", MakeTextInputAction("keyboard_email.png", 5, 0, "email", "", 0, "", 0, true), "text id=email"},
+        {"keyboard_email.png", MakeTextInputAction("keyboard_email.png", 5, 0, "email", "", 0, "", 0, true),
+         "text id=email"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetControlDisplayText(c.screen, c.action), QString(c.shown)) << c.action.toStdString();

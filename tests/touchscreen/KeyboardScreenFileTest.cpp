@@ -67,7 +67,8 @@ TEST_F(KeyboardScreenFileTest, WritesBackByteForByte) {
     const QString path = copy("keyboard_email.xml", "keyboard_email.xml");
     const auto contents = ReadKeyboardScreenFile(path);
     ASSERT_TRUE(contents);
-    EXPECT_EQ(QString(KeyboardScreenFileBytes(path, contents->timeout, contents->areas)), QString(test::readFile(fixture("keyboard_email.xml"))));
+    EXPECT_EQ(QString(KeyboardScreenFileBytes(path, contents->timeout, contents->areas)),
+              QString(test::readFile(fixture("keyboard_email.xml"))));
 
     // A hand-made file with every oddity the reader accepts or drops.
     const QString messy = copy("keyboard_messy.xml", "keyboard_messy.xml");
@@ -93,7 +94,8 @@ TEST_F(KeyboardScreenFileTest, WriterKeepsOnlyTheScreensControls) {
     ASSERT_TRUE(WriteKeyboardScreenFile(path, 0, areas));
     const QString written = QString::fromUtf8(test::readFile(path));
     EXPECT_TRUE(written.contains(R"(type="survey3_keyboard" timeout="0")"));
-    const qsizetype chk = written.indexOf("<chkbox"), text = written.indexOf("<text_input"), keyA = written.indexOf(R"(lowercase_action="a")"),
+    const qsizetype chk = written.indexOf("<chkbox"), text = written.indexOf("<text_input"),
+                    keyA = written.indexOf(R"(lowercase_action="a")"),
                     keyText = written.indexOf(R"(lowercase_action="text:")");
     EXPECT_TRUE(chk > 0 && text > chk && keyA > text && keyText > keyA) << written.toStdString();
     EXPECT_EQ(written.count("<chkbox"), 1);  // the unreadable one is not written with empty values
@@ -107,8 +109,7 @@ TEST_F(KeyboardScreenFileTest, WriterKeepsOnlyTheScreensControls) {
     ASSERT_TRUE(back);
     EXPECT_EQ(back->timeout, 0);
     EXPECT_EQ(back->areas.size(), 4);
-    for (const int i : {0, 2, 5, 6})
-        EXPECT_TRUE(back->areas.contains(areas[i])) << areas[i].action.toStdString();
+    for (const int i : {0, 2, 5, 6}) EXPECT_TRUE(back->areas.contains(areas[i])) << areas[i].action.toStdString();
 }
 
 TEST_F(KeyboardScreenFileTest, UnreadableFilesAreSkipped) {
@@ -126,7 +127,8 @@ TEST_F(KeyboardScreenFileTest, UnreadableFilesAreSkipped) {
         EXPECT_FALSE(ReadKeyboardScreenFile(path)) << c.name;
     }
     EXPECT_FALSE(ReadKeyboardScreenFile(folder_ + "/missing.xml"));
-    ASSERT_TRUE(test::writeFile(folder_ + "/empty.xml", "<tamsel_didav><keyboard_settings timeout=\"-3\"/></tamsel_didav>"));
+    ASSERT_TRUE(
+        test::writeFile(folder_ + "/empty.xml", "<tamsel_didav><keyboard_settings timeout=\"-3\"/></tamsel_didav>"));
     const auto empty = ReadKeyboardScreenFile(folder_ + "/empty.xml");
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->timeout, -3);  // the editor's timeout store turns negatives into 30

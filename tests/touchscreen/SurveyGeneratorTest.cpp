@@ -6,9 +6,9 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/touchscreen/TouchscreenFixture.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
 
 using namespace tamsel;
 using namespace tamsel::editor;
@@ -95,7 +95,9 @@ TEST(SurveyLayout, FontFitsTheKeys) {
         QFont f("Arial");
         f.setPointSize(points + 1);
         const double width = QFontMetricsF(f, &device).size(Qt::TextSingleLine, "Cancel").width();
-        const double limit = QString(kind) == "email" ? 0.1 * 2048 : QString(kind) == "none" ? 0.1 * 2048 : 0.0875 * 2048;
+        const double limit = QString(kind) == "email"  ? 0.1 * 2048
+                             : QString(kind) == "none" ? 0.1 * 2048
+                                                       : 0.0875 * 2048;
         const double k = (0.5 - 5 * 0.005 * 2048 / 1536) / 5 * 1536;
         const double height = QFontMetricsF(f, &device).height();
         const double del = QFontMetricsF(f, &device).size(Qt::TextSingleLine, "del").width();
@@ -269,8 +271,9 @@ TEST_F(TouchscreenProfile, SurveyFilesAreWritten) {
     in.screenFolder = folder + "/";
     in.textKind = "normal";
     ASSERT_TRUE(GenerateSurvey(in));
-    for (const char* f : {"survey2_keyboard.xml", "survey2_keyboard_lowercase.png", "survey2_keyboard_lowercase_pressed.png",
-                          "survey2_keyboard_uppercase.png", "survey2_keyboard_uppercase_pressed.png"})
+    for (const char* f :
+         {"survey2_keyboard.xml", "survey2_keyboard_lowercase.png", "survey2_keyboard_lowercase_pressed.png",
+          "survey2_keyboard_uppercase.png", "survey2_keyboard_uppercase_pressed.png"})
         EXPECT_TRUE(QFile::exists(folder + "/" + f)) << f;
     EXPECT_EQ(QImage(folder + "/survey2_keyboard_uppercase.png").size(), QSize(800, 600));
 

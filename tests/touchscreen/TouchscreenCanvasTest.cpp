@@ -35,7 +35,8 @@ struct CanvasFixture {
 };
 
 bool near(const CGRect& a, const CGRect& b) {
-    return std::abs(a.x - b.x) < 1e-9 && std::abs(a.y - b.y) < 1e-9 && std::abs(a.w - b.w) < 1e-9 && std::abs(a.h - b.h) < 1e-9;
+    return std::abs(a.x - b.x) < 1e-9 && std::abs(a.y - b.y) < 1e-9 && std::abs(a.w - b.w) < 1e-9 &&
+           std::abs(a.h - b.h) < 1e-9;
 }
 
 }  // namespace
@@ -57,8 +58,7 @@ TEST(TouchscreenCanvasMaths, WindowMappingAndDisplayRect) {
         {220, {1920, 1080}, {2048, 1536}, {220, 0, 1440, 1080}},  // bounded by the height
         {220, {1220, 1080}, {2048, 1536}, {220, 0, 1000, 750}},   // by the width
         {220, {4000, 3000}, {2048, 1536}, {220, 0, 2048, 1536}},  // never enlarged
-        {220, {1920, 1080}, {1536, 2048}, {220, 0, 810, 1080}},
-        {220, {100, 100}, {2048, 1536}, {220, 0, 0, 0}},
+        {220, {1920, 1080}, {1536, 2048}, {220, 0, 810, 1080}},  {220, {100, 100}, {2048, 1536}, {220, 0, 0, 0}},
     };
     for (const Case& c : cases) EXPECT_EQ(DisplayRectFor(c.x0, c.client, c.canvas), c.display) << c.client.width();
 }
@@ -102,13 +102,13 @@ TEST(TouchscreenCanvasEditing, HitTestOrder) {
     } cases[] = {
         {CanvasFixture::at(12, 12), -1, 2},  // earlier action wins, the disallowed one is skipped
         {CanvasFixture::at(20, 20), -1, 2},
-        {CanvasFixture::at(20, 20), 3, 3},   // the selection wins
+        {CanvasFixture::at(20, 20), 3, 3},  // the selection wins
         {CanvasFixture::at(32, 32), -1, 3},
         {CanvasFixture::at(50, 55), -1, 0},  // a zero-size area holds no point
         {CanvasFixture::at(65, 65), -1, 0},  // of two special areas the first
         {CanvasFixture::at(65, 65), 5, 5},
-        {CanvasFixture::at(65, 65), 1, 0},   // a selection not on this screen does not count
-        {QPoint(50, 50), -1, -1},            // left of the display
+        {CanvasFixture::at(65, 65), 1, 0},  // a selection not on this screen does not count
+        {QPoint(50, 50), -1, -1},           // left of the display
     };
     for (const Case& c : cases) {
         f.canvas.selected = c.selected;
@@ -144,8 +144,8 @@ TEST(TouchscreenCanvasEditing, DraggingAndResizing) {
         f.canvas.MouseDown(c.press);
         EXPECT_TRUE(f.canvas.MouseMove(c.press + c.delta)) << c.what;
         f.canvas.MouseUp();
-        EXPECT_TRUE(near(f.rect(0), c.result)) << c.what << ": " << f.rect(0).x << "," << f.rect(0).y << "," << f.rect(0).w << ","
-                                               << f.rect(0).h;
+        EXPECT_TRUE(near(f.rect(0), c.result))
+            << c.what << ": " << f.rect(0).x << "," << f.rect(0).y << "," << f.rect(0).w << "," << f.rect(0).h;
         EXPECT_EQ(f.doc.areas()[0].action, "reprint");
         EXPECT_FALSE(f.canvas.MouseMove(c.press)) << c.what;  // released: no more changes
     }
@@ -258,7 +258,7 @@ TEST(TouchscreenCanvasDrawing, AreasOverTheBackground) {
     EXPECT_EQ(qRed(img.pixel(130, 25)), 0);  // the disallowed area is not drawn
     EXPECT_EQ(qRed(img.pixel(40, 110)), 0x78);
     EXPECT_EQ(img.pixel(20, 15), qRgb(0, 0, 0));  // unselected outline: black
-    EXPECT_EQ(qRed(img.pixel(120, 110)), 0);       // zero width: nothing
+    EXPECT_EQ(qRed(img.pixel(120, 110)), 0);      // zero width: nothing
 
     // Without any background, the checkerboard shows.
     f.doc.current.defaultBackground = QImage();

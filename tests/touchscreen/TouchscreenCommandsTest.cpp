@@ -6,8 +6,8 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/touchscreen/TouchscreenFixture.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QFile>
 
 using namespace tamsel;
 using namespace tamsel::editor;
@@ -43,22 +43,37 @@ TEST(TouchscreenMenu, ItemsByScreenAndSelection) {
         QStringList items;
     } cases[] = {
         {"ready.jpg", {}, -1, "", {"Add action...", "-", "Add survey screen..."}},
-        {"ready.jpg", {{CGRect(), "reprint"}}, 0, "photoshop.exe \"%1\"",
-         {"Add action...", "-", "Edit action...", "Center horizontally", "Center vertically", "-", "Delete action: reprint", "-",
-          "Unselect", "-", "Add survey screen...", "Edit in Photoshop"}},
-        {"ready.jpg", {{CGRect(), "Live view area"}}, 0, "C:/Affinity/Photo.exe",
-         {"Add action...", "-", "Edit...", "Center horizontally", "Center vertically", "Fill screen", "-", "Unselect", "-",
-          "Add survey screen...", "Edit in Affinity Photo"}},
-        {"default_background.jpg", {}, -1, "Photoshop Elements.exe",
+        {"ready.jpg",
+         {{CGRect(), "reprint"}},
+         0,
+         "photoshop.exe \"%1\"",
+         {"Add action...", "-", "Edit action...", "Center horizontally", "Center vertically", "-",
+          "Delete action: reprint", "-", "Unselect", "-", "Add survey screen...", "Edit in Photoshop"}},
+        {"ready.jpg",
+         {{CGRect(), "Live view area"}},
+         0,
+         "C:/Affinity/Photo.exe",
+         {"Add action...", "-", "Edit...", "Center horizontally", "Center vertically", "Fill screen", "-", "Unselect",
+          "-", "Add survey screen...", "Edit in Affinity Photo"}},
+        {"default_background.jpg",
+         {},
+         -1,
+         "Photoshop Elements.exe",
          {"Replace default background screen...", "-", "Add survey screen...", "Edit in Photoshop Elements"}},
         {"taking.jpg", {}, -1, "", {"-", "Add survey screen..."}},  // no action belongs here
-        {"keyboard_email_lowercase.png", {}, -1, "",
-         {"Add key action...", "Add text input...", "Add checkbox input...", "Add radio button...", "-", "Edit timeout...", "-",
-          "Add survey screen..."}},
-        {"keyboard_email_lowercase.png", {{CGRect(), key}, {CGRect(), box}}, 1, "",
-         {"Add key action...", "Add text input...", "Add checkbox input...", "Add radio button...", "-", "Edit checkbox...",
-          "Center horizontally", "Center vertically", "-", "Delete checkbox", "-", "Unselect", "-", "Edit timeout...", "-",
-          "Add survey screen..."}},
+        {"keyboard_email_lowercase.png",
+         {},
+         -1,
+         "",
+         {"Add key action...", "Add text input...", "Add checkbox input...", "Add radio button...", "-",
+          "Edit timeout...", "-", "Add survey screen..."}},
+        {"keyboard_email_lowercase.png",
+         {{CGRect(), key}, {CGRect(), box}},
+         1,
+         "",
+         {"Add key action...", "Add text input...", "Add checkbox input...", "Add radio button...", "-",
+          "Edit checkbox...", "Center horizontally", "Center vertically", "-", "Delete checkbox", "-", "Unselect", "-",
+          "Edit timeout...", "-", "Add survey screen..."}},
     };
     for (const Case& c : cases) {
         const TouchscreenDocument doc = onScreen(c.screen, c.areas);
@@ -72,9 +87,11 @@ TEST(TouchscreenMenu, ItemsByScreenAndSelection) {
 
 TEST(TouchscreenMenu, ActionChoicesAndNames) {
     const TouchscreenDocument doc = onScreen("after_session.jpg");
-    EXPECT_EQ(ActionChoices(doc), QStringList({"Run session for another 10 minutes (sessionExtra10Mins)",
-                                               "Exit photo booth mode from before/after session screens (exitFromBeforeAfterSession)",
-                                               "Exit photo booth mode from standby or ready screens or before/after session screens (exit)"}));
+    EXPECT_EQ(
+        ActionChoices(doc),
+        QStringList({"Run session for another 10 minutes (sessionExtra10Mins)",
+                     "Exit photo booth mode from before/after session screens (exitFromBeforeAfterSession)",
+                     "Exit photo booth mode from standby or ready screens or before/after session screens (exit)"}));
     EXPECT_EQ(ActionOfChoice(doc, "Run session for another 10 minutes (sessionExtra10Mins)"), "sessionExtra10Mins");
     EXPECT_EQ(ActionOfChoice(doc, "Stills share print (stillsSharePrint)"), "");  // not on this screen
     const QStringList ready = ActionChoices(onScreen("ready.jpg"));
@@ -97,10 +114,8 @@ TEST(TouchscreenMenu, PlacementSizesAndCentring) {
         bool whole;
         QPointF at;
     } cases[] = {
-        {{600, 375}, false, {50, 50}},
-        {{655, 380}, false, {55.5, 50.666666666666664}},
-        {{655, 380}, true, {55, 50}},
-        {{1099, 749}, false, {90, 90}},
+        {{600, 375}, false, {50, 50}}, {{655, 380}, false, {55.5, 50.666666666666664}},
+        {{655, 380}, true, {55, 50}},  {{1099, 749}, false, {90, 90}},
         {{50, -10}, true, {0, 0}},
     };
     for (const Case& c : cases) {
@@ -127,7 +142,8 @@ TEST(TouchscreenMenu, ImageEditorCommands) {
         const char* line;
         QStringList command;
     } cases[] = {
-        {R"("C:\Program Files\Affinity\Photo.exe" "%1")", {R"(C:\Program Files\Affinity\Photo.exe)", "/s/it's; rm -rf x.png"}},
+        {R"("C:\Program Files\Affinity\Photo.exe" "%1")",
+         {R"(C:\Program Files\Affinity\Photo.exe)", "/s/it's; rm -rf x.png"}},
         {"gimp %1 --verbose", {"gimp", "/s/it's; rm -rf x.png", "--verbose"}},
         {"gimp", {"gimp", "/s/it's; rm -rf x.png"}},
         {"", {}},
@@ -148,7 +164,10 @@ TEST_F(TouchscreenProfile, ReplacingTheDefaultBackground) {
     // A picture of the screen's size is copied byte for byte.
     image("exact.jpg", Qt::blue, QSize(200, 150));
     int asked = 0;
-    auto yes = [&](const QString&) { ++asked; return true; };
+    auto yes = [&](const QString&) {
+        ++asked;
+        return true;
+    };
     auto r = ReplaceDefaultBackground(folder + "/", QSize(200, 150), folder + "/exact.jpg", yes);
     EXPECT_TRUE(r.replaced);
     EXPECT_EQ(asked, 0);
@@ -163,7 +182,9 @@ TEST_F(TouchscreenProfile, ReplacingTheDefaultBackground) {
     });
     EXPECT_FALSE(r.replaced);
     EXPECT_TRUE(r.error.isEmpty());
-    EXPECT_EQ(question, "Image size (400 x 150) does not match iPad screen size (200 x 150)\n\nDo you want to resize and crop it to fit?");
+    EXPECT_EQ(question,
+              "Image size (400 x 150) does not match iPad screen size (200 x 150)\n\nDo you want to resize and crop it "
+              "to fit?");
     EXPECT_EQ(test::readFile(target), test::readFile(folder + "/exact.jpg"));
 
     // Agreed: scaled to cover, cut around the centre, saved as JPEG.

@@ -10,6 +10,7 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/touchscreen/TouchscreenFixture.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QUrl>
-#include <gtest/gtest.h>
 
 using namespace tamsel;
 using namespace tamsel::editor;
@@ -35,7 +35,8 @@ protected:
         image("share.jpg", Qt::darkGreen);
         image("default_background.jpg", Qt::darkGray);
         image("keyboard_email_lowercase.png", QColor(255, 255, 255, 40));
-        settings.touch_screen_settings = {{CGRect(20, 20, 10, 10), "reprint"}, {CGRect(40, 40, 10, 10), "stillsShareEmail"}};
+        settings.touch_screen_settings = {{CGRect(20, 20, 10, 10), "reprint"},
+                                          {CGRect(40, 40, 10, 10), "stillsShareEmail"}};
     }
     void TearDown() override {
         SetModalHook({});
@@ -87,14 +88,16 @@ TEST_F(TouchscreenEditor, OpensOnTheReadyScreen) {
     EXPECT_EQ(dlg->screenList()->count(), 5);
     ASSERT_TRUE(dlg->screenList()->currentItem());
     EXPECT_EQ(dlg->screenList()->currentItem()->text(), "ready_overlay.png");
-    EXPECT_EQ(dlg->screenLabel()->text(), "ready.jpg + ready_overlay.png: default ready screen displayed in photo mode");
+    EXPECT_EQ(dlg->screenLabel()->text(),
+              "ready.jpg + ready_overlay.png: default ready screen displayed in photo mode");
     EXPECT_EQ(dlg->selectionLabel()->text(), "Selected: none");
 
     // A click selects the action under it; the keys move it.
     dlg->canvasPressed(at(*dlg, 25, 25));
     dlg->canvasReleased();
     EXPECT_EQ(dlg->canvas().selected, 0);
-    EXPECT_EQ(dlg->selectionLabel()->text(), "Selected: Touchscreen action 'reprint' - Reprint photos from last session");
+    EXPECT_EQ(dlg->selectionLabel()->text(),
+              "Selected: Touchscreen action 'reprint' - Reprint photos from last session");
     QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::ShiftModifier);
     QApplication::sendEvent(dlg->screenList(), &up);
     EXPECT_DOUBLE_EQ(dlg->document().areas()[0].rect.y, 18);
@@ -169,7 +172,8 @@ TEST_F(TouchscreenEditor, KeyboardScreenControlsAndSave) {
     dlg->OnOK();
     EXPECT_NE(dlg->result(), QDialog::Accepted);
     ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].text, "WARNING: keyboard_email does not have an 'email' text input\n\nDo you want edit it?");
+    EXPECT_EQ(boxes.shown()[0].text,
+              "WARNING: keyboard_email does not have an 'email' text input\n\nDo you want edit it?");
     EXPECT_EQ(dlg->screenList()->currentItem()->text(), "keyboard_email_lowercase.png");
 
     // Add the input and a key, set the timeout, then Save.
@@ -207,7 +211,8 @@ TEST_F(TouchscreenEditor, KeyboardScreenControlsAndSave) {
     ASSERT_EQ(written->areas.size(), 2);
     EXPECT_TRUE(IsTextInputAction(written->areas[0].action));
     EXPECT_EQ(written->areas[1].action, "keyboard_email:a{|}B");
-    for (const CTouchscreenAction& a : dlg->settings().touch_screen_settings) EXPECT_FALSE(a.action.startsWith("keyboard_"));
+    for (const CTouchscreenAction& a : dlg->settings().touch_screen_settings)
+        EXPECT_FALSE(a.action.startsWith("keyboard_"));
 }
 
 TEST_F(TouchscreenEditor, SurveyScreensImageEditorAndReload) {
@@ -221,7 +226,8 @@ TEST_F(TouchscreenEditor, SurveyScreensImageEditorAndReload) {
     select(*dlg, "survey1_keyboard_lowercase.png");
     EXPECT_TRUE(dlg->document().IsKeyboardScreen());
     int controls = 0;
-    for (const CTouchscreenAction& a : dlg->document().areas()) controls += a.action.startsWith("survey1_keyboard:") ? 1 : 0;
+    for (const CTouchscreenAction& a : dlg->document().areas())
+        controls += a.action.startsWith("survey1_keyboard:") ? 1 : 0;
     EXPECT_EQ(controls, 2 + 1 + 3);  // OK and Cancel, the checkbox, three radio buttons
 
     QStringList started;
@@ -355,7 +361,8 @@ TEST_F(TouchscreenEditor, KeyboardControlsAreEditedInTheirOwnDialogs) {
     const int box = int(areas.size());
     areas.append({CGRect(5, 10, 20, 5), MakeCheckboxAction(screen, true, "1", "news")});
     areas.append({CGRect(5, 20, 20, 5), MakeRadioAction(screen, "{age} > 40", "age", "old")});
-    areas.append({CGRect(5, 30, 90, 8), MakeTextInputAction(screen, 5.25, 0x0080FF, "email", "you@", 1, "^.+$", 100, true)});
+    areas.append(
+        {CGRect(5, 30, 90, 8), MakeTextInputAction(screen, 5.25, 0x0080FF, "email", "you@", 1, "^.+$", 100, true)});
     areas.append({CGRect(5, 40, 20, 5), "keyboard_email:chkbox:broken-json"});
 
     dlg->canvas().selected = box;
@@ -422,7 +429,8 @@ TEST_F(TouchscreenEditor, KeyboardControlsAreEditedInTheirOwnDialogs) {
     dlg->OnCommand(touchcmd::AddRadioButton);
     EXPECT_EQ(areas.last(), CTouchscreenAction(CGRect(62, 71, 20, 5), MakeRadioAction(screen, "0", "size", "small")));
     EXPECT_EQ(dlg->canvas().selected, int(areas.size()) - 1);
-    EXPECT_EQ(dlg->selectionLabel()->text(), "Selected: Radio button - token to access:\n{radio_size}\nreturns id of selected button: small");
+    EXPECT_EQ(dlg->selectionLabel()->text(),
+              "Selected: Radio button - token to access:\n{radio_size}\nreturns id of selected button: small");
 }
 
 TEST_F(TouchscreenEditor, ReplacingTheDefaultBackgroundFromTheMenu) {
@@ -448,7 +456,8 @@ TEST_F(TouchscreenEditor, ReplacingTheDefaultBackgroundFromTheMenu) {
     EXPECT_EQ(lastImageFolder, pictures);
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].text,
-              "Image size (400 x 150) does not match iPad screen size (2048 x 1536)\n\nDo you want to resize and crop it to fit?");
+              "Image size (400 x 150) does not match iPad screen size (2048 x 1536)\n\nDo you want to resize and crop "
+              "it to fit?");
     EXPECT_EQ(QImage(folder + "/default_background.jpg").size(), QSize(64, 48));  // declined: unchanged
 
     boxes.clear();

@@ -5,8 +5,8 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/touchscreen/TouchscreenFixture.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QFile>
 
 using namespace tamsel;
 using namespace tamsel::editor;
@@ -18,9 +18,9 @@ TEST(TouchscreenScreens, SizeByAspectRatioAndOrientation) {
         bool landscape;
         QSize size;
     } cases[] = {
-        {0, true, {2048, 1536}}, {0, false, {1536, 2048}}, {1, true, {2388, 1668}}, {1, false, {1668, 2388}},
-        {2, true, {1920, 1080}}, {3, false, {1125, 2436}}, {4, true, {2360, 1640}}, {5, true, {2420, 1668}},
-        {6, true, {2752, 2064}}, {7, true, {1440, 900}},   {9, true, {2048, 1536}}, {9, false, {1536, 2048}},
+        {0, true, {2048, 1536}},  {0, false, {1536, 2048}}, {1, true, {2388, 1668}}, {1, false, {1668, 2388}},
+        {2, true, {1920, 1080}},  {3, false, {1125, 2436}}, {4, true, {2360, 1640}}, {5, true, {2420, 1668}},
+        {6, true, {2752, 2064}},  {7, true, {1440, 900}},   {9, true, {2048, 1536}}, {9, false, {1536, 2048}},
         {-1, true, {2048, 1536}},
     };
     for (const Case& c : cases) {
@@ -57,16 +57,17 @@ TEST(TouchscreenScreens, WhichFilesAreListed) {
 }
 
 TEST_F(TouchscreenProfile, ListsScreensAndFollowsTheFolder) {
-    for (const char* n : {"ready.jpg", "ready_overlay.png", "logo.png", ".hidden.jpg", "keyboard_email_lowercase.png",
-                          "keyboard_email_background.jpg", "survey2_keyboard_background.png", "share.jpg", "Gallery.jpg"})
+    for (const char* n :
+         {"ready.jpg", "ready_overlay.png", "logo.png", ".hidden.jpg", "keyboard_email_lowercase.png",
+          "keyboard_email_background.jpg", "survey2_keyboard_background.png", "share.jpg", "Gallery.jpg"})
         image(n);
     file("thumbs.db", "x");
     QDir().mkpath(folder + "/sub.jpg");
     TouchscreenDocument doc(settings);
     EXPECT_EQ(doc.screenFolder, folder + "/");
     doc.LoadScreens();
-    EXPECT_EQ(doc.screens, QStringList({"Gallery.jpg", "keyboard_email_lowercase.png", "ready.jpg", "ready_overlay.png", "share.jpg",
-                                        "survey2_keyboard_background.png"}));
+    EXPECT_EQ(doc.screens, QStringList({"Gallery.jpg", "keyboard_email_lowercase.png", "ready.jpg", "ready_overlay.png",
+                                        "share.jpg", "survey2_keyboard_background.png"}));
     // Two neighbours deleted, one added: the rescan follows.
     QFile::remove(folder + "/ready.jpg");
     QFile::remove(folder + "/ready_overlay.png");
@@ -119,8 +120,9 @@ TEST_F(TouchscreenProfile, SelectingAScreenLoadsItsBackground) {
     doc.SelectScreen("keyboard_email_lowercase.png", true);
     EXPECT_EQ(doc.current.backgroundName, "default_background.jpg");
     EXPECT_TRUE(doc.IsKeyboardScreen());
-    EXPECT_EQ(doc.ScreenLabel(),
-              "default_background.jpg + keyboard_email_lowercase.png: keyboard for entering email address. Timeout: 30 secs");
+    EXPECT_EQ(
+        doc.ScreenLabel(),
+        "default_background.jpg + keyboard_email_lowercase.png: keyboard for entering email address. Timeout: 30 secs");
 
     doc.SelectScreen("aibg_overlay.png", true);
     EXPECT_EQ(doc.current.backgroundName, "");
@@ -204,7 +206,8 @@ TEST_F(TouchscreenProfile, OpeningAddsSpecialAreasAndKeyboardControls) {
     EXPECT_TRUE(areas[1].action.startsWith("keyboard_email:chkbox:"));
     EXPECT_EQ(areas[8].action, "Photo preview area");
     EXPECT_EQ(areas[11].action, "Stills share QR code");
-    const auto live = std::find_if(areas.begin(), areas.end(), [](const CTouchscreenAction& a) { return a.action == "Live view area"; });
+    const auto live = std::find_if(areas.begin(), areas.end(),
+                                   [](const CTouchscreenAction& a) { return a.action == "Live view area"; });
     ASSERT_NE(live, areas.end());
     EXPECT_EQ(live->rect, CGRect(10, 10, 80, 60));
     EXPECT_EQ(doc.GetScreenTimeout("keyboard_email"), 45);
@@ -222,16 +225,20 @@ TEST_F(TouchscreenProfile, SaveWarnsOfMissingEmailAndPhoneInputs) {
         image(n);
     TouchscreenDocument doc(settings);
     doc.Open();
-    doc.areas().append({CGRect(5, 5, 90, 8), MakeTextInputAction("keyboard_email_lowercase.png", 5, 0, "Email", "", 1, "", 0, true)});
+    doc.areas().append(
+        {CGRect(5, 5, 90, 8), MakeTextInputAction("keyboard_email_lowercase.png", 5, 0, "Email", "", 1, "", 0, true)});
     auto missing = doc.MissingKeyboardInputs();
     ASSERT_EQ(missing.size(), 2);
     EXPECT_EQ(missing[0].screenName, "keyboard_email");
-    EXPECT_EQ(missing[0].message, "WARNING: keyboard_email does not have an 'email' text input\n\nDo you want edit it?");
+    EXPECT_EQ(missing[0].message,
+              "WARNING: keyboard_email does not have an 'email' text input\n\nDo you want edit it?");
     EXPECT_EQ(missing[1].message, "WARNING: keyboard_text does not have an 'phone' text input\n\nDo you want edit it?");
     EXPECT_EQ(doc.FirstScreenOf("keyboard_email"), "keyboard_email_lowercase.png");
 
-    doc.areas().append({CGRect(5, 5, 90, 8), MakeTextInputAction("keyboard_email_lowercase.png", 5, 0, "email", "", 1, "", 0, true)});
-    doc.areas().append({CGRect(5, 5, 90, 8), MakeTextInputAction("keyboard_text_lowercase.png", 5, 0, "phone", "", 1, "", 0, true)});
+    doc.areas().append(
+        {CGRect(5, 5, 90, 8), MakeTextInputAction("keyboard_email_lowercase.png", 5, 0, "email", "", 1, "", 0, true)});
+    doc.areas().append(
+        {CGRect(5, 5, 90, 8), MakeTextInputAction("keyboard_text_lowercase.png", 5, 0, "phone", "", 1, "", 0, true)});
     EXPECT_TRUE(doc.MissingKeyboardInputs().isEmpty());
 }
 
@@ -276,7 +283,8 @@ TEST_F(TouchscreenProfile, SaveChangesNothingButTheEditedArea) {
 TEST_F(TouchscreenProfile, HiddenSpecialAreasKeepTheirFields) {
     image("share.jpg");
     settings.shareQRCodeRect = CGRect(1, 1, 1, 1);
-    settings.touch_screen_settings = {{CGRect(5, 5, 5, 5), "Gallery share QR code"}, {CGRect(6, 6, 6, 6), "keyboard_old:a{|}A"},
+    settings.touch_screen_settings = {{CGRect(5, 5, 5, 5), "Gallery share QR code"},
+                                      {CGRect(6, 6, 6, 6), "keyboard_old:a{|}A"},
                                       {CGRect(7, 7, 7, 7), "Keyboard_Email:b{|}B"}};
     TouchscreenDocument doc(settings);
     doc.Open();

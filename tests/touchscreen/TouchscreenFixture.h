@@ -5,10 +5,10 @@
 #include "editor/model/ProgramVersion.h"
 #include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
-#include <gtest/gtest.h>
 
 namespace tamsel::test {
 

@@ -3,9 +3,9 @@
 #include "common/ui/MessageBox.h"
 #include "editor/app/EditorSettings.h"
 #include "editor/app/TamselEditorDlg.h"
+#include "editor/app/create/SetupWizard.h"
 #include "editor/create/EventCreator.h"
 #include "editor/create/ThemeImport.h"
-#include "editor/app/create/SetupWizard.h"
 #include "editor/shared/EditorUi.h"
 #include "platform/RegStore.h"
 
@@ -48,7 +48,8 @@ void RunCreateEvent(CTamselEditorDlg& window) {
     }
     // Told only once events.xml holds the event (a failed save has shown its own message).
     if (!window.IsEventListModified())
-        showMessage(&window, caption, QStringLiteral("Event '") + answers.folder.eventName + QStringLiteral("' created"));
+        showMessage(&window, caption,
+                    QStringLiteral("Event '") + answers.folder.eventName + QStringLiteral("' created"));
 }
 
 }  // namespace tamsel::editor

@@ -170,7 +170,8 @@ CUiPropertyPage::CUiPropertyPage(UiPageAnswers& answers, QWidget* parent)
                                QStringLiteral("Boomerang GIFs only"), QStringLiteral("Video only")});
     aspectList = makeList(this, {QStringLiteral("Normal (4:3)"), QStringLiteral("Square (1:1)"),
                                  QStringLiteral("DSLR (3:2)"), QStringLiteral("Video (16:9)")});
-    numPhotosList = makeList(this, {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
+    numPhotosList =
+        makeList(this, {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
     gifCreationList = makeList(this, {QStringLiteral("only create MP4"), QStringLiteral("create MP4 and GIF"),
                                       QStringLiteral("only create GIF")});
     printCopiesEdit = new QLineEdit(this);
@@ -211,9 +212,9 @@ CUiPropertyPage::CUiPropertyPage(UiPageAnswers& answers, QWidget* parent)
     form->addRow(QStringLiteral("Inactivity timeout in secs (0=disabled):"), timeoutEdit);
 
     auto* left = new QVBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{previewCheck, acceptRejectCheck, printConfirmCheck, slideshowCheck,
-                                                      separateReadyCheck, gifConfirmCheck, videoConfirmCheck,
-                                                      boomerangVideoCheck})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{previewCheck, acceptRejectCheck, printConfirmCheck, slideshowCheck,
+                                         separateReadyCheck, gifConfirmCheck, videoConfirmCheck, boomerangVideoCheck})
         left->addWidget(w);
     left->addStretch();
     auto* right = new QVBoxLayout;
@@ -360,11 +361,12 @@ void CUiPropertyPage::UpdateControls() {
 
 void CUiPropertyPage::OnChooseColour() {
     const std::uint32_t c = a_.backgroundColor;
-    const std::optional<QColor> picked = ChooseColor(this, QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff)));
+    const std::optional<QColor> picked =
+        ChooseColor(this, QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff)));
     if (!picked) return;
     const QColor chosen = *picked;
-    a_.backgroundColor = std::uint32_t(chosen.red()) | (std::uint32_t(chosen.green()) << 8) |
-                         (std::uint32_t(chosen.blue()) << 16);
+    a_.backgroundColor =
+        std::uint32_t(chosen.red()) | (std::uint32_t(chosen.green()) << 8) | (std::uint32_t(chosen.blue()) << 16);
     PaintSwatch();
 }
 

@@ -42,12 +42,12 @@ public:
     // Puts the answers into the controls (toControls) or takes them back.
     void DoDataExchange(bool toControls);
 
-    QLineEdit* nameEdit = nullptr;         // 1009
-    QLineEdit* descriptionEdit = nullptr;  // 1003
-    QComboBox* deviceList = nullptr;       // 1124
+    QLineEdit* nameEdit = nullptr;            // 1009
+    QLineEdit* descriptionEdit = nullptr;     // 1003
+    QComboBox* deviceList = nullptr;          // 1124
     QRadioButton* portraitButton = nullptr;   // 1125
     QRadioButton* landscapeButton = nullptr;  // 1126
-    QLineEdit* galleryIdEdit = nullptr;    // 1106
+    QLineEdit* galleryIdEdit = nullptr;       // 1106
 
 private:
     FolderPageAnswers& a_;
@@ -71,31 +71,31 @@ public:
     // Fills the swatch with the background colour.
     void PaintSwatch();
 
-    QComboBox* themeList = nullptr;        // 1080
-    QComboBox* modeList = nullptr;         // 1128
-    QComboBox* aspectList = nullptr;       // 1025
-    QCheckBox* previewCheck = nullptr;     // 1108
-    QCheckBox* acceptRejectCheck = nullptr;  // 1130
-    QCheckBox* printConfirmCheck = nullptr;  // 1131
-    QLineEdit* printCopiesEdit = nullptr;  // 1106
-    QLineEdit* timeoutEdit = nullptr;      // 1107
-    QComboBox* numPhotosList = nullptr;    // 1077
-    QCheckBox* slideshowCheck = nullptr;   // 1134
-    QComboBox* gifCreationList = nullptr;  // 1078
-    QCheckBox* separateReadyCheck = nullptr;  // 1136
-    QLabel* swatch = nullptr;              // 1082
-    QPushButton* colourButton = nullptr;   // 1083
-    QCheckBox* gifConfirmCheck = nullptr;  // 1137
-    QCheckBox* stylesCheck = nullptr;      // 1138
-    QCheckBox* mirroringCheck = nullptr;   // 1153
-    QCheckBox* menuCheck = nullptr;        // 1154
+    QComboBox* themeList = nullptr;               // 1080
+    QComboBox* modeList = nullptr;                // 1128
+    QComboBox* aspectList = nullptr;              // 1025
+    QCheckBox* previewCheck = nullptr;            // 1108
+    QCheckBox* acceptRejectCheck = nullptr;       // 1130
+    QCheckBox* printConfirmCheck = nullptr;       // 1131
+    QLineEdit* printCopiesEdit = nullptr;         // 1106
+    QLineEdit* timeoutEdit = nullptr;             // 1107
+    QComboBox* numPhotosList = nullptr;           // 1077
+    QCheckBox* slideshowCheck = nullptr;          // 1134
+    QComboBox* gifCreationList = nullptr;         // 1078
+    QCheckBox* separateReadyCheck = nullptr;      // 1136
+    QLabel* swatch = nullptr;                     // 1082
+    QPushButton* colourButton = nullptr;          // 1083
+    QCheckBox* gifConfirmCheck = nullptr;         // 1137
+    QCheckBox* stylesCheck = nullptr;             // 1138
+    QCheckBox* mirroringCheck = nullptr;          // 1153
+    QCheckBox* menuCheck = nullptr;               // 1154
     QCheckBox* slideshowInactiveCheck = nullptr;  // 1168
     QCheckBox* defaultBackgroundCheck = nullptr;  // 1187
-    QPushButton* imageButton = nullptr;    // 1016
-    QCheckBox* smoothingCheck = nullptr;   // 1167
-    QLineEdit* smoothingEdit = nullptr;    // 1109
-    QCheckBox* videoConfirmCheck = nullptr;  // 1139
-    QCheckBox* boomerangVideoCheck = nullptr;  // 1203
+    QPushButton* imageButton = nullptr;           // 1016
+    QCheckBox* smoothingCheck = nullptr;          // 1167
+    QLineEdit* smoothingEdit = nullptr;           // 1109
+    QCheckBox* videoConfirmCheck = nullptr;       // 1139
+    QCheckBox* boomerangVideoCheck = nullptr;     // 1203
 
 private:
     void FillThemes();
@@ -116,15 +116,15 @@ public:
     void OnEmailSettings();
     void OnTextSettings();
 
-    QCheckBox* shareMP4Check = nullptr;    // 1135, hidden
-    QCheckBox* emailCheck = nullptr;       // 1132
-    QCheckBox* textCheck = nullptr;        // 1133
-    QCheckBox* airDropCheck = nullptr;     // 1167
-    QCheckBox* galleryCheck = nullptr;     // 1185
-    QComboBox* methodList = nullptr;       // 1169
-    QPushButton* emailButton = nullptr;    // 1060
-    QPushButton* textButton = nullptr;     // 1061
-    QLabel* twilioNote = nullptr;          // 1190
+    QCheckBox* shareMP4Check = nullptr;  // 1135, hidden
+    QCheckBox* emailCheck = nullptr;     // 1132
+    QCheckBox* textCheck = nullptr;      // 1133
+    QCheckBox* airDropCheck = nullptr;   // 1167
+    QCheckBox* galleryCheck = nullptr;   // 1185
+    QComboBox* methodList = nullptr;     // 1169
+    QPushButton* emailButton = nullptr;  // 1060
+    QPushButton* textButton = nullptr;   // 1061
+    QLabel* twilioNote = nullptr;        // 1190
 
 private:
     SharePageAnswers& a_;

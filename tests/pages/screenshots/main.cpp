@@ -12,33 +12,33 @@
 #include "editor/layout/PrintLayoutDialog.h"
 #include "editor/layout/SlideshowCustomDialog.h"
 #include "editor/model/PhotoboothSettings.h"
+#include "editor/pages/BluetoothDialog.h"
 #include "editor/pages/EmailSettingsDialog.h"
 #include "editor/pages/EmailTemplateDialog.h"
+#include "editor/pages/PowerSavingDialogs.h"
+#include "editor/pages/PropEditorDialog.h"
+#include "editor/pages/QRProcessingDialogs.h"
+#include "editor/pages/RemoveBgDialog.h"
 #include "editor/pages/TextMsgSettingsDialog.h"
+#include "editor/pages/VideoEditListDialog.h"
+#include "editor/pages/VideoSettingsDialog.h"
 #include "editor/touchscreen/AddSurveyDialog.h"
 #include "editor/touchscreen/KeyboardActions.h"
 #include "editor/touchscreen/SurveyGenerator.h"
 #include "editor/touchscreen/TouchscreenDialog.h"
 #include "editor/touchscreen/TouchscreenItemDialogs.h"
-#include "editor/pages/BluetoothDialog.h"
-#include "editor/pages/PowerSavingDialogs.h"
-#include "editor/pages/PropEditorDialog.h"
-#include "editor/pages/QRProcessingDialogs.h"
-#include "editor/pages/RemoveBgDialog.h"
-#include "editor/pages/VideoEditListDialog.h"
-#include "editor/pages/VideoSettingsDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QImage>
 #include <QLinearGradient>
+#include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
-#include <QTemporaryDir>
 #include <QRegularExpression>
-#include <QListWidget>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -67,7 +67,8 @@ std::function<std::unique_ptr<QWidget>()> dialog(Setup setup) {
 const CPhotoboothSettings& sampleSettings() {
     static const CPhotoboothSettings s = [] {
         CPhotoboothSettings settings;
-        settings.settingsPath = QStringLiteral("/home/booth/Documents/Tamsel Didav for iPad/events/Party/landscape/settings.xml");
+        settings.settingsPath =
+            QStringLiteral("/home/booth/Documents/Tamsel Didav for iPad/events/Party/landscape/settings.xml");
         return settings;
     }();
     return s;
@@ -163,12 +164,14 @@ const CPhotoboothSettings& touchscreenProfile() {
             {CGRect(88, 2, 10, 8), QStringLiteral("exit")},
         };
         QList<CTouchscreenAction> controls = {
-            {CGRect(5, 20, 90, 10), MakeTextInputAction(screen, 6, 0x202020, QStringLiteral("email"), QString(), 1, QString(), 0, true)},
+            {CGRect(5, 20, 90, 10),
+             MakeTextInputAction(screen, 6, 0x202020, QStringLiteral("email"), QString(), 1, QString(), 0, true)},
             {CGRect(5, 40, 30, 6), MakeCheckboxAction(screen, false, QStringLiteral("0"), QStringLiteral("news"))},
         };
         const QString keys = QStringLiteral("qwertyuiop");
         for (int i = 0; i < keys.size(); ++i)
-            controls.append({CGRect(1 + 9.8 * i, 60, 9, 12), MakeKeyAction(screen, keys.mid(i, 1), keys.mid(i, 1).toUpper())});
+            controls.append(
+                {CGRect(1 + 9.8 * i, 60, 9, 12), MakeKeyAction(screen, keys.mid(i, 1), keys.mid(i, 1).toUpper())});
         settings.touch_screen_settings += controls;
         return settings;
     }();
@@ -186,8 +189,7 @@ std::unique_ptr<QWidget> touchscreenEditorOn(const QString& screen, int selected
     d->show();
     QCoreApplication::processEvents();
     d->canvasResized();
-    if (!screen.isEmpty())
-        d->screenList()->setCurrentRow(int(d->document().screens.indexOf(screen)));
+    if (!screen.isEmpty()) d->screenList()->setCurrentRow(int(d->document().screens.indexOf(screen)));
     const auto& areas = d->document().areas();
     int allowed = 0;
     for (int i = 0; i < areas.size(); ++i) {
@@ -257,11 +259,18 @@ const DialogShot kDialogs[] = {
     {"dialog-gif-layout",
      [] { return sized(std::make_unique<GifLayoutDialog>(nullptr, sampleLayout(), GifLayoutMode::Burst), 1300, 720); }},
     {"dialog-edit-caption",
-     [] { return std::unique_ptr<QWidget>(std::make_unique<CEditCaptionDlg>(nullptr, sampleLayout().print_captions[0])); }},
+     [] {
+         return std::unique_ptr<QWidget>(std::make_unique<CEditCaptionDlg>(nullptr, sampleLayout().print_captions[0]));
+     }},
     {"dialog-edit-gif-caption",
-     [] { return std::unique_ptr<QWidget>(std::make_unique<CEditGifCaptionDlg>(nullptr, sampleLayout().gifCaptions[0])); }},
+     [] {
+         return std::unique_ptr<QWidget>(std::make_unique<CEditGifCaptionDlg>(nullptr, sampleLayout().gifCaptions[0]));
+     }},
     {"dialog-photo-position-effects",
-     [] { return std::unique_ptr<QWidget>(std::make_unique<CPhotoPosEffectsDialog>(nullptr, sampleLayout().print_layout[0])); }},
+     [] {
+         return std::unique_ptr<QWidget>(
+             std::make_unique<CPhotoPosEffectsDialog>(nullptr, sampleLayout().print_layout[0]));
+     }},
     {"dialog-photo-crop", [] { return std::unique_ptr<QWidget>(std::make_unique<CPhotoCropDlg>(nullptr, CPhoto())); }},
     {"dialog-sharing-crop",
      [] {
@@ -269,9 +278,14 @@ const DialogShot kDialogs[] = {
              std::make_unique<CSharingCropDialog>(nullptr, CGRect(50, 50, 1700, 1100), 1800, 1200));
      }},
     {"dialog-edit-qr-code",
-     [] { return std::unique_ptr<QWidget>(std::make_unique<CEditQRCodeDialog>(nullptr, sampleLayout().print_QR_codes[0])); }},
+     [] {
+         return std::unique_ptr<QWidget>(
+             std::make_unique<CEditQRCodeDialog>(nullptr, sampleLayout().print_QR_codes[0]));
+     }},
     {"dialog-slideshow-custom-settings",
-     [] { return std::unique_ptr<QWidget>(std::make_unique<CSlideshowCustomSettingsDialog>(nullptr, sampleLayout())); }},
+     [] {
+         return std::unique_ptr<QWidget>(std::make_unique<CSlideshowCustomSettingsDialog>(nullptr, sampleLayout()));
+     }},
     {"dialog-photo-animation-layer",
      [] { return std::unique_ptr<QWidget>(std::make_unique<CPhotoAnimationLayerDialog>(nullptr, sampleLayout(), 0)); }},
     {"dialog-text-animation-layer",
@@ -281,8 +295,7 @@ const DialogShot kDialogs[] = {
          return std::unique_ptr<QWidget>(std::make_unique<CEditAnimationDialog>(
              nullptr, sampleLayout().slideshowCustomLayout.layers[0].animations[0]));
      }},
-    {"dialog-email-settings",
-     dialog<CEmailSettingsDialog>([](CEmailSettingsDialog& d) {
+    {"dialog-email-settings", dialog<CEmailSettingsDialog>([](CEmailSettingsDialog& d) {
          d.title = QStringLiteral("Email Settings for Photos");
          d.subject = sampleSettings().emailSubjectPhotos;
          d.message = sampleSettings().emailMsgHtmlPhotos;
@@ -292,9 +305,8 @@ const DialogShot kDialogs[] = {
          d.mediaAttach = true;
          d.mp4AttachmentType = 2;
      })},
-    {"dialog-burst-email-attachments", dialog<CBurstGifAttachmentsDialog>([](CBurstGifAttachmentsDialog& d) {
-         d.videoMode = true;
-     })},
+    {"dialog-burst-email-attachments",
+     dialog<CBurstGifAttachmentsDialog>([](CBurstGifAttachmentsDialog& d) { d.videoMode = true; })},
     {"dialog-text-message", dialog<CTextMsgSettingsDialog>([](CTextMsgSettingsDialog& d) {
          d.title = QStringLiteral("Text Settings for Photos and GIFs");
          d.text = sampleSettings().simpleTextMsg;
@@ -304,23 +316,30 @@ const DialogShot kDialogs[] = {
     {"dialog-touchscreen-editor", [] { return touchscreenEditorOn(QString(), 0); }},
     {"dialog-touchscreen-editor-keyboard",
      [] { return touchscreenEditorOn(QStringLiteral("keyboard_email_lowercase.png"), 1); }},
-    {"dialog-touchscreen-editor-survey", [] { return touchscreenEditorOn(QStringLiteral("survey1_keyboard_lowercase.png"), 2); }},
+    {"dialog-touchscreen-editor-survey",
+     [] { return touchscreenEditorOn(QStringLiteral("survey1_keyboard_lowercase.png"), 2); }},
     {"dialog-touchscreen-add-action", dialog<CAddTouchscreenActionDialog>([](CAddTouchscreenActionDialog& d) {
-         d.items = {QStringLiteral("Reprint photos from last session (reprint)"), QStringLiteral("Repeat last QR code (qrRepeat)")};
+         d.items = {QStringLiteral("Reprint photos from last session (reprint)"),
+                    QStringLiteral("Repeat last QR code (qrRepeat)")};
      })},
     {"dialog-touchscreen-edit-action", dialog<CEditTouchscreenActionDialog>([](CEditTouchscreenActionDialog& d) {
          d.items = {QStringLiteral("Reprint photos from last session (reprint)")};
          d.action = QStringLiteral("reprint");
          d.rect = CGRect(5, 80, 15, 12);
      })},
-    {"dialog-touchscreen-key", dialog<CKeyboardActionDialog>([](CKeyboardActionDialog& d) { d.rect = CGRect(1, 2, 6, 8); })},
-    {"dialog-touchscreen-text-input", dialog<CAddTextInputDialog>([](CAddTextInputDialog& d) { d.rect = CGRect(5, 40, 90, 8); })},
-    {"dialog-touchscreen-checkbox", dialog<CAddChechboxDialog>([](CAddChechboxDialog& d) { d.rect = CGRect(5, 5, 20, 5); })},
-    {"dialog-touchscreen-radio-button", dialog<CAddRadioBtnDialog>([](CAddRadioBtnDialog& d) { d.rect = CGRect(5, 5, 20, 5); })},
+    {"dialog-touchscreen-key",
+     dialog<CKeyboardActionDialog>([](CKeyboardActionDialog& d) { d.rect = CGRect(1, 2, 6, 8); })},
+    {"dialog-touchscreen-text-input",
+     dialog<CAddTextInputDialog>([](CAddTextInputDialog& d) { d.rect = CGRect(5, 40, 90, 8); })},
+    {"dialog-touchscreen-checkbox",
+     dialog<CAddChechboxDialog>([](CAddChechboxDialog& d) { d.rect = CGRect(5, 5, 20, 5); })},
+    {"dialog-touchscreen-radio-button",
+     dialog<CAddRadioBtnDialog>([](CAddRadioBtnDialog& d) { d.rect = CGRect(5, 5, 20, 5); })},
     {"dialog-touchscreen-keyboard-timeout", dialog<CKeyboardTimeoutDlg>([](CKeyboardTimeoutDlg& d) {
          d.label = QStringLiteral("Timeout for keyboard_email");
      })},
-    {"dialog-add-survey", [] { return std::unique_ptr<QWidget>(std::make_unique<CAddSurveyDialog>(nullptr, sampleSettings())); }},
+    {"dialog-add-survey",
+     [] { return std::unique_ptr<QWidget>(std::make_unique<CAddSurveyDialog>(nullptr, sampleSettings())); }},
     {"dialog-bluetooth-commands", onSettings<CBluetoothDialog>(
                                       [](CPhotoboothSettings& s) {
                                           s.bluetooth_commands = {{"Startup", "LIGHTS ON"},
@@ -333,9 +352,8 @@ const DialogShot kDialogs[] = {
          s.powerSavingAdjustScreenBrightness = true;
      })},
     {"dialog-payment-timeouts", onSettings<CPaymentTimeoutsDialog>()},
-    {"dialog-processed-photo", onSettings<CProcessedPhotoSettingsDialog>([](CPhotoboothSettings& s) {
-         s.saveProcessedPhotos = true;
-     })},
+    {"dialog-processed-photo",
+     onSettings<CProcessedPhotoSettingsDialog>([](CPhotoboothSettings& s) { s.saveProcessedPhotos = true; })},
     {"dialog-remove-background", onSettings<CRemoveBgDialog>([](CPhotoboothSettings& s) {
          s.removeBgBackgroundTransparent = false;
          s.removeBgBackgroundColorWash = true;
