@@ -347,10 +347,6 @@ QString GetTwilioBaseUrl(const QString& host) {
     return QStringLiteral("https://") + host + QStringLiteral("/2010-04-01/Accounts");
 }
 
-QString GetTwilioBaseUrl() {
-    const QByteArray env = qgetenv("TAMSEL_TWILIO_BASE_URL");
-    if (!env.isEmpty()) return QString::fromUtf8(env);
-    return GetTwilioBaseUrl(GetTwilioApiHost());
-}
+QString GetTwilioBaseUrl() { return GetTwilioBaseUrl(GetTwilioApiHost()); }
 
 }  // namespace tamsel

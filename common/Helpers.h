@@ -41,8 +41,7 @@
 //   QString GetTwilioApiHost()                         "api.twilio.com": the messaging service's REST host
 //   QString GetTwilioBaseUrl(const QString& host)      "https://" + host + "/2010-04-01/Accounts"
 //   QString GetTwilioBaseUrl()                         "https://api.twilio.com/2010-04-01/Accounts"
-//             (the host can be overridden with the environment variable TAMSEL_TWILIO_BASE_URL,
-//             which then is the whole base URL, e.g. a loopback test server)
+//             (the text service's messaging host is a setting: TextServiceSettings::messagesUrl)
 #pragma once
 
 #include <QString>
