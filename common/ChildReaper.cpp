@@ -57,11 +57,6 @@ void ChildReaper::adopt(pid_t pid) {
     }
 }
 
-int ChildReaper::pending() const {
-    std::lock_guard lock(mutex_);
-    return int(children_.size());
-}
-
 void ChildReaper::threadMain() {
     std::vector<pollfd> fds;
     std::vector<int> ready;

@@ -25,8 +25,6 @@ public:
 
     // Takes pid, a child of this process, and collects its exit once it ends.
     void adopt(pid_t pid);
-    // Children adopted whose exit has not been collected yet.
-    int pending() const;
 
 private:
     ChildReaper();
@@ -38,7 +36,7 @@ private:
         pid_t pid;
         int pidfd;  // -1: none to be had, looked at in turns
     };
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     std::vector<Child> children_;
     bool running_ = false;
     int wakeFd_ = -1;  // an eventfd: a new child for the running thread

@@ -347,6 +347,4 @@ QString GetTwilioBaseUrl(const QString& host) {
     return QStringLiteral("https://") + host + QStringLiteral("/2010-04-01/Accounts");
 }
 
-QString GetTwilioBaseUrl() { return GetTwilioBaseUrl(GetTwilioApiHost()); }
-
 }  // namespace tamsel

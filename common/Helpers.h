@@ -40,8 +40,6 @@
 //   QString GetUserAgent()                             "Tamsel Systems User Agent v1.0"
 //   QString GetTwilioApiHost()                         "api.twilio.com": the messaging service's REST host
 //   QString GetTwilioBaseUrl(const QString& host)      "https://" + host + "/2010-04-01/Accounts"
-//   QString GetTwilioBaseUrl()                         "https://api.twilio.com/2010-04-01/Accounts"
-//             (the text service's messaging host is a setting: TextServiceSettings::messagesUrl)
 #pragma once
 
 #include <QString>
@@ -96,6 +94,5 @@ quint64 GetOwnFileVersion();
 QString GetUserAgent();
 QString GetTwilioApiHost();
 QString GetTwilioBaseUrl(const QString& host);
-QString GetTwilioBaseUrl();
 
 }  // namespace tamsel

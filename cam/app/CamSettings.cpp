@@ -52,10 +52,6 @@ bool CamSettings::load() {
     return camSettingsTable().readKey(QString::fromLatin1(kCamSettingsKey), *this);
 }
 
-void CamSettings::loadFrom(const RegKey& key) { camSettingsTable().read(key, *this); }
-
 bool CamSettings::save() const { return camSettingsTable().writeKey(QString::fromLatin1(kCamSettingsKey), *this); }
-
-bool CamSettings::saveTo(RegKey& key) const { return camSettingsTable().write(key, *this); }
 
 }  // namespace tamsel::cam

@@ -6,10 +6,6 @@
 
 #include <QString>
 
-namespace tamsel {
-class RegKey;
-}
-
 namespace tamsel::cam {
 
 inline constexpr char kCamSettingsKey[] = "TamselDidavForiPadTamselCam\\100";
@@ -40,10 +36,8 @@ struct CamSettings {
     // Reads the values present over the members; a value missing, of the wrong type or too
     // long keeps its member. The log flag is cleared first. False when the key cannot be opened.
     bool load();
-    void loadFrom(const RegKey& key);
     // Writes the window's values (not the read-only ones). False when the store cannot be written.
     bool save() const;
-    bool saveTo(RegKey& key) const;
 
     bool operator==(const CamSettings&) const = default;
 };

@@ -2,7 +2,6 @@
 
 #include "editor/app/SettingsPropertySheet.h"
 
-#include "common/Cipher.h"
 #include "common/Helpers.h"
 #include "common/ProgramVersionText.h"
 #include "common/ui/EditInDialog.h"

@@ -1,6 +1,5 @@
 #include "hub/app/TamselHubDlg.h"
 
-#include "common/Cipher.h"
 #include "common/EventInfo.h"
 #include "common/JobPool.h"
 #include "common/ProgramVersionText.h"

@@ -8,10 +8,6 @@
 #include <array>
 #include <optional>
 
-namespace tamsel {
-class RegKey;
-}
-
 namespace tamsel::hub {
 
 // The store key of the hub's settings.
@@ -111,11 +107,9 @@ struct CHubSettings {
     // Reads every value of the key over the defaults; a value that is missing or of the wrong
     // type keeps its default. Returns false (and changes nothing) when the key does not exist.
     bool load();
-    void loadFrom(const RegKey& key);
     // Writes every value but displayStorage and map2TamselDidav. False when the store could
     // not be written.
     bool save() const;
-    bool saveTo(RegKey& key) const;
 
     bool operator==(const CHubSettings&) const = default;
 };
