@@ -151,8 +151,9 @@ GMimeObject* wrap(const char* subtype, GMimeObject* part) {
 }  // namespace
 
 struct MimeEmail::Composition {
-    bool setFilesAside = false;
-    QByteArray marker;                    // set aside: the text each file part holds, followed by its number and "\n"
+    // Files are set aside when marker is set: the text each file part holds, followed by its
+    // number and "\n".
+    QByteArray marker;
     std::vector<Ref<GMimeStream>> files;  // set aside, in the order of their parts
     Ref<GMimeMessage> message;
 };
@@ -162,8 +163,10 @@ bool MimeEmail::addFileParts(GMimeMultipart* multipart, const Files& files, cons
                              Composition& c) {
     for (const FilePart& f : files) {
         GMimeStream* file = nullptr;
-        const QByteArray marker = c.marker + QByteArray::number(qsizetype(c.files.size())) + '\n';
-        GMimePart* part = filePart(f.path, f.filename, disposition, error, marker, c.setFilesAside ? &file : nullptr);
+        const bool aside = !c.marker.isEmpty();
+        const QByteArray marker =
+            aside ? c.marker + QByteArray::number(qsizetype(c.files.size())) + '\n' : QByteArray();
+        GMimePart* part = filePart(f.path, f.filename, disposition, error, marker, aside ? &file : nullptr);
         if (!part) return false;
         if (file) c.files.emplace_back(file);
         if (!f.contentId.isEmpty()) g_mime_object_set_content_id(GMIME_OBJECT(part), u8(f.contentId).constData());
@@ -238,17 +241,14 @@ GMimeFormatOptions* crlfFormat() {
 
 }  // namespace
 
-bool MimeEmail::writeMimeTo(int fd, bool pipe, QString* error) const {
+bool MimeEmail::writeMimeTo(int fd, QString* error) const {
     Composition c;
     if (!compose(c, error)) return false;
     GMimeMessage* const msg = c.message.get();
 
     // The descriptor stays the caller's.
-    Ref<GMimeStream> target(pipe ? g_mime_stream_pipe_new(fd) : g_mime_stream_fs_new(fd));
-    if (pipe)
-        g_mime_stream_pipe_set_owner(GMIME_STREAM_PIPE(target.get()), FALSE);
-    else
-        g_mime_stream_fs_set_owner(GMIME_STREAM_FS(target.get()), FALSE);
+    Ref<GMimeStream> target(g_mime_stream_fs_new(fd));
+    g_mime_stream_fs_set_owner(GMIME_STREAM_FS(target.get()), FALSE);
     Ref<GMimeStream> out(g_mime_stream_buffer_new(target.get(), GMIME_STREAM_BUFFER_BLOCK_WRITE));
     GMimeFormatOptions* options = crlfFormat();
     const ssize_t written = g_mime_object_write_to_stream(GMIME_OBJECT(msg), options, out.get());
@@ -268,7 +268,7 @@ bool MimeEmail::writeMime(const QString& path, QString* error) const {
         return false;
     }
     QString why;
-    const bool written = writeMimeTo(fd, false, &why);
+    const bool written = writeMimeTo(fd, &why);
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
         if (error) *error = why.isEmpty() ? QStringLiteral("unable to write ") + path : why;
@@ -355,7 +355,6 @@ bool MimeStream::start(QString*) {
     State& st = *state_;
     // A message that cannot be composed fails at the first read, as one that breaks off later.
     MimeEmail::Composition c;
-    c.setFilesAside = true;
     c.marker = "tamsel-file-content-" + QUuid::createUuid().toString(QUuid::Id128).toLatin1() + '-';
     QString why;
     if (!mail_.compose(c, &why)) {

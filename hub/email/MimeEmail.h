@@ -43,8 +43,8 @@ public:
     // Writes the whole message to path (owner-only). False with *error when a file could not
     // be read or the message not written.
     bool writeMime(const QString& path, QString* error) const;
-    // Writes the whole message to an open descriptor (a file, or a pipe when pipe is set).
-    bool writeMimeTo(int fd, bool pipe, QString* error) const;
+    // Writes the whole message to an open file descriptor, which stays the caller's.
+    bool writeMimeTo(int fd, QString* error) const;
 
 private:
     friend class MimeStream;

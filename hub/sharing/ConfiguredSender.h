@@ -82,9 +82,8 @@ protected:
     bool firstLook(const QString& path, Pending pending) const {
         try {
             pugi::xml_document doc;
-            if (const QString error = loadRequestForSending(doc, path, service_.maxRequestFileBytes, kind_);
-                !error.isEmpty()) {
-                log(error);
+            if (const auto failure = loadRequest(doc, path)) {
+                log(failure->text);
                 return false;
             }
             const pugi::xml_node info = requestInfo(doc, (kind_ + QStringLiteral("_info")).toLatin1().constData());
