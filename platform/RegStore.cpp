@@ -400,6 +400,14 @@ RegKey RegKey::open(const QString& keyPath) {
     return k;
 }
 
+RegKey RegKey::openExisting(const QString& keyPath) {
+    RegKey k;
+    k.path_ = normaliseKeyPath(keyPath);
+    k.valid_ = QFileInfo::exists(k.filePath());
+    if (k.valid_) k.reload();
+    return k;
+}
+
 QString regKeyFilePath(const QString& keyPath) {
     return regStoreRoot() + '/' + normaliseKeyPath(keyPath).replace('\\', '/') + ".reg";
 }

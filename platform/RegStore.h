@@ -47,6 +47,8 @@ public:
     // keyPath is below SOFTWARE\TamselSystems, with "\" or "/" between parts,
     // e.g. "TamselHub\100" or "Event Info".
     static RegKey open(const QString& keyPath);
+    // Opens the key only when it exists, never creating it: isValid() is false for a missing one.
+    static RegKey openExisting(const QString& keyPath);
 
     const QString& keyPath() const { return path_; }
     QString filePath() const;
@@ -81,8 +83,7 @@ private:
 
 // The folder holding the key files: <XDG config home>/TamselSystems.
 QString regStoreRoot();
-// The file of a key (keyPath as RegKey::open takes it), e.g. <root>/TamselHub/100.reg. A reader
-// that must not create a missing key looks for this file before it opens the key.
+// The file of a key (keyPath as RegKey::open takes it), e.g. <root>/TamselHub/100.reg.
 QString regKeyFilePath(const QString& keyPath);
 
 // The export text of a key and its parser (exposed for tests and tools).

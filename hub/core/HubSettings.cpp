@@ -4,8 +4,6 @@
 #include "platform/RegSettings.h"
 #include "platform/RegStore.h"
 
-#include <QFileInfo>
-
 namespace tamsel::hub {
 
 namespace {
@@ -136,15 +134,12 @@ CHubSettings::CHubSettings()
 QRect rectFromLtrb(int left, int top, int right, int bottom) { return QRect(left, top, right - left, bottom - top); }
 
 bool CHubSettings::load() {
-    // The key is read only when it exists; opening it would create it.
-    if (!QFileInfo::exists(regKeyFilePath(QString::fromLatin1(kHubSettingsKey)))) return false;
-    return hubSettingsTable().readKey(QString::fromLatin1(kHubSettingsKey), *this);
+    const RegKey key = RegKey::openExisting(QString::fromLatin1(kHubSettingsKey));
+    if (!key.isValid()) return false;
+    hubSettingsTable().read(key, *this);
+    return true;
 }
 
-void CHubSettings::loadFrom(const RegKey& key) { hubSettingsTable().read(key, *this); }
-
 bool CHubSettings::save() const { return hubSettingsTable().writeKey(QString::fromLatin1(kHubSettingsKey), *this); }
-
-bool CHubSettings::saveTo(RegKey& key) const { return hubSettingsTable().write(key, *this); }
 
 }  // namespace tamsel::hub

@@ -4,8 +4,6 @@
 #include "platform/RegSettings.h"
 #include "platform/RegStore.h"
 
-#include <QFileInfo>
-
 namespace tamsel::hub {
 
 QString GmailSettings::sendUrl() const {
@@ -91,8 +89,8 @@ const RegSettingsTable<GmailSettings>& gmailTable() {
 MailServiceSettings MailServiceSettings::fromStore(const QString& keyPath) {
     MailServiceSettings s;
     // Reading must not create the key.
-    if (!QFileInfo::exists(regKeyFilePath(keyPath))) return s;
-    const RegKey key = RegKey::open(keyPath);
+    const RegKey key = RegKey::openExisting(keyPath);
+    if (!key.isValid()) return s;
     mailServiceTable().read(key, s);
     mailTransportTable().read(key, s.transport);
     gmailTable().read(key, s.gmail);

@@ -3,7 +3,6 @@
 #include "platform/RegSettings.h"
 #include "platform/RegStore.h"
 
-#include <QFileInfo>
 #include <QUrl>
 
 namespace tamsel::hub {
@@ -55,8 +54,8 @@ const RegSettingsTable<HttpSettings>& textTransportTable() {
 TextServiceSettings TextServiceSettings::fromStore(const QString& keyPath) {
     TextServiceSettings s;
     // Reading must not create the key.
-    if (!QFileInfo::exists(regKeyFilePath(keyPath))) return s;
-    const RegKey key = RegKey::open(keyPath);
+    const RegKey key = RegKey::openExisting(keyPath);
+    if (!key.isValid()) return s;
     textServiceTable().read(key, s);
     textTransportTable().read(key, s.transport);
     return s;

@@ -58,7 +58,7 @@ int movedSyncPort() {
     return port;
 }
 
-QString hubKeyFile() { return regStoreRoot() + "/TamselHub/100.reg"; }
+QString hubKeyFile() { return regKeyFilePath(QString::fromLatin1(kHubSettingsKey)); }
 
 using tamsel::test::onNextModal;
 

@@ -37,7 +37,7 @@ using namespace tamsel::test;
 
 namespace {
 
-QString hubSettingsFile() { return regStoreRoot() + "/TamselHub/100.reg"; }
+QString hubSettingsFile() { return regKeyFilePath(QString::fromLatin1(kHubSettingsKey)); }
 
 // Fresh hub settings that send the email folder's requests through the peers' SMTP server.
 void storeEmailSettings(const MailPeers& peers, const QString& folder) {

@@ -39,7 +39,13 @@ TEST(RegStore, KeyFilePathIsKnownWithoutCreatingTheKey) {
     for (const auto& c : cases) {
         EXPECT_EQ(regKeyFilePath(c.keyPath), c.file) << c.keyPath;
         EXPECT_FALSE(QFileInfo::exists(c.file)) << c.keyPath;
+        EXPECT_FALSE(RegKey::openExisting(c.keyPath).isValid()) << c.keyPath;
+        EXPECT_FALSE(QFileInfo::exists(c.file)) << c.keyPath;
         EXPECT_EQ(RegKey::open(c.keyPath).filePath(), c.file) << c.keyPath;
+        ASSERT_TRUE(RegKey::open(c.keyPath).setDword("n", 7)) << c.keyPath;
+        const RegKey existing = RegKey::openExisting(c.keyPath);
+        EXPECT_TRUE(existing.isValid()) << c.keyPath;
+        EXPECT_EQ(existing.dword("n"), 7u) << c.keyPath;
         QFile::remove(c.file);
     }
 }
