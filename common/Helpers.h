@@ -39,7 +39,10 @@
 //             program file (from the version mark every suite program carries); 0 when none/unreadable
 //   QString GetUserAgent()                             "Tamsel Systems User Agent v1.0"
 //   QString GetTwilioApiHost()                         "api.twilio.com": the messaging service's REST host
-//   QString GetTwilioBaseUrl(const QString& host)      "https://" + host + "/2010-04-01/Accounts"
+//   QString GetTwilioBaseUrl(const QString& host = GetTwilioApiHost())
+//             "https://" + host + "/2010-04-01/Accounts"; without a host the default one's,
+//             "https://api.twilio.com/2010-04-01/Accounts" (the text service passes its messaging
+//             host setting, TextServiceSettings::messagingHost)
 #pragma once
 
 #include <QString>
@@ -93,6 +96,6 @@ quint64 GetOwnFileVersion();
 
 QString GetUserAgent();
 QString GetTwilioApiHost();
-QString GetTwilioBaseUrl(const QString& host);
+QString GetTwilioBaseUrl(const QString& host = GetTwilioApiHost());
 
 }  // namespace tamsel

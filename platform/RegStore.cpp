@@ -2,16 +2,19 @@
 
 #include "platform/AtomicFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStringDecoder>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -95,28 +98,82 @@ QByteArray utf16le(const QString& s, bool terminate) {
     return b;
 }
 
-// UTF-16LE text as other software stored it: a surrogate without its partner (a lone high or
-// low one, a pair in reverse order) reads as U+FFFD, so that every name and string read is text
-// that the UTF-8 key file can hold, and a key written back reads as it was read. An odd last byte
-// is dropped, and so are zero characters at the end.
-QString fromUtf16le(const QByteArray& b) {
-    const auto unit = [&b](qsizetype i) {
-        return char16_t(static_cast<unsigned char>(b[i]) | (static_cast<unsigned char>(b[i + 1]) << 8));
+// UTF-16 text as other software stored it: a surrogate without its partner (a lone high or low
+// one, a pair in reverse order) reads as U+FFFD, so that every name and string read is text that
+// the UTF-8 key file can hold, and a key written back reads as it was read. An odd last byte is
+// dropped, and so are zero characters at the end. *whole, when given, is cleared when a
+// surrogate was replaced or a byte dropped.
+QString fromUtf16(const QByteArray& b, bool bigEndian, bool* whole = nullptr) {
+    const int lo = bigEndian ? 1 : 0;
+    const auto unit = [&b, lo](qsizetype i) {
+        return char16_t(static_cast<unsigned char>(b[i + lo]) | (static_cast<unsigned char>(b[i + 1 - lo]) << 8));
     };
     QString s;
     s.reserve(b.size() / 2);
+    bool replaced = b.size() % 2 != 0;
     for (qsizetype i = 0; i + 1 < b.size(); i += 2) {
         const char16_t u = unit(i);
         if (QChar::isHighSurrogate(u) && i + 3 < b.size() && QChar::isLowSurrogate(unit(i + 2))) {
             s += QChar(u);
             s += QChar(unit(i + 2));
             i += 2;
+        } else if (QChar::isSurrogate(u)) {
+            s += QChar(QChar::ReplacementCharacter);
+            replaced = true;
         } else {
-            s += QChar::isSurrogate(u) ? QChar(QChar::ReplacementCharacter) : QChar(u);
+            s += QChar(u);
         }
     }
     while (s.endsWith(QChar(0))) s.chop(1);
+    if (whole && replaced) *whole = false;
     return s;
+}
+
+QString fromUtf16le(const QByteArray& b) { return fromUtf16(b, false); }
+
+// The byte order of a UTF-16 key file without a mark, known from its first characters (a key
+// file begins with its header, plain ASCII): each of them (up to eight) one zero byte and one
+// ASCII character other than zero, in the same order. Nothing for any other file (UTF-8 text
+// holds no such zeros).
+std::optional<bool> unmarkedUtf16BigEndian(const QByteArray& b) {
+    const qsizetype units = std::min<qsizetype>(b.size() / 2, 8);
+    if (units == 0) return std::nullopt;
+    const auto ascii = [](char c) { return c > 0 && static_cast<unsigned char>(c) < 0x80; };
+    bool little = true, big = true;
+    for (qsizetype i = 0; i < units; ++i) {
+        const char first = b[2 * i], second = b[2 * i + 1];
+        little = little && ascii(first) && second == 0;
+        big = big && first == 0 && ascii(second);
+    }
+    if (little) return false;
+    if (big) return true;
+    return std::nullopt;
+}
+
+// The text of a key file. Our files are UTF-8; the registry editor saves its exports as UTF-16LE
+// with a mark, and other software saves UTF-16 in either byte order, with or without its mark.
+// *whole is cleared when some bytes are not text in the form found (they read as U+FFFD).
+QString keyFileText(const QByteArray& bytes, bool* whole) {
+    QString text;
+    if (bytes.startsWith("\xff\xfe")) {
+        text = fromUtf16(bytes.mid(2), false, whole);
+    } else if (bytes.startsWith("\xfe\xff")) {
+        text = fromUtf16(bytes.mid(2), true, whole);
+    } else if (const std::optional<bool> big = unmarkedUtf16BigEndian(bytes)) {
+        text = fromUtf16(bytes, *big, whole);
+    } else {
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        text = utf8.decode(bytes);
+        if (whole && utf8.hasError()) *whole = false;
+    }
+    if (text.startsWith(QChar(0xfeff))) text.remove(0, 1);
+    return text;
+}
+
+// Where a line that starts at from ends: at the next CR or LF, or at the end of the text.
+qsizetype lineEnd(QStringView text, qsizetype from) {
+    const auto end = std::find_if(text.begin() + from, text.end(), [](QChar c) { return c == u'\n' || c == u'\r'; });
+    return end - text.begin();
 }
 
 bool needsHexString(const QString& s) {
@@ -237,8 +294,8 @@ struct LogicalLine {
     std::vector<QStringView> more;
 };
 
-// Reads one logical line into out (or notes the header).
-void readLine(LogicalLine line, RegValueMap& out, bool& sawHeader) {
+// Reads one logical line into out; understood is set by the header, a key's line and a value read.
+void readLine(LogicalLine line, RegValueMap& out, bool& understood) {
     // Trimmed as the joined text would be: the front of the first piece, the back of the last
     // piece that is not blank.
     std::vector<QStringView>& more = line.more;
@@ -261,18 +318,22 @@ void readLine(LogicalLine line, RegValueMap& out, bool& sawHeader) {
         more.insert(more.begin(), rest.mid(colon + 1));
         QByteArray bytes;
         RegValue v;
-        if (parseHexBytes(more, bytes) && hexValue(rest.left(colon), bytes, v)) out[name] = v;
+        if (parseHexBytes(more, bytes) && hexValue(rest.left(colon), bytes, v)) {
+            out[name] = v;
+            understood = true;
+        }
         return;
     }
     if (!more.empty()) {
         // Anything else that continues is read from the joined text.
         QString joined = first.toString();
         for (QStringView p : more) joined += p;
-        readLine(LogicalLine{joined, {}}, out, sawHeader);
+        readLine(LogicalLine{joined, {}}, out, understood);
         return;
     }
-    if (first == QLatin1String(kHeader) || first == QLatin1String("REGEDIT4")) {
-        sawHeader = true;
+    if (first == QLatin1String(kHeader) || first == QLatin1String("REGEDIT4") ||
+        (first.startsWith(u'[') && first.endsWith(u']'))) {
+        understood = true;
         return;
     }
     if (!named) return;  // comments, keys, the default value "@" and unknown lines are ignored
@@ -290,6 +351,56 @@ void readLine(LogicalLine line, RegValueMap& out, bool& sawHeader) {
         return;
     }
     out[name] = v;
+    understood = true;
+}
+
+// A name beside file for a copy of it kept now: file + ".unreadable-" + the date and time,
+// and a number after them when a copy of that second is there already.
+QString keptCopyPath(const QString& file) {
+    const QString base = file + QStringLiteral(".unreadable-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString copy = base;
+    for (int n = 2; QFileInfo::exists(copy); ++n) copy = base + u'-' + QString::number(n);
+    return copy;
+}
+
+// Reads the key file that a write is about to replace (under the store's lock) into values.
+// A file that is not read whole as a key file (nothing in it understood, or bytes that are not
+// text) is first kept beside it, byte for byte, so that the write loses nothing of it. False
+// when the file is there but can be neither read nor kept: it must not be replaced.
+bool readKeyFileBeforeWrite(const QString& file, RegValueMap& values) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (!f.exists()) return true;
+        qWarning("Settings file %s cannot be read (%s); it is not written over", qUtf8Printable(file),
+                 qUtf8Printable(f.errorString()));
+        return false;
+    }
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        qWarning("Settings file %s cannot be read (%s); it is not written over", qUtf8Printable(file),
+                 qUtf8Printable(f.errorString()));
+        return false;
+    }
+    bool whole = true;
+    const bool understood = parseRegFile(bytes, values, &whole);
+    if (understood && whole) return true;
+    const QString copy = keptCopyPath(file);
+    QString error;
+    if (!writeFileAtomically(copy, bytes, kOwnerOnly, &error)) {
+        qWarning("Settings file %s cannot be read and cannot be kept as %s (%s); it is not written over",
+                 qUtf8Printable(file), qUtf8Printable(copy), qUtf8Printable(error));
+        return false;
+    }
+    if (!understood)
+        qWarning("Settings file %s cannot be read; it is kept as %s and the settings written replace it",
+                 qUtf8Printable(file), qUtf8Printable(copy));
+    else
+        qWarning(
+            "Settings file %s holds bytes that are not text; it is kept as %s and the settings read from it "
+            "are written in its place",
+            qUtf8Printable(file), qUtf8Printable(copy));
+    return true;
 }
 
 }  // namespace
@@ -350,23 +461,20 @@ QByteArray formatRegFile(const QString& keyPath, const RegValueMap& values) {
     return out;
 }
 
-bool parseRegFile(const QByteArray& text, RegValueMap& out) {
+bool parseRegFile(const QByteArray& text, RegValueMap& out, bool* whole) {
     out.clear();
-    // Our files are UTF-8; the registry editor saves its exports as UTF-16LE with a mark.
-    QString all = text.startsWith("\xff\xfe") ? fromUtf16le(text.mid(2)) : QString::fromUtf8(text);
-    if (all.startsWith(QChar(0xfeff))) all.remove(0, 1);
-    all.replace("\r\n", "\n");
+    if (whole) *whole = true;
+    const QString all = keyFileText(text, whole);
     // Continued hex lines make one logical line. Whether a line is a hex value is decided once,
     // on its first line, so that a long value costs time in proportion to its length.
-    bool sawHeader = false;
+    bool understood = false;
     LogicalLine line;
     bool continued = false;
-    const QStringView whole(all);
-    for (qsizetype from = 0; from <= whole.size();) {
-        qsizetype nl = whole.indexOf(u'\n', from);
-        if (nl < 0) nl = whole.size();
-        const QStringView raw = whole.mid(from, nl - from);
-        from = nl + 1;
+    const QStringView wholeText(all);
+    for (qsizetype from = 0; from <= wholeText.size();) {
+        const qsizetype end = lineEnd(wholeText, from);
+        const QStringView raw = wholeText.mid(from, end - from);
+        from = end + (wholeText.mid(end, 2) == QLatin1String("\r\n") ? 2 : 1);
         QStringView l = continued ? raw.trimmed() : raw;
         const bool goesOn = l.endsWith(u'\\') && (continued || l.contains(QLatin1String("=hex")));
         if (goesOn) l.chop(1);
@@ -376,11 +484,11 @@ bool parseRegFile(const QByteArray& text, RegValueMap& out) {
             line.first = l;
         continued = goesOn;
         if (goesOn) continue;
-        readLine(std::move(line), out, sawHeader);
+        readLine(std::move(line), out, understood);
         line = LogicalLine();
     }
-    if (continued) readLine(std::move(line), out, sawHeader);
-    return sawHeader || text.trimmed().isEmpty();
+    if (continued) readLine(std::move(line), out, understood);
+    return understood || all.trimmed().isEmpty();
 }
 
 RegKey RegKey::open(const QString& keyPath) {
@@ -461,11 +569,7 @@ bool RegKey::setValues(const RegValueMap& changes) {
     const QString file = filePath();
     QDir().mkpath(QFileInfo(file).absolutePath());
     RegValueMap current;
-    QFile f(file);
-    if (f.open(QIODevice::ReadOnly)) {
-        parseRegFile(f.readAll(), current);
-        f.close();
-    }
+    if (!readKeyFileBeforeWrite(file, current)) return false;
     for (const auto& [name, v] : changes) {
         if (v.type == RegType::None)
             current.erase(name);

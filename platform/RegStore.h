@@ -5,6 +5,12 @@
 // not a string), because callers check them. Every write re-reads the file under a lock
 // and replaces it atomically, so threads and other programs sharing a key never lose a
 // value written by someone else.
+//
+// Key files are read as UTF-8 or UTF-16 (either byte order, with or without a mark) with LF,
+// CR LF or CR line ends; the store writes UTF-8 with LF. A key file that a write finds it cannot
+// read whole (nothing in it read as a key file, or bytes that are not text) is kept beside it
+// first, byte for byte, as "<file>.unreadable-<yyyyMMdd-HHmmss>", with a warning (qWarning); one
+// that cannot be opened for reading is not written over.
 #pragma once
 
 #include <QByteArray>
@@ -86,8 +92,11 @@ QString regStoreRoot();
 // The file of a key (keyPath as RegKey::open takes it), e.g. <root>/TamselHub/100.reg.
 QString regKeyFilePath(const QString& keyPath);
 
-// The export text of a key and its parser (exposed for tests and tools).
+// The export text of a key and its parser (exposed for tests and tools). parseRegFile is true
+// when the text reads as a key file: a header, a key's line or a value understood, or nothing
+// but blanks; *whole, when given, is false when some bytes are not text in the form found
+// (read as U+FFFD).
 QByteArray formatRegFile(const QString& keyPath, const RegValueMap& values);
-bool parseRegFile(const QByteArray& text, RegValueMap& out);
+bool parseRegFile(const QByteArray& text, RegValueMap& out, bool* whole = nullptr);
 
 }  // namespace tamsel

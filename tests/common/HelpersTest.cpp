@@ -217,7 +217,8 @@ TEST(Helpers, Formatters) {
     EXPECT_EQ(FormatStorageSize(512), QString("512 MB"));
     EXPECT_EQ(FormatStorageSize(65536), QString("64.0 GB"));
     EXPECT_EQ(GetUserAgent(), QString("Tamsel Systems User Agent v1.0"));
-    EXPECT_EQ(GetTwilioBaseUrl(GetTwilioApiHost()), QString("https://api.twilio.com/2010-04-01/Accounts"));
+    EXPECT_EQ(GetTwilioBaseUrl(), QString("https://api.twilio.com/2010-04-01/Accounts"));
+    EXPECT_EQ(GetTwilioBaseUrl(), "https://" + GetTwilioApiHost() + "/2010-04-01/Accounts");
     EXPECT_EQ(GetTwilioBaseUrl("127.0.0.1:8443"), QString("https://127.0.0.1:8443/2010-04-01/Accounts"));
     const QString date = GetBuildDate();
     EXPECT_EQ(date.size(), 11);

@@ -3,9 +3,12 @@
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -318,4 +321,227 @@ TEST(RegStore, LongContinuedHexValuesReadBackWhole) {
     RegKey again = RegKey::open("Long");
     EXPECT_EQ(again.binary("Blob"), blob);
     EXPECT_EQ(again.string("After"), QString("last"));
+}
+
+namespace {
+
+// The byte forms a key file is found in: UTF-8, or UTF-16 in either byte order, each with its
+// mark or without one.
+enum class Encoding { Utf8, Utf8Mark, Utf16Le, Utf16LeMark, Utf16Be, Utf16BeMark };
+
+QByteArray encoded(const QString& text, Encoding e) {
+    if (e == Encoding::Utf8) return text.toUtf8();
+    if (e == Encoding::Utf8Mark) return "\xef\xbb\xbf" + text.toUtf8();
+    const bool big = e == Encoding::Utf16Be || e == Encoding::Utf16BeMark;
+    QByteArray out;
+    if (e == Encoding::Utf16LeMark) out = QByteArray("\xff\xfe", 2);
+    if (e == Encoding::Utf16BeMark) out = QByteArray("\xfe\xff", 2);
+    for (QChar c : text) {
+        const char lo = char(c.unicode() & 0xff), hi = char(c.unicode() >> 8);
+        out += big ? hi : lo;
+        out += big ? lo : hi;
+    }
+    return out;
+}
+
+// A key's values as text (the store's own form), for comparisons that show what differs.
+std::string asText(const RegValueMap& values) { return formatRegFile("K", values).toStdString(); }
+
+// The copies of a key's file kept beside it before it was written over.
+QStringList keptCopies(const QString& keyFile) {
+    const QFileInfo f(keyFile);
+    return QDir(f.absolutePath()).entryList({f.fileName() + ".unreadable-*"}, QDir::Files | QDir::Hidden);
+}
+
+void removeKeptCopies(const QString& keyFile) {
+    for (const QString& name : keptCopies(keyFile)) QFile::remove(QFileInfo(keyFile).absolutePath() + '/' + name);
+}
+
+// The warnings the store logs while an instance lives.
+class LoggedWarnings {
+public:
+    LoggedWarnings() {
+        lines().clear();
+        previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& line) {
+            if (type == QtWarningMsg) lines() << line;
+        });
+    }
+    ~LoggedWarnings() { qInstallMessageHandler(previous_); }
+    LoggedWarnings(const LoggedWarnings&) = delete;
+    LoggedWarnings& operator=(const LoggedWarnings&) = delete;
+    static QStringList& lines() {
+        static QStringList l;
+        return l;
+    }
+
+private:
+    QtMessageHandler previous_ = nullptr;
+};
+
+}  // namespace
+
+// Key files saved by other software come in several byte forms and line ends. Each is read with
+// its values, written back in the store's own form (byte for byte what the store writes) and
+// read again with the same values; none of them is taken for a file that cannot be read.
+TEST(RegStore, EveryFormOfAKeyFileIsReadAndWrittenBackWithItsValues) {
+    const QString text = QString::fromUtf8(
+        "Windows Registry Editor Version 5.00\n\n"
+        "[HKEY_CURRENT_USER\\SOFTWARE\\TamselSystems\\Forms\\100]\n"
+        "\"serverName\"=\"Gala \u00e9\u4e2d\"\n"
+        "\"downloadDir\"=\"/home/op/Tamsel Didav for iPad/downloads\"\n"
+        "\"syncPort\"=dword:00001586\n"
+        "\"Blob\"=hex:00,01,02,\\\n  03,04\n");
+    RegValueMap expected{
+        {"serverName", RegValue::fromString(QString::fromUtf8("Gala \u00e9\u4e2d"))},
+        {"downloadDir", RegValue::fromString("/home/op/Tamsel Didav for iPad/downloads")},
+        {"syncPort", RegValue::fromDword(5510)},
+        {"Blob", RegValue::fromBinary(QByteArray("\x00\x01\x02\x03\x04", 5))},
+    };
+    const struct {
+        const char* what;
+        Encoding encoding;
+        const char* lineEnd;
+    } forms[] = {
+        {"UTF-8, LF", Encoding::Utf8, "\n"},
+        {"UTF-8, CR LF", Encoding::Utf8, "\r\n"},
+        {"UTF-8, CR", Encoding::Utf8, "\r"},
+        {"UTF-8 with its mark, CR LF", Encoding::Utf8Mark, "\r\n"},
+        {"UTF-16LE with its mark, CR LF", Encoding::Utf16LeMark, "\r\n"},
+        {"UTF-16LE without a mark, CR LF", Encoding::Utf16Le, "\r\n"},
+        {"UTF-16LE without a mark, CR", Encoding::Utf16Le, "\r"},
+        {"UTF-16BE with its mark, CR LF", Encoding::Utf16BeMark, "\r\n"},
+        {"UTF-16BE with its mark, LF", Encoding::Utf16BeMark, "\n"},
+        {"UTF-16BE without a mark, CR LF", Encoding::Utf16Be, "\r\n"},
+    };
+    const QString keyPath = "Forms\\100";
+    const QString file = regKeyFilePath(keyPath);
+    for (const auto& f : forms) {
+        QString lines = text;
+        lines.replace("\n", f.lineEnd);
+        const QByteArray bytes = encoded(lines, f.encoding);
+        RegValueMap m;
+        EXPECT_TRUE(parseRegFile(bytes, m)) << f.what;
+        EXPECT_EQ(asText(m), asText(expected)) << f.what;
+
+        ASSERT_TRUE(test::writeFile(file, bytes)) << f.what;
+        LoggedWarnings warnings;
+        RegKey key = RegKey::openExisting(keyPath);
+        ASSERT_TRUE(key.isValid()) << f.what;
+        EXPECT_EQ(asText(key.values()), asText(expected)) << f.what;
+        ASSERT_TRUE(key.setDword("written", 1)) << f.what;
+        RegValueMap written = expected;
+        written["written"] = RegValue::fromDword(1);
+        EXPECT_EQ(test::readFile(file).toStdString(), formatRegFile(keyPath, written).toStdString()) << f.what;
+        EXPECT_EQ(asText(RegKey::openExisting(keyPath).values()), asText(written)) << f.what;
+        EXPECT_TRUE(keptCopies(file).isEmpty()) << f.what;
+        EXPECT_TRUE(LoggedWarnings::lines().isEmpty())
+            << f.what << ": " << LoggedWarnings::lines().join('\n').toStdString();
+        removeKeptCopies(file);
+    }
+    QFile::remove(file);
+}
+
+// A key file the store cannot read (no header and no value understood, or bytes that are not
+// text in any form it reads) is kept beside the key, byte for byte, with a log line, before the
+// next write puts the key's new values in its place; the values it holds that could be read stay
+// in the key. Every key of the store is kept alike. A missing, empty or blank file holds nothing
+// to keep.
+TEST(RegStore, AKeyFileThatCannotBeReadIsKeptBesideBeforeItIsWritten) {
+    QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0\x90\x91h6", 33);
+    const struct {
+        const char* what;
+        QByteArray bytes;  // null: no file
+        bool kept;
+        RegValueMap readable;  // the values read from it, which stay in the key
+    } cases[] = {
+        {"binary bytes", png, true, {}},
+        {"zero bytes", QByteArray(64, '\0'), true, {}},
+        {"text without a header or a value", "serverName = Gala\nsyncPort: 5510\n", true, {}},
+        {"a header followed by bytes that are not UTF-8",
+         "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\TamselSystems\\X]\n"
+         "\"serverName\"=\"Caf\xe9\"\n\"syncPort\"=dword:00001586\n",
+         true,
+         {{"serverName", RegValue::fromString(QString::fromUtf8("Caf\uFFFD"))},
+          {"syncPort", RegValue::fromDword(5510)}}},
+        {"UTF-16LE cut inside a character",
+         encoded("REGEDIT4\r\n\"syncPort\"=dword:00001586\r\n", Encoding::Utf16LeMark) + 'x',
+         true,
+         {{"syncPort", RegValue::fromDword(5510)}}},
+        {"values without a header", "\"syncPort\"=dword:00001586\n", false, {{"syncPort", RegValue::fromDword(5510)}}},
+        {"missing", QByteArray(), false, {}},
+        {"empty", QByteArray(""), false, {}},
+        {"blank lines", "\r\n  \r\n", false, {}},
+        {"blank UTF-16LE lines", encoded("\r\n\r\n", Encoding::Utf16Le), false, {}},
+    };
+    for (const char* keyPath : {"TamselEditor\\100", "TamselHub\\100", "TamselCam\\100", "Event Info"}) {
+        const QString file = regKeyFilePath(keyPath);
+        for (const auto& c : cases) {
+            const std::string what = std::string(keyPath) + ", " + c.what;
+            QFile::remove(file);
+            if (!c.bytes.isNull()) {
+                ASSERT_TRUE(test::writeFile(file, c.bytes)) << what;
+            }
+            LoggedWarnings warnings;
+            RegKey key = RegKey::open(keyPath);
+            EXPECT_EQ(asText(key.values()), asText(c.readable)) << what;
+            ASSERT_TRUE(key.setDword("written", 1)) << what;
+
+            RegValueMap written = c.readable;
+            written["written"] = RegValue::fromDword(1);
+            EXPECT_EQ(asText(RegKey::openExisting(keyPath).values()), asText(written)) << what;
+            const QStringList copies = keptCopies(file);
+            if (c.kept) {
+                ASSERT_EQ(copies.size(), 1) << what;
+                const QString copy = QFileInfo(file).absolutePath() + '/' + copies[0];
+                EXPECT_EQ(test::readFile(copy).toStdString(), c.bytes.toStdString()) << what;
+                EXPECT_EQ(QFileInfo(copy).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                          QFileDevice::Permissions())
+                    << what;
+                ASSERT_EQ(LoggedWarnings::lines().size(), 1) << what;
+                EXPECT_TRUE(LoggedWarnings::lines()[0].contains(file)) << what;
+                EXPECT_TRUE(LoggedWarnings::lines()[0].contains(copy)) << what;
+                // Written once in the store's form, the key is read again and nothing more is kept.
+                ASSERT_TRUE(key.setDword("written", 2)) << what;
+                EXPECT_EQ(keptCopies(file).size(), 1) << what;
+            } else {
+                EXPECT_TRUE(copies.isEmpty()) << what;
+                EXPECT_TRUE(LoggedWarnings::lines().isEmpty()) << what;
+            }
+            removeKeptCopies(file);
+        }
+        QFile::remove(file);
+    }
+}
+
+// Two writes in the same second each keep the file they found.
+TEST(RegStore, CopiesKeptInOneSecondDoNotReplaceEachOther) {
+    const QString keyPath = "Kept Twice";
+    const QString file = regKeyFilePath(keyPath);
+    for (const QByteArray& bytes : {QByteArray("first, not a key file"), QByteArray("second, not a key file")}) {
+        ASSERT_TRUE(test::writeFile(file, bytes));
+        ASSERT_TRUE(RegKey::open(keyPath).setDword("written", 1));
+    }
+    QByteArrayList kept;
+    for (const QString& name : keptCopies(file)) kept << test::readFile(QFileInfo(file).absolutePath() + '/' + name);
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, QByteArrayList({"first, not a key file", "second, not a key file"}));
+    removeKeptCopies(file);
+    QFile::remove(file);
+}
+
+// A key file the store may not open for reading is not written over (its values could not be
+// kept).
+TEST(RegStore, AKeyFileThatCannotBeOpenedIsNotWrittenOver) {
+    if (::geteuid() == 0) GTEST_SKIP() << "the superuser opens every file";
+    const QString keyPath = "Write Only";
+    const QString file = regKeyFilePath(keyPath);
+    const QByteArray bytes = formatRegFile(keyPath, {{"syncPort", RegValue::fromDword(5510)}});
+    ASSERT_TRUE(test::writeFile(file, bytes));
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::WriteOwner));
+    LoggedWarnings warnings;
+    EXPECT_FALSE(RegKey::open(keyPath).setDword("written", 1));
+    EXPECT_EQ(LoggedWarnings::lines().size(), 1);
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(test::readFile(file), bytes);
+    QFile::remove(file);
 }
