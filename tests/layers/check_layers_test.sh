@@ -66,7 +66,7 @@ done
 
 # What CMake builds against the table: a library above, linked by name and through a variable, a
 # library outside the table, Qt Widgets and Qt PrintSupport in core libraries, also through an
-# interface library defined elsewhere; a source and an include folder of a folder above; a library
+# interface library defined elsewhere and by its library's name; a source and an include folder of a folder above; a library
 # and a program the table does not name.
 hub=$(plant "$tmp/hub/CMakeLists.txt" \
   'target_link_libraries(tamsel_hub_server PRIVATE tamsel_hub_app)' \
@@ -78,7 +78,8 @@ hub=$(plant "$tmp/hub/CMakeLists.txt" \
   'target_sources(tamsel_hub_reports PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/app/TamselHubDlg.cpp)')
 editor=$(plant "$tmp/editor/CMakeLists.txt" \
   'target_link_libraries(tamsel_editor_model  # a link line over two lines' \
-  '  PRIVATE Qt6::Core tamsel_editor_sync)')
+  '  PRIVATE Qt6::Core tamsel_editor_sync)' \
+  'target_link_libraries(tamsel_editor_qrcli PRIVATE -lQt6Widgets)')
 plant "$tmp/cmake/TamselDeps.cmake" 'add_library(planted_widgets INTERFACE)' \
   'target_link_libraries(planted_widgets INTERFACE Qt6::Widgets)' >/dev/null
 cam=$(plant "$tmp/cam/CMakeLists.txt" \
@@ -95,6 +96,7 @@ expected+=(
   "hub/CMakeLists.txt:$((hub + 5)): tamsel_hub_text links tamsel_hub_app"
   "hub/CMakeLists.txt:$((hub + 6)): tamsel_hub_reports builds hub/app/TamselHubDlg.cpp, a file of hub/app"
   "editor/CMakeLists.txt:$((editor + 1)): tamsel_editor_model links tamsel_editor_sync"
+  "editor/CMakeLists.txt:$((editor + 2)): tamsel_editor_qrcli links Qt6::Widgets in a core folder"
   "cam/CMakeLists.txt:$cam: tamsel_cam_extra: cam/extra is not in the README's layer table"
   "cam/CMakeLists.txt:$((cam + 1)): TamselExtra: cam/extra is not in the README's layer table"
   "cam/CMakeLists.txt:$((cam + 2)): tamsel_cam_camera links Qt6::Widgets in a core folder"
