@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # The layer check on a copy of the tree: it passes as the tree stands, and it fails on each kind
-# of planted fault, naming each offending place: upward includes (quoted and in angle brackets),
-# Qt Widgets headers in core folders, a folder the table does not list, headers that declare
-# names outside their area's namespace, CMake link lines against the table and targets the
-# table does not name.
+# of planted fault, naming each offending place: upward includes (quoted, relative, in angle
+# brackets and bare through an include folder), Qt Widgets headers in core folders, a folder the
+# table does not list, headers that declare names outside their area's namespace, and what CMake
+# builds against the table (links, also through a variable or an interface library defined
+# elsewhere; sources; include folders; targets the table does not name).
 set -euo pipefail
 src=$1
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-cp -r "$src/README.md" "$src/platform" "$src/common" "$src/editor" "$src/hub" "$src/cam" "$tmp/"
+# What CMake needs to configure the tree, which the check does (in build/layers of the copy).
+cp -r "$src/README.md" "$src/CMakeLists.txt" "$src/cmake" "$src/platform" "$src/common" "$src/editor" "$src/hub" \
+    "$src/cam" "$src/tests" "$tmp/"
 check() { python3 "$src/scripts/check-layers" "$tmp"; }
 # plant FILE LINE...: appends the lines to FILE and prints the number of the first.
 plant() { local file=$1; shift; echo $(( $(wc -l <"$file") + 1 )); printf '%s\n' "$@" >>"$file"; }
@@ -19,7 +22,11 @@ sed -i '1a #include "hub/app/TamselHubDlg.h"' "$tmp/hub/server/UploadServer.cpp"
 # The same upward include in angle brackets (the tree's root is on every include path), after
 # one that the table allows.
 printf '#include <hub/core/HubSettings.h>\n#include <hub/app/TamselHubDlg.h>\n' >"$tmp/hub/server/PlantedAngle.cpp"
-mkdir "$tmp/cam/extra" && touch "$tmp/cam/extra/Extra.h"
+mkdir "$tmp/cam/extra" && touch "$tmp/cam/extra/Extra.h" "$tmp/cam/extra/Extra.cpp" "$tmp/cam/extra/main.cpp"
+# Relative includes are the files they name: one of the folder below passes, one of the folder above does not.
+printf '#include "../core/HubSettings.h"\n#include "../app/TamselHubDlg.h"\n' >"$tmp/hub/server/PlantedRelative.cpp"
+# A bare include found through an include folder above (planted in cam/CMakeLists.txt below).
+printf '#include "TamselCamDlg.h"\n' >"$tmp/cam/link/PlantedBare.cpp"
 # A hub header in the namespace of the layer below it, one with a sub-namespace of another area,
 # and a camera header with a function outside any namespace (after a forward declaration, which
 # is allowed, as is the forward-declaring block of another area's namespace).
@@ -30,6 +37,8 @@ printf '#pragma once\nclass QWidget;\nnamespace tamsel::net {\nclass UdpSocket;\
 expected=(
   'hub/server/UploadServer.cpp:2: hub/app/TamselHubDlg.h'
   'hub/server/PlantedAngle.cpp:2: hub/app/TamselHubDlg.h'
+  'hub/server/PlantedRelative.cpp:2: ../app/TamselHubDlg.h (hub/app/TamselHubDlg.h)'
+  'cam/link/PlantedBare.cpp:1: TamselCamDlg.h (cam/app/TamselCamDlg.h)'
   "cam/extra/: folder not in the README's layer table"
   'hub/server/Planted.h:2: namespace tamsel is not tamsel::hub'
   'hub/core/Planted.h:2: namespace tamsel::cam::hub is not tamsel::hub'
@@ -55,28 +64,43 @@ for i in "${!qt_cases[@]}"; do
   [ "$said" = - ] || expected+=("$folder/PlantedQt$i.cpp:1: $said")
 done
 
-# CMake link lines against the table: a library above, a library outside the table, Qt Widgets
-# and Qt PrintSupport in core libraries; a library and a program the table does not name.
+# What CMake builds against the table: a library above, linked by name and through a variable, a
+# library outside the table, Qt Widgets and Qt PrintSupport in core libraries, also through an
+# interface library defined elsewhere and by its library's name; a source and an include folder of a folder above; a library
+# and a program the table does not name.
 hub=$(plant "$tmp/hub/CMakeLists.txt" \
   'target_link_libraries(tamsel_hub_server PRIVATE tamsel_hub_app)' \
   'target_link_libraries(tamsel_hub_core PUBLIC Qt6::Widgets)' \
   'target_link_libraries(tamsel_hub_sharing PRIVATE Qt6::PrintSupport tamsel_test_support)' \
-  'add_library(tamsel_hub_helpers STATIC core/HubLogic.cpp)')
+  'add_library(tamsel_hub_helpers STATIC core/HubLogic.cpp)' \
+  'set(_ui tamsel_hub_app)' \
+  'target_link_libraries(tamsel_hub_text PRIVATE ${_ui})' \
+  'target_sources(tamsel_hub_reports PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/app/TamselHubDlg.cpp)')
 editor=$(plant "$tmp/editor/CMakeLists.txt" \
   'target_link_libraries(tamsel_editor_model  # a link line over two lines' \
-  '  PRIVATE Qt6::Core tamsel_editor_sync)')
+  '  PRIVATE Qt6::Core tamsel_editor_sync)' \
+  'target_link_libraries(tamsel_editor_qrcli PRIVATE -lQt6Widgets)')
+plant "$tmp/cmake/TamselDeps.cmake" 'add_library(planted_widgets INTERFACE)' \
+  'target_link_libraries(planted_widgets INTERFACE Qt6::Widgets)' >/dev/null
 cam=$(plant "$tmp/cam/CMakeLists.txt" \
   'tamsel_library(tamsel_cam_extra ${CMAKE_CURRENT_SOURCE_DIR}/extra PUBLIC tamsel_cam_log)' \
-  'add_executable(TamselExtra extra/main.cpp)')
+  'add_executable(TamselExtra extra/main.cpp)' \
+  'target_link_libraries(tamsel_cam_camera PRIVATE planted_widgets)' \
+  'target_include_directories(tamsel_cam_link PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/app)')
 expected+=(
   "hub/CMakeLists.txt:$hub: tamsel_hub_server links tamsel_hub_app"
   "hub/CMakeLists.txt:$((hub + 1)): tamsel_hub_core links Qt6::Widgets in a core folder"
   "hub/CMakeLists.txt:$((hub + 2)): tamsel_hub_sharing links Qt6::PrintSupport in a core folder"
   "hub/CMakeLists.txt:$((hub + 2)): tamsel_hub_sharing links tamsel_test_support, no library of the layer table"
   "hub/CMakeLists.txt:$((hub + 3)): tamsel_hub_helpers: not named in the README's row of hub/core"
+  "hub/CMakeLists.txt:$((hub + 5)): tamsel_hub_text links tamsel_hub_app"
+  "hub/CMakeLists.txt:$((hub + 6)): tamsel_hub_reports builds hub/app/TamselHubDlg.cpp, a file of hub/app"
   "editor/CMakeLists.txt:$((editor + 1)): tamsel_editor_model links tamsel_editor_sync"
+  "editor/CMakeLists.txt:$((editor + 2)): tamsel_editor_qrcli links Qt6::Widgets in a core folder"
   "cam/CMakeLists.txt:$cam: tamsel_cam_extra: cam/extra is not in the README's layer table"
   "cam/CMakeLists.txt:$((cam + 1)): TamselExtra: cam/extra is not in the README's layer table"
+  "cam/CMakeLists.txt:$((cam + 2)): tamsel_cam_camera links Qt6::Widgets in a core folder"
+  "cam/CMakeLists.txt:$((cam + 3)): tamsel_cam_link has cam/app on its include path"
 )
 # Rows that do not name their libraries truthfully: one leaves a library out, one names a
 # library that no CMake file builds.
