@@ -327,12 +327,7 @@ MailDelivery deliverMail(const MimeEmail& mail, const MailAccount& account, cons
         d.unwritten = true;
         return d;
     }
-    SmtpAccount smtp;
-    smtp.host = account.host;
-    smtp.port = account.port;
-    smtp.username = account.username;
-    smtp.password = account.password;
-    smtp.transport = service.transport;
+    const SmtpAccount smtp{account.host, account.port, account.username, account.password, service.transport};
     const SmtpResult r = sendSmtp(
         smtp, sender, recipients,
         [&message](char* buffer, qint64 size, QString* why) {
