@@ -117,7 +117,7 @@ function(tamsel_gtest name dir)
   # unloads its drivers again, and only a whole stack lets LeakSanitizer match what they keep
   # against tests/lsan.supp. (The fast way costs far less, so the other programs keep it.)
   set(extra)
-  if(name MATCHES "^(cam|programs)_tests$")
+  if(name MATCHES "^(cam|camservice|programs)_tests$")
     set(extra ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0")
   endif()
   # One ctest entry per suite, listed when ctest starts (cmake/TamselGtestSuites.cmake). One

@@ -1,8 +1,8 @@
 #include "cam/app/CamApp.h"
 
-#include "cam/app/RelayServer.h"
 #include "cam/app/TamselCamDlg.h"
 #include "cam/log/CamLog.h"
+#include "cam/service/RelayServer.h"
 #include "common/NetAdapters.h"
 #include "common/ui/MessageBox.h"
 #include "common/ui/ProgramIcon.h"

@@ -4,10 +4,10 @@
 // and the touchscreen commands, asks for screenshots and finishes a close.
 #pragma once
 
-#include "cam/app/CamSettings.h"
 #include "cam/camera/CameraHost.h"
 #include "cam/link/CamShared.h"
 #include "cam/link/LinkService.h"
+#include "cam/service/CamSettings.h"
 #include "common/ui/WidgetForwards.h"
 
 #include <QDialog>

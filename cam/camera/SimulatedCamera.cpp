@@ -62,6 +62,17 @@ QImage drawScene(QSize size, int frame, int frames, const QString& caption, std:
     return image;
 }
 
+// A shot as the camera hands it over: its JPEG bytes, its file name on the card, now.
+std::unique_ptr<CDownloadedImage> downloadedShot(QByteArray jpeg, int number) {
+    auto image = std::make_unique<CDownloadedImage>();
+    image->data = std::move(jpeg);
+    image->size = std::uint64_t(image->data.size());
+    image->fileName = QString::asprintf("IMG_%04d.JPG", number);
+    image->format = 0xB801;  // JPEG
+    image->dateTime = QDateTime::currentDateTime();
+    return image;
+}
+
 }  // namespace
 
 CSimulatedCamera::CSimulatedCamera(SimulatedCameraScript script) : script_(std::move(script)) {
@@ -230,13 +241,7 @@ std::uint32_t CSimulatedCamera::TakePhoto() {
         s = script_;
         number = ++photoNumber_;
     }
-    auto image = std::make_unique<CDownloadedImage>();
-    image->data = photoJpeg(s, number);
-    image->size = std::uint64_t(image->data.size());
-    image->fileName = QString::asprintf("IMG_%04d.JPG", number);
-    image->format = 0xB801;  // JPEG
-    image->dateTime = QDateTime::currentDateTime();
-    if (events_) events_->cameraImageDownloaded(std::move(image));
+    if (events_) events_->cameraImageDownloaded(downloadedShot(photoJpeg(s, number), number));
     return 0;
 }
 
@@ -267,12 +272,38 @@ void CSimulatedCamera::SendShootingModeCommand() {
 }
 
 void CSimulatedCamera::PollEvents() {
+    std::vector<std::unique_ptr<CDownloadedImage>> downloaded;
+    bool lost = false;
     {
         std::lock_guard lock(mutex_);
-        if (!connected_ || !lost_) return;
+        if (!connected_) return;
+        for (int i = 0; i < 8 && !lost_ && !onCamera_.empty(); ++i) {
+            const ShotOnCamera& shot = onCamera_.front();
+            downloaded.push_back(downloadedShot(QByteArray(shot.jpeg.constData(), shot.jpeg.size()), shot.number));
+            onCamera_.pop_front();
+        }
+        lost = lost_;
+    }
+    if (!lost) {
+        for (auto& image : downloaded)
+            if (events_) events_->cameraImageDownloaded(std::move(image));
+        return;
     }
     Disconnect();
     if (events_) events_->cameraConnectionLost();
+}
+
+void CSimulatedCamera::shootOnCamera(int count) {
+    const SimulatedCameraScript s = script();
+    int first = 0;
+    {
+        std::lock_guard lock(mutex_);
+        first = photoNumber_ + 1;
+        photoNumber_ += count;
+    }
+    const QByteArray jpeg = photoJpeg(s, first);
+    std::lock_guard lock(mutex_);
+    for (int i = 0; i < count; ++i) onCamera_.push_back({first + i, jpeg});
 }
 
 std::vector<CSimulatedCamera::Write> CSimulatedCamera::writes() const { return lockedCopy(mutex_, writes_); }

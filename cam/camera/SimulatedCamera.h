@@ -9,6 +9,7 @@
 
 #include <QSize>
 #include <QStringList>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -92,6 +93,10 @@ public:
     void setScript(const SimulatedCameraScript& script);
     // Unplugs the camera: the next PollEvents reports the connection lost.
     void unplug();
+    // Shots taken with the camera's own shutter button, count of one picture: the next
+    // PollEvents downloads them as a real camera's are (at most 8 a poll, oldest first, the
+    // bytes copied anew for each).
+    void shootOnCamera(int count = 1);
     void setProperty(std::uint32_t id, std::uint32_t value);
 
 private:
@@ -113,6 +118,11 @@ private:
     int evfDownloads_ = 0;
     int connectAttempts_ = 0;
     int photoNumber_ = 0;
+    struct ShotOnCamera {
+        int number;
+        QByteArray jpeg;
+    };
+    std::deque<ShotOnCamera> onCamera_;  // not yet downloaded
     // Encoded live-view frames of the current settings, made on first use.
     std::vector<QByteArray> frames_;
     QString framesKey_;

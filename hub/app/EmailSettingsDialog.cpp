@@ -12,35 +12,17 @@
 #include "hub/app/PreferencesDialog.h"
 #include "hub/core/HubLogic.h"
 #include "hub/email/GmailAccessToken.h"
-#include "hub/email/GmailApi.h"
-#include "hub/email/MimeEmail.h"
-#include "hub/email/SmtpClient.h"
-#include "hub/sharing/AttachmentImages.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLoggingCategory>
 #include <QPushButton>
-#include <QUuid>
 #include <QVBoxLayout>
 
 namespace tamsel::hub {
-
-namespace {
-
-// The test email's raw replies, for whoever debugs a mail account (off unless enabled with
-// QT_LOGGING_RULES="tamsel.hub.email.debug=true").
-Q_LOGGING_CATEGORY(emailTestLog, "tamsel.hub.email", QtWarningMsg)
-
-const QString kMakerSite = QStringLiteral("https://www.tamselsystems.com");
-
-}  // namespace
 
 bool IsValidEmailAddress(const QString& address) {
     const QString a = address.trimmed();
@@ -50,73 +32,6 @@ bool IsValidEmailAddress(const QString& address) {
     if (domain.isEmpty() || domain.contains(u'@')) return false;
     const qsizetype dot = domain.indexOf(u'.');
     return dot > 0 && !domain.endsWith(u'.');
-}
-
-void SendTestEmailNow(const TestEmailValues& v, const MailServiceSettings& service, const QString& imageFolder,
-                      const std::function<void(const QString&)>& addLine) {
-    const QString to = v.testAddress.trimmed();
-    addLine(QStringLiteral("Sending test email to: ") + v.testAddress);
-    const bool gmail = IsGmailHost(v.host);
-    QString token;
-    if (gmail) {
-        token = GmailToken()->GetAccessToken(false);
-        if (token.isEmpty()) {
-            addLine(QStringLiteral("GMail account has not been authenticated."));
-            return;
-        }
-    }
-
-    MimeEmail mail;
-    mail.setSubject(QStringLiteral("Photo booth test message"));
-    mail.setPlainBody(QStringLiteral("This is a test message from the photo booth software of Tamsel Systems.\r\n\r\n"
-                                     "Visit us at ") +
-                      kMakerSite + QStringLiteral(" to find out more about our photo booths."));
-    mail.setFrom(v.fromAddress.trimmed());
-    mail.addTo(to);
-    QString html = QStringLiteral("<html><body><p>This is a test message from Tamsel Hub.</p>");
-    const QString image = imageFolder + QStringLiteral("/email_test.jpg");
-    if (QFileInfo::exists(image)) {
-        const QString cid = mail.addRelatedFile(image);
-        if (cid.isEmpty()) addLine(QStringLiteral("Unable to read ") + image);
-        html += QStringLiteral("<p><a href=\"") + kMakerSite +
-                QStringLiteral("\"><img src=\"cid:CONTENT_ID_STARFISH\" alt=\"Tamsel Systems\"></a></p>");
-        html.replace(QStringLiteral("CONTENT_ID_STARFISH"), cid);
-    } else {
-        addLine(QStringLiteral("email_test.jpg image not found, sending test email without an image attachment..."));
-    }
-    html += QStringLiteral("<p>Visit us at <a href=\"") + kMakerSite + QStringLiteral("\">") + kMakerSite +
-            QStringLiteral("</a> to find out more about our photo booths.</p></body></html>");
-    mail.setHtmlBody(html);
-
-    const QString mime = PrivateTempFolder() + QStringLiteral("/test-") + QUuid::createUuid().toString(QUuid::Id128) +
-                         QStringLiteral(".eml");
-    QString error;
-    if (!mail.writeMime(mime, &error)) {
-        addLine(QStringLiteral("Error sending email"));
-        addLine(error);
-        QFile::remove(mime);
-        return;
-    }
-    if (gmail) {
-        const GmailSendResult r = gmailSend(mime, token, service.gmail);
-        qCDebug(emailTestLog).noquote() << "Test email reply:" << r.status << QString::fromUtf8(r.body);
-        if (r.noResponse) {
-            addLine(QStringLiteral("Error sending email"));
-            addLine(r.transportError);
-        } else {
-            addLine(r.error.isEmpty() ? QStringLiteral("Email sent successfully") : r.error);
-        }
-    } else {
-        SmtpAccount account;
-        account.host = v.host;
-        account.port = v.port;
-        account.username = v.username;
-        account.password = v.password;
-        account.transport = service.transport;
-        const SmtpResult r = sendSmtp(account, v.fromAddress.trimmed(), {to}, mime);
-        addLine(r.ok() ? QStringLiteral("Email sent successfully") : smtpErrorText(r));
-    }
-    QFile::remove(mime);
 }
 
 CEmailSettingsDialog::CEmailSettingsDialog(QWidget* parent, MailServiceSettings service)

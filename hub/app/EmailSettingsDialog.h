@@ -7,6 +7,7 @@
 #include "common/ui/WidgetForwards.h"
 #include "hub/app/DialogButtons.h"
 #include "hub/email/MailServiceSettings.h"
+#include "hub/email/TestEmail.h"
 
 #include <QDialog>
 #include <QString>
@@ -22,21 +23,6 @@ struct EmailAccount;
 // An address with text before one "@" and a domain with a "." after its first character and
 // not at its end (blanks at both ends ignored).
 bool IsValidEmailAddress(const QString& address);
-
-// What the test email is sent with.
-struct TestEmailValues {
-    QString host;
-    int port = 587;
-    QString username;
-    QString password;  // plain
-    QString fromAddress;
-    QString testAddress;
-};
-
-// Sends the test email, reporting each step as a line (on the calling thread). imageFolder
-// holds email_test.jpg, the picture of the HTML body.
-void SendTestEmailNow(const TestEmailValues& values, const MailServiceSettings& service, const QString& imageFolder,
-                      const std::function<void(const QString&)>& addLine);
 
 class CEmailSettingsDialog : public QDialog, public DialogButtons {
     Q_OBJECT

@@ -127,9 +127,12 @@ void CPrinterSetupDialog::readControls() {
 void CPrinterSetupDialog::OnSetupPrinter(int n) {
     readControls();  // what was typed in the filters stays
     printers_->LoadPrinterSettings(n);
-    QPrinter printer(QPrinter::HighResolution);
-    if (const std::optional<PrinterSetup> setup = printers_->GetPrinterDeviceDefaults()) setup->applyTo(printer);
-    if (runPrintSetup && runPrintSetup(this, printer)) printers_->SetCurrent(PrinterSetup::fromPrinter(printer));
+    const std::optional<PrinterSetup> chosen =
+        editPrinterSetup(printers_->GetPrinterDeviceDefaults(), [this](QPagedPaintDevice& device) {
+            auto* printer = dynamic_cast<QPrinter*>(&device);
+            return printer && runPrintSetup && runPrintSetup(this, *printer);
+        });
+    if (chosen) printers_->SetCurrent(*chosen);
     printers_->SavePrinterSettings(n);  // confirmed or not, as the printer now stands
     ShowPrinterInfo();
 }

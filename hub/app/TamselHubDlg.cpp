@@ -43,7 +43,6 @@
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <chrono>
 
 namespace tamsel::hub {
 
@@ -203,36 +202,12 @@ void CTamselHubDlg::OnDestroy() {
     destroyed_ = true;
     timer_.stop();
 
-    // 1. Workers stop.
-    state_->setRunWorkers(false);
-
-    // 2. The service stops its workers on the blocking-job pool (the upload server ends its
-    // listener and connections, the threads are joined); the window waits for that at most 2 s
-    // and then goes on. A stop still busy then finishes on its own: the job co-owns the service.
-    std::shared_ptr<HubService> service = std::move(service_);
-    if (service) HubService::beginStop(service);
-    // At most 100 looks and at most 2 s, however late a loaded machine wakes the window. A
-    // look waits on the service, so it ends as soon as the workers have.
-    WaitClock clock = shutdownClock;
-    if (!clock.nowMs)
-        clock.nowMs = [] {
-            return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::steady_clock::now().time_since_epoch())
-                              .count());
-        };
-    if (!clock.sleepMs)
-        clock.sleepMs = [&service](int ms) {
-            if (service) service->waitStopped(ms);
-        };
-    auto finished = [&] { return !service || service->stopped(); };
-    const qint64 waitStart = clock.nowMs();
-    for (int i = 0; i < 100; ++i) {
-        if (finished() && !state_->anyWorkerRunning()) break;
-        if (clock.nowMs() - waitStart >= 2000) break;
-        clock.sleepMs(20);
-    }
-    shutdownWaitMs_ = clock.nowMs() - waitStart;
-    workersStoppedInTime_ = finished();
+    // 1. Workers stop. 2. The service stops them on the blocking-job pool (the upload server
+    // ends its listener and connections, the threads are joined); the window waits for that at
+    // most 2 s and then goes on.
+    const HubService::CloseWait wait = HubService::stopForClose(std::move(service_), *state_, shutdownClock);
+    shutdownWaitMs_ = wait.waitedMs;
+    workersStoppedInTime_ = wait.stoppedInTime;
 
     // 4. Settings, with the window's normal place and the column widths.
     if (isVisible() || testAttribute(Qt::WA_WState_Created)) settings.windowRect = normalGeometry();

@@ -79,13 +79,9 @@ public:
     // when the dialog ends (or is destroyed).
     void OnDestroy();
     bool shutDown() const { return destroyed_; }
-    // The clock of the shutdown's wait for the workers (at most 2 s, a look every 20 ms);
-    // tests give their own. shutdownWaitMs(): how long the wait lasted by that clock.
-    struct WaitClock {
-        std::function<qint64()> nowMs;
-        std::function<void(int ms)> sleepMs;
-    };
-    WaitClock shutdownClock;
+    // The clock of the shutdown's wait for the workers (HubService::stopForClose); tests give
+    // their own. shutdownWaitMs(): how long the wait lasted by that clock.
+    HubService::WaitClock shutdownClock;
     qint64 shutdownWaitMs() const { return shutdownWaitMs_; }
     // Whether the workers had stopped when the shutdown's wait ended.
     bool workersStoppedInTime() const { return workersStoppedInTime_; }

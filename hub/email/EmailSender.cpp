@@ -213,8 +213,7 @@ SendOutcome EmailSender::send(const QString& path, qint64 firstSight, qint64 now
         log(QStringLiteral("Sent email to ") + info.to.join(QStringLiteral(", ")) + QStringLiteral(", path: ") + path);
         status_.write(doc, *sendStatus, path, QStringLiteral("sent"), t);
     };
-    const OrFailure<Delivery> delivery =
-        gmail ? deliverByGmail(*mail, token, path) : deliverBySmtp(*mail, *envelope, cfg, path, recordSent);
+    const OrFailure<Delivery> delivery = deliver(*mail, *envelope, cfg, token, path, recordSent);
     if (!delivery) return ended(delivery.failure());
 
     // The outcome, in the request file.
@@ -281,50 +280,70 @@ QString EmailSender::gmailAccessToken() const {
     return token;
 }
 
-// The REST send call takes the message from a file.
-OrFailure<EmailSender::Delivery> EmailSender::deliverByGmail(const MimeEmail& mail, const QString& token,
-                                                             const QString& path) const {
-    const TemporaryFile mimeFile(PrivateTempFolder() + QStringLiteral("/mail-") +
-                                 QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".eml"));
-    if (QString why; !mail.writeMime(mimeFile.path(), &why)) return composingFailed(why, path);
+// accepted(time of the status entry) runs as soon as an SMTP server has the message.
+OrFailure<EmailSender::Delivery> EmailSender::deliver(const MimeEmail& mail, const Envelope& envelope,
+                                                      const EmailConfig& cfg, const QString& token, const QString& path,
+                                                      const std::function<void(const QDateTime&)>& accepted) const {
+    const MailAccount account{cfg.emailServer, cfg.emailPort, cfg.emailUsername, DecryptString(cfg.emailPassword)};
     Delivery d;
     d.time = h_.now();
-    const GmailSendResult r = gmailSend(mimeFile.path(), token, service_.gmail);
+    const MailDelivery r =
+        deliverMail(mail, account, envelope.sender, envelope.recipients, token, service_, [&] { accepted(d.time); });
+    // A message that could not be written whole was not sent: nothing to write back.
+    if (r.unwritten) return composingFailed(r.error, path);
     d.error = r.error;
-    d.transient = r.unreachable;
-    if (!d.error.isEmpty()) log(d.error);
+    d.transient = r.transient;
+    if (IsGmailHost(cfg.emailServer)) {
+        if (!d.error.isEmpty()) log(d.error);
+    } else if (!r.detail.isEmpty()) {
+        log(QStringLiteral("Email server ") + cfg.emailServer + QStringLiteral(": ") + r.detail);
+    }
     return d;
 }
 
-// By SMTP the message is written while it is sent; accepted(time of the status entry) runs as
-// soon as the server has taken it.
-OrFailure<EmailSender::Delivery> EmailSender::deliverBySmtp(
-    const MimeEmail& mail, const Envelope& envelope, const EmailConfig& cfg, const QString& path,
-    const std::function<void(const QDateTime&)>& accepted) const {
+MailDelivery deliverMail(const MimeEmail& mail, const MailAccount& account, const QString& sender,
+                         const QStringList& recipients, const QString& gmailToken, const MailServiceSettings& service,
+                         const std::function<void()>& accepted) {
+    MailDelivery d;
+    if (IsGmailHost(account.host)) {
+        // The REST send call takes the message from a file.
+        const TemporaryFile mimeFile(PrivateTempFolder() + QStringLiteral("/mail-") +
+                                     QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".eml"));
+        if (!mail.writeMime(mimeFile.path(), &d.error)) {
+            d.unwritten = true;
+            return d;
+        }
+        const GmailSendResult r = gmailSend(mimeFile.path(), gmailToken, service.gmail);
+        d.error = r.error;
+        d.transient = r.unreachable;
+        d.noResponse = r.noResponse;
+        d.detail = r.transportError;
+        d.status = r.status;
+        d.body = r.body;
+        return d;
+    }
     MimeStream message(mail);
-    if (QString why; !message.start(&why)) return composingFailed(why, path);
-    SmtpAccount account;
-    account.host = cfg.emailServer;
-    account.port = cfg.emailPort;
-    account.username = cfg.emailUsername;
-    account.password = DecryptString(cfg.emailPassword);
-    account.transport = service_.transport;
-    Delivery d;
-    d.time = h_.now();
+    if (!message.start(&d.error)) {
+        d.unwritten = true;
+        return d;
+    }
+    const SmtpAccount smtp{account.host, account.port, account.username, account.password, service.transport};
     const SmtpResult r = sendSmtp(
-        account, envelope.sender, envelope.recipients,
+        smtp, sender, recipients,
         [&message](char* buffer, qint64 size, QString* why) {
             const qint64 n = message.read(buffer, size);
             if (n < 0) *why = message.error();
             return n;
         },
-        [&] { accepted(d.time); });
-    // A message that could not be written whole was not sent: nothing to write back.
-    if (r.failure == SmtpResult::Failure::Message) return composingFailed(r.detail, path);
+        accepted);
+    if (r.failure == SmtpResult::Failure::Message) {
+        d.unwritten = true;
+        d.error = r.detail;
+        return d;
+    }
     d.error = smtpErrorText(r);
     d.transient = r.transient();
-    if (r.failure == SmtpResult::Failure::Connect && !r.detail.isEmpty())
-        log(QStringLiteral("Email server ") + cfg.emailServer + QStringLiteral(": ") + r.detail);
+    if (r.failure == SmtpResult::Failure::Connect) d.detail = r.detail;
     return d;
 }
 

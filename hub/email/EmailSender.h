@@ -18,6 +18,34 @@ namespace tamsel::hub {
 
 class MimeEmail;
 
+// The account an email goes out through.
+struct MailAccount {
+    QString host;
+    int port = 587;
+    QString username;
+    QString password;  // plain
+};
+
+// What became of a message handed to the mail server.
+struct MailDelivery {
+    QString error;            // empty: the server has the message
+    bool transient = false;   // the server could not be reached, or asked to try later
+    bool unwritten = false;   // the message could not be written whole (error: why): nothing was sent
+    bool noResponse = false;  // Gmail: no reply at all (error: "Error sending email: " + detail)
+    QString detail;           // Gmail without a reply: the transport's error; SMTP: why no connection
+    long status = 0;          // Gmail: the reply's status and body
+    QByteArray body;
+};
+
+// The one way every email goes out, the requests' and the settings dialog's test email alike:
+// by SMTP, the message written while it is sent (accepted runs as soon as the server has taken
+// it), or, for a Gmail host, through the mail service's REST send call with gmailToken as the
+// bearer token, from a file of the whole message in the private temporary folder (removed
+// again).
+MailDelivery deliverMail(const MimeEmail& mail, const MailAccount& account, const QString& sender,
+                         const QStringList& recipients, const QString& gmailToken, const MailServiceSettings& service,
+                         const std::function<void()>& accepted = {});
+
 // The hub settings the sender reads.
 struct EmailConfig {
     QString emailServer;
@@ -43,9 +71,9 @@ private:
     OrFailure<QList<CAttachmentInfo>> checkAttachments(const QList<RequestFileEntry>& files, const QString& path,
                                                        qint64 firstSight, qint64 now) const;
     QString gmailAccessToken() const;
-    OrFailure<Delivery> deliverByGmail(const MimeEmail& mail, const QString& token, const QString& path) const;
-    OrFailure<Delivery> deliverBySmtp(const MimeEmail& mail, const Envelope& envelope, const EmailConfig& cfg,
-                                      const QString& path, const std::function<void(const QDateTime&)>& accepted) const;
+    OrFailure<Delivery> deliver(const MimeEmail& mail, const Envelope& envelope, const EmailConfig& cfg,
+                                const QString& token, const QString& path,
+                                const std::function<void(const QDateTime&)>& accepted) const;
 };
 
 // "{{name{" renaming of attachment names: "IMG_7{{name{Ann Lee}}}_3.jpg" is shown as

@@ -1,7 +1,6 @@
 #include "hub/email/SmtpClient.h"
 
 #include <curl/curl.h>
-#include <QFile>
 
 namespace tamsel::hub {
 
@@ -63,23 +62,6 @@ QString smtpErrorText(const SmtpResult& r) {
     case SmtpResult::Failure::Status: break;
     }
     return QStringLiteral("SMTP status=") + QString::number(r.status) + QStringLiteral(", ") + r.statusText;
-}
-
-SmtpResult sendSmtp(const SmtpAccount& account, const QString& envelopeFrom, const QStringList& recipients,
-                    const QString& mimeFile) {
-    QFile file(mimeFile);
-    if (!file.open(QIODevice::ReadOnly)) {
-        SmtpResult out;
-        out.failure = SmtpResult::Failure::Message;
-        out.detail = QStringLiteral("unable to read ") + mimeFile;
-        return out;
-    }
-    const MessageReader read = [&file](char* buffer, qint64 size, QString* why) {
-        const qint64 n = file.read(buffer, size);
-        if (n < 0) *why = file.errorString();
-        return n;
-    };
-    return sendSmtp(account, envelopeFrom, recipients, read);
 }
 
 SmtpResult sendSmtp(const SmtpAccount& account, const QString& envelopeFrom, const QStringList& recipients,

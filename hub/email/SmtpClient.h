@@ -1,7 +1,7 @@
 // Sending one composed message by SMTP (libcurl): STARTTLS required (port 465: TLS from the
 // start), AUTH when a user name is set, one connection per message.
 //
-//   SmtpResult r = sendSmtp(account, envelopeFrom, recipients, mimeFile);
+//   SmtpResult r = sendSmtp(account, envelopeFrom, recipients, reader);  // the message, piece by piece
 //   if (!r.ok()) log(smtpErrorText(r));   // the hub's texts for the three kinds of failure
 #pragma once
 
@@ -40,9 +40,6 @@ using MessageReader = std::function<qint64(char* buffer, qint64 size, QString* w
 // before the session ends with QUIT; the result is then a success whatever QUIT brings.
 SmtpResult sendSmtp(const SmtpAccount& account, const QString& envelopeFrom, const QStringList& recipients,
                     const MessageReader& message, const std::function<void()>& accepted = {});
-// The message from a file.
-SmtpResult sendSmtp(const SmtpAccount& account, const QString& envelopeFrom, const QStringList& recipients,
-                    const QString& mimeFile);
 
 // "Unable to connect to server", "SMTP login failed - invalid username or password" or
 // "SMTP status=<code>, <reply>" (a message that could not be had: its detail); empty for success.

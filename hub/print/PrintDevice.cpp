@@ -1,5 +1,6 @@
 #include "hub/print/PrintDevice.h"
 
+#include "hub/print/PrintSupportInternal.h"
 #include "hub/sharing/AttachmentImages.h"
 
 #include <cups/cups.h>
@@ -18,7 +19,7 @@ std::optional<PrinterTarget> CupsPrintDevice::open(const PrinterSetup& setup, QS
         return std::nullopt;
     }
     QPrinter printer(info, QPrinter::HighResolution);
-    setup.applyTo(printer);
+    applySetup(setup, printer);
     PrinterTarget t;
     t.setup = setup;
     t.paper = printer.pageLayout();

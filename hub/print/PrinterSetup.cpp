@@ -1,6 +1,7 @@
 #include "hub/print/PrinterSetup.h"
 
 #include "common/Utf8.h"
+#include "hub/print/PrintSupportInternal.h"
 
 #include <QPageSize>
 #include <QPrintEngine>
@@ -23,6 +24,17 @@ std::optional<Json> parseObject(const QByteArray& bytes) {
     Json j = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
     if (j.is_discarded() || !j.is_object()) return std::nullopt;
     return j;
+}
+
+// The printer's current driver options as the Qt print dialog keeps them (name, value pairs).
+QStringList cupsOptionsOf(QPrinter& printer) {
+    QPrintEngine* engine = printer.printEngine();
+    return engine ? engine->property(kCupsOptionsKey).toStringList() : QStringList();
+}
+
+void setCupsOptions(QPrinter& printer, const QStringList& options) {
+    if (printer.outputFormat() != QPrinter::NativeFormat) return;
+    if (QPrintEngine* engine = printer.printEngine()) engine->setProperty(kCupsOptionsKey, options);
 }
 
 }  // namespace
@@ -79,7 +91,7 @@ std::optional<PrinterSetup> PrinterSetup::fromBytes(const QByteArray& devMode, c
     return s;
 }
 
-PrinterSetup PrinterSetup::fromPrinter(QPrinter& printer) {
+PrinterSetup setupFromPrinter(QPrinter& printer) {
     PrinterSetup s;
     s.printerName = printer.printerName();
     const QPageLayout layout = printer.pageLayout();
@@ -94,28 +106,28 @@ PrinterSetup PrinterSetup::fromPrinter(QPrinter& printer) {
     return s;
 }
 
-void PrinterSetup::applyTo(QPrinter& printer) const {
-    const QPrinterInfo info = QPrinterInfo::printerInfo(printerName);
-    printer.setPrinterName(printerName);
+void applySetup(const PrinterSetup& setup, QPrinter& printer) {
+    const QPrinterInfo info = QPrinterInfo::printerInfo(setup.printerName);
+    printer.setPrinterName(setup.printerName);
     QPageSize page;
-    if (!pageSizeKey.isEmpty()) {
+    if (!setup.pageSizeKey.isEmpty()) {
         const QList<QPageSize> sizes = info.supportedPageSizes();
         const auto it =
-            std::find_if(sizes.begin(), sizes.end(), [&](const QPageSize& p) { return p.key() == pageSizeKey; });
+            std::find_if(sizes.begin(), sizes.end(), [&](const QPageSize& p) { return p.key() == setup.pageSizeKey; });
         if (it != sizes.end()) page = *it;
     }
-    if (!page.isValid() && pageSizePoints.isValid() && !pageSizePoints.isEmpty())
-        page = QPageSize(pageSizePoints, QPageSize::Point, pageSizeName, QPageSize::FuzzyMatch);
+    if (!page.isValid() && setup.pageSizePoints.isValid() && !setup.pageSizePoints.isEmpty())
+        page = QPageSize(setup.pageSizePoints, QPageSize::Point, setup.pageSizeName, QPageSize::FuzzyMatch);
     if (!page.isValid()) page = info.defaultPageSize();
     if (page.isValid()) printer.setPageSize(page);
-    printer.setPageOrientation(orientation);
+    printer.setPageOrientation(setup.orientation);
     // The printable area is what the device allows: no margins of the hub's own.
     const QPageLayout layout = printer.pageLayout();
     printer.setPageMargins(layout.minimumMargins(), layout.units());
     printer.setResolution(printResolution(info.supportedResolutions()));
-    printer.setColorMode(grayscale ? QPrinter::GrayScale : QPrinter::Color);
-    printer.setDuplex(QPrinter::DuplexMode(duplex));
-    setCupsOptions(printer, cupsOptions);
+    printer.setColorMode(setup.grayscale ? QPrinter::GrayScale : QPrinter::Color);
+    printer.setDuplex(QPrinter::DuplexMode(setup.duplex));
+    setCupsOptions(printer, setup.cupsOptions);
 }
 
 std::optional<PrinterSetup> PrinterSetup::systemDefault() {
@@ -167,14 +179,12 @@ QString describePageSize(int w, int h, int widthMm, int heightMm, int dpiX, int 
     return s;
 }
 
-QStringList cupsOptionsOf(QPrinter& printer) {
-    QPrintEngine* engine = printer.printEngine();
-    return engine ? engine->property(kCupsOptionsKey).toStringList() : QStringList();
-}
-
-void setCupsOptions(QPrinter& printer, const QStringList& options) {
-    if (printer.outputFormat() != QPrinter::NativeFormat) return;
-    if (QPrintEngine* engine = printer.printEngine()) engine->setProperty(kCupsOptionsKey, options);
+std::optional<PrinterSetup> editPrinterSetup(const std::optional<PrinterSetup>& start,
+                                             const std::function<bool(QPagedPaintDevice& printer)>& edit) {
+    QPrinter printer(QPrinter::HighResolution);
+    if (start) applySetup(*start, printer);
+    if (!edit || !edit(printer)) return std::nullopt;
+    return setupFromPrinter(printer);
 }
 
 }  // namespace tamsel::hub

@@ -4,9 +4,10 @@
 // (the page and driver settings) and PrinterDevNames (the printer's name), both UTF-8 JSON.
 //
 //   std::optional<PrinterSetup> s = PrinterSetup::systemDefault();   // the default CUPS printer
-//   QPrinter printer(QPrinter::HighResolution); s->applyTo(printer);  // a printer set up as stored
-//   PrinterSetup back = PrinterSetup::fromPrinter(printer);           // after QPrintDialog
+//   std::optional<PrinterSetup> chosen = editPrinterSetup(s, runDialog);  // after a print dialog
 //   PrinterSetup::fromBytes(s->devModeBytes(), s->devNamesBytes()) == s
+//
+// Qt PrintSupport stays inside hub/print (linked privately): no type of it appears here.
 #pragma once
 
 #include <QByteArray>
@@ -15,9 +16,10 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
-class QPrinter;
+class QPagedPaintDevice;
 
 namespace tamsel::hub {
 
@@ -28,20 +30,13 @@ struct PrinterSetup {
     QSizeF pageSizePoints;  // its size in points (1/72 in), portrait
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     bool grayscale = false;
-    int duplex = 0;           // QPrinter::DuplexMode
+    int duplex = 0;           // Qt's QPrinter::DuplexMode
     QStringList cupsOptions;  // driver options: name, value, name, value, ...
 
     QByteArray devModeBytes() const;
     QByteArray devNamesBytes() const;
     // Nothing when either value is not a setup the hub wrote (empty, another format, no name).
     static std::optional<PrinterSetup> fromBytes(const QByteArray& devMode, const QByteArray& devNames);
-
-    // The printer's setup as a print dialog left it.
-    static PrinterSetup fromPrinter(QPrinter& printer);
-    // Points printer at this setup's CUPS printer with its paper, orientation, colour, duplex
-    // and driver options, the printable area the device allows, and the resolution the hub
-    // composes pages at (printResolution).
-    void applyTo(QPrinter& printer) const;
 
     // The system's default printer with its own defaults; the first printer by name when no
     // default is set; nothing when there is no printer at all.
@@ -59,8 +54,11 @@ int printResolution(const QList<int>& supported);
 // dpiY: pixels per inch.
 QString describePageSize(int w, int h, int widthMm, int heightMm, int dpiX, int dpiY);
 
-// The printer's current driver options as the Qt print dialog keeps them (name, value pairs).
-QStringList cupsOptionsOf(QPrinter& printer);
-void setCupsOptions(QPrinter& printer, const QStringList& options);
+// A print set-up dialog over a printer set up as start (a printer of the high resolution with
+// Qt's defaults when nothing): edit gets that printer, a QPrinter (the caller, which shows Qt's
+// print dialog, links Qt PrintSupport itself), and returns true when the user confirmed. Then the
+// printer's setup as edit left it; nothing when it was not confirmed.
+std::optional<PrinterSetup> editPrinterSetup(const std::optional<PrinterSetup>& start,
+                                             const std::function<bool(QPagedPaintDevice& printer)>& edit);
 
 }  // namespace tamsel::hub

@@ -202,4 +202,27 @@ bool HubService::waitStopped(int ms) const {
     return stopDone_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopped_; });
 }
 
+HubService::CloseWait HubService::stopForClose(std::shared_ptr<HubService> service, CHubState& state, WaitClock clock) {
+    state.setRunWorkers(false);
+    if (service) beginStop(service);
+    if (!clock.nowMs)
+        clock.nowMs = [] {
+            return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count());
+        };
+    if (!clock.sleepMs)
+        clock.sleepMs = [&service](int ms) {
+            if (service) service->waitStopped(ms);
+        };
+    const auto finished = [&] { return !service || service->stopped(); };
+    const qint64 waitStart = clock.nowMs();
+    for (int i = 0; i < 100; ++i) {
+        if (finished() && !state.anyWorkerRunning()) break;
+        if (clock.nowMs() - waitStart >= 2000) break;
+        clock.sleepMs(20);
+    }
+    return {clock.nowMs() - waitStart, finished()};
+}
+
 }  // namespace tamsel::hub

@@ -6,8 +6,9 @@
 //   auto service = std::make_shared<HubService>(state, printers, printDevice);
 //   service->start(settings, sendingActive);   // start-up
 //   service->apply(settings, sendingActive);   // whenever the settings change
-//   HubService::beginStop(service);            // at Close: returns at once
+//   HubService::beginStop(service);            // returns at once
 //   service->waitStopped(ms);                  // bounded wait for the workers' end
+//   HubService::stopForClose(service, state);  // at Close: both, with the Close's limits
 //
 // The long-lived threads wait on Waiters: a stop wakes them at once, and a job queued by an
 // upload wakes the print thread.
@@ -18,6 +19,7 @@
 
 #include <QString>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -60,6 +62,22 @@ public:
     bool stopped() const;
     // Waits at most ms for the stop to end; true when it has.
     bool waitStopped(int ms) const;
+
+    // The clock of the Close's wait (steady milliseconds, and a pause); tests give their own.
+    struct WaitClock {
+        std::function<qint64()> nowMs;
+        std::function<void(int ms)> sleepMs;  // default: waits on the service for at most ms
+    };
+    struct CloseWait {
+        qint64 waitedMs = 0;         // how long the wait lasted by its clock
+        bool stoppedInTime = false;  // whether the service had stopped when it ended
+    };
+    // The hub's Close: clears runWorkers, begins the stop of service (none: nothing to stop) and
+    // waits for it and for every worker the state counts as running, at most 2 s and at most 100
+    // looks 20 ms apart, however late a loaded machine wakes the caller. A look waits on the
+    // service, so the wait ends as soon as the workers have; a stop still busy after it finishes
+    // on the blocking-job pool.
+    static CloseWait stopForClose(std::shared_ptr<HubService> service, CHubState& state, WaitClock clock = {});
 
     UploadServer* uploadServer() const { return server_.get(); }
     SendingThread* sendingThread() const { return sending_.get(); }

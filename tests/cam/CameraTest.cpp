@@ -243,6 +243,33 @@ TEST_F(SimulatedCameraTest, ShotsArriveAsImagesAndUnplugIsReported) {
     EXPECT_FALSE(cam.Connect());
 }
 
+// Shots taken with the camera's own button arrive on the window's poll, oldest first, at most
+// eight a poll, each with bytes of its own.
+TEST_F(SimulatedCameraTest, ShotsTakenOnTheCameraArriveOnThePoll) {
+    EventLog events;
+    cam.setEvents(&events);
+    cam.shootOnCamera(2);
+    cam.PollEvents();  // not connected: the shots wait on the camera
+    EXPECT_TRUE(events.images.empty());
+    connect();
+    cam.shootOnCamera(9);
+    cam.PollEvents();
+    ASSERT_EQ(events.images.size(), 8u);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(events.images[i]->fileName, QString::asprintf("IMG_%04d.JPG", i + 1));
+    EXPECT_EQ(QImage::fromData(events.images[0]->data, "JPEG").size(), cam.script().photoSize);
+    EXPECT_EQ(events.images[0]->size, std::uint64_t(events.images[0]->data.size()));
+    EXPECT_NE(events.images[0]->data.constData(), events.images[1]->data.constData());
+    cam.PollEvents();
+    cam.PollEvents();
+    ASSERT_EQ(events.images.size(), 11u);
+    EXPECT_EQ(events.images[10]->fileName, "IMG_0011.JPG");
+    cam.unplug();
+    cam.shootOnCamera();
+    cam.PollEvents();  // gone: the shot stays on the camera
+    EXPECT_EQ(events.images.size(), 11u);
+    EXPECT_EQ(events.lost, 1);
+}
+
 TEST(CameraHostTest, TheWindowNeverWaitsBehindTheLink) {
     auto owned = std::make_unique<CSimulatedCamera>();
     CameraHost host(std::move(owned));

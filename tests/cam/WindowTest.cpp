@@ -2,14 +2,14 @@
 // test moves, the buttons' commands, the local relay, closing, and the whole program path with
 // a scripted iPad over the link.
 #include "cam/app/CamApp.h"
-#include "cam/app/CamSettings.h"
 #include "cam/app/ColorBar.h"
 #include "cam/app/LoginDialog.h"
-#include "cam/app/RelayServer.h"
 #include "cam/app/ScreenshotDialog.h"
 #include "cam/app/SyncDialog.h"
 #include "cam/app/TamselCamDlg.h"
 #include "cam/log/CamLog.h"
+#include "cam/service/CamSettings.h"
+#include "cam/service/RelayServer.h"
 #include "common/Cipher.h"
 #include "common/ui/MessageBox.h"
 #include "platform/RegStore.h"

@@ -1,4 +1,4 @@
-#include "cam/app/RelayServer.h"
+#include "cam/service/RelayServer.h"
 
 #include <sys/stat.h>
 #include <QDeadlineTimer>

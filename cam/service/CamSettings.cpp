@@ -1,4 +1,4 @@
-#include "cam/app/CamSettings.h"
+#include "cam/service/CamSettings.h"
 
 #include "common/Cipher.h"
 #include "platform/RegSettings.h"
