@@ -4,7 +4,8 @@
 # brackets and bare through an include folder), Qt Widgets headers in core folders, a folder the
 # table does not list, headers that declare names outside their area's namespace, and what CMake
 # builds against the table (links, also through a variable or an interface library defined
-# elsewhere; sources; include folders; targets the table does not name).
+# elsewhere; sources; include folders; Qt modules with widgets handed on; targets the table does
+# not name).
 set -euo pipefail
 src=$1
 tmp=$(mktemp -d)
@@ -17,6 +18,17 @@ check() { python3 "$src/scripts/check-layers" "$tmp"; }
 plant() { local file=$1; shift; echo $(( $(wc -l <"$file") + 1 )); printf '%s\n' "$@" >>"$file"; }
 
 check || { echo "FAIL: the tree as it stands does not pass"; exit 1; }
+
+# Qt PrintSupport linked publicly by the printing folder: the core library that links it compiles
+# against Qt PrintSupport and Qt Widgets, though it links neither itself.
+sed -i.orig 's/PUBLIC tamsel_hub_sharing Qt6::Gui PRIVATE Qt6::PrintSupport/PUBLIC tamsel_hub_sharing Qt6::Gui Qt6::PrintSupport PRIVATE/' \
+    "$tmp/hub/CMakeLists.txt"
+service=$(grep -nF 'tamsel_library(tamsel_hub_service ' "$tmp/hub/CMakeLists.txt" | cut -d: -f1)
+want="hub/CMakeLists.txt:$service: tamsel_hub_service compiles against Qt PrintSupport in a core folder
+hub/CMakeLists.txt:$service: tamsel_hub_service compiles against Qt Widgets in a core folder"
+out=$(check 2>/dev/null) && { echo "FAIL: Qt PrintSupport handed on passed"; exit 1; }
+[ "$out" = "$want" ] || { echo "FAIL: Qt PrintSupport handed on: $out"; exit 1; }
+mv "$tmp/hub/CMakeLists.txt.orig" "$tmp/hub/CMakeLists.txt"
 
 sed -i '1a #include "hub/app/TamselHubDlg.h"' "$tmp/hub/server/UploadServer.cpp"
 # The same upward include in angle brackets (the tree's root is on every include path), after
