@@ -300,11 +300,20 @@ private:
 
 // ---- listening ---------------------------------------------------------------------------------
 
+// The most connections the system lets wait to be accepted on one listener: net.core.somaxconn
+// of this network namespace, read now (4096 by default; SOMAXCONN when it cannot be read).
+int largestBacklog();
+// The descriptors this program may open: its soft limit, raised to the hard one first (as the
+// core does when it starts).
+int descriptorLimit();
+
 struct ListenOptions {
     std::string address;  // IPv4 text; empty: every local address
     int port = 0;         // 0: any free port
-    // Connections the system completes before they are accepted. A small one makes a burst of
-    // peers (forty iPads at once) wait a second or more for the system's retries.
+    // Connections the system completes before they are accepted (at most largestBacklog(); a
+    // larger value is cut to it). A small one makes a burst of peers (forty iPads at once) wait
+    // a second or more for the system's retries: a peer that finds the backlog full is not
+    // answered, and its system tries again after 1 s, 3 s, 7 s, ...
     int backlog = 1024;
     // Connections held at once; 0: no limit. What a new peer meets beyond it is whenFull's.
     int maxConnections = 0;
@@ -315,13 +324,22 @@ struct ListenOptions {
         Wait,
         // For a peer waiting in the backlog, the connection that has waited longest for its
         // request (accepted first among those not marked with Connection::requestReceived())
-        // is ended once it has been open makeRoomAfter, and the peer is accepted when it has
-        // gone (one at a time). While every connection has its request, or none has been open
-        // that long, new peers wait. So the bound holds, and no number of peers that hold
-        // connections without a whole request keeps out one that sends its request within
-        // makeRoomAfter. When accept finds the program out of descriptors (EMFILE) while a
-        // peer waits, a connection is ended the same way (also with no maxConnections), so
-        // that its descriptor takes the peer.
+        // is ended once its peer has been silent makeRoomAfter since it connected, and the
+        // peer is accepted when it has gone (one at a time). The time a silent peer waited in
+        // the backlog counts: one accepted after waiting there that long may go at once, so
+        // a deep backlog of silent peers drains as fast as they are accepted. One whose bytes
+        // wait at its acceptance has the whole makeRoomAfter from then. While every
+        // connection has its request, or none has been silent that long, new peers wait. So
+        // the bound holds, and peers that hold connections without a whole request never
+        // keep out one that sends its request within makeRoomAfter, as long as they number
+        // no more than maxConnections + backlog: more than that fill the backlog, and the
+        // system then drops a new peer's connection attempts, which get in only as room
+        // happens to be free when they are retried (measured on loopback with peers that
+        // reconnect at once when dropped: 256 + 1024 let a newcomer in among 5,000 of them but
+        // not always among 8,000; with 10,000 + 4096 one among 10,000 was taken at its first
+        // attempt and answered within 50 ms). When accept finds the program out
+        // of descriptors (EMFILE) while a peer waits, a connection is ended the same way (also
+        // with no maxConnections), so that its descriptor takes the peer.
         MakeRoom,
     };
     WhenFull whenFull = WhenFull::Refuse;

@@ -178,6 +178,8 @@ struct TcpListener::Impl : std::enable_shared_from_this<TcpListener::Impl> {
     enum class Room { Ending, Free, Later, None };
     bool peerWaits() { return readyNow(acceptor->native_handle(), POLLIN); }  // in the backlog
     Room makeRoom(const ListenOptions& o, Clock::time_point* when, bool forFull);
+    // WhenFull::MakeRoom: since when the peer of a socket just accepted has been silent.
+    static Clock::time_point silentSince(int fd);
     // Accepting starts again at `when` (replacing an earlier retry).
     void retryAt(Clock::time_point when, std::uint64_t gen);
     bool full() const {
@@ -249,10 +251,11 @@ struct Connection::Impl {
     int peerPort = 0;
     int localPort = 0;
     // WhenFull::MakeRoom: the connection's number in its listener's unsettled list (0: not in
-    // it), when it was accepted, whether its request has come, and (under the listener's lock)
-    // whether it was ended to make room.
+    // it), since when its peer had been silent when it was accepted (its connecting, for one
+    // that sent nothing while it waited in the backlog), whether its request has come, and
+    // (under the listener's lock) whether it was ended to make room.
     std::uint64_t seq = 0;
-    Clock::time_point accepted{};
+    Clock::time_point silentSince{};
     std::atomic<bool> received{false};
     bool endedForRoom = false;
 

@@ -1,5 +1,9 @@
 #include "common/net/NetCoreInternal.h"
 
+#include <sys/ioctl.h>
+#include <climits>
+#include <cstdio>
+
 namespace tamsel::net {
 
 // ---- TcpListener -------------------------------------------------------------------------------
@@ -101,6 +105,8 @@ void TcpListener::Impl::acceptSome(std::uint64_t gen) {
             refuse("too many connections");
             continue;
         }
+        const Clock::time_point silent =
+            o.whenFull == ListenOptions::WhenFull::MakeRoom ? silentSince(fd) : Clock::now();
         auto conn = std::make_shared<Connection>(
             std::make_unique<Connection::Impl>(core, fd, peer, port.load(), shared_from_this(), o.limits));
         conn->impl().self = conn;
@@ -109,12 +115,25 @@ void TcpListener::Impl::acceptSome(std::uint64_t gen) {
             conns.emplace(conn.get(), conn);
             if (o.whenFull == ListenOptions::WhenFull::MakeRoom) {
                 conn->impl().seq = ++numbered;
-                conn->impl().accepted = Clock::now();
+                conn->impl().silentSince = silent;
                 unsettled.emplace(conn->impl().seq, conn.get());
             }
         }
         asio::post(conn->impl().strand, [conn] { conn->impl().start(conn); });
     }
+}
+
+Clock::time_point TcpListener::Impl::silentSince(int fd) {
+    const Clock::time_point now = Clock::now();
+    // Bytes already wait (the handler reads them next): the whole time from now.
+    int waiting = 0;
+    if (::ioctl(fd, FIONREAD, &waiting) != 0 || waiting > 0) return now;
+    // Otherwise the system's times since the peer's last segment: its handshake's last ACK for
+    // a peer that has sent nothing since, also while it waited in the backlog.
+    tcp_info info{};
+    socklen_t len = sizeof info;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0) return now;
+    return now - Millis(std::min(info.tcpi_last_ack_recv, info.tcpi_last_data_recv));
 }
 
 void TcpListener::Impl::connectionEnded(Connection* c) {
@@ -159,7 +178,7 @@ TcpListener::Impl::Room TcpListener::Impl::makeRoom(const ListenOptions& o, Cloc
         if (forFull && int(conns.size()) < o.maxConnections) return Room::Free;
         if (unsettled.empty()) return Room::None;
         Connection* c = unsettled.begin()->second;
-        const Clock::time_point mayGo = c->impl().accepted + o.makeRoomAfter;
+        const Clock::time_point mayGo = c->impl().silentSince + o.makeRoomAfter;
         if (mayGo > Clock::now()) {
             *when = mayGo;
             return Room::Later;
@@ -192,6 +211,22 @@ void TcpListener::Impl::retryAt(Clock::time_point when, std::uint64_t gen) {
     backoff.async_wait([self = shared_from_this(), gen](const asio::error_code& ec) {
         if (!ec) self->acceptSome(gen);
     });
+}
+
+int largestBacklog() {
+    int n = 0;
+    if (FILE* f = std::fopen("/proc/sys/net/core/somaxconn", "re")) {
+        if (std::fscanf(f, "%d", &n) != 1) n = 0;
+        std::fclose(f);
+    }
+    return n > 0 ? n : SOMAXCONN;
+}
+
+int descriptorLimit() {
+    raiseDescriptorLimit();
+    rlimit r{};
+    if (::getrlimit(RLIMIT_NOFILE, &r) != 0) return 1024;
+    return r.rlim_cur == RLIM_INFINITY || r.rlim_cur > rlim_t(INT_MAX) ? INT_MAX : int(r.rlim_cur);
 }
 
 TcpListener::TcpListener(Factory factory, Core& core) : d_(std::make_shared<Impl>(core, std::move(factory))) {}

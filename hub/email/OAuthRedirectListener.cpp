@@ -4,6 +4,7 @@
 #include "common/net/HttpRequest.h"
 #include "common/net/NetCore.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace tamsel::hub {
@@ -100,6 +101,8 @@ struct OAuthRedirectListener::Impl {
     std::unique_ptr<net::TcpListener> listener;
 };
 
+int OAuthRedirectListener::defaultMaxConnections() { return std::clamp(net::descriptorLimit() / 2, 256, 65536); }
+
 OAuthRedirectListener::OAuthRedirectListener() : d_(std::make_unique<Impl>()) {}
 
 OAuthRedirectListener::~OAuthRedirectListener() { stop(); }
@@ -117,7 +120,8 @@ bool OAuthRedirectListener::start(quint16 port, Handler handler, QString* error,
     net::ListenOptions o;
     o.address = "127.0.0.1";  // only this computer's browser
     o.port = port;
-    o.maxConnections = options.maxConnections;
+    o.backlog = net::largestBacklog();
+    o.maxConnections = options.maxConnections > 0 ? options.maxConnections : defaultMaxConnections();
     o.whenFull = net::ListenOptions::WhenFull::MakeRoom;
     o.makeRoomAfter = options.makeRoomAfter;
     o.limits.idle = requestTime;

@@ -1,8 +1,8 @@
 // The network core against plain blocking sockets on loopback: replies and graceful close,
 // thousands of idle peers held while others are served, idle and minimum-rate timers (also as
 // plain policies on a clock the test advances), files by sendfile, slow readers, the
-// connection limit with its once-a-minute log, room made for new peers (also when out of
-// descriptors), the memory budget, UDP, stop and offload.
+// connection limit with its once-a-minute log, room made for new peers (also past a full
+// backlog, and when out of descriptors), the memory budget, UDP, stop and offload.
 #include "common/net/NetCore.h"
 #include "tests/support/TestSupport.h"
 
@@ -25,6 +25,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -674,6 +675,78 @@ TEST(NetCore, MakeRoomEndsTheConnectionThatWaitedLongestForItsRequest) {
     EXPECT_EQ(y.readAll(), "echo: y\n");
     std::lock_guard<std::mutex> g(m);
     held.clear();
+}
+
+TEST(NetCore, MakeRoomLetsANewcomerPastAFullBacklogOfSilentPeers) {
+    // As many silent peers as the listener holds and the system keeps waiting at most (as many
+    // as the descriptors allow): the system completes every one's connection, and a newcomer
+    // that sends its line at once gets in at its first attempt and is answered, although each
+    // peer before it in the backlog is accepted only to make room (those that waited there
+    // makeRoomAfter may go at once).
+    constexpr int kHeld = 8;
+    const int backlog = largestBacklog();
+    const int peers = std::max(kHeld, std::min(kHeld + backlog - 1, descriptorLimit() - 256));
+    RecordProperty("silent_peers", peers);
+    TcpListener listener(lineEcho);
+    ListenOptions o;
+    o.address = "127.0.0.1";
+    o.backlog = backlog;
+    o.maxConnections = kHeld;
+    o.whenFull = ListenOptions::WhenFull::MakeRoom;
+    o.makeRoomAfter = 300ms;
+    ASSERT_FALSE(listener.listen(o));
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(std::uint16_t(listener.port()));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    auto connectTo = [&] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno != EINPROGRESS) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    };
+    std::vector<pollfd> silent;
+    for (int i = 0; i < peers; ++i) {
+        const int fd = connectTo();
+        ASSERT_GE(fd, 0) << i;
+        silent.push_back({fd, POLLOUT, 0});
+    }
+    // Every connection was made at its first attempt: the system had room for each (one it
+    // had none for is tried again after a second, and more slowly after that).
+    auto retransmitted = [](int fd) {
+        tcp_info info{};
+        socklen_t len = sizeof info;
+        return ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 ? long(info.tcpi_total_retrans) : -1;
+    };
+    int connected = 0;
+    waitFor([&] {
+        ::poll(silent.data(), silent.size(), 0);
+        connected = int(std::count_if(silent.begin(), silent.end(), [](const pollfd& p) { return p.revents != 0; }));
+        return connected == peers;
+    });
+    EXPECT_EQ(connected, peers);
+    EXPECT_EQ(std::count_if(silent.begin(), silent.end(), [&](const pollfd& s) { return retransmitted(s.fd) != 0; }),
+              0);
+
+    const int newcomer = connectTo();
+    ASSERT_GE(newcomer, 0);
+    pollfd p{newcomer, POLLOUT, 0};
+    QByteArray reply;
+    if (::poll(&p, 1, 20000) == 1 && ::send(newcomer, "go\n", 3, MSG_NOSIGNAL) == 3) {
+        p.events = POLLIN;
+        char buf[64];
+        while (::poll(&p, 1, 20000) == 1) {
+            const ssize_t n = ::recv(newcomer, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            reply.append(buf, int(n));
+        }
+    }
+    EXPECT_EQ(reply, "echo: go\n");
+    EXPECT_EQ(retransmitted(newcomer), 0);  // its first attempt was taken
+    ::close(newcomer);
+    for (const pollfd& s : silent) ::close(s.fd);
 }
 
 TEST(NetCore, MakeRoomHandsAWaitingConnectionsDescriptorToAPeerWhenOutOfThem) {

@@ -7,8 +7,10 @@
 #include "hub/email/GmailAccessToken.h"
 
 #include "common/Cipher.h"
+#include "common/net/NetCore.h"
 #include "common/ui/MessageBox.h"
 #include "hub/core/HubLogic.h"
+#include "hub/email/OAuthRedirectListener.h"
 #include "platform/RegStore.h"
 #include "tests/hub/MailPeers.h"
 #include "tests/support/QtPrinters.h"
@@ -17,15 +19,23 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <QListWidget>
 #include <QPushButton>
 #include <QUrl>
 #include <QUrlQuery>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <map>
+#include <new>
 #include <thread>
 
 using namespace tamsel;
@@ -39,8 +49,37 @@ size_t collect(char* data, size_t size, size_t n, void* user) {
     return size * n;
 }
 
+// The sockets a browser opened, by the port each went to; for one to watchPort, how often the
+// system had to send something again on it (its connection attempts too) when it was closed.
+struct BrowserSockets {
+    int watchPort = 0;
+    long retransmitted = -1;  // -1: no connection to that port
+    std::map<curl_socket_t, int> ports;
+};
+
+curl_socket_t openSocket(void* user, curlsocktype, curl_sockaddr* address) {
+    const curl_socket_t fd = ::socket(address->family, address->socktype, address->protocol);
+    if (fd >= 0 && address->family == AF_INET)
+        static_cast<BrowserSockets*>(user)->ports[fd] =
+            ntohs(reinterpret_cast<const sockaddr_in*>(&address->addr)->sin_port);
+    return fd;
+}
+
+int closeSocket(void* user, curl_socket_t fd) {
+    auto* sockets = static_cast<BrowserSockets*>(user);
+    const auto it = sockets->ports.find(fd);
+    if (it != sockets->ports.end()) {
+        tcp_info info{};
+        socklen_t len = sizeof info;
+        if (it->second == sockets->watchPort && ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) == 0)
+            sockets->retransmitted = std::max(sockets->retransmitted, long(info.tcpi_total_retrans));
+        sockets->ports.erase(it);
+    }
+    return ::close(fd);
+}
+
 // What a browser does with an address: GET, following redirects; the last page's status and body.
-std::pair<long, std::string> browse(const QString& url, const QString& caFile) {
+std::pair<long, std::string> browse(const QString& url, const QString& caFile, BrowserSockets* sockets = nullptr) {
     CURL* c = curl_easy_init();
     std::string body;
     const QByteArray u = url.toUtf8();
@@ -52,6 +91,12 @@ std::pair<long, std::string> browse(const QString& url, const QString& caFile) {
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(c, CURLOPT_TIMEOUT, 10L);
+    if (sockets) {
+        curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, openSocket);
+        curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, sockets);
+        curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, closeSocket);
+        curl_easy_setopt(c, CURLOPT_CLOSESOCKETDATA, sockets);
+    }
     long status = 0;
     if (curl_easy_perform(c) == CURLE_OK) curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(c);
@@ -89,25 +134,52 @@ private:
     int fd_;
 };
 
-// Local peers of one process that connect, send nothing, and connect again as soon as they
-// are dropped; one thread drives them all with non-blocking sockets and poll.
+// Local peers of another process that connect, send nothing, and connect again as soon as
+// they are dropped (at most 1,000 new attempts a round); one thread drives them all with
+// non-blocking sockets and poll. They run in a child of the test, so that their descriptors
+// are not the program's: the child closes what it inherited, touches only memory made before
+// the fork and the counts shared with the test, and ends with the test (or its parent).
 class ReconnectingPeers {
 public:
-    ReconnectingPeers(int port, int count) : port_(port), fds_(std::size_t(count), -1) {
-        thread_ = std::thread([this] { run(); });
+    ReconnectingPeers(int port, int count)
+        : port_(port),
+          fds_(std::size_t(count), -1),
+          connecting_(std::size_t(count), false),
+          polled_(std::size_t(count)) {
+        void* shared = ::mmap(nullptr, sizeof(Counts), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (shared == MAP_FAILED) return;
+        counts_ = new (shared) Counts;
+        const pid_t parent = ::getpid();
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() == parent) {
+                ::close_range(3, ~0U, 0);
+                run();
+            }
+            ::_exit(0);
+        }
     }
     ~ReconnectingPeers() {
-        stop_ = true;
-        thread_.join();
-        for (int fd : fds_)
-            if (fd >= 0) ::close(fd);
+        if (!counts_) return;
+        counts_->stop = true;
+        if (child_ > 0) ::waitpid(child_, nullptr, 0);
+        counts_->~Counts();
+        ::munmap(counts_, sizeof(Counts));
     }
     ReconnectingPeers(const ReconnectingPeers&) = delete;
     ReconnectingPeers& operator=(const ReconnectingPeers&) = delete;
-    int connects() const { return connects_; }
-    int drops() const { return drops_; }
+    bool running() const { return counts_ && child_ > 0; }
+    // Peers whose connection attempt the system has answered and that have not been dropped
+    // since (held, or waiting to be accepted).
+    int connected() const { return counts_ ? counts_->connected.load() : 0; }
 
 private:
+    struct Counts {
+        std::atomic<bool> stop{false};
+        std::atomic<int> connected{0};
+    };
+
     int connectOne() {
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (fd < 0) return -1;
@@ -119,35 +191,52 @@ private:
             ::close(fd);
             return -1;
         }
-        ++connects_;
         return fd;
     }
+    void drop(std::size_t i) {
+        ::close(fds_[i]);  // dropped (or refused): again on the next round
+        fds_[i] = -1;
+        if (!connecting_[i]) --counts_->connected;
+    }
     void run() {
-        std::vector<pollfd> polled(fds_.size());
-        while (!stop_) {
+        while (!counts_->stop) {
+            int started = 0;
             for (std::size_t i = 0; i < fds_.size(); ++i) {
-                if (fds_[i] < 0) fds_[i] = connectOne();
-                polled[i] = {fds_[i], POLLIN, 0};
+                if (fds_[i] < 0 && started < 1000) {
+                    fds_[i] = connectOne();
+                    connecting_[i] = true;
+                    ++started;
+                }
+                polled_[i] = {fds_[i], short(connecting_[i] ? POLLOUT : POLLIN), 0};
             }
-            if (::poll(polled.data(), polled.size(), 20) <= 0) continue;
+            if (::poll(polled_.data(), polled_.size(), 20) <= 0) continue;
             for (std::size_t i = 0; i < fds_.size(); ++i) {
-                if (!polled[i].revents) continue;
+                if (!polled_[i].revents) continue;
+                if (connecting_[i]) {
+                    int error = 0;
+                    socklen_t len = sizeof error;
+                    if (::getsockopt(fds_[i], SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0) {
+                        drop(i);
+                        continue;
+                    }
+                    connecting_[i] = false;
+                    ++counts_->connected;
+                    continue;
+                }
                 char b;
                 const ssize_t n = ::recv(fds_[i], &b, 1, MSG_DONTWAIT);
                 if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) continue;
-                ::close(fds_[i]);  // dropped (or refused): at once again, on the next round
-                fds_[i] = -1;
-                ++drops_;
+                drop(i);
             }
         }
     }
 
     int port_;
     std::vector<int> fds_;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> connects_{0};
-    std::atomic<int> drops_{0};
-    std::thread thread_;
+    std::vector<bool> connecting_;
+    std::vector<pollfd> polled_;
+    Counts* counts_ = nullptr;
+    pid_t child_ = -1;
 };
 
 class GmailSignIn : public ::testing::Test {
@@ -331,16 +420,28 @@ TEST_F(GmailSignIn, TricklingLocalPeersNeitherCrowdOutNorOutstayTheBrowser) {
     token.Cancel();
 }
 
-TEST_F(GmailSignIn, AThousandReconnectingLocalPeersDoNotKeepTheBrowserOut) {
+TEST_F(GmailSignIn, TenThousandReconnectingLocalPeersDoNotKeepTheBrowserOut) {
     browserOn = false;
+    // Their time for a request outlasts the test, so that all of them are there at once.
+    settings.redirectRequestMs = 60000;
     CGMailAccessToken token(settings);
     ASSERT_EQ(token.StartAuthorization(), "");
-    // Far more peers than the listener holds at once; it has begun to drop them for others.
-    ReconnectingPeers crowd(settings.redirectPort, 1000);
-    ASSERT_TRUE(waitUntil([&] { return crowd.connects() >= 1000 && crowd.drops() > 0; }, 15000));
-    const auto page = browse(opened[0], peers->caFile());
+    // Ten thousand peers, or as many as the listener holds where the descriptors allow fewer
+    // (half of them; the peers' own process has as many).
+    const int count = std::min({10000, OAuthRedirectListener::defaultMaxConnections(), net::descriptorLimit() - 256});
+    RecordProperty("peers", count);
+    ReconnectingPeers crowd(settings.redirectPort, count);
+    ASSERT_TRUE(crowd.running());
+    // Every peer is connected at the same time: none is still waiting for the system to take
+    // its attempt.
+    EXPECT_TRUE(waitUntil([&] { return crowd.connected() == count; }, 30000))
+        << crowd.connected() << " of " << count << " connected";
+    BrowserSockets sockets;
+    sockets.watchPort = settings.redirectPort;
+    const auto page = browse(opened[0], peers->caFile(), &sockets);
     EXPECT_EQ(page.first, 200);
     EXPECT_EQ(QByteArray::fromStdString(page.second), CGMailAccessToken::kAllowHtml);
+    EXPECT_EQ(sockets.retransmitted, 0);  // its connection was taken at its first attempt
     if (page.first != 200) token.Cancel();
     EXPECT_EQ(outcome(token), "Access granted");
 }
