@@ -35,7 +35,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -437,6 +439,34 @@ TEST_F(MainWindow, NewEventsFile) {
     EXPECT_EQ(asked[0].title, QStringLiteral("Load Events (events.xml) File"));
     EXPECT_EQ(asked[0].folder, QFileInfo(existing).absolutePath() + QStringLiteral("/"));
     EXPECT_EQ(w.eventsPath, created);
+
+    // A name in a folder that does not exist is refused as it is chosen: nothing is written and
+    // the window keeps its file.
+    boxes.clear();
+    const QString missing = folder + QStringLiteral("/nowhere");
+    answer = missing + QStringLiteral("/events.xml");
+    w.OnNewEventsFile();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("The folder does not exist:\n") + missing});
+    EXPECT_EQ(boxes.shown().back().icon, MbIcon::Warning);
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_EQ(w.eventsPath, created);
+    w.OnCancel();
+}
+
+TEST_F(MainWindow, SaveErrorsGiveTheReason) {
+    CTamselEditorDlg w;
+    const QString path = makeRoot(QStringLiteral("gone"), {QStringLiteral("B"), QStringLiteral("A")});
+    w.LoadEventsFile(path);
+    ASSERT_EQ(w.eventsPath, path);
+    ASSERT_TRUE(w.IsEventListModified());  // stored out of order
+    ASSERT_TRUE(QDir(QFileInfo(path).absolutePath()).removeRecursively());
+    boxes.clear();
+    w.SaveEventsFile();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("Error saving events file:\n") + path + QStringLiteral("\n") +
+                                   QString::fromLocal8Bit(std::strerror(ENOENT))});
+    EXPECT_EQ(boxes.shown().back().icon, MbIcon::Error);
+    EXPECT_TRUE(w.IsEventListModified());
+    boxes.answer(MbAnswer::No);
     w.OnCancel();
 }
 
