@@ -323,7 +323,8 @@ OrFailure<EmailSender::Delivery> EmailSender::deliverBySmtp(
     if (r.failure == SmtpResult::Failure::Message) return composingFailed(r.detail, path);
     d.error = smtpErrorText(r);
     d.transient = r.transient();
-    if (r.failure == SmtpResult::Failure::Connect && !r.detail.isEmpty())
+    if ((r.failure == SmtpResult::Failure::Connect || r.failure == SmtpResult::Failure::NoAnswer) &&
+        !r.detail.isEmpty())
         log(QStringLiteral("Email server ") + cfg.emailServer + QStringLiteral(": ") + r.detail);
     return d;
 }
