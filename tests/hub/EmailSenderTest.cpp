@@ -193,6 +193,13 @@ TEST_F(EmailSend, SmtpFailures) {
          SendOutcome::ServiceUnavailable},
         {"silent after STARTTLS", stallAt("STARTTLS"), "guest@example.com",
          "The server did not answer the STARTTLS command", SendOutcome::ServiceUnavailable},
+        {"silent in the TLS handshake",
+         [stallAt](EmailConfig& c, MailServiceSettings& s) {
+             stallAt("TLS")(c, s);
+             s.transport.connectTimeoutSeconds = 3;  // the handshake belongs to the connection
+         },
+         "guest@example.com", "The server did not answer during the TLS handshake after STARTTLS",
+         SendOutcome::ServiceUnavailable},
         {"silent after AUTH", stallAt("AUTH"), "guest@example.com", "The server did not answer the AUTH command",
          SendOutcome::ServiceUnavailable},
         {"silent after MAIL FROM", stallAt("MAIL"), "guest@example.com",

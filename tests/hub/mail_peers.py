@@ -22,8 +22,9 @@ read by the tests. <dir>/control.json, read on every request, changes the behavi
                                   once <dir>/data_release exists (at most 60 s; the file stays, so
                                   later messages pass); <dir>/data_waiting holds how many wait now
   {"stall": "AUTH"}               the command named (EHLO, STARTTLS, AUTH, MAIL, RCPT, DATA) gets no
-                                  answer while the control says so (at most 60 s); "MESSAGE": the
-                                  message after DATA is taken but not answered
+                                  answer while the control says so (at most 60 s); "TLS": STARTTLS is
+                                  accepted and the handshake never comes; "MESSAGE": the message
+                                  after DATA is taken but not answered
 Prints "READY smtp=<port> https=<port> stall=<port>" when listening.
 """
 import asyncio
@@ -172,6 +173,11 @@ async def stall(command):
 def stalling(command, method):
     async def smtp_command(self, arg):
         await stall(command)
+        if command == "STARTTLS" and control().get("stall") == "TLS":
+            # STARTTLS accepted, then no handshake.
+            await self.push("220 Ready to start TLS")
+            await stall("TLS")
+            return
         return await method(self, arg)
     return smtp_command
 
