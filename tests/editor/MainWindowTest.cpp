@@ -27,7 +27,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QPushButton>
@@ -451,6 +453,34 @@ TEST_F(MainWindow, NewEventsFile) {
     EXPECT_FALSE(QFileInfo::exists(missing));
     EXPECT_EQ(w.eventsPath, created);
     w.OnCancel();
+}
+
+// The file dialog of File > New itself: a name in a missing folder is refused and the dialog
+// stays open; one in a folder that exists is taken.
+TEST(NewFileDialog, AMissingFolderIsRefusedAndTheDialogStaysOpen) {
+    ScriptedMessageBoxes boxes;
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("nowhere"));
+    const QString good = dir.filePath(QStringLiteral("events.xml"));
+    FileDialogRequest r;
+    r.mode = FileDialogRequest::Mode::OpenOrNew;
+    r.title = QStringLiteral("Create New Events File");
+    r.folder = dir.path();
+    bool stayedOpen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        auto* name = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(missing + QStringLiteral("/events.xml"));
+        static_cast<QDialog*>(dlg)->accept();  // as the Open button does
+        stayedOpen = dlg->isVisible();
+        name->setText(good);
+        static_cast<QDialog*>(dlg)->accept();  // as the Open button does
+    });
+    EXPECT_EQ(ChooseFile(nullptr, r), good);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("The folder does not exist:\n") + missing});
 }
 
 TEST_F(MainWindow, SaveErrorsGiveTheReason) {
