@@ -362,10 +362,17 @@ void CTamselEditorDlg::LoadEventsFile(const QString& path) {
     UpdateButtons();
 }
 
+// "Error saving events file:\n" + path, and the reason on a line of its own.
+static QString savingEventsFileFailed(const QString& path, const QString& why) {
+    QString text = QStringLiteral("Error saving events file:\n") + path;
+    if (!why.isEmpty()) text += QLatin1Char('\n') + why;
+    return text;
+}
+
 void CTamselEditorDlg::SaveEventsFile() {
     QString why;
     if (!events.Save(&why)) {
-        editorErrorBox(this, QStringLiteral("Error saving events file:\n") + eventsPath);
+        editorErrorBox(this, savingEventsFileFailed(eventsPath, why));
         return;
     }
     UpdateButtons();
@@ -472,7 +479,7 @@ void CTamselEditorDlg::OnNewEventsFile() {
             return;
     }
     QString why;
-    if (!events.CreateNew(path, &why)) editorErrorBox(this, QStringLiteral("Error saving events file:\n") + eventsPath);
+    if (!events.CreateNew(path, &why)) editorErrorBox(this, savingEventsFileFailed(eventsPath, why));
     sync.setEventsRoot(eventsRoot);
     SetEditorTitle(eventsPath);
     RefillEventList();

@@ -2,6 +2,7 @@
 
 #include "common/UrlEncoding.h"
 #include "editor/qrcli/QrCliSupport.h"
+#include "editor/sync/QRModules.h"
 
 #include <cctype>
 #include <cerrno>
@@ -187,9 +188,7 @@ int RunQrCommandLine(const QrCommandLineOptions& o, std::string* error, std::str
     std::string logoError;
     const qrcli::QrImage image = qrcli::renderQrImage(text, 1, o.logoPath, &logoError);
     if (image.empty()) {
-        if (error)
-            *error = "Error: the QR code text is too long to encode (" + std::to_string(text.size()) +
-                     " characters); no file written:\n" + o.path;
+        if (error) *error = qr::tooLongToEncodeText(text.size(), o.path);
         return 1;
     }
     if (!logoError.empty() && warning)

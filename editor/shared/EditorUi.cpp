@@ -1,9 +1,12 @@
 #include "editor/shared/EditorUi.h"
 
+#include "common/ui/MessageBox.h"
+
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QUrl>
 
@@ -28,9 +31,49 @@ std::function<std::optional<QColor>(const QColor&)>& colorHook() {
 }
 }  // namespace
 
+namespace {
+
+// A file to be made must go into a folder that exists: the folder of a path that has none, in
+// the words the operator is shown; empty when the folder is there.
+QString missingFolderText(const QString& path) {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (QFileInfo(folder).isDir()) return {};
+    return QStringLiteral("The folder does not exist:\n") + folder;
+}
+
+// The file dialog of Mode::OpenOrNew: a name in a folder that does not exist is refused with a
+// message, and the dialog stays open.
+class ExistingFolderFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty()) {
+            if (const QString missing = missingFolderText(files.constFirst()); !missing.isEmpty()) {
+                showMessage(this, EditorTitle(), missing, MbIcon::Warning);
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
+}  // namespace
+
 QString ChooseFile(QWidget* parent, const FileDialogRequest& r) {
-    if (fileHook()) return fileHook()(r);
-    QFileDialog dlg(parent, r.title, r.folder, r.filter);
+    const bool folderMustExist = r.mode == FileDialogRequest::Mode::OpenOrNew;
+    if (fileHook()) {
+        const QString chosen = fileHook()(r);
+        // As the dialog itself: a missing folder is refused, and the choice comes to nothing.
+        if (folderMustExist && !chosen.isEmpty()) {
+            if (const QString missing = missingFolderText(chosen); !missing.isEmpty()) {
+                showMessage(parent, EditorTitle(), missing, MbIcon::Warning);
+                return {};
+            }
+        }
+        return chosen;
+    }
+    ExistingFolderFileDialog dlg(parent, r.title, r.folder, r.filter);
     switch (r.mode) {
     case FileDialogRequest::Mode::Open:
         dlg.setAcceptMode(QFileDialog::AcceptOpen);
@@ -39,6 +82,8 @@ QString ChooseFile(QWidget* parent, const FileDialogRequest& r) {
     case FileDialogRequest::Mode::OpenOrNew:
         dlg.setAcceptMode(QFileDialog::AcceptOpen);
         dlg.setFileMode(QFileDialog::AnyFile);
+        // A desktop's own dialog would close before the folder could be checked.
+        dlg.setOption(QFileDialog::DontUseNativeDialog, true);
         break;
     case FileDialogRequest::Mode::Save:
         dlg.setAcceptMode(QFileDialog::AcceptSave);
@@ -49,6 +94,7 @@ QString ChooseFile(QWidget* parent, const FileDialogRequest& r) {
         dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
     if (!r.defaultName.isEmpty()) dlg.selectFile(r.defaultName);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+    if (folderMustExist && !missingFolderText(dlg.selectedFiles().constFirst()).isEmpty()) return {};
     return dlg.selectedFiles().constFirst();
 }
 

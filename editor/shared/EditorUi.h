@@ -26,7 +26,9 @@ struct FileDialogRequest {
     bool confirmOverwrite = true;
 };
 
-// Shows a file dialog; returns the chosen path, empty on Cancel.
+// Shows a file dialog; returns the chosen path, empty on Cancel. OpenOrNew takes a name that
+// need not exist in a folder that must: a missing folder is refused with "The folder does not
+// exist:\n" + folder (the dialog stays open; through the test hook the choice comes to nothing).
 QString ChooseFile(QWidget* parent, const FileDialogRequest& request);
 // ChooseFile for an existing file (Mode::Open).
 QString ChooseFileToOpen(QWidget* parent, const QString& title, const QString& filter, const QString& folder = {});

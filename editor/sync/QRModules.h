@@ -1,11 +1,13 @@
 // The drawing of a QR symbol's modules, without Qt: the editor's renderer (RenderQRCodeBitmap)
 // and the command-line QR mode (which must not load Qt) both draw through it, so the two
-// give the same pixels.
+// give the same pixels; and the text both give for a code that cannot be encoded.
 #pragma once
 
 #include <qrencode.h>
 
+#include <cstddef>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace tamsel::editor::qr {
@@ -45,6 +47,15 @@ inline void drawModules(const QRcode& code, int size, unsigned char* pixels) {
             if (mx >= 0 && mx < w && (modules[mx] & 1)) line[x] = 0;
         }
     }
+}
+
+// What the operator is told when a text is too long for any symbol (length: its UTF-8 bytes):
+// "Error: the QR code text is too long to encode (N characters)"; with the path of a file that
+// was to be written, followed by "; no file written:" and the path on a line of its own.
+inline std::string tooLongToEncodeText(std::size_t length, const std::string& unwrittenPath = {}) {
+    std::string text = "Error: the QR code text is too long to encode (" + std::to_string(length) + " characters)";
+    if (!unwrittenPath.empty()) text += "; no file written:\n" + unwrittenPath;
+    return text;
 }
 
 }  // namespace tamsel::editor::qr

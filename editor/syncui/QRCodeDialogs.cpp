@@ -3,6 +3,7 @@
 #include "common/ui/MessageBox.h"
 #include "editor/shared/EditorUi.h"
 #include "editor/sync/QRCodeRenderer.h"
+#include "editor/sync/QRModules.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -97,12 +98,20 @@ QString EnsurePngExtension(const QString& path) {
     return path + QStringLiteral(".png");
 }
 
+QString TooLongToEncodeText(const QString& text, const QString& unwrittenPath) {
+    return QString::fromStdString(
+        qr::tooLongToEncodeText(std::size_t(text.toUtf8().size()), unwrittenPath.toUtf8().toStdString()));
+}
+
 QString SaveQRCodeWithMessages(QWidget* parent, const QString& text, int quality, const QString& overlay,
                                const QString& chosenPath) {
     if (chosenPath.isEmpty()) return QString();
     const QString path = EnsurePngExtension(chosenPath);
     const QImage image = RenderQRCodeBitmap(text, quality, overlay);
-    if (image.isNull()) return QString();
+    if (image.isNull()) {
+        tamsel::showMessage(parent, EditorTitle(), TooLongToEncodeText(text, path), tamsel::MbIcon::Error);
+        return QString();
+    }
     if (SaveQRCodePng(image, path)) {
         tamsel::showMessage(parent, EditorTitle(), QStringLiteral("QR code saved as:\n") + path,
                             tamsel::MbIcon::Information);
@@ -198,12 +207,22 @@ QRGeneratorDialog<Settings>::QRGeneratorDialog(QWidget* parent, const QString& t
     setWindowTitle(title);
     layout_ = new QVBoxLayout(this);
     codeView = new QRCodeView(this);
+    codeProblemLabel = new QLabel(this);
+    codeProblemLabel->setObjectName(QStringLiteral("codeProblem"));
+    codeProblemLabel->setWordWrap(true);
+    codeProblemLabel->setStyleSheet(QStringLiteral("color: #b00020;"));
+    codeProblemLabel->setMinimumHeight(codeProblemLabel->fontMetrics().height());  // no jump when it fills
     codeView->source = [this]() -> QImage {
         if (!opened_) return {};
         storeControls();
-        return RenderQRCodeBitmap(codeTextOf(settings), settings.quality, overlayOf(settings));
+        const QString text = codeTextOf(settings);
+        QImage image = RenderQRCodeBitmap(text, settings.quality, overlayOf(settings));
+        const QString problem = image.isNull() ? TooLongToEncodeText(text) : QString();
+        if (codeProblemLabel->text() != problem) codeProblemLabel->setText(problem);
+        return image;
     };
     layout_->addWidget(codeView, 1);
+    layout_->addWidget(codeProblemLabel);
     chooseSavePath = [this] { return defaultSavePath(this); };
     runExpiryDialog = [this](std::int64_t& t) { return defaultExpiryDialog(this, t); };
 }

@@ -34,9 +34,15 @@ QString FormatExpiryTime(std::int64_t secondsSince1970);
 // The path with ".png" appended unless its last four characters are ".png" in any case.
 QString EnsurePngExtension(const QString& path);
 
+// The text for a code whose text is too long to encode, as the command line gives it:
+// "Error: the QR code text is too long to encode (N characters)", and with a path
+// "; no file written:\n" + path.
+QString TooLongToEncodeText(const QString& text, const QString& unwrittenPath = {});
+
 // Renders text and saves it as PNG at path (".png" appended as above), showing "QR code saved
 // as:\n" + path or "Error saving QR code as:\n" + path (caption "Tamsel Didav Event Editor").
-// When the text cannot be encoded nothing is saved or shown. Returns the path written, or "".
+// When the text cannot be encoded nothing is saved and TooLongToEncodeText with the path is
+// shown. Returns the path written, or "".
 QString SaveQRCodeWithMessages(QWidget* parent, const QString& text, int quality, const QString& overlay,
                                const QString& path);
 
@@ -100,6 +106,8 @@ public:
     QPushButton* expiryButton = nullptr;  // 1060 "Date/time..."
     QPushButton* saveButton = nullptr;    // 1008 "Save as PNG..."
     QRCodeView* codeView = nullptr;
+    // The line under the code: why there is none (the text is too long to encode), else empty.
+    QLabel* codeProblemLabel = nullptr;
 
     void accept() override;
 

@@ -1,5 +1,6 @@
 #include "hub/app/DialogButtons.h"
 
+#include "common/ui/MessageBox.h"
 #include "hub/core/HubLogic.h"
 
 #include <QBoxLayout>
@@ -9,6 +10,12 @@
 #include <QShortcut>
 
 namespace tamsel::hub {
+
+void openHelpPage(QWidget* parent, const QString& url) {
+    if (openInBrowser(url)) return;
+    showMessage(parent, kHubTitle, QStringLiteral("Unable to open a web browser for the help page:\n") + url,
+                MbIcon::Information);
+}
 
 DialogButtons addDialogButtons(QDialog* dialog, QBoxLayout* layout, const QString& helpUrl, HelpPlace helpPlace) {
     DialogButtons b;
@@ -26,7 +33,8 @@ DialogButtons addDialogButtons(QDialog* dialog, QBoxLayout* layout, const QStrin
     QObject::connect(b.okButton, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(b.cancelButton, &QPushButton::clicked, dialog, &QDialog::reject);
     if (b.helpButton) {
-        QObject::connect(b.helpButton, &QPushButton::clicked, dialog, [helpUrl] { openInBrowser(helpUrl); });
+        QObject::connect(b.helpButton, &QPushButton::clicked, dialog,
+                         [dialog, helpUrl] { openHelpPage(dialog, helpUrl); });
         auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), dialog);
         QObject::connect(f1, &QShortcut::activated, b.helpButton, &QPushButton::click);
     }

@@ -5,6 +5,8 @@
 #include "common/ui/MessageBox.h"
 #include "hub/app/DialogButtons.h"
 #include "hub/core/HubLogic.h"
+#include "hub/core/HubSettings.h"
+#include "hub/service/SendingFolders.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -190,7 +192,25 @@ void CPreferencesDialog::accept() {
         field->selectAll();
         return;
     }
+    if (const QString warning = unscannedDownloadsWarning(); !warning.isEmpty())
+        if (showMessage(this, kHubTitle, warning, MbIcon::Warning, MbButtons::OkCancel) != MbAnswer::Ok) return;
     QDialog::accept();
+}
+
+QString CPreferencesDialog::unscannedDownloadsWarning() const {
+    CHubSettings s;
+    s.downloadDir = downloadDir;
+    s.sendEmails = sendEmails;
+    s.emailFolder = email.emailFolder;
+    s.sendTexts = sendTexts;
+    s.textFolder = text.textFolder;
+    QStringList lines;
+    for (const UnscannedDownloads& u : unscannedDownloadFolders(s)) lines << unscannedDownloadsText(u);
+    if (lines.isEmpty()) return {};
+    return lines.join(QStringLiteral("\n\n")) +
+           QStringLiteral(
+               "\n\nThe folders scanned are set with \"Settings...\" beside \"Send emails\" and \"Send "
+               "texts\". OK keeps these preferences, Cancel goes back to them.");
 }
 
 }  // namespace tamsel::hub

@@ -107,8 +107,12 @@ public:
 
     int exec() override;  // shows the members first
 
+    // Empty, or what OK warns of (Cancel on the warning keeps the dialog open): the Download
+    // folder lies outside a folder that a sender that is on scans for its requests.
+    QString unscannedDownloadsWarning() const;
+
 public slots:
-    void accept() override;  // the port check
+    void accept() override;  // the port check, then the folders the senders scan
 
 private:
     void onCheckBoxClicked();

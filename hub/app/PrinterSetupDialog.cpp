@@ -1,5 +1,6 @@
 #include "hub/app/PrinterSetupDialog.h"
 
+#include "hub/app/DialogButtons.h"
 #include "hub/core/HubLogic.h"
 #include "hub/print/HubPrinters.h"
 #include "hub/print/PrintDevice.h"
@@ -83,9 +84,9 @@ CPrinterSetupDialog::CPrinterSetupDialog(std::shared_ptr<CHubPrinters> printers,
     row->addWidget(helpButton);
     layout->addLayout(row);
     connect(closeButton, &QPushButton::clicked, this, &CPrinterSetupDialog::accept);
-    connect(helpButton, &QPushButton::clicked, this, [] { openInBrowser(kPrintingHelpUrl); });
+    connect(helpButton, &QPushButton::clicked, this, [this] { openHelpPage(this, kPrintingHelpUrl); });
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(f1, &QShortcut::activated, this, [] { openInBrowser(kPrintingHelpUrl); });
+    connect(f1, &QShortcut::activated, this, [this] { openHelpPage(this, kPrintingHelpUrl); });
     setMinimumWidth(72 * fontMetrics().averageCharWidth());
     // The dialog opens with the focus on Close, not on the first setup button.
     closeButton->setFocus();

@@ -63,6 +63,7 @@ CReportDialog::CReportDialog(const QString& caption, QWidget* parent) : QDialog(
     layout->addWidget(resultsBox, 1);
     skippedLabel = new QLabel(this);
     skippedLabel->setObjectName(QStringLiteral("skippedLabel"));
+    skippedLabel->setWordWrap(true);  // a long folder breaks at its "/"s
     skippedLabel->hide();
     layout->addWidget(skippedLabel);
 
@@ -202,13 +203,17 @@ void CReportDialog::OnRun() {
         worker_ = runBlockingJobToWait([this, self, job, options] {
             QString text;
             std::vector<ScanNote> skipped;
+            QString folderProblem;
             try {
                 text = job->run(options, counters_, stopRequested_);
                 skipped = std::move(job->skipped);
+                folderProblem = folderErrorText(job->folderError, options.folder);
             } catch (const std::exception& e) {
                 text = QStringLiteral("The scan failed: ") + QString::fromLocal8Bit(e.what());
             }
-            postToGui(self, [this, text, skipped = std::move(skipped)] { finishScan(text, skipped); });
+            postToGui(self, [this, text, skipped = std::move(skipped), folderProblem] {
+                finishScan(text, skipped, folderProblem);
+            });
         });
     } catch (const std::system_error&) {
         scanning_ = false;
@@ -220,7 +225,8 @@ void CReportDialog::OnRun() {
     OnTimer();
 }
 
-void CReportDialog::finishScan(const QString& text, const std::vector<ScanNote>& skipped) {
+void CReportDialog::finishScan(const QString& text, const std::vector<ScanNote>& skipped,
+                               const QString& folderProblem) {
     // On the UI thread, like the timer: once the report is in the box, no tick shows the
     // progress again.
     scanning_ = false;
@@ -230,6 +236,14 @@ void CReportDialog::finishScan(const QString& text, const std::vector<ScanNote>&
     resultsBox->setPlainText(shown);
     runButton->setText(QString::fromLatin1(kRun));
     runButton->setEnabled(true);
+    if (!folderProblem.isEmpty()) {
+        // Nothing was scanned: the reason stands under the box, and in the log as before.
+        skippedLabel->setText(folderProblem);
+        skippedLabel->setToolTip(QString());
+        skippedLabel->show();
+        if (log) log(windowTitle() + QStringLiteral(": ") + folderProblem);
+        return;
+    }
     showSkipped(skipped);
 }
 

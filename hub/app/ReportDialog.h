@@ -9,8 +9,9 @@
 //   dlg.exec();
 //   settings.sharingDir = dlg.folder;   // whatever closed it
 //
-// The results box holds the report text alone, as the operator copies it; the files a scan
-// left out are counted in a line under the box and listed in the log.
+// The results box holds the report text alone, as the operator copies it; a folder that could
+// not be scanned is named in a line under the box, and the files a scan left out are counted
+// there and listed in the log.
 #pragma once
 
 #include "common/ui/WidgetForwards.h"
@@ -42,8 +43,9 @@ public:
     QPushButton* browseButton;
     QLabel* resultsLabel;
     QPlainTextEdit* resultsBox;
-    // Under the box, outside the text that is copied: how many files the last scan left out
-    // (the list in its tool tip and in the log); hidden when none was.
+    // Under the box, outside the text that is copied: why the last scan found nothing when its
+    // folder could not be walked ("Folder not found: " + folder), else how many files it left
+    // out (the list in its tool tip and in the log); hidden when neither.
     QLabel* skippedLabel;
     QPushButton* runButton;
     QPushButton* cancelButton;
@@ -89,7 +91,7 @@ protected:
     ScanCounters counters_;
 
 private:
-    void finishScan(const QString& text, const std::vector<ScanNote>& skipped);
+    void finishScan(const QString& text, const std::vector<ScanNote>& skipped, const QString& folderProblem);
     void showSkipped(const std::vector<ScanNote>& skipped);
     void fitTabStops(const QString& text);
 

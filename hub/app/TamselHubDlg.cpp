@@ -8,6 +8,7 @@
 #include "common/ui/ProgramIcon.h"
 #include "common/ui/WindowHints.h"
 #include "hub/app/AboutDlg.h"
+#include "hub/app/DialogButtons.h"
 #include "hub/app/EmailSettingsDialog.h"
 #include "hub/app/EventInfoDialog.h"
 #include "hub/app/PreferencesDialog.h"
@@ -372,7 +373,7 @@ void CTamselHubDlg::OnStats() {
 
 void CTamselHubDlg::OnExit() { done(QDialog::Accepted); }
 
-void CTamselHubDlg::OnViewHelp() { openInBrowser(kHubHelpUrl); }
+void CTamselHubDlg::OnViewHelp() { openHelpPage(this, kHubHelpUrl); }
 
 void CTamselHubDlg::OnAbout() {
     CAboutDlg dlg(programVersion, this);

@@ -84,29 +84,37 @@ namespace tamsel::hub {
 
 namespace {
 std::mutex openerMutex;
-UrlOpener& installedOpener() {
-    static UrlOpener opener;
+UrlOpenerWithResult& installedOpener() {
+    static UrlOpenerWithResult opener;
     return opener;
 }
 }  // namespace
 
-UrlOpener setUrlOpener(UrlOpener opener) {
+UrlOpenerWithResult setUrlOpenerWithResult(UrlOpenerWithResult opener) {
     std::lock_guard lock(openerMutex);
-    UrlOpener previous = std::move(installedOpener());
+    UrlOpenerWithResult previous = std::move(installedOpener());
     installedOpener() = std::move(opener);
     return previous;
 }
 
-void openInBrowser(const QString& url) {
-    UrlOpener opener;
+UrlOpener setUrlOpener(UrlOpener opener) {
+    UrlOpenerWithResult previous =
+        setUrlOpenerWithResult(opener ? UrlOpenerWithResult([opener = std::move(opener)](const QString& url) {
+            opener(url);
+            return true;
+        })
+                                      : UrlOpenerWithResult());
+    if (!previous) return {};
+    return [previous = std::move(previous)](const QString& url) { previous(url); };
+}
+
+bool openInBrowser(const QString& url) {
+    UrlOpenerWithResult opener;
     {
         std::lock_guard lock(openerMutex);
         opener = installedOpener();
     }
-    if (opener)
-        opener(url);
-    else
-        QDesktopServices::openUrl(QUrl(url));
+    return opener ? opener(url) : QDesktopServices::openUrl(QUrl(url));
 }
 
 }  // namespace tamsel::hub

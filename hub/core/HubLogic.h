@@ -54,10 +54,13 @@ inline const QString kEventInfoHelpUrl = QStringLiteral("https://help.tamselsyst
 inline const QString kMessageSettingsHelpUrl =
     QStringLiteral("https://help.tamselsystems.com/hub/email-and-text-settings");
 
-// Opens an address in the user's browser. Tests install their own opener (nullptr restores
-// the desktop's); returns the previous one.
+// Opens an address in the user's browser; false when no browser could be started. Tests
+// install their own opener (nullptr restores the desktop's): one that opens every address, or
+// one that answers whether it could; each returns the previous one.
 using UrlOpener = std::function<void(const QString&)>;
 UrlOpener setUrlOpener(UrlOpener opener);
-void openInBrowser(const QString& url);
+using UrlOpenerWithResult = std::function<bool(const QString&)>;
+UrlOpenerWithResult setUrlOpenerWithResult(UrlOpenerWithResult opener);
+bool openInBrowser(const QString& url);
 
 }  // namespace tamsel::hub

@@ -343,7 +343,7 @@ MailDelivery deliverMail(const MimeEmail& mail, const MailAccount& account, cons
     }
     d.error = smtpErrorText(r);
     d.transient = r.transient();
-    if (r.failure == SmtpResult::Failure::Connect) d.detail = r.detail;
+    if (r.failure == SmtpResult::Failure::Connect || r.failure == SmtpResult::Failure::NoAnswer) d.detail = r.detail;
     return d;
 }
 

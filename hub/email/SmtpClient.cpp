@@ -8,23 +8,50 @@ namespace {
 
 // The server's replies as they arrive; a reply may span lines ("250-...", then "250 ...").
 // The last refusal is kept apart: after one, the session still ends with QUIT and "221".
+// Of what was sent only the command's name is kept (the step a silent server stopped at),
+// never the rest of a line: AUTH and the lines after it hold the credentials.
 struct Replies {
     QString current;
     QString last;
     int lastCode = 0;
     QString refusal;
     int refusalCode = 0;
+    bool anyReply = false;
+    QString command;       // the last command sent ("EHLO", "STARTTLS", "AUTH", "MAIL FROM", ...)
+    bool answered = true;  // a whole reply came after the last line sent
 };
 
+// The name of the command a line sent begins with, empty for another line (one of AUTH's).
+QString commandName(const char* data, size_t size) {
+    static const char* const names[][2] = {
+        {"EHLO", "EHLO"},    {"HELO", "HELO"}, {"STARTTLS", "STARTTLS"}, {"AUTH", "AUTH"}, {"MAIL", "MAIL FROM"},
+        {"RCPT", "RCPT TO"}, {"DATA", "DATA"}, {"QUIT", "QUIT"},         {"RSET", "RSET"}, {"NOOP", "NOOP"}};
+    size_t n = 0;
+    while (n < size && n < 9 && data[n] != ' ' && data[n] != '\r' && data[n] != '\n') ++n;
+    const QByteArray word = QByteArray(data, qsizetype(n)).toUpper();
+    for (const auto& name : names)
+        if (word == name[0]) return QString::fromLatin1(name[1]);
+    return {};
+}
+
 int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
-    if (type != CURLINFO_HEADER_IN) return 0;  // never what we sent: it holds the credentials
     auto* r = static_cast<Replies*>(user);
+    if (type == CURLINFO_HEADER_OUT) {
+        const QString name = commandName(data, size);
+        if (name == QLatin1String("QUIT")) return 0;  // the session's end, also after a silence: no step
+        if (!name.isEmpty()) r->command = name;
+        r->answered = false;
+        return 0;
+    }
+    if (type != CURLINFO_HEADER_IN) return 0;
     QString line = QString::fromUtf8(data, qsizetype(size));
     while (line.endsWith(u'\n') || line.endsWith(u'\r')) line.chop(1);
     if (!r->current.isEmpty()) r->current += u'\n';
     r->current += line;
     const bool final = line.size() < 4 || line[3] != u'-';
     if (final) {
+        r->anyReply = true;
+        r->answered = true;
         r->last = r->current;
         r->lastCode = line.left(3).toInt();
         if (r->lastCode >= 400) {
@@ -36,12 +63,33 @@ int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     return 0;
 }
 
+// True when the connection to the server was made (whatever came after it).
+bool connected(CURL* c) {
+    curl_off_t us = 0;
+    return curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &us) == CURLE_OK && us > 0;
+}
+
 QByteArray angle(const QString& address) { return "<" + address.toUtf8() + ">"; }
+
+// Where a server that was connected to fell silent, as the text after "The server did not
+// answer ".
+QString silentStep(const Replies& r, bool implicitTls) {
+    if (r.command.isEmpty() && !r.anyReply)
+        return implicitTls
+                   ? QStringLiteral("during the TLS handshake or with its greeting after the connection was made")
+                   : QStringLiteral("with its greeting after the connection was made");
+    if (r.command.isEmpty()) return QStringLiteral("after its greeting");
+    if (!r.answered) return QStringLiteral("the ") + r.command + QStringLiteral(" command");
+    if (r.command == QLatin1String("STARTTLS")) return QStringLiteral("during the TLS handshake after STARTTLS");
+    if (r.command == QLatin1String("DATA")) return QStringLiteral("after the message was sent");
+    return QStringLiteral("after the ") + r.command + QStringLiteral(" command");
+}
 
 }  // namespace
 
 bool SmtpResult::transient() const {
     if (failure == Failure::Status) return status >= 400 && status < 500;
+    if (failure == Failure::NoAnswer) return true;
     return failure == Failure::Connect && unreachable;
 }
 
@@ -57,6 +105,7 @@ QString smtpErrorText(const SmtpResult& r) {
     switch (r.failure) {
     case SmtpResult::Failure::None: return {};
     case SmtpResult::Failure::Connect: return QStringLiteral("Unable to connect to server");
+    case SmtpResult::Failure::NoAnswer: return QStringLiteral("The server did not answer ") + r.step;
     case SmtpResult::Failure::Login: return QStringLiteral("SMTP login failed - invalid username or password");
     case SmtpResult::Failure::Message: return r.detail;
     case SmtpResult::Failure::Status: break;
@@ -109,6 +158,8 @@ SmtpResult sendSmtp(const SmtpAccount& account, const QString& envelopeFrom, con
         return n;
     });
     curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
+    // A command the server leaves unanswered ends the session within the stall limit too.
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(qMax(1, account.transport.stallSeconds)));
     curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, onDebug);
     curl_easy_setopt(c, CURLOPT_DEBUGDATA, &replies);
     curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
@@ -132,6 +183,10 @@ SmtpResult sendSmtp(const SmtpAccount& account, const QString& envelopeFrom, con
         out.failure = SmtpResult::Failure::Login;
     } else if (replies.refusalCode) {
         out.failure = SmtpResult::Failure::Status;  // a command refused (sender, recipient, data)
+    } else if (r.code == CURLE_OPERATION_TIMEDOUT && (connected(c) || replies.anyReply || !replies.command.isEmpty())) {
+        out.failure = SmtpResult::Failure::NoAnswer;  // connected, then silence
+        out.step = silentStep(replies, implicitTls);
+        out.unreachable = true;
     } else {
         out.failure = SmtpResult::Failure::Connect;
         out.unreachable = r.unreachable();

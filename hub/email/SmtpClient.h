@@ -22,11 +22,14 @@ struct SmtpAccount {
 };
 
 struct SmtpResult {
-    enum class Failure { None, Connect, Login, Status, Message };
+    // Connect: no connection (or no secure one); NoAnswer: connected, then the server fell
+    // silent for longer than the limits (at step).
+    enum class Failure { None, Connect, NoAnswer, Login, Status, Message };
     Failure failure = Failure::None;
     int status = 0;            // the server's last reply code
     QString statusText;        // its last reply, whole
     QString detail;            // the transfer's own error text
+    QString step;              // NoAnswer: where, e.g. "the AUTH command", "during the TLS handshake after STARTTLS"
     bool unreachable = false;  // no connection, or no answer in time
     bool ok() const { return failure == Failure::None; }
     // Worth trying again later: no connection or answer, or a reply of the 4xx class.
@@ -41,8 +44,9 @@ using MessageReader = std::function<qint64(char* buffer, qint64 size, QString* w
 SmtpResult sendSmtp(const SmtpAccount& account, const QString& envelopeFrom, const QStringList& recipients,
                     const MessageReader& message, const std::function<void()>& accepted = {});
 
-// "Unable to connect to server", "SMTP login failed - invalid username or password" or
-// "SMTP status=<code>, <reply>" (a message that could not be had: its detail); empty for success.
+// "Unable to connect to server", "The server did not answer <step>", "SMTP login failed -
+// invalid username or password" or "SMTP status=<code>, <reply>" (a message that could not be
+// had: its detail); empty for success.
 QString smtpErrorText(const SmtpResult& r);
 
 // True when an address can go into an SMTP envelope: no blanks, control characters or angle

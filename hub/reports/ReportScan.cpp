@@ -57,19 +57,19 @@ public:
     // folder cannot be walked.
     QByteArray start() {
         if (options_.folder.isEmpty()) {
-            result_.notes.push_back({QStringLiteral("folder not found"), options_.folder});
+            result_.folderError = QStringLiteral("folder not found");
             return {};
         }
         char* real = ::realpath(QFile::encodeName(options_.folder).constData(), nullptr);
         if (!real) {
-            result_.notes.push_back({QStringLiteral("folder not found"), options_.folder});
+            result_.folderError = QStringLiteral("folder not found");
             return {};
         }
         root_ = QByteArray(real);
         ::free(real);
         const int fd = ::open(root_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
-            result_.notes.push_back({QStringLiteral("folder cannot be read"), options_.folder});
+            result_.folderError = QStringLiteral("folder cannot be read");
             return {};
         }
         walk(fd, QByteArray(), 0);
@@ -345,6 +345,12 @@ ScanResult scanReportFolder(const ScanOptions& options, ScanCounters& counters, 
             result.notes.push_back({QStringLiteral("invalid XML file"), result.files[i].path});
     }
     return result;
+}
+
+QString folderErrorText(const QString& folderError, const QString& folder) {
+    if (folderError.isEmpty()) return {};
+    if (folder.isEmpty()) return QStringLiteral("No folder given");
+    return folderError.left(1).toUpper() + folderError.mid(1) + QStringLiteral(": ") + folder;
 }
 
 QString finishReportText(QString text) {

@@ -87,6 +87,9 @@ struct ScanOptions {
 struct ScanResult {
     std::vector<ReportFile> files;  // every ".xml" file found, in walk order
     std::vector<ScanNote> notes;    // sortedNotes puts them in order
+    // Why the base folder itself could not be walked ("folder not found", "folder cannot be
+    // read"); empty when it was. Such a scan finds nothing, as an empty folder.
+    QString folderError;
     bool stopped = false;
 };
 
@@ -122,7 +125,13 @@ public:
     virtual QString run(const ScanOptions& options, ScanCounters& counters, const std::atomic<bool>& stop) = 0;
     // What the last run left out, and why, in path order (sortedNotes).
     std::vector<ScanNote> skipped;
+    // The last run's ScanResult::folderError.
+    QString folderError;
 };
+
+// The operator's words for a base folder that could not be walked: "Folder not found: " +
+// folder (or "Folder cannot be read: " + folder); "No folder given" for an empty folder.
+QString folderErrorText(const QString& folderError, const QString& folder);
 
 // The processors this process may run on (at least 1).
 int availableProcessors();

@@ -181,6 +181,7 @@ QString BuildSharingLogsText(bool aborted, const SharingLogsTotals& t, CSharingL
 QString SharingLogsReport::run(const ScanOptions& options, ScanCounters& counters, const std::atomic<bool>& stop) {
     counters.reset();
     skipped.clear();
+    folderError.clear();
     totals = {};
     emailShares.clear();
     textShares.clear();
@@ -198,6 +199,7 @@ QString SharingLogsReport::run(const ScanOptions& options, ScanCounters& counter
             else if (k.type == ReportFileType::Text)
                 s.share = ReadShare(ShareTable::Text, f.path, k.root);
         });
+    folderError = scan.folderError;
 
     totals.photoSessions = counters.photoSessions;
     totals.gifSessions = counters.gifSessions;

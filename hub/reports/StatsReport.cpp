@@ -300,6 +300,7 @@ StatsReport::StatsReport() : now([] { return QDateTime::currentDateTime(); }) {}
 QString StatsReport::run(const ScanOptions& options, ScanCounters& counters, const std::atomic<bool>& stop) {
     counters.reset();
     skipped.clear();
+    folderError.clear();
     counts.clear();
 
     struct Slot {
@@ -327,6 +328,7 @@ QString StatsReport::run(const ScanOptions& options, ScanCounters& counters, con
             // Sessions are dated by their own element, requests by the root.
             s.time = ReadSessionTimeParts(s.what >= kEmail ? k.root : k.element);
         });
+    folderError = scan.folderError;
 
     // Counted in the order the files were found, so that the busiest figures of two scans of
     // one tree always agree.

@@ -41,12 +41,14 @@ SurveySession CollectSurvey(pugi::xml_node session, bool includeQrStrings) {
 QString SurveyReport::run(const ScanOptions& options, ScanCounters& counters, const std::atomic<bool>& stop) {
     counters.reset();
     skipped.clear();
+    folderError.clear();
     const bool withQr = includeQrStrings;
     std::vector<SurveySession> records;
     ScanResult scan = scanIntoSlots(options, counters, stop, records,
                                     [withQr](SurveySession& s, const ReportFile&, const ReportFileKind& k) {
                                         if (k.isSession()) s = CollectSurvey(k.element, withQr);
                                     });
+    folderError = scan.folderError;
     if (stop || scan.stopped) return QStringLiteral("Aborted");
 
     // Columns: each question once, sorted ignoring case (the qr columns in front).

@@ -10,6 +10,7 @@
 #include "hub/print/PrintThread.h"
 #include "hub/server/PurgeWorker.h"
 #include "hub/server/UploadServer.h"
+#include "hub/service/SendingFolders.h"
 #include "hub/sharing/SendingThread.h"
 #include "hub/text/TextSender.h"
 
@@ -162,6 +163,8 @@ void HubService::start(const CHubSettings& settings, bool sendingActive) {
     sending_->setTextSender(textSender_);
     apply(settings, sendingActive);
     sending_->start();
+    for (const UnscannedDownloads& u : unscannedDownloadFolders(settings))
+        st->LogMessage(QStringLiteral("WARNING: ") + unscannedDownloadsText(u));
 }
 
 void HubService::beginStop(const std::shared_ptr<HubService>& service) {

@@ -27,7 +27,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QPushButton>
@@ -35,7 +37,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -437,6 +441,62 @@ TEST_F(MainWindow, NewEventsFile) {
     EXPECT_EQ(asked[0].title, QStringLiteral("Load Events (events.xml) File"));
     EXPECT_EQ(asked[0].folder, QFileInfo(existing).absolutePath() + QStringLiteral("/"));
     EXPECT_EQ(w.eventsPath, created);
+
+    // A name in a folder that does not exist is refused as it is chosen: nothing is written and
+    // the window keeps its file.
+    boxes.clear();
+    const QString missing = folder + QStringLiteral("/nowhere");
+    answer = missing + QStringLiteral("/events.xml");
+    w.OnNewEventsFile();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("The folder does not exist:\n") + missing});
+    EXPECT_EQ(boxes.shown().back().icon, MbIcon::Warning);
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_EQ(w.eventsPath, created);
+    w.OnCancel();
+}
+
+// The file dialog of File > New itself: a name in a missing folder is refused and the dialog
+// stays open; one in a folder that exists is taken.
+TEST(NewFileDialog, AMissingFolderIsRefusedAndTheDialogStaysOpen) {
+    ScriptedMessageBoxes boxes;
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("nowhere"));
+    const QString good = dir.filePath(QStringLiteral("events.xml"));
+    FileDialogRequest r;
+    r.mode = FileDialogRequest::Mode::OpenOrNew;
+    r.title = QStringLiteral("Create New Events File");
+    r.folder = dir.path();
+    bool stayedOpen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        auto* name = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(missing + QStringLiteral("/events.xml"));
+        static_cast<QDialog*>(dlg)->accept();  // as the Open button does
+        stayedOpen = dlg->isVisible();
+        name->setText(good);
+        static_cast<QDialog*>(dlg)->accept();  // as the Open button does
+    });
+    EXPECT_EQ(ChooseFile(nullptr, r), good);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("The folder does not exist:\n") + missing});
+}
+
+TEST_F(MainWindow, SaveErrorsGiveTheReason) {
+    CTamselEditorDlg w;
+    const QString path = makeRoot(QStringLiteral("gone"), {QStringLiteral("B"), QStringLiteral("A")});
+    w.LoadEventsFile(path);
+    ASSERT_EQ(w.eventsPath, path);
+    ASSERT_TRUE(w.IsEventListModified());  // stored out of order
+    ASSERT_TRUE(QDir(QFileInfo(path).absolutePath()).removeRecursively());
+    boxes.clear();
+    w.SaveEventsFile();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("Error saving events file:\n") + path + QStringLiteral("\n") +
+                                   QString::fromLocal8Bit(std::strerror(ENOENT))});
+    EXPECT_EQ(boxes.shown().back().icon, MbIcon::Error);
+    EXPECT_TRUE(w.IsEventListModified());
+    boxes.answer(MbAnswer::No);
     w.OnCancel();
 }
 

@@ -166,6 +166,13 @@ TEST_F(EmailSend, SenderAddressFollowsTheSetting) {
 }
 
 TEST_F(EmailSend, SmtpFailures) {
+    // The mail server answers up to the command named, then says nothing.
+    const auto stallAt = [this](const char* command) {
+        return [this, command](EmailConfig&, MailServiceSettings& s) {
+            peers->setControl({{"stall", command}});
+            s.transport.stallSeconds = 2;
+        };
+    };
     struct Case {
         const char* what;
         std::function<void(EmailConfig&, MailServiceSettings&)> change;
@@ -175,13 +182,30 @@ TEST_F(EmailSend, SmtpFailures) {
     } cases[] = {
         {"refused connection", [](EmailConfig& c, auto&) { c.emailPort = MailPeers::closedPort(); },
          "guest@example.com", "Unable to connect to server", SendOutcome::ServiceUnavailable},
-        {"stalled server",
+        // A server that falls silent once connected: the status says where.
+        {"no greeting",
          [this](EmailConfig& c, MailServiceSettings& s) {
              c.emailPort = peers->stallPort;
              s.transport.connectTimeoutSeconds = 1;  // the greeting belongs to the connection
              s.transport.stallSeconds = 1;
          },
-         "guest@example.com", "Unable to connect to server", SendOutcome::ServiceUnavailable},
+         "guest@example.com", "The server did not answer with its greeting after the connection was made",
+         SendOutcome::ServiceUnavailable},
+        {"silent after STARTTLS", stallAt("STARTTLS"), "guest@example.com",
+         "The server did not answer the STARTTLS command", SendOutcome::ServiceUnavailable},
+        {"silent in the TLS handshake",
+         [stallAt](EmailConfig& c, MailServiceSettings& s) {
+             stallAt("TLS")(c, s);
+             s.transport.connectTimeoutSeconds = 3;  // the handshake belongs to the connection
+         },
+         "guest@example.com", "The server did not answer during the TLS handshake after STARTTLS",
+         SendOutcome::ServiceUnavailable},
+        {"silent after AUTH", stallAt("AUTH"), "guest@example.com", "The server did not answer the AUTH command",
+         SendOutcome::ServiceUnavailable},
+        {"silent after MAIL FROM", stallAt("MAIL"), "guest@example.com",
+         "The server did not answer the MAIL FROM command", SendOutcome::ServiceUnavailable},
+        {"silent after the message", stallAt("MESSAGE"), "guest@example.com",
+         "The server did not answer after the message was sent", SendOutcome::ServiceUnavailable},
         {"certificate of an unknown signer",
          [](auto&, MailServiceSettings& s) { s.transport.caFile = "/etc/hostname"; }, "guest@example.com",
          "Unable to connect to server", SendOutcome::Failed},
@@ -199,6 +223,7 @@ TEST_F(EmailSend, SmtpFailures) {
         SCOPED_TRACE(c.what);
         service = good;
         config = goodConfig;
+        peers->clear();
         c.change(config, service);
         makeSender();
         logged.clear();

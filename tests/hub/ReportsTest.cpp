@@ -202,8 +202,8 @@ Date→Time→Phone→XML Text file→Photo booth summary file→Sent)")));
 }
 
 // A folder that is not there gives the report of an empty walk, exactly as any empty folder
-// gives it; the note on the folder stays outside the text.
-TEST_F(Reports, MissingFolderGivesTheEmptyReportAndANoteApart) {
+// gives it; the reason stays outside the text, and it is no skipped file.
+TEST_F(Reports, MissingFolderGivesTheEmptyReportAndTheReasonApart) {
     options.folder = tree.folder + "/nowhere";
     SharingLogsReport sharing;
     EXPECT_TEXT(run(sharing), expected(options.folder, QStringLiteral(R"(Total sessions→0
@@ -220,14 +220,22 @@ Date→Time→To→CC→XML Email file→Photo booth summary file→Sent
 
 Text Summary
 Date→Time→Phone→XML Text file→Photo booth summary file→Sent)")));
-    EXPECT_EQ(skippedOf(sharing, options.folder), QStringList{"folder not found\t."});
     StatsReport stats;
     EXPECT_TEXT(run(stats), "");
-    EXPECT_EQ(skippedOf(stats, options.folder), QStringList{"folder not found\t."});
     SurveyReport survey;
     survey.includeQrStrings = false;
     EXPECT_TEXT(run(survey), expected(options.folder, "Survey Results\npath"));
-    EXPECT_EQ(skippedOf(survey, options.folder), QStringList{"folder not found\t."});
+    for (const ReportJob* job : std::initializer_list<const ReportJob*>{&sharing, &stats, &survey}) {
+        EXPECT_TRUE(job->skipped.empty());
+        EXPECT_EQ(job->folderError, "folder not found");
+    }
+    EXPECT_EQ(folderErrorText(stats.folderError, options.folder), "Folder not found: " + options.folder);
+    EXPECT_EQ(folderErrorText(stats.folderError, ""), "No folder given");
+    // A later run on a folder that is there forgets the reason.
+    options.folder = tree.folder;
+    run(stats);
+    EXPECT_EQ(stats.folderError, "");
+    EXPECT_EQ(folderErrorText(stats.folderError, options.folder), "");
 }
 
 TEST_F(Reports, ResultsDoNotDependOnThreadsOrALinkedBaseFolder) {

@@ -21,6 +21,10 @@ read by the tests. <dir>/control.json, read on every request, changes the behavi
   {"hold_data": true}             the message of a DATA command is taken (saved and answered) only
                                   once <dir>/data_release exists (at most 60 s; the file stays, so
                                   later messages pass); <dir>/data_waiting holds how many wait now
+  {"stall": "AUTH"}               the command named (EHLO, STARTTLS, AUTH, MAIL, RCPT, DATA) gets no
+                                  answer while the control says so (at most 60 s); "TLS": STARTTLS is
+                                  accepted and the handshake never comes; "MESSAGE": the message
+                                  after DATA is taken but not answered
 Prints "READY smtp=<port> https=<port> stall=<port>" when listening.
 """
 import asyncio
@@ -131,6 +135,8 @@ class Handler:
     async def handle_DATA(self, server, session, envelope):
         if control().get("hold_data"):
             await hold_data()
+        if await stall("MESSAGE"):
+            return "451 4.3.0 Too late"  # the client has given up: not taken
         auth = session.auth_data
         login = auth.login.decode() if isinstance(auth, LoginPassword) else ""
         save(envelope.original_content, {"via": "smtp", "mail_from": envelope.mail_from,
@@ -152,6 +158,36 @@ class Handler:
                 except OSError:
                     pass
         return "221 Bye"
+
+
+async def stall(command):
+    # Silence while the control names this command (a server that stopped answering); true
+    # when there was any.
+    for n in range(600):
+        if control().get("stall") != command:
+            return n > 0
+        await asyncio.sleep(0.1)
+    return True
+
+
+def stalling(command, method):
+    async def smtp_command(self, arg):
+        await stall(command)
+        if command == "STARTTLS" and control().get("stall") == "TLS":
+            # STARTTLS accepted, then no handshake.
+            await self.push("220 Ready to start TLS")
+            await stall("TLS")
+            return
+        return await method(self, arg)
+    return smtp_command
+
+
+class StallingSMTP(SMTP):
+    """The SMTP server whose commands may go unanswered (control "stall")."""
+
+
+for _command in ("EHLO", "STARTTLS", "AUTH", "MAIL", "RCPT", "DATA"):
+    setattr(StallingSMTP, "smtp_" + _command, stalling(_command, getattr(SMTP, "smtp_" + _command)))
 
 
 data_waiting = [0]
@@ -324,7 +360,7 @@ def main():
 
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
-    factory = lambda: SMTP(Handler(), hostname="localhost", tls_context=ctx, require_starttls=True,
+    factory = lambda: StallingSMTP(Handler(), hostname="localhost", tls_context=ctx, require_starttls=True,
                            authenticator=authenticator, auth_required=True, data_size_limit=0)
     server = loop.run_until_complete(loop.create_server(factory, "127.0.0.1", 0))
     smtp_port = server.sockets[0].getsockname()[1]

@@ -318,6 +318,30 @@ TEST_F(AppFixture, UploadThroughTheHubIsStoredQueuedAndLogged) {
     EXPECT_TRUE(dlg->state()->printQueue().isEmpty());
 }
 
+TEST_F(AppFixture, StartLogsADownloadFolderThatNoSenderScans) {
+    const QString scanned = test::testHome() + "/scanned";
+    const QString downloads = test::testHome() + "/elsewhere";
+    {
+        RegKey key = RegKey::open(kHubSettingsKey);
+        key.setString("downloadDir", downloads + "/{iPadName}");
+        key.setDword("sendEmails", 1);
+        key.setString("emailFolder", scanned);
+    }
+    auto dlg = openHub();
+    const QString line = "WARNING: Emails are sent only for the requests in \"" + scanned +
+                         "\" and its sub-folders, and the Download folder \"" + downloads +
+                         "\" lies outside it: email requests uploaded by the iPads will not be sent.";
+    auto logged = [&] {
+        for (int i = 0; i < dlg->logList->count(); ++i)
+            if (dlg->logList->item(i)->text().endsWith(line)) return true;
+        return false;
+    };
+    EXPECT_TRUE(test::waitUntil(logged)) << line.toStdString();
+    EXPECT_TRUE(boxes.shown().empty());
+    dlg->closeButton->click();
+    EXPECT_TRUE(dlg->shutDown());
+}
+
 TEST_F(AppFixture, PingReachesTheLan) {
     QUdpSocket booth;
     ASSERT_TRUE(booth.bind(QHostAddress::AnyIPv4, test::hubPorts().tx, QUdpSocket::ShareAddress));
@@ -611,6 +635,15 @@ TEST_F(AppFixture, HelpAndAbout) {
     dlg->helpButton->click();
     dlg->helpAction->trigger();
     EXPECT_EQ(opened, (QStringList{kHubHelpUrl, kHubHelpUrl}));
+    EXPECT_TRUE(boxes.shown().empty());
+
+    // No browser to be started: the address is shown instead.
+    const UrlOpenerWithResult previous = setUrlOpenerWithResult([](const QString&) { return false; });
+    dlg->helpAction->trigger();
+    setUrlOpenerWithResult(previous);
+    ASSERT_EQ(boxes.texts(), QStringList{"Unable to open a web browser for the help page:\n" + kHubHelpUrl});
+    EXPECT_EQ(boxes.shown()[0].caption, "Tamsel Hub");
+    boxes.clear();
 
     CAboutDlg about("1.2.3", dlg.get());
     EXPECT_EQ(about.windowTitle(), "About Tamsel Hub");

@@ -5,6 +5,7 @@
 #include "hub/app/PurgeSettingsDialog.h"
 #include "hub/app/StatusLogSettingsDialog.h"
 #include "hub/core/HubLogic.h"
+#include "hub/core/HubSettings.h"
 
 #include "common/ui/MessageBox.h"
 
@@ -43,6 +44,10 @@ protected:
     void SetUp() override {
         dlg.serverName = "{computerName}";
         dlg.password = "secret";
+        const CHubSettings defaults;  // the folders as the menu command fills them
+        dlg.downloadDir = defaults.downloadDir;
+        dlg.email.emailFolder = defaults.emailFolder;
+        dlg.text.textFolder = defaults.textFolder;
         dlg.enableSyncService = true;
         dlg.print = true;
         dlg.showMembers();
@@ -154,12 +159,63 @@ TEST_F(DialogPreferences, EmailAccountTakenOnlyWhenItsDialogConfirms) {
     EXPECT_EQ(dlg.text.MmsTwilioFrom, QString());
 }
 
+TEST_F(DialogPreferences, OkWarnsWhenASenderDoesNotScanTheDownloadFolder) {
+    dlg.email.emailFolder = "/srv/booth";
+    dlg.text.textFolder = "/srv/booth";
+    dlg.showMembers();
+    // Both senders off: no word.
+    dlg.downloadDirEdit->setText("/mnt/nas/downloads/{iPadName}");
+    dlg.okButton->click();
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+
+    // Emails on: OK names the folder scanned; Cancel goes back to the dialog, OK keeps them.
+    dlg.setResult(0);
+    dlg.show();
+    dlg.sendEmailsCheck->click();
+    boxes.answer(MbAnswer::Cancel);
+    dlg.okButton->click();
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    const MessageRequest warning = boxes.shown()[0];
+    EXPECT_EQ(warning.text,
+              "Emails are sent only for the requests in \"/srv/booth\" and its sub-folders, and the Download folder "
+              "\"/mnt/nas/downloads\" lies outside it: email requests uploaded by the iPads will not be sent.\n\n"
+              "The folders scanned are set with \"Settings...\" beside \"Send emails\" and \"Send texts\". OK keeps "
+              "these preferences, Cancel goes back to them.");
+    EXPECT_EQ(warning.caption, "Tamsel Hub");
+    EXPECT_EQ(warning.icon, MbIcon::Warning);
+    EXPECT_EQ(warning.buttons, MbButtons::OkCancel);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), 0);
+    boxes.clear();
+    dlg.okButton->click();
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.downloadDir, "/mnt/nas/downloads/{iPadName}");
+
+    // The Download folder back inside the folder scanned: no word.
+    dlg.setResult(0);
+    dlg.show();
+    boxes.clear();
+    dlg.downloadDirEdit->setText("/srv/booth/downloads/{iPadName}");
+    dlg.okButton->click();
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
 TEST_F(DialogPreferences, HelpOpensTheHelpPage) {
     QStringList opened;
     UrlOpener previous = setUrlOpener([&](const QString& url) { opened << url; });
     dlg.helpButton->click();
     setUrlOpener(previous);
     EXPECT_EQ(opened, QStringList{kHubHelpUrl});
+    EXPECT_TRUE(boxes.shown().empty());
+    // Without a browser the page's address is shown; the dialog stays open.
+    const UrlOpenerWithResult none = setUrlOpenerWithResult([](const QString&) { return false; });
+    dlg.helpButton->click();
+    setUrlOpenerWithResult(none);
+    EXPECT_EQ(boxes.texts(), QStringList{"Unable to open a web browser for the help page:\n" + kHubHelpUrl});
+    EXPECT_TRUE(dlg.isVisible());
 }
 
 TEST(DialogEventInfo, HelpOpensTheSharingArticle) {

@@ -147,6 +147,38 @@ TEST_F(ReportDialogs, StopShowsAbortedWithWhatWasRead) {
     EXPECT_TRUE(dlg.isVisible());
 }
 
+TEST_F(ReportDialogs, AFolderThatIsNotThereIsNamedUnderTheBox) {
+    const QString missing = tree.folder + "/nowhere";
+    struct Case {
+        const char* name;
+        std::unique_ptr<CReportDialog> dlg;
+    } cases[] = {
+        {"Sharing Logs", std::make_unique<CSharingLogsDialog>()},
+        {"Statistics", std::make_unique<CStatsDialog>()},
+        {"Survey Results", std::make_unique<CSurveyDialog>()},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CReportDialog& dlg = *c.dlg;
+        QStringList logged;
+        dlg.log = [&](const QString& line) { logged << line; };
+        dlg.folder = missing;
+        dlg.show();
+        dlg.runButton->click();
+        ASSERT_TRUE(waitUntil([&] { return !dlg.scanning(); }));
+        EXPECT_TRUE(dlg.skippedLabel->isVisible());
+        EXPECT_EQ(dlg.skippedLabel->text(), "Folder not found: " + missing);
+        EXPECT_EQ(logged, QStringList{dlg.windowTitle() + ": Folder not found: " + missing});
+        EXPECT_FALSE(dlg.resultsText().contains("Folder not found"));
+        if (c.dlg.get() == cases[1].dlg.get()) savePicture(&dlg, "report-stats-missing-folder");
+        // The folder found again: the line goes.
+        dlg.folderEdit->setText(tree.folder + "/pad1");
+        dlg.runButton->click();
+        ASSERT_TRUE(waitUntil([&] { return !dlg.scanning(); }));
+        EXPECT_FALSE(dlg.skippedLabel->isVisible());
+    }
+}
+
 TEST_F(ReportDialogs, CancelEscAndCloseBoxOnlyStopARunningScanThenTheDialogCloses) {
     struct Case {
         const char* name;

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -136,16 +137,36 @@ TEST(AdminQRDialog, SaveAsPng) {
     EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("Error saving QR code as:\n") + bad);
     EXPECT_EQ(boxes.shown()[0].icon, MbIcon::Error);
     EXPECT_TRUE(d.isVisible());
-    // A payload too long for a code: nothing saved, nothing shown; cancelling the file dialog too.
+    // A payload too long for a code: the line under the code says so, as the command line
+    // does, and Save refuses with the same words; cancelling the file dialog shows nothing.
+    ASSERT_TRUE(waitUntil([&] { return !d.codeView->lastImage().isNull(); }));
+    EXPECT_EQ(d.codeProblemLabel->text(), QString());
     boxes.clear();
     d.vendorIdEdit->setText(QString(4000, QChar('v')));
-    d.chooseSavePath = [&] { return dir.filePath(QStringLiteral("long.png")); };
+    const int length = int(d.BuildQRCodeURL().toUtf8().size());
+    const QString tooLong = QStringLiteral("Error: the QR code text is too long to encode (%1 characters)").arg(length);
+    ASSERT_TRUE(waitUntil([&] { return !d.codeProblemLabel->text().isEmpty(); }));
+    EXPECT_EQ(d.codeProblemLabel->text(), tooLong);
+    EXPECT_TRUE(d.codeView->lastImage().isNull());
+    EXPECT_TRUE(d.codeProblemLabel->isVisible());
+    if (qEnvironmentVariableIsSet("TAMSEL_PICTURES"))  // for a look at the dialog
+        d.grab().save(QDir(qEnvironmentVariable("TAMSEL_PICTURES")).filePath(QStringLiteral("admin-qr-too-long.png")));
+    const QString longPath = dir.filePath(QStringLiteral("long.png"));
+    d.chooseSavePath = [&] { return longPath; };
     d.saveButton->click();
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, tooLong + QStringLiteral("; no file written:\n") + longPath);
+    EXPECT_EQ(boxes.shown()[0].icon, MbIcon::Error);
+    EXPECT_EQ(boxes.shown()[0].caption, QStringLiteral("Tamsel Didav Event Editor"));
+    boxes.clear();
     d.chooseSavePath = [] { return QString(); };
     d.saveButton->click();
     EXPECT_TRUE(boxes.shown().empty());
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("long.png"))));
-    ASSERT_TRUE(waitUntil([&] { return d.codeView->lastImage().isNull(); }));
+    EXPECT_FALSE(QFile::exists(longPath));
+    // A shorter text brings the code back and empties the line.
+    d.vendorIdEdit->setText(QStringLiteral("V1"));
+    ASSERT_TRUE(waitUntil([&] { return !d.codeView->lastImage().isNull(); }));
+    EXPECT_EQ(d.codeProblemLabel->text(), QString());
 }
 
 TEST(AdminQRDialog, CancelLeavesTheCallerUntouchedUntilOk) {
