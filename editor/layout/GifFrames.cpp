@@ -1,6 +1,6 @@
 #include "editor/layout/GifFrames.h"
 
-#include "editor/layout/LayoutCommon.h"
+#include "editor/layoutcore/LayoutCommon.h"
 #include "editor/model/PhotoboothSettings.h"
 
 #include <QDir>

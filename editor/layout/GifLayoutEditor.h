@@ -5,8 +5,8 @@
 
 #include "common/ui/WidgetForwards.h"
 #include "editor/layout/GifFrames.h"
-#include "editor/layout/LayoutCommon.h"
 #include "editor/layout/PrintLayoutEditor.h"
+#include "editor/layoutcore/LayoutCommon.h"
 #include "editor/model/PhotoboothSettings.h"
 
 #include <QPoint>

@@ -1,6 +1,6 @@
 #include "editor/touchscreen/KeyboardScreenFile.h"
 
-#include "editor/layout/LayoutCommon.h"
+#include "editor/layoutcore/LayoutCommon.h"
 #include "editor/model/ProgramVersion.h"
 #include "editor/model/XmlHelpers.h"
 #include "editor/touchscreen/KeyboardActions.h"

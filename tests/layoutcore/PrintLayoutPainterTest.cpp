@@ -1,5 +1,5 @@
 // The print layout painter, rendered offscreen and checked at chosen pixels.
-#include "editor/layout/PrintLayoutPainter.h"
+#include "editor/layoutcore/PrintLayoutPainter.h"
 #include "editor/model/PhotoboothSettings.h"
 
 #include <gtest/gtest.h>

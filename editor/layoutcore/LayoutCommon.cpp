@@ -1,4 +1,4 @@
-#include "editor/layout/LayoutCommon.h"
+#include "editor/layoutcore/LayoutCommon.h"
 
 #include "editor/model/Captions.h"
 #include "editor/model/PhotoboothSettings.h"

@@ -1,4 +1,4 @@
-#include "editor/layout/PrintLayoutPainter.h"
+#include "editor/layoutcore/PrintLayoutPainter.h"
 
 #include "editor/model/PhotoboothSettings.h"
 

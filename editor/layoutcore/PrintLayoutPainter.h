@@ -4,7 +4,7 @@
 // caption boxes and letter heights it measures are handed back apart.
 #pragma once
 
-#include "editor/layout/LayoutCommon.h"
+#include "editor/layoutcore/LayoutCommon.h"
 
 #include <QHash>
 #include <QImage>
