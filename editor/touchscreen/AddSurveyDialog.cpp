@@ -3,8 +3,8 @@
 #include "common/ui/MessageBox.h"
 #include "editor/layout/DialogFields.h"
 #include "editor/shared/EditorUi.h"
-#include "editor/touchscreen/TouchscreenDocument.h"
 #include "editor/touchscreen/TouchscreenItemDialogs.h"
+#include "editor/touchscreencore/TouchscreenDocument.h"
 
 #include <QCheckBox>
 #include <QComboBox>

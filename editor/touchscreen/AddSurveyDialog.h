@@ -7,7 +7,7 @@
 
 #include "common/ui/WidgetForwards.h"
 #include "editor/model/PhotoboothSettings.h"
-#include "editor/touchscreen/SurveyGenerator.h"
+#include "editor/touchscreencore/SurveyGenerator.h"
 
 #include <QDialog>
 #include <QSize>

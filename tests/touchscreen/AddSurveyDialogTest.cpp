@@ -3,7 +3,7 @@
 #include "common/ui/MessageBox.h"
 #include "editor/shared/EditorUi.h"
 #include "tests/support/QtPrinters.h"
-#include "tests/touchscreen/TouchscreenFixture.h"
+#include "tests/touchscreencore/TouchscreenFixture.h"
 
 #include <gtest/gtest.h>
 #include <QCheckBox>

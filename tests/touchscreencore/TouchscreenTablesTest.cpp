@@ -1,4 +1,4 @@
-#include "editor/touchscreen/TouchscreenTables.h"
+#include "editor/touchscreencore/TouchscreenTables.h"
 
 #include "editor/model/PhotoboothSettings.h"
 #include "tests/support/TestSupport.h"
@@ -15,7 +15,7 @@ namespace {
 
 // The expected rows, one per line: index, name, description, mask or bit (hex), flags.
 QList<QStringList> fixtureRows(const char* name) {
-    QFile f(test::sourceDir() + "/tests/touchscreen/data/" + name);
+    QFile f(test::sourceDir() + "/tests/touchscreencore/data/" + name);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
     QList<QStringList> rows;
     for (const QByteArray& line : f.readAll().split('\n'))

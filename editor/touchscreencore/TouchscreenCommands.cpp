@@ -1,10 +1,10 @@
-#include "editor/touchscreen/TouchscreenCommands.h"
+#include "editor/touchscreencore/TouchscreenCommands.h"
 
 #include "common/ImageHelpers.h"
 #include "editor/model/ImageFitting.h"
-#include "editor/touchscreen/KeyboardActions.h"
-#include "editor/touchscreen/TouchscreenCanvas.h"
-#include "editor/touchscreen/TouchscreenDocument.h"
+#include "editor/touchscreencore/KeyboardActions.h"
+#include "editor/touchscreencore/TouchscreenCanvas.h"
+#include "editor/touchscreencore/TouchscreenDocument.h"
 #include "platform/AtomicFile.h"
 
 #include <QBuffer>

@@ -1,10 +1,10 @@
-#include "editor/touchscreen/KeyboardScreenFile.h"
+#include "editor/touchscreencore/KeyboardScreenFile.h"
 
 #include "editor/layoutcore/LayoutCommon.h"
 #include "editor/model/ProgramVersion.h"
 #include "editor/model/XmlHelpers.h"
-#include "editor/touchscreen/KeyboardActions.h"
-#include "editor/touchscreen/TouchscreenTables.h"
+#include "editor/touchscreencore/KeyboardActions.h"
+#include "editor/touchscreencore/TouchscreenTables.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "editor/touchscreen/KeyboardActions.h"
+#include "editor/touchscreencore/KeyboardActions.h"
 
 #include "common/Utf8.h"
 

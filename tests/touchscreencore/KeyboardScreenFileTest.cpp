@@ -1,7 +1,7 @@
-#include "editor/touchscreen/KeyboardScreenFile.h"
+#include "editor/touchscreencore/KeyboardScreenFile.h"
 
 #include "editor/model/ProgramVersion.h"
-#include "editor/touchscreen/KeyboardActions.h"
+#include "editor/touchscreencore/KeyboardActions.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -25,7 +25,7 @@ protected:
         QDir().mkpath(folder_);
     }
     void TearDown() override { programVersion = savedVersion_; }
-    QString fixture(const char* name) { return test::sourceDir() + "/tests/touchscreen/data/" + name; }
+    QString fixture(const char* name) { return test::sourceDir() + "/tests/touchscreencore/data/" + name; }
     // A fixture copied into the work folder under another name.
     QString copy(const char* name, const QString& as) {
         const QString to = folder_ + "/" + as;

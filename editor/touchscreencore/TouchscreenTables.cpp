@@ -1,4 +1,4 @@
-#include "editor/touchscreen/TouchscreenTables.h"
+#include "editor/touchscreencore/TouchscreenTables.h"
 
 #include "editor/model/PhotoboothSettings.h"
 

@@ -1,9 +1,9 @@
-#include "editor/touchscreen/TouchscreenDocument.h"
+#include "editor/touchscreencore/TouchscreenDocument.h"
 
-#include "editor/touchscreen/KeyboardActions.h"
-#include "editor/touchscreen/KeyboardScreenFile.h"
+#include "editor/touchscreencore/KeyboardActions.h"
+#include "editor/touchscreencore/KeyboardScreenFile.h"
 #include "tests/support/QtPrinters.h"
-#include "tests/touchscreen/TouchscreenFixture.h"
+#include "tests/touchscreencore/TouchscreenFixture.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
@@ -194,7 +194,7 @@ TEST_F(TouchscreenProfile, KeyboardTimeouts) {
 TEST_F(TouchscreenProfile, OpeningAddsSpecialAreasAndKeyboardControls) {
     image("keyboard_email_lowercase.png");
     image("survey3_keyboard_lowercase.png");
-    file("keyboard_email.xml", test::readFile(test::sourceDir() + "/tests/touchscreen/data/keyboard_email.xml"));
+    file("keyboard_email.xml", test::readFile(test::sourceDir() + "/tests/touchscreencore/data/keyboard_email.xml"));
     settings.touch_screen_settings = {{CGRect(1, 2, 3, 4), "exit"}};
     settings.evfRect = CGRect(10, 10, 80, 60);
     settings.sharingDisplayQRCode = true;
@@ -248,7 +248,7 @@ TEST_F(TouchscreenProfile, SaveChangesNothingButTheEditedArea) {
     image("keyboard_email_lowercase.png");
     image("keyboard_sync.png");
     image("survey1_keyboard.png");
-    const QByteArray keyboard = test::readFile(test::sourceDir() + "/tests/touchscreen/data/keyboard_email.xml");
+    const QByteArray keyboard = test::readFile(test::sourceDir() + "/tests/touchscreencore/data/keyboard_email.xml");
     file("keyboard_email.xml", keyboard);
     settings.touch_screen_settings = {{CGRect(1, 2, 3, 4), "exit"}, {CGRect(10, 20, 30, 40), "stillsShareEmail"}};
     settings.evfRect = CGRect(10, 10, 80, 60);

@@ -1,9 +1,9 @@
-#include "editor/touchscreen/TouchscreenCanvas.h"
+#include "editor/touchscreencore/TouchscreenCanvas.h"
 
-#include "editor/touchscreen/KeyboardActions.h"
-#include "editor/touchscreen/TouchscreenDocument.h"
+#include "editor/touchscreencore/KeyboardActions.h"
+#include "editor/touchscreencore/TouchscreenDocument.h"
 #include "tests/support/QtPrinters.h"
-#include "tests/touchscreen/TouchscreenFixture.h"
+#include "tests/touchscreencore/TouchscreenFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "editor/model/PhotoboothSettings.h"
-#include "editor/touchscreen/TouchscreenTables.h"
+#include "editor/touchscreencore/TouchscreenTables.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,10 +1,10 @@
-#include "editor/touchscreen/SurveyGenerator.h"
+#include "editor/touchscreencore/SurveyGenerator.h"
 
 #include "editor/model/XmlHelpers.h"
-#include "editor/touchscreen/KeyboardActions.h"
-#include "editor/touchscreen/KeyboardScreenFile.h"
+#include "editor/touchscreencore/KeyboardActions.h"
+#include "editor/touchscreencore/KeyboardScreenFile.h"
 #include "tests/support/QtPrinters.h"
-#include "tests/touchscreen/TouchscreenFixture.h"
+#include "tests/touchscreencore/TouchscreenFixture.h"
 
 #include <gtest/gtest.h>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "editor/touchscreen/SurveyGenerator.h"
+#include "editor/touchscreencore/SurveyGenerator.h"
 
 #include "editor/model/ProgramVersion.h"
 #include "editor/model/XmlHelpers.h"

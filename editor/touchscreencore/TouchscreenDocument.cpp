@@ -1,8 +1,8 @@
-#include "editor/touchscreen/TouchscreenDocument.h"
+#include "editor/touchscreencore/TouchscreenDocument.h"
 
 #include "editor/model/ImageFitting.h"
-#include "editor/touchscreen/KeyboardActions.h"
-#include "editor/touchscreen/KeyboardScreenFile.h"
+#include "editor/touchscreencore/KeyboardActions.h"
+#include "editor/touchscreencore/KeyboardScreenFile.h"
 #include "platform/Paths.h"
 
 #include <QDir>

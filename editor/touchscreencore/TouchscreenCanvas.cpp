@@ -1,7 +1,7 @@
-#include "editor/touchscreen/TouchscreenCanvas.h"
+#include "editor/touchscreencore/TouchscreenCanvas.h"
 
-#include "editor/touchscreen/KeyboardActions.h"
-#include "editor/touchscreen/TouchscreenDocument.h"
+#include "editor/touchscreencore/KeyboardActions.h"
+#include "editor/touchscreencore/TouchscreenDocument.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,10 +1,10 @@
-#include "editor/touchscreen/TouchscreenCommands.h"
+#include "editor/touchscreencore/TouchscreenCommands.h"
 
 #include "editor/model/ImageFitting.h"
-#include "editor/touchscreen/KeyboardActions.h"
-#include "editor/touchscreen/TouchscreenDocument.h"
+#include "editor/touchscreencore/KeyboardActions.h"
+#include "editor/touchscreencore/TouchscreenDocument.h"
 #include "tests/support/QtPrinters.h"
-#include "tests/touchscreen/TouchscreenFixture.h"
+#include "tests/touchscreencore/TouchscreenFixture.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
