@@ -1,4 +1,4 @@
-#include "editor/app/EditorSettings.h"
+#include "editor/appcore/EditorSettings.h"
 
 #include "common/Cipher.h"
 #include "editor/qrcli/QrCommandLine.h"

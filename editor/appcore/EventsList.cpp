@@ -1,4 +1,4 @@
-#include "editor/app/EventsList.h"
+#include "editor/appcore/EventsList.h"
 
 #include "common/Helpers.h"
 #include "editor/model/XmlHelpers.h"

@@ -1,6 +1,6 @@
 // The editor's settings in the store: every value back as written, each value read only in
 // its own type, over-long strings and vanished paths ignored.
-#include "editor/app/EditorSettings.h"
+#include "editor/appcore/EditorSettings.h"
 
 #include "common/Cipher.h"
 #include "platform/RegStore.h"

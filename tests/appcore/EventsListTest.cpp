@@ -1,6 +1,6 @@
 // The editor's events list: events.xml read and written back, the stable case-insensitive
 // sort, change detection, the check of the event folders and refused files.
-#include "editor/app/EventsList.h"
+#include "editor/appcore/EventsList.h"
 
 #include "editor/model/XmlHelpers.h"
 #include "tests/support/TestSupport.h"
