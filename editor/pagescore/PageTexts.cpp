@@ -1,4 +1,4 @@
-#include "editor/pages/PageTexts.h"
+#include "editor/pagescore/PageTexts.h"
 
 namespace tamsel::editor {
 

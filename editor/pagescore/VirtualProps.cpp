@@ -1,4 +1,4 @@
-#include "editor/pages/VirtualProps.h"
+#include "editor/pagescore/VirtualProps.h"
 
 #include <QDir>
 #include <QFile>

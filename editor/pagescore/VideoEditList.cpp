@@ -1,7 +1,7 @@
-#include "editor/pages/VideoEditList.h"
+#include "editor/pagescore/VideoEditList.h"
 
 #include "editor/model/PhotoboothSettings.h"
-#include "editor/pages/PageFiles.h"
+#include "editor/pagescore/SettingsFiles.h"
 
 #include <cmath>
 #include <utility>
