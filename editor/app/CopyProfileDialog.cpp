@@ -1,7 +1,7 @@
 #include "editor/app/CopyProfileDialog.h"
 
 #include "editor/app/CloneEventDialog.h"
-#include "editor/app/FolderCopyWorker.h"
+#include "editor/app/CopyWorkerDialog.h"
 
 #include "common/ui/MessageBox.h"
 #include "editor/shared/EditorUi.h"

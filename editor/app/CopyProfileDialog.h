@@ -3,7 +3,7 @@
 #pragma once
 
 #include "common/ui/WidgetForwards.h"
-#include "editor/app/FolderCopyWorker.h"
+#include "editor/app/CopyWorkerDialog.h"
 
 #include <QString>
 

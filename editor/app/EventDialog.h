@@ -5,7 +5,7 @@
 #pragma once
 
 #include "common/ui/WidgetForwards.h"
-#include "editor/app/ProfileSettingsFiles.h"
+#include "editor/app/ProfileSettingsEditor.h"
 #include "editor/model/EventInfo.h"
 
 #include <QDialog>

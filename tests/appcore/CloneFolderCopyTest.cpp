@@ -1,5 +1,5 @@
 // The folder copy of clone, import and copy profile: what is copied, links, pause and abort.
-#include "editor/app/FolderCopyWorker.h"
+#include "editor/appcore/FolderCopyWorker.h"
 
 #include "tests/support/TestSupport.h"
 

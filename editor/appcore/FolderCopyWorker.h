@@ -1,13 +1,11 @@
 // Copying of event and profile folders in a worker thread that the dialog can pause and
-// abort. The copying itself (FolderCopier) is a plain class driven by three flags; the
-// worker (FolderCopyWorker) runs a job in its own thread and reports to the window only
-// through queued signals, so the window may wait for it without either side blocking.
+// abort (the dialog: editor/app/CopyWorkerDialog.h). The copying itself (FolderCopier) is a
+// plain class driven by three flags; the worker (FolderCopyWorker) runs a job in its own thread
+// and reports to the window only through queued signals, so the window may wait for it without
+// either side blocking.
 #pragma once
 
-#include "common/ui/WidgetForwards.h"
-
 #include <QByteArray>
-#include <QDialog>
 #include <QObject>
 #include <QString>
 
@@ -113,53 +111,6 @@ signals:
 private:
     CopyFlags flags_;
     std::future<void> job_;
-};
-
-// What clone, import and copy profile share as dialogs: a status line, the Cancel button that
-// becomes "Close" when the copy has ended, the pause-and-ask on Cancel while copying, and the
-// worker. The dialog ends with OK only after a copy that succeeded.
-class CopyWorkerDialog : public QDialog {
-    Q_OBJECT
-public:
-    explicit CopyWorkerDialog(QWidget* parent = nullptr);
-    ~CopyWorkerDialog() override;
-
-    // Cancel, Esc and the close box: "Close" ends the dialog (OK after success, Cancel after a
-    // failure); while copying the copy pauses and the question decides; otherwise Cancel.
-    void OnCancelOrClose();
-
-    bool isRunning() const { return worker_.isRunning(); }
-    bool finished() const { return finished_; }
-    bool succeeded() const;
-    QString statusText() const;
-    QPushButton* cancelButton() const { return cancel_; }
-    FolderCopyWorker& worker() { return worker_; }
-
-    // Test seam: called in the worker thread with every status line before it is queued.
-    std::function<void(const QString&)> workerStatusHook;
-
-protected:
-    void reject() override { OnCancelOrClose(); }
-    // The question asked on Cancel while copying.
-    virtual QString abortQuestion() const = 0;
-    // Called in the window's thread when the job has ended (not after an abort).
-    virtual void onJobFinished() {}
-    // Starts job; its status lines reach the status text queued.
-    void startJob(std::function<void(CopyFlags&, const FolderCopier::StatusFn&)> job);
-    // The job's outcome, set by the job before it returns (read after finished()).
-    void setOutcome(bool succeeded, const QString& finalStatus);
-
-    QLabel* status_ = nullptr;
-    QPushButton* cancel_ = nullptr;
-
-private:
-    void onFinished();
-
-    FolderCopyWorker worker_;
-    bool finished_ = false;
-    mutable std::mutex outcomeLock_;  // the job writes the outcome, the window reads it
-    bool succeeded_ = false;
-    QString finalStatus_;
 };
 
 }  // namespace tamsel::editor

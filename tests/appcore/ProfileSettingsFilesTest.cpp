@@ -1,5 +1,5 @@
 // Profile settings files: orientation detection, file checks, paths relative to the event folder.
-#include "editor/app/ProfileSettingsFiles.h"
+#include "editor/appcore/ProfileSettingsFiles.h"
 
 #include "tests/support/TestSupport.h"
 

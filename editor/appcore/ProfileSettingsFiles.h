@@ -1,18 +1,13 @@
 // The settings files of an event's profiles: which orientation a profile folder is made for,
-// whether a file is a booth settings file, where it lies relative to the event folder, and
-// the editing of one file's settings (load, run the sheet, compare, save, manifest).
+// whether a file is a booth settings file and where it lies relative to the event folder (the
+// editing of one file's settings: editor/app/ProfileSettingsEditor.h).
 #pragma once
-
-#include "common/ui/WidgetForwards.h"
 
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 namespace tamsel::editor {
-
-class CPhotoboothSettings;
 
 // Landscape (true) or portrait (false), from the size of the folder's screen images: the first
 // PNG whose lower-case name contains "ready", "standby" or "share" and that is wider and taller
@@ -39,16 +34,5 @@ std::optional<QString> rowFullPath(const QString& eventFolder, const QString& ro
 
 // The message for a row path that leads outside its event folder.
 QString outsideEventFolderReason(const QString& rowPath);
-
-// Editing the settings of one profile file. The sheet is run by a function the caller gives
-// (the dialog passes one that shows the "Photo Didav Settings" sheet; tests pass their own):
-// it edits the working copy and returns true for OK.
-struct ProfileSettingsEditor {
-    using RunSheet = std::function<bool(CPhotoboothSettings& working, bool landscape)>;
-
-    // Runs the whole edit of fullPath with messages owned by parent. Returns true when the
-    // settings file was saved.
-    static bool edit(QWidget* parent, const QString& fullPath, bool landscape, const RunSheet& runSheet);
-};
 
 }  // namespace tamsel::editor
