@@ -1,5 +1,5 @@
 // Name suggestions and input checks of the clone and import dialog.
-#include "editor/app/CloneEventDialog.h"
+#include "editor/appcore/CloneEvent.h"
 
 #include "tests/support/TestSupport.h"
 

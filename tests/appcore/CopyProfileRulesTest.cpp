@@ -1,5 +1,5 @@
 // The rules of the Copy Profile dialog: information text, suggestion and input checks.
-#include "editor/app/CopyProfileDialog.h"
+#include "editor/appcore/CopyProfile.h"
 
 #include "tests/support/TestSupport.h"
 
