@@ -4,8 +4,8 @@
 #pragma once
 
 #include "common/ui/WidgetForwards.h"
-#include "editor/layout/GifFrames.h"
 #include "editor/layout/PrintLayoutEditor.h"
+#include "editor/layoutcore/GifFrames.h"
 #include "editor/layoutcore/LayoutCommon.h"
 #include "editor/model/PhotoboothSettings.h"
 

@@ -4,7 +4,6 @@
 // drawn when it is asked for and kept in a small cache, so long GIFs never hold every frame.
 #pragma once
 
-#include "editor/layout/LayoutEditors.h"
 #include "editor/model/XmlHelpers.h"
 
 #include <QImage>
@@ -18,6 +17,10 @@
 namespace tamsel::editor {
 
 class CPhotoboothSettings;
+
+// The GIF of the GIF layout editor: the slideshow GIF (Slideshow page) or the burst GIF (Burst
+// GIFs page).
+enum class GifLayoutMode { Slideshow = 0, Burst = 1 };
 
 enum class GifSection { Title, Body, Credits };
 

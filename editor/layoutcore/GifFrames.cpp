@@ -1,4 +1,4 @@
-#include "editor/layout/GifFrames.h"
+#include "editor/layoutcore/GifFrames.h"
 
 #include "editor/layoutcore/LayoutCommon.h"
 #include "editor/model/PhotoboothSettings.h"
