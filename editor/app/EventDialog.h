@@ -1,11 +1,12 @@
 // "Event": edits one event's description (name, description, gallery id, password, prizes,
 // default and initial profile) and its up to 30 profiles, each with a landscape and a portrait
-// settings file. The checks of OK are a plain function (checkEventDialogOk) that tests drive
-// without the window.
+// settings file. The checks of OK are a plain function (checkEventDialogOk,
+// editor/appcore/EventForm.h) that tests drive without the window.
 #pragma once
 
 #include "common/ui/WidgetForwards.h"
-#include "editor/app/ProfileSettingsFiles.h"
+#include "editor/app/ProfileSettingsEditor.h"
+#include "editor/appcore/EventForm.h"
 #include "editor/model/EventInfo.h"
 
 #include <QDialog>
@@ -16,35 +17,7 @@
 
 namespace tamsel::editor {
 
-inline constexpr int kProfileRows = 30;
 inline constexpr int kRowsPerPage = 10;
-
-// What the dialog's fields hold when OK is pressed.
-struct EventDialogFields {
-    QString name;
-    QString description;
-    QString galleryId;
-    QString password;  // plain
-    QString passwordHint;
-    int defaultProfile = 0;
-    int initialProfile = 0;
-    std::array<CProfile, kProfileRows> rows;  // row i = profile i + 1
-};
-
-// The reason a row's settings file fails the OK check (empty when it passes): a path that
-// leads outside the event folder, or the settings file check.
-QString checkProfileRowPath(const CEventInfo& event, const QString& rowPath);
-
-// The OK checks in their order, then the store: returns the message to show (the event is
-// unchanged) or an empty text after the fields were stored into event.
-QString checkEventDialogOk(const EventDialogFields& fields, const QMap<QString, QString>* titleMap, CEventInfo& event);
-
-// The rows of an event's profiles (numbers 1..30; the last entry of a number wins).
-std::array<CProfile, kProfileRows> profileRowsOf(const CEventInfo& event);
-// True when the event opens in the simple layout (one profile with exactly one path).
-bool usesSimpleLayout(const CEventInfo& event);
-// The settings files of the stored profiles (landscape then portrait, each when set), full paths.
-QStringList storedProfileSettingsPaths(const CEventInfo& event);
 
 // Runs "Creating Manifests..." on settings files: one manifest.xml into the folder of each.
 void RunManifestDialog(QWidget* parent, const QStringList& settingsPaths);

@@ -10,8 +10,8 @@
 
 #include "common/ui/AboutBox.h"
 #include "common/ui/WidgetForwards.h"
-#include "editor/app/EditorSettings.h"
-#include "editor/app/EventsList.h"
+#include "editor/appcore/EditorSettings.h"
+#include "editor/appcore/EventsList.h"
 #include "editor/sync/SyncServer.h"
 
 #include <QDialog>

@@ -2,8 +2,8 @@
 
 #include "common/ui/MessageBox.h"
 #include "editor/layout/CaptionDialogs.h"
-#include "editor/layout/LayoutCommon.h"
 #include "editor/layout/PhotoDialogs.h"
+#include "editor/layoutcore/LayoutCommon.h"
 #include "editor/shared/ColumnWidths.h"
 #include "editor/shared/EditorUi.h"
 

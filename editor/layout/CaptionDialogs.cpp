@@ -1,7 +1,7 @@
 #include "editor/layout/CaptionDialogs.h"
 
 #include "common/Helpers.h"
-#include "editor/layout/LayoutCommon.h"
+#include "editor/layoutcore/LayoutCommon.h"
 #include "editor/shared/EditorUi.h"
 
 #include <QCheckBox>

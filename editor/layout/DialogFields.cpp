@@ -2,7 +2,7 @@
 
 #include "common/Helpers.h"
 #include "common/ui/MessageBox.h"
-#include "editor/layout/LayoutCommon.h"
+#include "editor/layoutcore/LayoutCommon.h"
 #include "editor/shared/EditorUi.h"
 
 #include <QCheckBox>

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "common/ui/WidgetForwards.h"
-#include "editor/layout/GifFrames.h"
-#include "editor/layout/LayoutCommon.h"
 #include "editor/layout/PrintLayoutEditor.h"
+#include "editor/layoutcore/GifFrames.h"
+#include "editor/layoutcore/LayoutCommon.h"
 #include "editor/model/PhotoboothSettings.h"
 
 #include <QPoint>

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/ui/WidgetForwards.h"
+#include "editor/layoutcore/GifFrames.h"
 
 #include <memory>
 
@@ -14,7 +15,6 @@ class CPhotoboothSettings;
 // The print layout editor (Photos page).
 bool EditPrintLayout(QWidget* parent, CPhotoboothSettings& settings);
 
-enum class GifLayoutMode { Slideshow = 0, Burst = 1 };
 // The GIF layout editor of the burst GIF (Burst GIFs page) or the slideshow GIF (Slideshow page).
 bool EditGifLayout(QWidget* parent, CPhotoboothSettings& settings, GifLayoutMode mode);
 

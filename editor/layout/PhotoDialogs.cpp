@@ -1,6 +1,6 @@
 #include "editor/layout/PhotoDialogs.h"
 
-#include "editor/layout/LayoutCommon.h"
+#include "editor/layoutcore/LayoutCommon.h"
 #include "editor/shared/EditorGlobals.h"
 #include "editor/shared/EditorUi.h"
 

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "common/ui/WidgetForwards.h"
-#include "editor/layout/LayoutCommon.h"
-#include "editor/layout/PrintLayoutPainter.h"
+#include "editor/layoutcore/LayoutCommon.h"
+#include "editor/layoutcore/PrintLayoutPainter.h"
 #include "editor/model/PhotoboothSettings.h"
 
 #include <QHash>

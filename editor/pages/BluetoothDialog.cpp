@@ -3,7 +3,7 @@
 #include "common/ui/MessageBox.h"
 #include "editor/model/PhotoboothSettings.h"
 #include "editor/pages/PageFiles.h"
-#include "editor/pages/PageTexts.h"
+#include "editor/pagescore/PageTexts.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "common/Tokens.h"
 #include "common/ui/MessageBox.h"
-#include "editor/pages/PageTexts.h"
+#include "editor/pagescore/PageTexts.h"
 #include "editor/shared/EditorUi.h"
 #include "platform/AtomicFile.h"
 

@@ -1,18 +1,12 @@
 #include "editor/pages/PageFiles.h"
 
 #include "common/ui/MessageBox.h"
-#include "editor/model/XmlHelpers.h"
-#include "editor/pages/PageTexts.h"
+#include "editor/pagescore/PageTexts.h"
 #include "editor/shared/EditorUi.h"
 
 #include <QFileInfo>
 
 namespace tamsel::editor {
-
-QString PathWithExtension(const QString& chosen, const QString& extension) {
-    if (chosen.right(extension.size()).compare(extension, Qt::CaseInsensitive) == 0) return chosen;
-    return chosen + extension;
-}
 
 QString ChooseSavePath(QWidget* parent, FileDialogRequest request, const QString& extension) {
     request.mode = FileDialogRequest::Mode::Save;
@@ -47,17 +41,6 @@ void ExportFile(QWidget* parent, const QString& title, const QString& filter, co
     if (path.isEmpty()) return;
     const QString message = write(path);
     if (!message.isEmpty()) showMessage(parent, EditorTitle(), message, MbIcon::Error);
-}
-
-QString OpenSettingsPart(const QString& path, pugi::xml_document& doc, const char* section, const QString& what,
-                         const QString& missing, pugi::xml_node* part) {
-    if (!LoadXmlDocument(path, doc)) return QStringLiteral("ERROR: settings file is not a valid XML file");
-    const pugi::xml_node root = doc.document_element();
-    if (qstrcmp(root.name(), "tamsel_didav") != 0)
-        return what + QStringLiteral(": XML file is not a photo booth settings file");
-    *part = root.child(section);
-    if (!*part) return what + QStringLiteral(": ") + missing;
-    return {};
 }
 
 }  // namespace tamsel::editor

@@ -1,20 +1,15 @@
-// Files the settings dialogs export: the name a chosen path gets and the question before an
-// existing file is replaced.
+// Files the settings dialogs import and export: the file dialogs, the question before an
+// existing file is replaced, and the error boxes (the rules without a window: SettingsFiles.h).
 #pragma once
 
+#include "editor/pagescore/SettingsFiles.h"
 #include "editor/shared/EditorUi.h"
 
 #include <QString>
 
 #include <functional>
 
-#include <pugixml.hpp>
-
 namespace tamsel::editor {
-
-// The chosen path with the extension (".xml") added, unless its name already ends in it in any
-// case.
-QString PathWithExtension(const QString& chosen, const QString& extension);
 
 // A save-file dialog for request; the extension is added to the chosen name first, and then,
 // when a file of that name exists, the user is asked whether to replace it (request.title as
@@ -29,12 +24,5 @@ bool ImportFile(QWidget* parent, const QString& title, const QString& filter,
 // file not written) is shown in an error box.
 void ExportFile(QWidget* parent, const QString& title, const QString& filter, const QString& extension,
                 const std::function<QString(const QString& path)>& write);
-
-// Opens one part of a settings file (root `tamsel_didav`) for an import: into doc, the child of
-// the root named section into *part. Returns the message when the file is refused, else empty:
-// "ERROR: settings file is not a valid XML file", or what + ": " and "XML file is not a photo
-// booth settings file" or missing.
-QString OpenSettingsPart(const QString& path, pugi::xml_document& doc, const char* section, const QString& what,
-                         const QString& missing, pugi::xml_node* part);
 
 }  // namespace tamsel::editor

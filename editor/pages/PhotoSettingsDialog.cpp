@@ -1,7 +1,7 @@
 #include "editor/pages/PhotoSettingsDialog.h"
 
 #include "common/Cipher.h"
-#include "editor/pages/PageTexts.h"
+#include "editor/pagescore/PageTexts.h"
 
 namespace tamsel::editor {
 

@@ -1,7 +1,7 @@
 #include "editor/pages/PropEditorDialog.h"
 
 #include "common/ui/MessageBox.h"
-#include "editor/pages/PageTexts.h"
+#include "editor/pagescore/PageTexts.h"
 #include "editor/shared/EditorUi.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "common/ui/WidgetForwards.h"
 #include "editor/pages/ControlSet.h"
 #include "editor/pages/PageDialog.h"
-#include "editor/pages/VirtualProps.h"
+#include "editor/pagescore/VirtualProps.h"
 
 #include <QImage>
 

@@ -2,12 +2,13 @@
 // (QR strings, event strings, e-mail and text addresses, commands), with their on/off switch, a
 // test against the editor's test text, and import and export as a file of their own; and
 // "Edit QR Code Regex Item", which edits one rule. The rules are kept sorted by type, at most
-// one per type.
+// one per type (the rules' order, test report and file: editor/pagescore/QRProcessingFiles.h).
 #pragma once
 
 #include "editor/pages/DataExchange.h"
 #include "editor/pages/PageDialog.h"
 #include "editor/pages/ReportList.h"
+#include "editor/pagescore/QRProcessingFiles.h"
 #include "editor/sync/QRProcessing.h"
 
 #include <QList>
@@ -15,19 +16,6 @@
 namespace tamsel::editor {
 
 class CPhotoboothSettings;
-
-// Inserts a rule before the first rule of a greater type (at the end when there is none) and
-// returns its index; -1, with nothing inserted, when a rule of its type exists.
-int InsertQRRule(QList<CQRRegexEntry>& rules, const CQRRegexEntry& rule);
-// The report of the Test button: the text, then each rule's result (empty when it does not
-// match), URL-decoded, one a line.
-QString QRProcessingTestReport(const QList<CQRRegexEntry>& rules, const QString& text);
-// Reads a rules file into rules (list and flag). Returns the message to show, rules unchanged,
-// when the file is refused; else empty.
-QString ImportQRProcessingFile(const QString& path, CQRProcessingSettings& rules);
-// Writes the rules (with their own flag) to path as indented JSON. Returns the message to
-// show when that fails; else empty.
-QString ExportQRProcessingFile(const CQRProcessingSettings& rules, const QString& path);
 
 // The values the rule editor exchanges with its controls.
 struct QRRegexItemFields {

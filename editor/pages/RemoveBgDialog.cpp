@@ -1,6 +1,6 @@
 #include "editor/pages/RemoveBgDialog.h"
 
-#include "editor/pages/PageTexts.h"
+#include "editor/pagescore/PageTexts.h"
 
 namespace tamsel::editor {
 

@@ -5,8 +5,8 @@
 #include "editor/pages/EmailSettingsDialog.h"
 #include "editor/pages/EmailTemplateDialog.h"
 #include "editor/pages/PageFiles.h"
-#include "editor/pages/PageTexts.h"
 #include "editor/pages/TextMsgSettingsDialog.h"
+#include "editor/pagescore/PageTexts.h"
 #include "editor/shared/EditorUi.h"
 
 namespace tamsel::editor {

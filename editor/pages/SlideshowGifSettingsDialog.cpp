@@ -1,6 +1,6 @@
 #include "editor/pages/SlideshowGifSettingsDialog.h"
 
-#include "editor/pages/PageTexts.h"
+#include "editor/pagescore/PageTexts.h"
 
 #include <QCheckBox>
 

@@ -5,7 +5,7 @@
 #include "editor/pages/DataExchange.h"
 #include "editor/pages/PageDialog.h"
 #include "editor/pages/ReportList.h"
-#include "editor/pages/VideoEditList.h"
+#include "editor/pagescore/VideoEditList.h"
 
 namespace tamsel::editor {
 

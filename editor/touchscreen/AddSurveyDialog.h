@@ -2,51 +2,19 @@
 // a text entry with an on-screen keyboard), their ids and captions and the background; the
 // dialog finds the screen folder, the screen size and the next free survey number, shows the
 // tokens under which the booth app reports the answers, checks the input and has the survey
-// screen generated. The profile's settings are only read.
+// screen generated. The profile's settings are only read. (The form's rules without the dialog:
+// editor/touchscreencore/SurveyForm.h.)
 #pragma once
 
 #include "common/ui/WidgetForwards.h"
 #include "editor/model/PhotoboothSettings.h"
-#include "editor/touchscreen/SurveyGenerator.h"
+#include "editor/touchscreencore/SurveyForm.h"
+#include "editor/touchscreencore/SurveyGenerator.h"
 
 #include <QDialog>
 #include <QSize>
 
 namespace tamsel::editor {
-
-// Letters, digits (any script) and "_" only, and not empty.
-bool IsValidSurveyId(const QString& id);
-// Runs of "_" collapsed, white space trimmed, then "_" stripped from both ends.
-QString NormalizeSurveyId(const QString& id);
-
-// The next survey number of a screen folder: one more than the highest N of the
-// surveyN_keyboard.xml files and surveyN_keyboard_*.png images there (1 when none), so that
-// a new survey never replaces the files of another.
-int NextSurveyNumber(const QString& screenFolder);
-// The screen size for the survey: the profile's device screen in its orientation, or the size
-// of the last ready image of the folder (names beginning "ready", any case) when there is one.
-QSize SurveyScreenSize(const CPhotoboothSettings& settings, const QString& screenFolder);
-
-// What the dialog edits, as its controls hold it.
-struct SurveyForm {
-    bool addCheckbox = false;
-    bool checkboxMandatory = false;
-    QString checkboxId = QStringLiteral("chkbox1");
-    QString checkboxCaption = QStringLiteral("Checkbox caption");
-    QString textKind = QStringLiteral("none");
-    QString textId = QStringLiteral("text1");
-    bool textMandatory = false;
-    QString textCaption = QStringLiteral("Text caption");
-    bool addRadio = false;
-    QString groupName = QStringLiteral("choices");
-    QStringList radioCaptions = {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")};
-};
-
-// The help text under the fields: the tokens of the survey's answers, or what is wrong.
-QString SurveyHelpText(const SurveyForm& form, const QString& surveyName);
-// The checks of OK in their order; normalises the two ids and compacts the radio captions in
-// form. Returns the refusal message, empty when the survey can be generated.
-QString CheckSurveyForm(SurveyForm& form);
 
 class CAddSurveyDialog : public QDialog {
     Q_OBJECT

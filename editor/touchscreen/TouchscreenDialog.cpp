@@ -4,8 +4,8 @@
 #include "editor/shared/EditorGlobals.h"
 #include "editor/shared/EditorUi.h"
 #include "editor/touchscreen/AddSurveyDialog.h"
-#include "editor/touchscreen/KeyboardActions.h"
 #include "editor/touchscreen/TouchscreenItemDialogs.h"
+#include "editor/touchscreencore/KeyboardActions.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -9,9 +9,9 @@
 
 #include "common/ui/WidgetForwards.h"
 #include "editor/model/PhotoboothSettings.h"
-#include "editor/touchscreen/TouchscreenCanvas.h"
-#include "editor/touchscreen/TouchscreenCommands.h"
-#include "editor/touchscreen/TouchscreenDocument.h"
+#include "editor/touchscreencore/TouchscreenCanvas.h"
+#include "editor/touchscreencore/TouchscreenCommands.h"
+#include "editor/touchscreencore/TouchscreenDocument.h"
 
 #include <QDialog>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "common/ui/MessageBox.h"
 #include "editor/shared/EditorUi.h"
-#include "editor/touchscreen/TouchscreenCommands.h"
+#include "editor/touchscreencore/TouchscreenCommands.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,9 +4,9 @@
 #include "tests/create/CreateTestSupport.h"
 
 #include "common/ui/MessageBox.h"
-#include "editor/app/EditorSettings.h"
 #include "editor/app/TamselEditorDlg.h"
 #include "editor/app/create/SetupWizard.h"
+#include "editor/appcore/EditorSettings.h"
 #include "editor/create/EventCreator.h"
 #include "editor/shared/EditorUi.h"
 #include "editor/sync/EditorInstances.h"

@@ -1,5 +1,5 @@
-// The event dialog: its OK checks in their order, its layouts and pages, the choice of a
-// settings file (with the copy into the event folder) and the prize settings.
+// The event dialog: its layouts and pages, the choice of a settings file (with the copy into the
+// event folder) and the prize settings (its OK checks: tests/appcore/EventFormTest.cpp).
 #include "LifecycleTestSupport.h"
 
 #include "common/Cipher.h"
@@ -25,125 +25,15 @@ using tamsel::test::writeFile;
 
 namespace {
 
-class EventDialogFixture : public ::testing::Test {
+class EventDialogFixture : public EventFolderFixture {
 protected:
-    void SetUp() override {
-        root = QDir(tmp.path()).filePath("events") + "/";
-        folder = root + "Party";
-        writeSettings(folder + "/portrait/settings.xml");
-        writeReadyImage(folder + "/portrait", false);
-        writeSettings(folder + "/landscape/settings.xml");
-        writeReadyImage(folder + "/landscape", true);
-        event.eventsRoot = root;
-        event.folderName = "Party";
-        event.title = "Party";
-        titles = {{"Party", "Party"}, {"Gala", "Gala"}};
-    }
     void TearDown() override {
         SetFileDialogHook({});
         SetModalHook({});
     }
 
-    QTemporaryDir tmp;
-    QString root, folder;
-    CEventInfo event;
-    QMap<QString, QString> titles;
     ScriptedMessageBoxes boxes;
 };
-
-// ---- OK checks -----------------------------------------------------------------------------
-
-TEST_F(EventDialogFixture, OkChecksInTheirOrder) {
-    EventDialogFields f;
-    f.rows[0].landscape = "landscape/settings.xml";
-    f.rows[3].landscape = "landscape4/settings.xml";  // missing
-    f.defaultProfile = 3;                             // row 3 empty
-    f.initialProfile = 5;                             // row 5 empty
-    f.name = "  ";
-    const CEventInfo before = event;
-
-    EXPECT_EQ(checkEventDialogOk(f, &titles, event),
-              "ERROR: Profile 4 landscape\nsettings file not found: " + folder + "/landscape4/settings.xml");
-    f.rows[3].landscape.clear();
-    EXPECT_EQ(checkEventDialogOk(f, &titles, event), "Error no profile defined for default profile");
-    f.defaultProfile = 1;
-    EXPECT_EQ(checkEventDialogOk(f, &titles, event), "Error no profile defined for initial profile");
-    f.initialProfile = 0;
-    EXPECT_EQ(checkEventDialogOk(f, &titles, event), "Please enter an event name");
-    f.name = " Gala ";
-    EXPECT_EQ(checkEventDialogOk(f, &titles, event), "Please choose unique event name");
-    EXPECT_TRUE(event.IsEqual(before));  // nothing stored while refused
-    f.name = "GALA";                     // differs from a listed title only in case
-    EXPECT_EQ(checkEventDialogOk(f, &titles, event), "");
-    EXPECT_EQ(event.title, "GALA");
-}
-
-TEST_F(EventDialogFixture, KeepingItsOwnTitleIsAccepted) {
-    EventDialogFields f;
-    f.name = "Party";
-    EXPECT_EQ(checkEventDialogOk(f, &titles, event), "");
-}
-
-TEST_F(EventDialogFixture, RowPathReasons) {
-    writeFile(folder + "/broken/settings.xml", "<not xml");
-    writeFile(folder + "/other/settings.xml", "<tamsel_didav/>");
-    QDir().mkpath(tmp.path() + "/elsewhere");
-    writeSettings(tmp.path() + "/elsewhere/settings.xml");
-    QFile::link(tmp.path() + "/elsewhere", folder + "/linked");
-    struct Case {
-        int row;
-        bool landscape;
-        QString path;
-        QString message;
-    } cases[] = {
-        {2, false, "../Other/settings.xml",
-         "ERROR: Profile 2 portrait\nprofile path leads outside the event folder: ../Other/settings.xml"},
-        {7, true, "/etc/settings.xml",
-         "ERROR: Profile 7 landscape\nprofile path leads outside the event folder: /etc/settings.xml"},
-        {3, true, "linked/settings.xml",
-         "ERROR: Profile 3 landscape\nprofile path leads outside the event folder: linked/settings.xml"},
-        {1, true, "   ", "ERROR: Profile 1 landscape\nsettings file not found: " + folder + "/   "},
-        {30, false, "broken/settings.xml",
-         "ERROR: Profile 30 portrait\nsettings file is not a valid XML file: " + folder + "/broken/settings.xml"},
-        {4, true, "other/settings.xml", "ERROR: Profile 4 landscape\nXML file is not a photo booth settings file"},
-    };
-    for (const Case& c : cases) {
-        EventDialogFields f;
-        f.name = "Party";
-        (c.landscape ? f.rows[size_t(c.row - 1)].landscape : f.rows[size_t(c.row - 1)].portrait) = c.path;
-        EXPECT_EQ(checkEventDialogOk(f, &titles, event), c.message) << c.path.toStdString();
-    }
-}
-
-TEST_F(EventDialogFixture, StoresTrimmedFieldsEncryptedPasswordAndRowsInOrder) {
-    EventDialogFields f;
-    f.name = " Party ";
-    f.description = " desc ";
-    f.galleryId = " g1 ";
-    f.password = " secret ";
-    f.passwordHint = " hint ";
-    f.defaultProfile = 2;
-    f.initialProfile = 0;
-    f.rows[1].portrait = "portrait\\settings.xml";
-    f.rows[4].landscape = "landscape\\settings.xml";
-    ASSERT_EQ(checkEventDialogOk(f, &titles, event), "");
-    EXPECT_EQ(event.title, "Party");
-    EXPECT_EQ(event.description, "desc");
-    EXPECT_EQ(event.eventVonuGalleryId, " g1 ");
-    EXPECT_EQ(event.password, EncryptString("secret"));
-    EXPECT_EQ(event.passwordHint, "hint");
-    EXPECT_EQ(event.defaultProfile, 2);
-    ASSERT_EQ(event.profiles.size(), 2);
-    EXPECT_EQ(event.profiles[0].id, 2);
-    EXPECT_EQ(event.profiles[0].portrait, "portrait/settings.xml");
-    EXPECT_EQ(event.profiles[0].landscape, "");
-    EXPECT_EQ(event.profiles[1].id, 5);
-    EXPECT_EQ(event.profiles[1].landscape, "landscape/settings.xml");
-
-    f.password = "   ";
-    ASSERT_EQ(checkEventDialogOk(f, &titles, event), "");
-    EXPECT_EQ(event.password, EncryptString(""));
-}
 
 // ---- the window ----------------------------------------------------------------------------
 
@@ -310,19 +200,6 @@ TEST_F(EventDialogFixture, RegenerateRefusesAProfileFolderLinkedOutOfTheEvent) {
     dlg.OnRegenerateManifests();
     EXPECT_FALSE(ran);
     EXPECT_EQ(boxes.texts(), QStringList({"ERROR: profile path leads outside the event folder: linked/settings.xml"}));
-}
-
-TEST_F(EventDialogFixture, SharedProfileFoldersAreListedOncePerProfileAndOrientation) {
-    CProfile a;
-    a.id = 1;
-    a.landscape = "landscape/settings.xml";
-    a.portrait = "portrait/settings.xml";
-    CProfile b = a;
-    b.id = 2;
-    event.profiles = {a, b};
-    EXPECT_EQ(storedProfileSettingsPaths(event),
-              QStringList({folder + "/landscape/settings.xml", folder + "/portrait/settings.xml",
-                           folder + "/landscape/settings.xml", folder + "/portrait/settings.xml"}));
 }
 
 // ---- choosing a settings file ----------------------------------------------------------------

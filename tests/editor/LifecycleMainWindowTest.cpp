@@ -3,9 +3,9 @@
 #include "LifecycleTestSupport.h"
 
 #include "common/ui/MessageBox.h"
-#include "editor/app/EditorSettings.h"
 #include "editor/app/EventDialog.h"
 #include "editor/app/TamselEditorDlg.h"
+#include "editor/appcore/EditorSettings.h"
 #include "editor/shared/EditorUi.h"
 #include "editor/sync/EditorInstances.h"
 #include "editor/syncui/ManifestDialog.h"

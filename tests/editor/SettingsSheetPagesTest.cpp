@@ -1,7 +1,7 @@
 // The "Photo Didav Settings" sheet with the editor's own pages: tabs refuse to be left on a
 // refused value, help follows the page shown, and the file changes only through OK.
 #include "common/ui/MessageBox.h"
-#include "editor/app/ProfileSettingsFiles.h"
+#include "editor/app/ProfileSettingsEditor.h"
 #include "editor/app/SettingsPropertySheet.h"
 #include "editor/model/PhotoboothSettings.h"
 #include "editor/shared/EditorUi.h"

@@ -1,10 +1,12 @@
-// The QR Code Processing dialog, the rule editor and the rules file.
+// The QR Code Processing dialog, the rule editor and the rules file (the rules' order and test
+// report: tests/pagescore).
 #include "editor/pages/GeneralSettingsDialog.h"
 #include "editor/pages/PageFiles.h"
 #include "editor/pages/QRProcessingDialogs.h"
 #include "editor/shared/EditorGlobals.h"
 #include "editor/shared/EditorUi.h"
 #include "tests/pages/PageTestSupport.h"
+#include "tests/pagescore/QRRules.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -16,50 +18,6 @@ using namespace tamsel::editor;
 using namespace tamsel::test;
 
 namespace {
-
-CQRRegexEntry rule(int type, const char* regex = "(.*)", const char* value = "{1}") {
-    CQRRegexEntry e;
-    e.type = type;
-    e.regex = QString::fromUtf8(regex);
-    e.value = QString::fromUtf8(value);
-    return e;
-}
-
-QList<int> types(const QList<CQRRegexEntry>& rules) {
-    QList<int> t;
-    for (const CQRRegexEntry& r : rules) t << r.type;
-    return t;
-}
-
-TEST(QRRules, InsertKeepsTheListSortedByTypeWithOneRuleEach) {
-    struct Case {
-        QList<int> before;
-        int inserted;
-        int index;
-        QList<int> after;
-    };
-    const Case cases[] = {
-        {{}, qrp_c1, 0, {qrp_c1}},
-        {{qrp_qr1, qrp_c1}, qrp_autoemail, 1, {qrp_qr1, qrp_autoemail, qrp_c1}},
-        {{qrp_qr1 + 1, qrp_c1}, qrp_qr1, 0, {qrp_qr1, qrp_qr1 + 1, qrp_c1}},
-        {{qrp_qr1, qrp_c1}, qrp_c5, 2, {qrp_qr1, qrp_c1, qrp_c5}},
-        {{qrp_qr1, qrp_email}, qrp_email, -1, {qrp_qr1, qrp_email}},
-    };
-    for (const Case& c : cases) {
-        QList<CQRRegexEntry> rules;
-        for (int t : c.before) rules << rule(t);
-        EXPECT_EQ(InsertQRRule(rules, rule(c.inserted)), c.index) << c.inserted;
-        EXPECT_EQ(types(rules), c.after) << c.inserted;
-    }
-}
-
-TEST(QRRules, TestReportShowsEachRuleDecoded) {
-    const QList<CQRRegexEntry> rules = {rule(qrp_qr1, "ID:(\\d+) (.*)", "{1}/{2}"), rule(qrp_email, "mailto:(.*)"),
-                                        rule(qrp_c1, ".*", "caf\u00e9+1 100%")};
-    EXPECT_EQ(QRProcessingTestReport(rules, "ID:42 a b"),
-              QString::fromUtf8("Testing QR processing with:\nID:42 a b\n\nqr1=42/a b\n\nc1=caf\u00e9+1 100%"));
-    EXPECT_EQ(QRProcessingTestReport({}, "x"), "Testing QR processing with:\nx\n");
-}
 
 class QRDialogs : public ::testing::Test {
 protected:

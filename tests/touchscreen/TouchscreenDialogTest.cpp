@@ -4,11 +4,11 @@
 #include "editor/shared/EditorGlobals.h"
 #include "editor/shared/EditorUi.h"
 #include "editor/touchscreen/AddSurveyDialog.h"
-#include "editor/touchscreen/KeyboardActions.h"
-#include "editor/touchscreen/KeyboardScreenFile.h"
 #include "editor/touchscreen/TouchscreenItemDialogs.h"
+#include "editor/touchscreencore/KeyboardActions.h"
+#include "editor/touchscreencore/KeyboardScreenFile.h"
 #include "tests/support/QtPrinters.h"
-#include "tests/touchscreen/TouchscreenFixture.h"
+#include "tests/touchscreencore/TouchscreenFixture.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>

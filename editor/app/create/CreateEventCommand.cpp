@@ -1,9 +1,9 @@
 #include "editor/app/create/CreateEventCommand.h"
 
 #include "common/ui/MessageBox.h"
-#include "editor/app/EditorSettings.h"
 #include "editor/app/TamselEditorDlg.h"
 #include "editor/app/create/SetupWizard.h"
+#include "editor/appcore/EditorSettings.h"
 #include "editor/create/EventCreator.h"
 #include "editor/create/ThemeImport.h"
 #include "editor/shared/EditorUi.h"

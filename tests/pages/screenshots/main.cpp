@@ -23,10 +23,10 @@
 #include "editor/pages/VideoEditListDialog.h"
 #include "editor/pages/VideoSettingsDialog.h"
 #include "editor/touchscreen/AddSurveyDialog.h"
-#include "editor/touchscreen/KeyboardActions.h"
-#include "editor/touchscreen/SurveyGenerator.h"
 #include "editor/touchscreen/TouchscreenDialog.h"
 #include "editor/touchscreen/TouchscreenItemDialogs.h"
+#include "editor/touchscreencore/KeyboardActions.h"
+#include "editor/touchscreencore/SurveyGenerator.h"
 
 #include <QApplication>
 #include <QCheckBox>
