@@ -7,6 +7,7 @@
 // the program calls in place of the C library's; it hands on to the C library unless a test
 // sets a fault.
 #include "hub/email/EmailSender.h"
+#include "hub/sharing/RequestClaim.h"
 #include "hub/sharing/RequestFile.h"
 #include "hub/sharing/RequestStatus.h"
 #include "hub/sharing/SendingThread.h"
@@ -203,8 +204,8 @@ protected:
 };
 
 // Folders on shares whose locks the claim cannot take as it took them before: each request
-// goes out once and gets "sent"; a folder without any lock is named once in the log; and a hub
-// started again sends nothing more.
+// goes out once and gets "sent" (one another hub holds waits for it, where locks work at all); a
+// folder without any lock is named once in the log; and a hub started again sends nothing more.
 TEST_F(HubSending, FoldersThatCannotBeLockedStillSendEachRequestOnce) {
     struct Case {
         const char* name;
@@ -224,7 +225,13 @@ TEST_F(HubSending, FoldersThatCannotBeLockedStillSendEachRequestOnce) {
                                       request("ipad1/email_2.xml", "guest2@example.com"),
                                       request("ipad2/email_3.xml", "guest3@example.com")};
         const FlockFaults faults(k.fault);
-        rounds(*start());
+        auto hub = start();
+        {
+            const RequestClaim other(requests[2]);  // another hub sends the third now, where a claim can be had
+            rounds(*hub);
+            EXPECT_EQ(peers->received().size(), other.held() ? 2u : 3u);
+        }
+        hub->thread->RunRound();
         EXPECT_EQ(peers->guestsReached(),
                   (QStringList{"guest1@example.com", "guest2@example.com", "guest3@example.com"}));
         for (const QString& r : requests) EXPECT_EQ(requestStatuses(r), QStringList{"sent"}) << r.toStdString();

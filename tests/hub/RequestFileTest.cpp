@@ -168,6 +168,7 @@ TEST(RequestFile, LoadRefusesWhatItCannotRead) {
 
 TEST(RequestFile, WriteBackFailureKeepsSentInTheLedger) {
     const QString dir = testHome() + "/requests";
+    QFile::remove(dir + "/ledger-writeback.json");  // one an earlier run left
     const auto ledger = std::make_shared<UnsavedStatusLedger>(dir + "/ledger-writeback.json");
     QStringList logged;
     auto log = [&](const QString& t) { logged << t; };
