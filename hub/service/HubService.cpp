@@ -143,7 +143,9 @@ void HubService::start(const CHubSettings& settings, bool sendingActive) {
 
     // Emails and texts go out from the sending thread.
     const MailServiceSettings service = MailServiceSettings::fromStore();
-    auto ledger = std::make_shared<UnsavedStatusLedger>(UnsavedStatusLedger::defaultPath());
+    // The ledger is read by the sending thread only, and its waits for another process's lock
+    // end when the sending thread is stopped.
+    auto ledger = std::make_shared<UnsavedStatusLedger>(UnsavedStatusLedger::defaultPath(), sendWaiter_);
     EmailSender::Hooks eh;
     eh.log = sink.logMessage;
     eh.ledger = ledger;

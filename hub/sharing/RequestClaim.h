@@ -1,9 +1,16 @@
 // A claim on one request file, held while the request is sent and its status written, so that
 // two hubs (a hub started again while the one before still ends its last send, or two copies at
-// once) never send the same request. The claim is an advisory lock (flock) on the folder that
-// holds the file: the file itself is replaced by every status write (temporary file and
-// rename), the folder stays. Each claim opens the folder anew, so two claims exclude each other
-// also inside one process.
+// once) never send the same request. The claim is two advisory locks (flock), each on a small
+// file opened for writing (a lock that a descriptor opened for reading cannot take on every file
+// system: NFS takes it as a write lock):
+// - the hub's own lock, in a folder of the hub's settings, named after the request's path: it
+//   holds between the hubs of this computer's user wherever the request lies;
+// - the folder's lock, ".tamselhub-claim.lock" in the request's folder: it holds between hubs
+//   that share the folder from other computers too, where that folder's file system locks.
+// Both files are removed when the claim ends (a claim that took a file removed meanwhile takes
+// the new one). The request file itself is no place for the lock: every status write replaces
+// it (temporary file and rename). Each claim opens its files anew, so two claims exclude each
+// other also inside one process.
 //
 //   RequestClaim claim(path);
 //   if (claim.state() == RequestClaim::State::Busy) ...;  // another sender has it: later
@@ -18,24 +25,40 @@ namespace tamsel::hub {
 class RequestClaim {
 public:
     enum class State {
-        Held,    // this claim holds the request
+        Held,    // this claim holds the request (its folder's lock too unless folderError() says why not)
         Busy,    // another claim holds it now
-        Failed,  // the request's folder could not be opened or locked (error() says why)
+        Failed,  // neither lock could be taken (error() says why): nothing keeps another hub off it
     };
-    // Tries once, without waiting.
-    explicit RequestClaim(const QString& requestPath);
+    // Tries once, without waiting. ownFolder: where the hub's own locks lie (default:
+    // defaultOwnFolder()).
+    explicit RequestClaim(const QString& requestPath, const QString& ownFolder = QString());
     ~RequestClaim();
     RequestClaim(const RequestClaim&) = delete;
     RequestClaim& operator=(const RequestClaim&) = delete;
 
+    // <settings store>/TamselHub/claims
+    static QString defaultOwnFolder();
+
     State state() const { return state_; }
     bool held() const { return state_ == State::Held; }
     QString error() const { return error_; }
+    // Why the lock in the request's folder could not be taken ("" when it was, or when the
+    // claim is busy).
+    QString folderError() const { return folderError_; }
 
 private:
-    int fd_ = -1;
+    struct Lock {
+        int fd = -1;
+        QByteArray path;
+    };
+    enum class Take { Held, Busy, Failed };
+    static Take take(Lock& lock, const QByteArray& path, QString& error);
+    static void release(Lock& lock);
+
+    Lock own_, folder_;
     State state_ = State::Failed;
     QString error_;
+    QString folderError_;
 };
 
 }  // namespace tamsel::hub

@@ -1,6 +1,7 @@
 #include "hub/sharing/RequestStatus.h"
 
 #include "common/Utf8.h"
+#include "common/Waiter.h"
 #include "hub/sharing/RequestClaim.h"
 #include "hub/sharing/RequestFile.h"
 #include "platform/AtomicFile.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -27,32 +29,48 @@ constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDe
 // Another hub (one still closing, or one started again) may keep the same ledger: every use
 // reads it again and adds what this one has not seen, under a lock on a file beside it that is
 // never replaced (the ledger itself is, by every write). What this hub kept but could not write
-// stays in memory and goes with the next write.
+// stays in memory and goes with the next write. The lock is waited for a bounded time, in short
+// looks between waits on the waiter, so a stop (the hub's Close) ends the wait at once; a file
+// system that takes no lock at all leaves the ledger to work without one.
 class UnsavedStatusLedger::FileLock {
 public:
-    explicit FileLock(const QString& ledger) {
+    FileLock(const QString& ledger, Waiter& waiter, int maxWaitMs) {
         QDir().mkpath(QFileInfo(ledger).absolutePath());
         fd_ =
             ::open(QFile::encodeName(ledger + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ >= 0)
-            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        if (fd_ < 0) return;
+        const auto start = std::chrono::steady_clock::now();
+        for (;;) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK) return;  // no locks here: go on without
+            const auto waited = std::chrono::steady_clock::now() - start;
+            if (waited >= std::chrono::milliseconds(maxWaitMs) || !waiter.waitFor(kLookMs)) {
+                ::close(fd_);
+                fd_ = -1;
+                had_ = false;
+                return;
             }
+        }
     }
     ~FileLock() {
         if (fd_ >= 0) ::close(fd_);
     }
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
+    // False when another process held the lock for the whole wait.
+    bool had() const { return had_; }
 
 private:
+    static constexpr int kLookMs = 50;
     int fd_ = -1;
+    bool had_ = true;
 };
 
-UnsavedStatusLedger::UnsavedStatusLedger(QString filePath) : file_(std::move(filePath)) {
-    std::lock_guard lock(mutex_);
-    const FileLock shared(file_);
-    merge();
-}
+UnsavedStatusLedger::UnsavedStatusLedger(QString filePath, std::shared_ptr<Waiter> waiter, int lockWaitMs)
+    : file_(std::move(filePath)),
+      waiter_(waiter ? std::move(waiter) : std::make_shared<Waiter>()),
+      lockWaitMs_(lockWaitMs) {}
 
 void UnsavedStatusLedger::merge() {
     QFile f(file_);
@@ -78,54 +96,67 @@ bool UnsavedStatusLedger::persist() {
                      {"date", utf8(e.date)},
                      {"time", utf8(e.time)}});
     QDir().mkpath(QFileInfo(file_).absolutePath());
-    if (entries_.isEmpty() && !QFileInfo::exists(file_)) return true;
+    if (entries_.isEmpty() && !QFileInfo::exists(file_)) {
+        unsaved_ = false;
+        return true;
+    }
     const std::string text = j.dump();
-    return writeFileAtomically(file_, QByteArray(text.data(), qsizetype(text.size())), kOwnerOnly);
+    unsaved_ = !writeFileAtomically(file_, QByteArray(text.data(), qsizetype(text.size())), kOwnerOnly);
+    return !unsaved_;
 }
 
 bool UnsavedStatusLedger::add(const QString& owner, const QString& requestPath, const QString& text,
                               const QDateTime& localTime) {
     std::lock_guard lock(mutex_);
-    const FileLock shared(file_);
-    merge();
+    const FileLock shared(file_, *waiter_, lockWaitMs_);
+    if (shared.had()) merge();
     entries_.append({owner, requestPath, text, statusDate(localTime), statusTime(localTime)});
-    return persist();
+    unsaved_ = true;
+    return shared.had() && persist();
 }
 
-bool UnsavedStatusLedger::contains(const QString& owner, const QString& requestPath) {
+UnsavedStatusLedger::Listed UnsavedStatusLedger::contains(const QString& owner, const QString& requestPath) {
     std::lock_guard lock(mutex_);
-    {
-        const FileLock shared(file_);
+    const auto listed = [&] {
+        for (const Entry& e : entries_)
+            if (e.owner == owner && e.path == requestPath) return true;
+        return false;
+    };
+    const FileLock shared(file_, *waiter_, lockWaitMs_);
+    if (shared.had()) {
         merge();
+        if (unsaved_) persist();
     }
-    for (const Entry& e : entries_)
-        if (e.owner == owner && e.path == requestPath) return true;
-    return false;
+    if (listed()) return Listed::Yes;
+    return shared.had() ? Listed::No : Listed::Unknown;
 }
 
-int UnsavedStatusLedger::size() {
+std::optional<int> UnsavedStatusLedger::size() {
     std::lock_guard lock(mutex_);
-    {
-        const FileLock shared(file_);
-        merge();
-    }
+    const FileLock shared(file_, *waiter_, lockWaitMs_);
+    if (!shared.had()) return std::nullopt;
+    merge();
+    if (unsaved_) persist();
     return int(entries_.size());
 }
 
-int UnsavedStatusLedger::retryWrites() {
+std::optional<int> UnsavedStatusLedger::retryWrites() {
     std::lock_guard lock(mutex_);
-    const FileLock shared(file_);
+    const FileLock shared(file_, *waiter_, lockWaitMs_);
+    if (!shared.had()) return std::nullopt;
     merge();
+    if (unsaved_) persist();
     if (entries_.isEmpty()) return 0;
     const qsizetype before = entries_.size();
     for (qsizetype i = 0; i < entries_.size();) {
         const Entry& e = entries_[i];
         bool done = !QFileInfo::exists(e.path);
         // Written under the request's claim, as a sender writes it; a request claimed
-        // elsewhere keeps its entry for a later try.
+        // elsewhere keeps its entry for a later try. Where no claim can be had at all it is
+        // written without one.
         std::optional<RequestClaim> claim;
         if (!done) claim.emplace(e.path);
-        if (!done && claim->held()) {
+        if (!done && claim->state() != RequestClaim::State::Busy) {
             pugi::xml_document doc;
             if (loadRequestFile(doc, e.path) == RequestLoad::Ok) {
                 pugi::xml_node owner = doc.document_element().child(e.owner.toUtf8().constData());

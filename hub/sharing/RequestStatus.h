@@ -12,27 +12,43 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <pugixml.hpp>
+
+namespace tamsel {
+class Waiter;
+}
 
 namespace tamsel::hub {
 
 // Statuses that could not be written into their request files yet. Kept in an owner-only
 // file, rewritten atomically on every change; entries leave once they are in their file. Two
-// hubs of one user share it: each use reads the file again under a lock beside it.
+// hubs of one user share it: each use reads the file again under a lock beside it. Nothing is
+// read or locked when the ledger is made (the hub's window makes it); a use waits for the lock
+// at most a while, and no longer once its waiter is stopped (the hub's Close). A use that did
+// not get the lock says so (Unknown, nullopt, false): what it would have added stays in memory and goes
+// with the next write.
 class UnsavedStatusLedger {
 public:
-    explicit UnsavedStatusLedger(QString filePath);
+    // The longest a use waits for another process to let go of the lock.
+    static constexpr int kDefaultLockWaitMs = 2000;
+    // waiter: what the waits for the lock wait on (stopped: they end); none: a waiter of its own.
+    explicit UnsavedStatusLedger(QString filePath, std::shared_ptr<Waiter> waiter = {},
+                                 int lockWaitMs = kDefaultLockWaitMs);
     // <settings store>/TamselHub/unsaved_status.json
     static QString defaultPath();
+    QString lockPath() const { return file_ + QStringLiteral(".lock"); }
 
     // owner: the request element the status belongs under (email_info, text_info).
-    // False when the ledger itself could not be written.
+    // False when the ledger itself could not be written (the entry is kept in memory).
     bool add(const QString& owner, const QString& requestPath, const QString& text, const QDateTime& localTime);
-    bool contains(const QString& owner, const QString& requestPath);
-    int size();
+    enum class Listed { No, Yes, Unknown };  // Unknown: the lock was not had, and it may be in the file
+    Listed contains(const QString& owner, const QString& requestPath);
+    std::optional<int> size();
     // Tries to write every kept entry into its request file; entries whose file is gone or
-    // already holds a "sent" entry leave too. Returns how many are left.
-    int retryWrites();
+    // already holds a "sent" entry leave too. Returns how many are left (nullopt: the lock was
+    // not had).
+    std::optional<int> retryWrites();
 
 private:
     struct Entry {
@@ -44,7 +60,10 @@ private:
     bool persist();
     mutable std::mutex mutex_;
     QString file_;
+    std::shared_ptr<Waiter> waiter_;
+    int lockWaitMs_;
     QList<Entry> entries_;
+    bool unsaved_ = false;  // entries_ holds what the file does not
 };
 
 // The status entry each request got in this run of the hub. A request tried again in the same

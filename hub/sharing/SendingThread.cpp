@@ -2,12 +2,15 @@
 
 #include "hub/core/HubLogic.h"
 #include "hub/sharing/RequestClaim.h"
+#include "hub/sharing/RequestFile.h"
 #include "hub/sharing/RequestStatus.h"
 #include "platform/Locked.h"
 #include "platform/Paths.h"
 
+#include <sys/stat.h>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <chrono>
 
@@ -64,13 +67,15 @@ void SendingThread::SendEmailsAndTextsThread() {
 
 void SendingThread::RunRound() {
     config_ = h_.config();
+    ledgerHeldElsewhere_ = false;
     if (retryNow_.exchange(false))
         for (Channel* c : {&emails_, &texts_}) {
             c->retryAt = 0;
             c->failures = 0;
         }
-    // Statuses that could not be written before go into their files first.
-    if (h_.ledger) h_.ledger->retryWrites();
+    // Statuses that could not be written before go into their files first. While another
+    // process keeps the ledger locked nothing is sent: a request it names may have gone already.
+    if (h_.ledger && !ledgerAnswered(h_.ledger->retryWrites().has_value())) return;
     if (config_.sendEmails && sendingActive_ && emails_.sender && h_.runWorkers()) {
         ScanEmailFolder(h_.expandFolder(config_.emailFolder));
         SendPendingEmails();
@@ -80,6 +85,25 @@ void SendingThread::RunRound() {
         ScanTextFolder(h_.expandFolder(config_.textFolder));
         SendPendingTexts();
     }
+}
+
+bool SendingThread::ledgerAnswered(bool answered) {
+    if (answered) {
+        ledgerWaitSaid_ = false;
+        return true;
+    }
+    if (!ledgerWaitSaid_ && h_.runWorkers())
+        log(QStringLiteral("Send email/text thread: waiting for ") + h_.ledger->lockPath() +
+            QStringLiteral(", locked by another program; nothing is sent until it is free"));
+    ledgerWaitSaid_ = true;
+    ledgerHeldElsewhere_ = true;
+    return false;
+}
+
+SendingThread::FileStamp SendingThread::FileStamp::of(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 void SendingThread::ScanEmailFolder(const QString& folder) { scan(emails_, folder, 0); }
@@ -95,6 +119,7 @@ void SendingThread::scan(Channel& c, const QString& folder, int depth) {
     const QFileInfoList entries =
         QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::NoSort);
     for (const QFileInfo& fi : entries) {
+        if (ledgerHeldElsewhere_) return;
         if (fi.isDir()) {
             if (!fi.isSymLink()) scan(c, fi.absoluteFilePath(), depth + 1);  // a link could lead round in a circle
             continue;
@@ -104,16 +129,63 @@ void SendingThread::scan(Channel& c, const QString& folder, int depth) {
 }
 
 void SendingThread::check(Channel& c, const QString& path) {
-    if (c.seen.count(path)) return;
-    const qint64 now = h_.now();
-    c.seen.emplace(path, now);
+    if (const auto it = c.seen.find(path); it != c.seen.end()) {
+        if (!uploadedAgain(c, path, it->second)) return;
+        c.seen.erase(it);  // a new request at a known path: its first sight is now
+    }
+    const FileStamp stamp = FileStamp::of(path);
     // A request whose "sent" could not be written yet was sent.
-    if (h_.ledger && h_.ledger->contains(QString::fromLatin1(c.owner), path)) return;
-    if (c.sender->CheckRequest(path)) c.pending.emplace(path, now);
+    const UnsavedStatusLedger::Listed listed =
+        h_.ledger ? h_.ledger->contains(QString::fromLatin1(c.owner), path) : UnsavedStatusLedger::Listed::No;
+    if (!ledgerAnswered(listed != UnsavedStatusLedger::Listed::Unknown)) return;  // looked at in a later round
+    const qint64 now = h_.now();
+    c.seen.emplace(path, Seen{now, stamp});
+    if (listed == UnsavedStatusLedger::Listed::No && c.sender->CheckRequest(path)) c.pending.emplace(path, now);
+}
+
+namespace {
+
+// Status entries in a request file, of every kind; -1 when it cannot be read.
+int statusEntriesIn(const QString& path) {
+    pugi::xml_document doc;
+    if (loadRequestFile(doc, path) != RequestLoad::Ok) return -1;
+    int n = 0;
+    for (pugi::xml_node info : doc.document_element().children()) n += statusEntryCount(info.child("send_status"));
+    return n;
+}
+
+}  // namespace
+
+// A file at a known path that is another file now (the booth uploaded the request again) is a
+// new request, unless it is one this hub sent in this run. What a hub writes into a request it
+// tried only adds status entries (or brings its own up to date): a file this hub tried that
+// holds fewer entries than it left, or none, is the booth's. Requests still pending are read
+// afresh when they go.
+bool SendingThread::uploadedAgain(Channel& c, const QString& path, Seen& seen) {
+    if (seen.sent || c.pending.count(path)) return false;
+    const FileStamp now = FileStamp::of(path);
+    if (now == seen.stamp) return false;
+    if (seen.tried) {
+        const int entries = statusEntriesIn(path);
+        if (entries > 0 && entries >= seen.statusEntries) {
+            seen.stamp = now;  // written by another hub, or by the ledger
+            seen.statusEntries = entries;
+            return false;
+        }
+    }
+    return true;
+}
+
+void SendingThread::wroteRequest(const QString& path, const FileStamp& before) {
+    const FileStamp after = FileStamp::of(path);
+    if (after == before) return;
+    for (Channel* c : {&emails_, &texts_})
+        if (const auto it = c->seen.find(path); it != c->seen.end() && it->second.stamp == before)
+            it->second.stamp = after;
 }
 
 void SendingThread::walk(Channel& c) {
-    if (c.pending.empty()) return;
+    if (c.pending.empty() || ledgerHeldElsewhere_) return;
     const qint64 now = h_.now();
     if (now < c.retryAt) return;  // the service failed a short while ago
     const QString owner = QString::fromLatin1(c.owner);
@@ -133,18 +205,31 @@ void SendingThread::walk(Channel& c) {
             ++it;  // being sent elsewhere: looked at again in a later walk
             continue;
         }
-        if (!claim.held()) {
+        // A folder whose lock cannot be taken (a share that locks nothing) is said once; its
+        // requests go under this computer's lock, and where even that fails, without a claim.
+        const QString why = claim.held() ? claim.folderError() : claim.error();
+        if (!why.isEmpty() && unlockedFolders_.insert(QFileInfo(it->first).absolutePath()).second)
             log(QStringLiteral("Send ") + kindName(c.kind) + QStringLiteral(" thread: unable to lock the folder of ") +
-                it->first + QStringLiteral(": ") + claim.error());
-            it = c.pending.erase(it);
-            continue;
-        }
-        if ((h_.ledger && h_.ledger->contains(owner, it->first)) || !c.sender->CheckRequest(it->first)) {
+                it->first + QStringLiteral(": ") + why +
+                (claim.held() ? QString() : QStringLiteral("; its requests are sent without a claim")));
+        const UnsavedStatusLedger::Listed listed =
+            h_.ledger ? h_.ledger->contains(owner, it->first) : UnsavedStatusLedger::Listed::No;
+        if (!ledgerAnswered(listed != UnsavedStatusLedger::Listed::Unknown)) break;  // stays pending
+        Seen& seen = c.seen[it->first];
+        if (listed == UnsavedStatusLedger::Listed::Yes || !c.sender->CheckRequest(it->first)) {
+            seen.stamp = FileStamp::of(it->first);
             it = c.pending.erase(it);  // sent meanwhile, or no longer a request to send
             continue;
         }
-        switch (c.sender->SendRequest(it->first, it->second, now)) {
+        const FileStamp before = FileStamp::of(it->first);
+        const SendOutcome outcome = c.sender->SendRequest(it->first, it->second, now);
+        wroteRequest(it->first, before);
+        seen.stamp = FileStamp::of(it->first);
+        seen.tried = true;
+        seen.statusEntries = qMax(0, statusEntriesIn(it->first));
+        switch (outcome) {
         case SendOutcome::Sent:
+            seen.sent = true;
             c.failures = 0;
             if (h_.sent) h_.sent(c.kind);
             it = c.pending.erase(it);

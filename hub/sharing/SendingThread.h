@@ -7,7 +7,13 @@
 // bookkeeping (seen and pending maps, the 2 s rule, the back-off after a service failure) and
 // the session counters. Each due request is claimed (RequestClaim.h) for its send and status
 // write and read again under the claim (CheckRequest, and the ledger of unsaved statuses), so
-// a request another hub is sending waits and one it has sent is dropped. Once the run flag
+// a request another hub is sending waits and one it has sent is dropped; one for which no claim
+// can be had at all (a share that locks nothing) is sent without one, and its folder named once
+// in the log. While another process keeps the ledger locked, a round waits for it a bounded while
+// (a stop ends the wait) and sends nothing. Each XML file is looked at once per run, unless
+// another file takes its path (the booth uploads the request again: a new inode or modification
+// time); that one is a new request with a first sight of its own, unless this run sent the
+// request. Once the run flag
 // goes (Close) no request is started and none tried again; the one under way ends. Email requests go to the EmailSender
 // (hub/email). Text requests go to the sender given with setTextSender(); without one, text requests are never looked
 // at and stay in their files untouched. A text sender plugs in by implementing RequestSender:
@@ -35,6 +41,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "common/Waiter.h"
 
@@ -121,18 +128,40 @@ public:
     bool seenEmail(const QString& path) const;
 
 private:
+    // Which file stood at a path: a new upload is another file (a new inode, or a new
+    // modification time), whatever its name.
+    struct FileStamp {
+        quint64 device = 0, inode = 0;
+        qint64 modifiedNs = -1;  // -1: no file
+        bool operator==(const FileStamp&) const = default;
+        static FileStamp of(const QString& path);
+    };
+    struct Seen {
+        qint64 firstSight = 0;
+        FileStamp stamp;        // the file as this hub last knew it
+        bool tried = false;     // handed to the sender in this run and not sent
+        bool sent = false;      // sent in this run
+        int statusEntries = 0;  // status entries in the file after this hub's last try
+    };
     struct Channel {
         RequestKind kind;
         const char* owner;  // the request element: email_info / text_info
         std::shared_ptr<RequestSender> sender;
-        std::map<QString, qint64> seen;
+        std::map<QString, Seen> seen;
         std::map<QString, qint64> pending;
         qint64 retryAt = 0;
         int failures = 0;
     };
     void scan(Channel& c, const QString& folder, int depth);
     void check(Channel& c, const QString& path);
+    bool uploadedAgain(Channel& c, const QString& path, Seen& seen);
     void walk(Channel& c);
+    // The hub wrote path (a status): each channel that knew the file as it was (before) knows it
+    // as it is now, so the hub's own writes never count as a new upload.
+    void wroteRequest(const QString& path, const FileStamp& before);
+    // Whether the unsaved-status ledger answers (holds the round when another process keeps
+    // it locked; says so once).
+    bool ledgerAnswered(bool answered);
     void log(const QString& text) const;
 
     Hooks h_;
@@ -142,6 +171,9 @@ private:
     Channel emails_;
     Channel texts_;
     std::atomic<bool> sendingActive_{false};
+    bool ledgerHeldElsewhere_ = false;   // this round: the ledger did not answer, nothing more is sent
+    bool ledgerWaitSaid_ = false;        // logged, until the ledger answers again
+    std::set<QString> unlockedFolders_;  // folders whose lock failed, logged once each
     std::atomic<bool> retryNow_{false};
     WorkerThread thread_;
 };

@@ -474,7 +474,7 @@ TEST_F(EmailSend, AStatusThatCannotBeSavedNeverLeadsToASecondSend) {
     EXPECT_EQ(logged, (QStringList{"Sent email to guest@example.com, path: " + second,
                                    "Error adding sent status to email XML file " + second}));
     EXPECT_EQ(peers->received().size(), 1u);
-    EXPECT_TRUE(ledger->contains("email_info", second));
+    EXPECT_EQ(ledger->contains("email_info", second), UnsavedStatusLedger::Listed::Yes);
     EXPECT_TRUE(sender->CheckRequest(second));  // the file alone would say "send me"
     EXPECT_EQ(ledger->retryWrites(), 0);
     EXPECT_EQ(statuses(second), QStringList{"sent"});

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "hub/sharing/AttachmentImages.h"
+#include "hub/sharing/RequestFile.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,17 @@ inline QString freshSenderTestFolder(const QString& area) {
     QDir temp(hub::PrivateTempFolder());
     for (const QString& f : temp.entryList(QDir::Files)) temp.remove(f);
     return folder;
+}
+
+// The texts of a request's status entries under its info element, in order ("<unreadable>" when
+// the file cannot be read).
+inline QStringList requestStatuses(const QString& path, const char* info = "email_info") {
+    pugi::xml_document doc;
+    if (hub::loadRequestFile(doc, path) != hub::RequestLoad::Ok) return {"<unreadable>"};
+    QStringList out;
+    for (pugi::xml_node n : doc.document_element().child(info).child("send_status").children("status"))
+        out << hub::elementText(n);
+    return out;
 }
 
 // A photo in four quadrants: red top left, green top right, blue bottom left, white bottom

@@ -13,8 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStringList>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -84,6 +86,15 @@ public:
         QDir mail(folder() + "/mail");
         for (const QString& f : mail.entryList({"*.json"}, QDir::Files, QDir::Name))
             out.push_back(nlohmann::json::parse(readFile(mail.filePath(f)).toStdString(), nullptr, false));
+        return out;
+    }
+    // The recipients of every message received, sorted.
+    QStringList guestsReached() const {
+        QStringList out;
+        for (const auto& m : received())
+            for (const auto& to : m.value("rcpt_tos", nlohmann::json::array()))
+                out << QString::fromStdString(to.get<std::string>());
+        std::sort(out.begin(), out.end());
         return out;
     }
     QByteArray rawMessage(int index) const {

@@ -168,6 +168,7 @@ TEST(RequestFile, LoadRefusesWhatItCannotRead) {
 
 TEST(RequestFile, WriteBackFailureKeepsSentInTheLedger) {
     const QString dir = testHome() + "/requests";
+    QFile::remove(dir + "/ledger-writeback.json");  // one an earlier run left
     const auto ledger = std::make_shared<UnsavedStatusLedger>(dir + "/ledger-writeback.json");
     QStringList logged;
     auto log = [&](const QString& t) { logged << t; };
@@ -182,7 +183,7 @@ TEST(RequestFile, WriteBackFailureKeepsSentInTheLedger) {
     EXPECT_EQ(logged, (QStringList{"Error adding sent status to email XML file " + dir + "/w.xml",
                                    "Error adding error status to email XML file " + dir + "/w.xml"}));
     EXPECT_EQ(ledger->size(), 1);  // only the "sent" must survive
-    EXPECT_TRUE(ledger->contains("email_info", dir + "/w.xml"));
+    EXPECT_EQ(ledger->contains("email_info", dir + "/w.xml"), UnsavedStatusLedger::Listed::Yes);
 }
 
 // A hub started again while the one before still ends its last send keeps the same ledger:
@@ -194,13 +195,13 @@ TEST(RequestFile, TwoHubsShareTheLedger) {
     UnsavedStatusLedger first(file);
     UnsavedStatusLedger second(file);
     ASSERT_TRUE(first.add("email_info", "/r/a.xml", "sent", t));
-    EXPECT_TRUE(second.contains("email_info", "/r/a.xml"));
+    EXPECT_EQ(second.contains("email_info", "/r/a.xml"), UnsavedStatusLedger::Listed::Yes);
     ASSERT_TRUE(second.add("text_info", "/r/b.xml", "sent", t));
-    EXPECT_TRUE(first.contains("text_info", "/r/b.xml"));
+    EXPECT_EQ(first.contains("text_info", "/r/b.xml"), UnsavedStatusLedger::Listed::Yes);
     UnsavedStatusLedger later(file);
     EXPECT_EQ(later.size(), 2);
-    EXPECT_TRUE(later.contains("email_info", "/r/a.xml"));
-    EXPECT_TRUE(later.contains("text_info", "/r/b.xml"));
+    EXPECT_EQ(later.contains("email_info", "/r/a.xml"), UnsavedStatusLedger::Listed::Yes);
+    EXPECT_EQ(later.contains("text_info", "/r/b.xml"), UnsavedStatusLedger::Listed::Yes);
     // Entries whose request files are gone leave, also from the ledger the other hub keeps.
     EXPECT_EQ(first.retryWrites(), 0);
     EXPECT_EQ(UnsavedStatusLedger(file).size(), 0);

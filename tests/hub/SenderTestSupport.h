@@ -67,14 +67,7 @@ protected:
         return sender->SendRequest(path, firstSight, now);
     }
     // The texts of the request's status entries, in order ("<unreadable>" when it cannot be read).
-    QStringList statuses(const QString& path) const {
-        pugi::xml_document doc;
-        QStringList out;
-        if (hub::loadRequestFile(doc, path) != hub::RequestLoad::Ok) return {"<unreadable>"};
-        for (pugi::xml_node s : doc.document_element().child(info_).child("send_status").children("status"))
-            out << hub::elementText(s);
-        return out;
-    }
+    QStringList statuses(const QString& path) const { return requestStatuses(path, info_); }
 
     MailPeers* peers = nullptr;
     QString folder;

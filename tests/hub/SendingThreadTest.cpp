@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <atomic>
 #include <deque>
 #include <mutex>
@@ -23,13 +24,13 @@ using namespace tamsel::test;
 
 namespace {
 
-// Takes every XML file whose name contains "request"; answers sends from a script (Sent
-// when the script is empty).
+// Takes every XML file that is there and whose name contains "request"; answers sends from a
+// script (Sent when the script is empty).
 class ScriptedSender : public RequestSender {
 public:
     bool CheckRequest(const QString& path) override {
         checked << path;
-        return path.contains("request") && !sentElsewhere.contains(path);
+        return path.contains("request") && !sentElsewhere.contains(path) && QFileInfo::exists(path);
     }
     SendOutcome SendRequest(const QString& path, qint64 firstSight, qint64 now) override {
         sends << path;
@@ -323,8 +324,9 @@ TEST_F(SendingRounds, LedgerKeepsSentRequestsFromGoingTwice) {
               "<tamsel_systems_photobooth><email_info><subject>s</subject></email_info></tamsel_systems_photobooth>");
     const QDateTime t(QDate(2024, 5, 31), QTime(9, 8, 7));
     ASSERT_TRUE(ledger->add("email_info", path, "sent", t));
-    EXPECT_TRUE(UnsavedStatusLedger(root + "/ledger.json").contains("email_info", path));  // it lasts
-    EXPECT_FALSE(ledger->contains("text_info", path));
+    EXPECT_EQ(UnsavedStatusLedger(root + "/ledger.json").contains("email_info", path),
+              UnsavedStatusLedger::Listed::Yes);  // it lasts
+    EXPECT_EQ(ledger->contains("text_info", path), UnsavedStatusLedger::Listed::No);
 
     // A round first writes what the ledger holds: the entry lands in the file and leaves.
     thread->RunRound();

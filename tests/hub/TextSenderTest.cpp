@@ -528,7 +528,7 @@ TEST_F(TextSend, AStatusThatCannotBeSavedNeverLeadsToASecondText) {
     EXPECT_EQ(logged, (QStringList{"Sent text to +*****100, " + second,
                                    "Error adding sent status to text XML file " + second}));
     EXPECT_EQ(received().size(), 1u);
-    EXPECT_TRUE(ledger->contains("text_info", second));
+    EXPECT_EQ(ledger->contains("text_info", second), UnsavedStatusLedger::Listed::Yes);
     EXPECT_EQ(ledger->retryWrites(), 0);
     EXPECT_EQ(statuses(second), QStringList{"sent"});
     EXPECT_FALSE(sender->CheckRequest(second));

@@ -127,23 +127,6 @@ protected:
         peers->clear();
         QFile::remove(hubSettingsFile());
     }
-    // The guest of each message received, in the order of the guests.
-    QStringList guestsReached() const {
-        QStringList out;
-        for (const auto& m : peers->received())
-            for (const auto& to : m.value("rcpt_tos", nlohmann::json::array()))
-                out << QString::fromStdString(to.get<std::string>());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-    QStringList statuses(const QString& path) const {
-        pugi::xml_document doc;
-        if (loadRequestFile(doc, path) != RequestLoad::Ok) return {"<unreadable>"};
-        QStringList out;
-        for (pugi::xml_node n : doc.document_element().child("email_info").child("send_status").children("status"))
-            out << elementText(n);
-        return out;
-    }
 
     MailPeers* peers = nullptr;
     QString folder;
@@ -157,10 +140,10 @@ TEST_F(HubClosingWhileSending, NothingNewStartsAfterClose) {
     EXPECT_EQ(peers->dataWaiting(), 1);  // the window has gone with the first message still in DATA
     peers->releaseData();
     ASSERT_TRUE(waitForStoppingWorkers(20000));
-    EXPECT_EQ(guestsReached(), QStringList{"guest1@example.com"});  // only the message under way
-    EXPECT_EQ(statuses(requests[0]), QStringList{"sent"});
-    EXPECT_EQ(statuses(requests[1]), QStringList{});
-    EXPECT_EQ(statuses(requests[2]), QStringList{});
+    EXPECT_EQ(peers->guestsReached(), QStringList{"guest1@example.com"});  // only the message under way
+    EXPECT_EQ(requestStatuses(requests[0]), QStringList{"sent"});
+    EXPECT_EQ(requestStatuses(requests[1]), QStringList{});
+    EXPECT_EQ(requestStatuses(requests[2]), QStringList{});
 }
 
 TEST_F(HubClosingWhileSending, AHubStartedAgainSendsEveryRequestOnce) {
@@ -195,8 +178,8 @@ TEST_F(HubClosingWhileSending, AHubStartedAgainSendsEveryRequestOnce) {
     walk.join();
     EXPECT_TRUE(waitForStoppingWorkers(20000));  // the closed hub has ended its send
     again.RunRound();
-    EXPECT_EQ(guestsReached(), (QStringList{"guest1@example.com", "guest2@example.com", "guest3@example.com"}));
-    for (const QString& r : requests) EXPECT_EQ(statuses(r), QStringList{"sent"}) << r.toStdString();
+    EXPECT_EQ(peers->guestsReached(), (QStringList{"guest1@example.com", "guest2@example.com", "guest3@example.com"}));
+    for (const QString& r : requests) EXPECT_EQ(requestStatuses(r), QStringList{"sent"}) << r.toStdString();
 }
 
 TEST(HubEmail, PreferencesOpensTheEmailSettings) {

@@ -2,11 +2,14 @@
 // a home of its own (offscreen, inside the test's network namespace), its settings file is
 // removed while it runs, and after the signal it has ended normally, written its settings again
 // and, for TamselCam, logged "Shutdown". An editor asking whether to save its list ends on a
-// second signal.
+// second signal. A hub whose status ledger another process keeps locked ends as well.
 #include "tests/programs/ProgramHome.h"
 #include "tests/support/TestSupport.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -80,6 +83,36 @@ TEST(ProgramTerminationTest, SignalsCloseAsTheWindowDoes) {
             }
         }
     }
+}
+
+// Another process keeps the hub's unsaved-status ledger locked (a second hub stuck on a dead
+// share): the hub starts all the same, and SIGTERM ends it, normally, while the lock is still held.
+TEST(ProgramTerminationTest, TheHubEndsWhileAnotherProcessHoldsItsStatusLedger) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString store = home.filePath(".config/TamselSystems/TamselHub");
+    ASSERT_TRUE(QDir().mkpath(store));
+    const int held =
+        ::open(QFile::encodeName(store + "/unsaved_status.json.lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    QProcess p;
+    p.setProcessEnvironment(tamsel::test::programEnvironment(home));
+    p.start(TAMSEL_HUB_PROGRAM, QStringList());
+    ASSERT_TRUE(p.waitForStarted());
+    const pid_t pid = pid_t(p.processId());
+    // Its window up (the settings read) with the signal's handler in place.
+    const bool up = tamsel::test::waitUntil(
+        [&] { return QFileInfo::exists(store + "/100.reg") && catchesSignal(pid, SIGTERM); }, 60000);
+    const bool ended = up && ::kill(pid, SIGTERM) == 0 && p.waitForFinished(60000);
+    ::close(held);
+    if (!ended) p.kill();
+    p.waitForFinished();
+    const QByteArray errors = p.readAllStandardError();
+    ASSERT_TRUE(up) << errors.toStdString();
+    ASSERT_TRUE(ended) << errors.toStdString();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << errors.toStdString();
 }
 
 // With an events list that is not saved, the first signal has the editor ask whether to save it

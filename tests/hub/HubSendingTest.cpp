@@ -1,0 +1,308 @@
+// The hub's sending as it meets the places it works in, with its email sender on the real SMTP
+// peer and its sending thread on a clock the tests move: request folders on shares that lock
+// otherwise or not at all, another process keeping the unsaved-status ledger locked, and a
+// request the booth uploads again after it failed.
+//
+// The shares' locks are played by this test program's own flock (below), which every part of
+// the program calls in place of the C library's; it hands on to the C library unless a test
+// sets a fault.
+#include "hub/email/EmailSender.h"
+#include "hub/sharing/RequestClaim.h"
+#include "hub/sharing/RequestFile.h"
+#include "hub/sharing/RequestStatus.h"
+#include "hub/sharing/SendingThread.h"
+
+#include "common/Cipher.h"
+#include "common/Waiter.h"
+#include "platform/AtomicFile.h"
+#include "tests/hub/EmailTestSupport.h"
+#include "tests/hub/MailPeers.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+enum class FlockFault {
+    None,
+    // NFS takes flock as a write lock: a descriptor opened for reading gets EBADF.
+    NeedsWriteAccess,
+    // A share that locks nothing. The atomic writer's lock on its temporary files is left to
+    // work (without it no request file could be written at all).
+    NoLocks,
+};
+std::atomic<FlockFault> flockFault{FlockFault::None};
+
+bool isAtomicWriteTemp(int fd) {
+    char link[4096];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
+    return n > 0 && std::string_view(link, size_t(n)).ends_with(".tamsel-tmp");
+}
+
+// Sets a fault for the life of the object.
+class FlockFaults {
+public:
+    explicit FlockFaults(FlockFault fault) { flockFault = fault; }
+    ~FlockFaults() { flockFault = FlockFault::None; }
+    FlockFaults(const FlockFaults&) = delete;
+    FlockFaults& operator=(const FlockFaults&) = delete;
+};
+
+}  // namespace
+
+extern "C" int flock(int fd, int operation) noexcept {
+    using Real = int (*)(int, int);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "flock"));
+    const FlockFault fault = flockFault;
+    if (fault == FlockFault::NeedsWriteAccess && (operation & LOCK_EX) &&
+        (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY) {
+        errno = EBADF;
+        return -1;
+    }
+    if (fault == FlockFault::NoLocks && !(operation & LOCK_UN) && !isAtomicWriteTemp(fd)) {
+        errno = ENOLCK;
+        return -1;
+    }
+    return real(fd, operation);
+}
+
+using namespace tamsel;
+using namespace tamsel::hub;
+using namespace tamsel::test;
+
+namespace {
+
+// Another process's hold on a lock file (a descriptor of its own: flock holds between two
+// descriptors of one process as between two processes). It lets go by itself after a minute at
+// the latest, so a hub that waits for it does not wait for ever.
+class LockHolder {
+public:
+    explicit LockHolder(const QString& path) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+        watchdog_ = std::thread([this] {
+            std::unique_lock lock(mutex_);
+            done_.wait_for(lock, std::chrono::minutes(1), [this] { return !held_; });
+            letGo();
+        });
+    }
+    ~LockHolder() {
+        release();
+        watchdog_.join();
+    }
+    bool holding() const {
+        std::lock_guard lock(mutex_);
+        return held_;
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            letGo();
+        }
+        done_.notify_all();
+    }
+
+private:
+    void letGo() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        held_ = false;
+    }
+    mutable std::mutex mutex_;
+    std::condition_variable done_;
+    int fd_ = -1;
+    bool held_ = false;
+    std::thread watchdog_;
+};
+
+class HubSending : public ::testing::Test {
+protected:
+    // One run of a hub: its ledger, its email sender and its sending thread.
+    struct Hub {
+        std::shared_ptr<UnsavedStatusLedger> ledger;
+        std::shared_ptr<EmailSender> sender;
+        std::unique_ptr<SendingThread> thread;
+    };
+
+    void SetUp() override {
+        peers = MailPeers::get();
+        ASSERT_NE(peers, nullptr) << "the mail peers did not start";
+        peers->clear();
+        folder = freshSenderTestFolder("hub-sending");
+        emails = folder + "/emails";
+        ledgerFile = folder + "/unsaved_status.json";
+    }
+
+    // A hub started (again) on the email folder. waiter: what its thread and its ledger wait on.
+    std::unique_ptr<Hub> start(std::shared_ptr<Waiter> waiter = std::make_shared<Waiter>(),
+                               int ledgerWaitMs = UnsavedStatusLedger::kDefaultLockWaitMs) {
+        auto hub = std::make_unique<Hub>();
+        hub->ledger = std::make_shared<UnsavedStatusLedger>(ledgerFile, waiter, ledgerWaitMs);
+        EmailSender::Hooks eh;
+        eh.log = [this](const QString& t) { log(t); };
+        eh.ledger = hub->ledger;
+        hub->sender = std::make_shared<EmailSender>(eh, serviceFor(*peers));
+        hub->sender->setConfig(
+            EmailConfig{"127.0.0.1", peers->smtpPort, "hub", EncryptString("s3cret"), "booth@example.com", false});
+        SendingThread::Hooks h;
+        h.config = [this] { return SendingConfig{true, false, emails, {}}; };
+        h.now = [this] { return clock.load(); };
+        h.log = [this](const QString& t) { log(t); };
+        h.expandFolder = [](const QString& f) { return f; };
+        h.ledger = hub->ledger;
+        h.waiter = std::move(waiter);
+        hub->thread = std::make_unique<SendingThread>(h, hub->sender);
+        hub->thread->setSendingActive(true);
+        return hub;
+    }
+    // A round that sees what is new and one that sends it.
+    void rounds(Hub& hub) {
+        hub.thread->RunRound();
+        clock += 3;
+        hub.thread->RunRound();
+    }
+
+    // An email request to guest in the email folder, with attachment (in its folder) when given.
+    QString request(const QString& rel, const QString& guest, const QString& attachment = {}) {
+        const QString path = emails + "/" + rel;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        const QString files = attachment.isEmpty() ? QString() : "<file index=\"1\">" + attachment + "</file>";
+        writeFile(path,
+                  ("<tamsel_systems_photobooth><email_info><subject>Your photo</subject>"
+                   "<html_text>Hello</html_text><to>" +
+                   guest + "</to><attachments>" + files + "</attachments></email_info></tamsel_systems_photobooth>")
+                      .toUtf8());
+        return path;
+    }
+    void log(const QString& text) {
+        std::lock_guard lock(logMutex);
+        logged << text;
+    }
+    int linesWith(const QString& part) {
+        std::lock_guard lock(logMutex);
+        return int(std::count_if(logged.begin(), logged.end(), [&](const QString& l) { return l.contains(part); }));
+    }
+
+    MailPeers* peers = nullptr;
+    QString folder, emails, ledgerFile;
+    std::atomic<qint64> clock{1000000};
+    std::mutex logMutex;
+    QStringList logged;
+};
+
+// Folders on shares whose locks the claim cannot take as it took them before: each request
+// goes out once and gets "sent" (one another hub holds waits for it, where locks work at all); a
+// folder without any lock is named once in the log; and a hub started again sends nothing more.
+TEST_F(HubSending, FoldersThatCannotBeLockedStillSendEachRequestOnce) {
+    struct Case {
+        const char* name;
+        FlockFault fault;
+        int foldersLogged;
+    };
+    for (const Case& k : {Case{"a share that locks only for writers (NFS)", FlockFault::NeedsWriteAccess, 0},
+                          Case{"a share that locks nothing", FlockFault::NoLocks, 2}}) {
+        SCOPED_TRACE(k.name);
+        peers->clear();
+        QDir(emails).removeRecursively();
+        {
+            std::lock_guard lock(logMutex);
+            logged.clear();
+        }
+        const QStringList requests = {request("ipad1/email_1.xml", "guest1@example.com"),
+                                      request("ipad1/email_2.xml", "guest2@example.com"),
+                                      request("ipad2/email_3.xml", "guest3@example.com")};
+        const FlockFaults faults(k.fault);
+        auto hub = start();
+        {
+            const RequestClaim other(requests[2]);  // another hub sends the third now, where a claim can be had
+            rounds(*hub);
+            EXPECT_EQ(peers->received().size(), other.held() ? 2u : 3u);
+        }
+        hub->thread->RunRound();
+        EXPECT_EQ(peers->guestsReached(),
+                  (QStringList{"guest1@example.com", "guest2@example.com", "guest3@example.com"}));
+        for (const QString& r : requests) EXPECT_EQ(requestStatuses(r), QStringList{"sent"}) << r.toStdString();
+        EXPECT_EQ(linesWith("unable to lock the folder of "), k.foldersLogged);
+        rounds(*start());
+        EXPECT_EQ(peers->received().size(), 3u);
+    }
+}
+
+// Another process keeps the ledger locked: a hub still starts, its rounds wait a while and send
+// nothing (said once), its Close ends the wait at once, and once the lock is free the request
+// that waited goes out once.
+TEST_F(HubSending, ALedgerLockedElsewhereHoldsOnlyTheSending) {
+    const QString r = request("ipad1/email_1.xml", "guest1@example.com");
+    LockHolder holder(ledgerFile + ".lock");
+    ASSERT_TRUE(holder.holding());
+    auto hub = start(std::make_shared<Waiter>(), 200);
+    EXPECT_TRUE(holder.holding());  // making the hub's ledger waited for nothing
+    rounds(*hub);
+    hub->thread->RunRound();
+    EXPECT_TRUE(holder.holding());
+    EXPECT_TRUE(peers->received().empty());
+    EXPECT_EQ(linesWith("locked by another program; nothing is sent until it is free"), 1);
+
+    // A hub whose thread waits for the lock (without a bound of its own here) is closed.
+    std::atomic<int> pauses{0};
+    auto closing = start(std::make_shared<Waiter>([&](int) {
+                             ++pauses;
+                             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                         }),
+                         3600 * 1000);
+    closing->thread->start();
+    ASSERT_TRUE(waitUntil([&] { return pauses >= 3; }));  // the first round begins with the ledger
+    closing->thread->join();
+    EXPECT_TRUE(holder.holding());  // the stop ended the wait, not the holder
+    closing.reset();
+
+    holder.release();
+    rounds(*hub);
+    hub->thread->RunRound();
+    EXPECT_EQ(peers->guestsReached(), QStringList{"guest1@example.com"});
+    EXPECT_EQ(requestStatuses(r), QStringList{"sent"});
+}
+
+// The booth's photo upload failed, so its request fails on the missing photo; the booth uploads
+// the photo and the request again (a new file at the same path), and the email goes out in the
+// same run, once. A request that failed and stays as it is (the hub's own status write aside)
+// waits for the next start.
+TEST_F(HubSending, ARequestUploadedAgainIsANewRequest) {
+    const QString again = request("ipad1/email_1.xml", "guest1@example.com", "IMG_1.jpg");
+    const QString refused = request("ipad1/email_2.xml", "reject@example.com");
+    auto hub = start();
+    rounds(*hub);
+    EXPECT_EQ(linesWith("Attachment 'IMG_1.jpg' not found, XML file: " + again), 1);
+    EXPECT_EQ(requestStatuses(refused).size(), 1);
+    EXPECT_TRUE(peers->received().empty());
+
+    ASSERT_TRUE(writeJpeg(emails + "/ipad1/IMG_1.jpg", quadrantImage(64, 48)));
+    ASSERT_TRUE(writeFileAtomically(again, readFile(again)));  // as an upload is stored: a new file at the path
+    hub->thread->RunRound();
+    EXPECT_TRUE(peers->received().empty());  // seen anew: it waits its time
+    clock += 3;
+    hub->thread->RunRound();
+    EXPECT_EQ(peers->guestsReached(), QStringList{"guest1@example.com"});
+    EXPECT_EQ(requestStatuses(again), QStringList{"sent"});
+
+    clock += 5;
+    rounds(*hub);
+    EXPECT_EQ(peers->received().size(), 1u);
+    EXPECT_EQ(requestStatuses(refused).size(), 1);
+    EXPECT_EQ(linesWith("Recipient address rejected"), 1);
+}
+
+}  // namespace
