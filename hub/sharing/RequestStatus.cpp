@@ -85,6 +85,13 @@ void UnsavedStatusLedger::merge() {
     }
 }
 
+bool UnsavedStatusLedger::catchUp(const FileLock& shared) {
+    if (!shared.had()) return false;
+    merge();
+    if (unsaved_) persist();
+    return true;
+}
+
 QString UnsavedStatusLedger::defaultPath() { return regStoreRoot() + QStringLiteral("/TamselHub/unsaved_status.json"); }
 
 bool UnsavedStatusLedger::persist() {
@@ -123,29 +130,22 @@ UnsavedStatusLedger::Listed UnsavedStatusLedger::contains(const QString& owner, 
         return false;
     };
     const FileLock shared(file_, *waiter_, lockWaitMs_);
-    if (shared.had()) {
-        merge();
-        if (unsaved_) persist();
-    }
+    const bool caughtUp = catchUp(shared);
     if (listed()) return Listed::Yes;
-    return shared.had() ? Listed::No : Listed::Unknown;
+    return caughtUp ? Listed::No : Listed::Unknown;
 }
 
 std::optional<int> UnsavedStatusLedger::size() {
     std::lock_guard lock(mutex_);
     const FileLock shared(file_, *waiter_, lockWaitMs_);
-    if (!shared.had()) return std::nullopt;
-    merge();
-    if (unsaved_) persist();
+    if (!catchUp(shared)) return std::nullopt;
     return int(entries_.size());
 }
 
 std::optional<int> UnsavedStatusLedger::retryWrites() {
     std::lock_guard lock(mutex_);
     const FileLock shared(file_, *waiter_, lockWaitMs_);
-    if (!shared.had()) return std::nullopt;
-    merge();
-    if (unsaved_) persist();
+    if (!catchUp(shared)) return std::nullopt;
     if (entries_.isEmpty()) return 0;
     const qsizetype before = entries_.size();
     for (qsizetype i = 0; i < entries_.size();) {

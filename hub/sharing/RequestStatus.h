@@ -58,6 +58,9 @@ private:
     class FileLock;
     void merge();  // adds the entries of the file that this ledger does not hold
     bool persist();
+    // Under the file's lock (when shared had it): the file's entries merged in and what this
+    // ledger could not write before written. False when another process held the lock.
+    bool catchUp(const FileLock& shared);
     mutable std::mutex mutex_;
     QString file_;
     std::shared_ptr<Waiter> waiter_;
