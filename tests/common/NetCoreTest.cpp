@@ -533,6 +533,117 @@ TEST(NetCore, FilesGoOutWithTheirHeaderAndSlowReadersAreDropped) {
     EXPECT_EQ(done.load(), 1);
 }
 
+// Sends queued while the socket is full go out in order, bytes and files mixed, in batches
+// of many pieces, empty ones among them; each completes once, in order, and a completion may
+// queue more.
+TEST(NetCore, QueuedSendsGoOutAndCompleteInOrder) {
+    QTemporaryDir dir;
+    const std::string path = (dir.path() + "/part.bin").toStdString();
+    const QByteArray fileBytes = "0123456789file-part-abcdefghij";
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_EQ(::write(fd, fileBytes.constData(), size_t(fileBytes.size())), fileBytes.size());
+        ::close(fd);
+    }
+    const std::string big(4 * 1024 * 1024, 'B');
+    std::mutex lock;
+    std::vector<std::string> completed;
+    QByteArray expected = QByteArray::fromStdString(big);
+    std::vector<std::string> pieces;
+    for (int i = 0; i < 40; ++i) pieces.push_back(i % 7 == 3 ? std::string() : "p" + std::to_string(i) + ";");
+    for (const auto& p : pieces) expected += QByteArray::fromStdString(p);
+    expected += fileBytes.mid(10, 9) + "after-file;queued-by-p20;";
+    TcpListener listener([&](Connection&) {
+        auto h = std::make_unique<Scripted>();
+        h->data = [&](Connection& c, std::string_view) {
+            c.pauseReading();
+            auto record = [&](std::string what) {
+                return [&, what](bool ok) {
+                    std::lock_guard<std::mutex> g(lock);
+                    completed.push_back(what + (ok ? "" : " failed"));
+                };
+            };
+            c.send(big, record("big"));
+            for (std::size_t i = 0; i < pieces.size(); ++i) {
+                if (i == 20) {
+                    // Its completion queues one more send behind everything queued now.
+                    auto conn = c.shared();
+                    c.send(pieces[i], [&, conn](bool ok) {
+                        record("20")(ok);
+                        conn->send("queued-by-p20;", record("queued"));
+                        conn->close();
+                    });
+                } else {
+                    c.send(pieces[i], record(std::to_string(i)));
+                }
+            }
+            c.sendFile(::open(path.c_str(), O_RDONLY | O_CLOEXEC), 10, 9, record("file"));
+            c.send("after-file;", record("after"));
+        };
+        return h;
+    });
+    ListenOptions o;
+    o.address = "127.0.0.1";
+    ASSERT_FALSE(listener.listen(o));
+    Client client(listener.port(), 4096);
+    client.send("go");
+    EXPECT_EQ(client.readAll(20000ms), expected);
+    std::vector<std::string> want{"big"};
+    for (std::size_t i = 0; i < pieces.size(); ++i) want.push_back(std::to_string(i));
+    want.insert(want.end(), {"file", "after", "queued"});
+    EXPECT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> g(lock);
+        return completed.size() == want.size();
+    }));
+    std::lock_guard<std::mutex> g(lock);
+    EXPECT_EQ(completed, want);
+}
+
+// A file shorter than its send promised ends the connection: what came before it has gone out
+// and completes, the file's send and those behind it fail.
+TEST(NetCore, FileShorterThanPromisedFailsItsSendAndThoseAfter) {
+    QTemporaryDir dir;
+    const std::string path = (dir.path() + "/short.bin").toStdString();
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_EQ(::write(fd, "short", 5), 5);
+        ::close(fd);
+    }
+    std::mutex lock;
+    std::vector<std::string> completed;
+    TcpListener listener([&](Connection&) {
+        auto h = std::make_unique<Scripted>();
+        h->data = [&](Connection& c, std::string_view) {
+            c.pauseReading();
+            auto record = [&](std::string what) {
+                return [&, what](bool ok) {
+                    std::lock_guard<std::mutex> g(lock);
+                    completed.push_back(what + (ok ? "" : " failed"));
+                };
+            };
+            c.send("before;", record("before"));
+            c.sendFile(::open(path.c_str(), O_RDONLY | O_CLOEXEC), 0, 1000, record("file"));
+            c.send("after;", record("after"));
+            c.close();
+        };
+        return h;
+    });
+    ListenOptions o;
+    o.address = "127.0.0.1";
+    ASSERT_FALSE(listener.listen(o));
+    Client client(listener.port());
+    client.send("go");
+    EXPECT_EQ(client.readAll(20000ms), "before;short");
+    const std::vector<std::string> want{"before", "file failed", "after failed"};
+    EXPECT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> g(lock);
+        return completed.size() == want.size();
+    }));
+    std::lock_guard<std::mutex> g(lock);
+    EXPECT_EQ(completed, want);
+    EXPECT_TRUE(waitFor([&] { return listener.liveConnections() == 0; }));
+}
+
 TEST(NetCore, ConnectionLimitRefusesAndLogsOncePerMinute) {
     std::mutex m;
     std::vector<std::string> logs;
