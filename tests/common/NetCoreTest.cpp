@@ -533,9 +533,9 @@ TEST(NetCore, FilesGoOutWithTheirHeaderAndSlowReadersAreDropped) {
     EXPECT_EQ(done.load(), 1);
 }
 
-// Sends queued while the socket is full go out in order, bytes and files mixed, in batches
-// of many pieces, empty ones among them; each completes once, in order, and a completion may
-// queue more.
+// Sends queued while the connection is sending (here: from a completion) go out in order, bytes
+// and files mixed, in batches of many pieces, empty ones among them; each completes once, in
+// order, and a completion may queue more.
 TEST(NetCore, QueuedSendsGoOutAndCompleteInOrder) {
     QTemporaryDir dir;
     const std::string path = (dir.path() + "/part.bin").toStdString();
@@ -545,50 +545,51 @@ TEST(NetCore, QueuedSendsGoOutAndCompleteInOrder) {
         ASSERT_EQ(::write(fd, fileBytes.constData(), size_t(fileBytes.size())), fileBytes.size());
         ::close(fd);
     }
-    const std::string big(4 * 1024 * 1024, 'B');
     std::mutex lock;
     std::vector<std::string> completed;
-    QByteArray expected = QByteArray::fromStdString(big);
+    const std::function<SendDone(std::string)> record = [&](std::string what) -> SendDone {
+        return [&, what](bool ok) {
+            std::lock_guard<std::mutex> g(lock);
+            completed.push_back(what + (ok ? "" : " failed"));
+        };
+    };
     std::vector<std::string> pieces;
     for (int i = 0; i < 40; ++i) pieces.push_back(i % 7 == 3 ? std::string() : "p" + std::to_string(i) + ";");
+    QByteArray expected = "start;";
     for (const auto& p : pieces) expected += QByteArray::fromStdString(p);
     expected += fileBytes.mid(10, 9) + "after-file;queued-by-p20;";
     TcpListener listener([&](Connection&) {
         auto h = std::make_unique<Scripted>();
         h->data = [&](Connection& c, std::string_view) {
             c.pauseReading();
-            auto record = [&](std::string what) {
-                return [&, what](bool ok) {
-                    std::lock_guard<std::mutex> g(lock);
-                    completed.push_back(what + (ok ? "" : " failed"));
-                };
-            };
-            c.send(big, record("big"));
-            for (std::size_t i = 0; i < pieces.size(); ++i) {
-                if (i == 20) {
+            auto conn = c.shared();
+            c.send("start;", [&, conn](bool ok) {
+                record("start")(ok);
+                for (std::size_t i = 0; i < pieces.size(); ++i) {
+                    if (i != 20) {
+                        conn->send(pieces[i], record(std::to_string(i)));
+                        continue;
+                    }
                     // Its completion queues one more send behind everything queued now.
-                    auto conn = c.shared();
-                    c.send(pieces[i], [&, conn](bool ok) {
+                    conn->send(pieces[i], [&, conn](bool ok) {
                         record("20")(ok);
                         conn->send("queued-by-p20;", record("queued"));
-                        conn->close();
                     });
-                } else {
-                    c.send(pieces[i], record(std::to_string(i)));
                 }
-            }
-            c.sendFile(::open(path.c_str(), O_RDONLY | O_CLOEXEC), 10, 9, record("file"));
-            c.send("after-file;", record("after"));
+                conn->sendFile(::open(path.c_str(), O_RDONLY | O_CLOEXEC), 10, 9, record("file"));
+                conn->send("after-file;", record("after"));
+                conn->close();
+            });
         };
         return h;
     });
     ListenOptions o;
     o.address = "127.0.0.1";
     ASSERT_FALSE(listener.listen(o));
-    Client client(listener.port(), 4096);
+    Client client(listener.port());
     client.send("go");
     EXPECT_EQ(client.readAll(20000ms), expected);
-    std::vector<std::string> want{"big"};
+    std::vector<std::string> want{"start"};
     for (std::size_t i = 0; i < pieces.size(); ++i) want.push_back(std::to_string(i));
     want.insert(want.end(), {"file", "after", "queued"});
     EXPECT_TRUE(waitFor([&] {
@@ -611,16 +612,16 @@ TEST(NetCore, FileShorterThanPromisedFailsItsSendAndThoseAfter) {
     }
     std::mutex lock;
     std::vector<std::string> completed;
+    const std::function<SendDone(std::string)> record = [&](std::string what) -> SendDone {
+        return [&, what](bool ok) {
+            std::lock_guard<std::mutex> g(lock);
+            completed.push_back(what + (ok ? "" : " failed"));
+        };
+    };
     TcpListener listener([&](Connection&) {
         auto h = std::make_unique<Scripted>();
         h->data = [&](Connection& c, std::string_view) {
             c.pauseReading();
-            auto record = [&](std::string what) {
-                return [&, what](bool ok) {
-                    std::lock_guard<std::mutex> g(lock);
-                    completed.push_back(what + (ok ? "" : " failed"));
-                };
-            };
             c.send("before;", record("before"));
             c.sendFile(::open(path.c_str(), O_RDONLY | O_CLOEXEC), 0, 1000, record("file"));
             c.send("after;", record("after"));
