@@ -401,21 +401,22 @@ bool readOtherValue(JsonCursor& at, std::string_view& value) {
     return true;
 }
 
-// The fields of a FILE request that a member fills.
+// The text field of a FILE request that a member or part of this name fills; null for "data"
+// and names of no field.
+QString* textFieldOf(FileMessage& f, std::string_view name) {
+    if (name == "msg") return &f.msg;
+    if (name == "name") return &f.name;
+    if (name == "id") return &f.id;
+    if (name == "path") return &f.path;
+    if (name == "md5") return &f.md5;
+    if (name == "key") return &f.key;
+    return nullptr;
+}
+
 void setField(FileMessage& f, const std::string& key, std::string_view value, bool streamed) {
-    if (key == "msg")
-        f.msg = qs(value);
-    else if (key == "name")
-        f.name = qs(value);
-    else if (key == "id")
-        f.id = qs(value);
-    else if (key == "path")
-        f.path = qs(value);
-    else if (key == "md5")
-        f.md5 = qs(value);
-    else if (key == "key")
-        f.key = qs(value);
-    else if (key == "data") {
+    if (QString* text = textFieldOf(f, key)) {
+        *text = qs(value);
+    } else if (key == "data") {
         f.data = value;
         f.predecoded = streamed;
     }
@@ -605,18 +606,8 @@ void RequestReader::bodyLine(std::string_view raw) {
             parts_.predecoded = true;
             parts_.decoded = stream_.bytes();
             parts_.decodedMd5 = stream_.md5();
-        } else if (walkPart_ == "name") {
-            parts_.name = qs(v);
-        } else if (walkPart_ == "id") {
-            parts_.id = qs(v);
-        } else if (walkPart_ == "path") {
-            parts_.path = qs(v);
-        } else if (walkPart_ == "md5") {
-            parts_.md5 = qs(v);
-        } else if (walkPart_ == "key") {
-            parts_.key = qs(v);
-        } else if (walkPart_ == "msg") {
-            parts_.msg = qs(v);
+        } else if (QString* text = textFieldOf(parts_, walkPart_)) {
+            *text = qs(v);
         }
         walk_ = Walk::Normal;
         return;
@@ -630,19 +621,10 @@ bool RequestReader::multipartComplete() {
     const bool open = walk_ == Walk::Value && bodyLineStart_ < size_;
     const std::string_view pending =
         open ? trim(std::string_view(buf_ + bodyLineStart_, size_ - bodyLineStart_)) : std::string_view();
-    if (open) {
-        if (walkPart_ == "data")
-            f.data = pending;
-        else if (walkPart_ == "name")
-            f.name = qs(pending);
-        else if (walkPart_ == "id")
-            f.id = qs(pending);
-        else if (walkPart_ == "path")
-            f.path = qs(pending);
-        else if (walkPart_ == "md5")
-            f.md5 = qs(pending);
-        else if (walkPart_ == "key")
-            f.key = qs(pending);
+    if (open && walkPart_ == "data") {
+        f.data = pending;
+    } else if (QString* text = open && walkPart_ != "msg" ? textFieldOf(f, walkPart_) : nullptr) {
+        *text = qs(pending);
     }
     if (f.name.isEmpty() || f.id.isEmpty() || f.path.isEmpty() || f.md5.isEmpty() || f.data.empty()) return false;
     if (open && walkPart_ == "data") {
