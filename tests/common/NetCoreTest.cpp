@@ -533,6 +533,34 @@ TEST(NetCore, FilesGoOutWithTheirHeaderAndSlowReadersAreDropped) {
     EXPECT_EQ(done.load(), 1);
 }
 
+namespace {
+
+// The completions of sends, in the order they ran ("what", or "what failed").
+class Completions {
+public:
+    SendDone record(std::string what) {
+        return [this, what](bool ok) {
+            std::lock_guard<std::mutex> g(lock_);
+            done_.push_back(what + (ok ? "" : " failed"));
+        };
+    }
+    // Those that ran once n have (or the bound has passed).
+    std::vector<std::string> awaited(std::size_t n) {
+        waitFor([&] {
+            std::lock_guard<std::mutex> g(lock_);
+            return done_.size() >= n;
+        });
+        std::lock_guard<std::mutex> g(lock_);
+        return done_;
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::string> done_;
+};
+
+}  // namespace
+
 // Sends queued while the connection is sending (here: from a completion) go out in order, bytes
 // and files mixed, in batches of many pieces, empty ones among them; each completes once, in
 // order, and a completion may queue more.
@@ -540,19 +568,9 @@ TEST(NetCore, QueuedSendsGoOutAndCompleteInOrder) {
     QTemporaryDir dir;
     const std::string path = (dir.path() + "/part.bin").toStdString();
     const QByteArray fileBytes = "0123456789file-part-abcdefghij";
-    {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_EQ(::write(fd, fileBytes.constData(), size_t(fileBytes.size())), fileBytes.size());
-        ::close(fd);
-    }
-    std::mutex lock;
-    std::vector<std::string> completed;
-    const std::function<SendDone(std::string)> record = [&](std::string what) -> SendDone {
-        return [&, what](bool ok) {
-            std::lock_guard<std::mutex> g(lock);
-            completed.push_back(what + (ok ? "" : " failed"));
-        };
-    };
+    ASSERT_TRUE(tamsel::test::writeFile(QString::fromStdString(path), fileBytes));
+    Completions completions;
+    const auto record = [&](std::string what) { return completions.record(std::move(what)); };
     std::vector<std::string> pieces;
     for (int i = 0; i < 40; ++i) pieces.push_back(i % 7 == 3 ? std::string() : "p" + std::to_string(i) + ";");
     QByteArray expected = "start;";
@@ -592,12 +610,7 @@ TEST(NetCore, QueuedSendsGoOutAndCompleteInOrder) {
     std::vector<std::string> want{"start"};
     for (std::size_t i = 0; i < pieces.size(); ++i) want.push_back(std::to_string(i));
     want.insert(want.end(), {"file", "after", "queued"});
-    EXPECT_TRUE(waitFor([&] {
-        std::lock_guard<std::mutex> g(lock);
-        return completed.size() == want.size();
-    }));
-    std::lock_guard<std::mutex> g(lock);
-    EXPECT_EQ(completed, want);
+    EXPECT_EQ(completions.awaited(want.size()), want);
 }
 
 // A file shorter than its send promised ends the connection: what came before it has gone out
@@ -605,19 +618,9 @@ TEST(NetCore, QueuedSendsGoOutAndCompleteInOrder) {
 TEST(NetCore, FileShorterThanPromisedFailsItsSendAndThoseAfter) {
     QTemporaryDir dir;
     const std::string path = (dir.path() + "/short.bin").toStdString();
-    {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_EQ(::write(fd, "short", 5), 5);
-        ::close(fd);
-    }
-    std::mutex lock;
-    std::vector<std::string> completed;
-    const std::function<SendDone(std::string)> record = [&](std::string what) -> SendDone {
-        return [&, what](bool ok) {
-            std::lock_guard<std::mutex> g(lock);
-            completed.push_back(what + (ok ? "" : " failed"));
-        };
-    };
+    ASSERT_TRUE(tamsel::test::writeFile(QString::fromStdString(path), "short"));
+    Completions completions;
+    const auto record = [&](std::string what) { return completions.record(std::move(what)); };
     TcpListener listener([&](Connection&) {
         auto h = std::make_unique<Scripted>();
         h->data = [&](Connection& c, std::string_view) {
@@ -636,12 +639,7 @@ TEST(NetCore, FileShorterThanPromisedFailsItsSendAndThoseAfter) {
     client.send("go");
     EXPECT_EQ(client.readAll(20000ms), "before;short");
     const std::vector<std::string> want{"before", "file failed", "after failed"};
-    EXPECT_TRUE(waitFor([&] {
-        std::lock_guard<std::mutex> g(lock);
-        return completed.size() == want.size();
-    }));
-    std::lock_guard<std::mutex> g(lock);
-    EXPECT_EQ(completed, want);
+    EXPECT_EQ(completions.awaited(want.size()), want);
     EXPECT_TRUE(waitFor([&] { return listener.liveConnections() == 0; }));
 }
 
