@@ -534,6 +534,12 @@ TEST(PrintLayoutMenu, EntriesOfEachKind) {
     EXPECT_EQ(texts(e->RButtonUp(QPoint(1500, 500))),
               QStringList({"Make same size and angle", "-", "Left align", "Right align", "Top align", "Bottom align",
                            "-", "Horizontal center align", "Vertical center align"}));
+    // A slot chosen elsewhere gives way to the one under the click.
+    e->Photos().clear();
+    e->Photos().add(1);
+    e->RButtonUp(QPoint(500, 500));
+    EXPECT_EQ(e->Photos().count(), 1);
+    EXPECT_TRUE(e->Photos().contains(0));
     e->RButtonUp(QPoint(800, 1200));
     e->Command(layoutcmd::AddQRCode);
     EXPECT_EQ(texts(e->RButtonUp(QPoint(800, 1200))),
