@@ -302,7 +302,7 @@ OrFailure<EmailSender::Delivery> EmailSender::deliverBySmtp(
     const MimeEmail& mail, const Envelope& envelope, const EmailConfig& cfg, const QString& path,
     const std::function<void(const QDateTime&)>& accepted) const {
     MimeStream message(mail);
-    if (QString why; !message.start(&why)) return composingFailed(why, path);
+    message.start();
     SmtpAccount account;
     account.host = cfg.emailServer;
     account.port = cfg.emailPort;
