@@ -113,11 +113,12 @@ function(tamsel_gtest name dir)
   if(arg_ONE_AT_A_TIME)
     set(lock RESOURCE_LOCK ${name})
   endif()
-  # The programs that reach the camera library unwind every allocation the slow way: libgphoto2
-  # unloads its drivers again, and only a whole stack lets LeakSanitizer match what they keep
-  # against tests/lsan.supp. (The fast way costs far less, so the other programs keep it.)
+  # The test programs that reach the camera library unwind every allocation the slow way:
+  # libgphoto2 unloads its drivers again, and only a whole stack lets LeakSanitizer match what
+  # they keep against tests/lsan.supp. (The fast way costs far less, so the other programs keep
+  # it; programs_tests sets it for the TamselCam it starts alone.)
   set(extra)
-  if(name MATCHES "^(cam|camservice|programs)_tests$")
+  if(name MATCHES "^(cam|camservice)_tests$")
     set(extra ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0")
   endif()
   # One ctest entry per suite, listed when ctest starts (cmake/TamselGtestSuites.cmake). One

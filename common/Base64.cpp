@@ -179,12 +179,9 @@ std::size_t Base64Decoder::finish(char* outChars) {
     return n;
 }
 
-QString Base64Encode(const void* bytes, std::size_t length) {
-    if (!bytes || !length) return QString();
+char* Base64EncodeTo(const void* bytes, std::size_t length, char* out) {
     const unsigned char* in = static_cast<const unsigned char*>(bytes);
-    QByteArray out;
-    out.resize(static_cast<qsizetype>((length + 2) / 3 * 4));
-    char* o = out.data();
+    char* o = out;
     std::size_t i = 0;
     for (; i + 3 <= length; i += 3) {
         const std::uint32_t v = (std::uint32_t(in[i]) << 16) | (std::uint32_t(in[i + 1]) << 8) | in[i + 2];
@@ -206,6 +203,14 @@ QString Base64Encode(const void* bytes, std::size_t length) {
         *o++ = kAlphabet[(v >> 6) & 63];
         *o++ = '=';
     }
+    return o;
+}
+
+QString Base64Encode(const void* bytes, std::size_t length) {
+    if (!bytes || !length) return QString();
+    QByteArray out;
+    out.resize(static_cast<qsizetype>((length + 2) / 3 * 4));
+    Base64EncodeTo(bytes, length, out.data());
     return QString::fromLatin1(out);
 }
 

@@ -46,6 +46,8 @@ QString Md5HexOfBuffer(const QByteArray& bytes);
 QString Md5HexOfFile(const QString& path);
 
 QString Base64Encode(const void* bytes, std::size_t length);
+// The same into out, which has room for (length + 2) / 3 * 4 characters; the end of what it wrote.
+char* Base64EncodeTo(const void* bytes, std::size_t length, char* out);
 QString Base64Encode(const QByteArray& bytes);
 QString Base64EncodeString(const QString& text);
 bool Base64Decode(const char* data, std::size_t length, void* buffer, std::size_t* size);

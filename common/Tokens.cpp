@@ -504,16 +504,10 @@ bool startsWithInnermostPrefix(const QString& text, qsizetype n) {
     return functionAt(QStringView(text).mid(n)) != nullptr;
 }
 
-// A token at o that is evaluated (in some flavour).
-bool startsWithRulePrefix(const QString& text, qsizetype o) {
-    const TokenFunction* f = functionAt(QStringView(text).mid(o));
-    return f && f->evaluate;
-}
-
-TokenResult evaluateToken(const QString& token, TokenFlavor flavor) {
-    const TokenFunction* f = functionAt(token);
-    if (!f || !f->evaluate || (f->hubOnly && flavor != TokenFlavor::Hub)) return std::nullopt;
-    return f->evaluate(TokenCall{token, qsizetype(std::strlen(f->prefix)), flavor});
+// The token's value by its function f; nothing when f leaves it as written in this flavour.
+TokenResult evaluateToken(const TokenFunction& f, const QString& token, TokenFlavor flavor) {
+    if (f.hubOnly && flavor != TokenFlavor::Hub) return std::nullopt;
+    return f.evaluate(TokenCall{token, qsizetype(std::strlen(f.prefix)), flavor});
 }
 
 // Guards against a text whose results keep producing new tokens for ever.
@@ -576,14 +570,16 @@ void evaluate(QString& text, TokenFlavor flavor) {
                 continue;
             }
         }
-        // No rule starts this way: the token stays (the fast path for plain braces).
-        if (!startsWithRulePrefix(text, o)) {
+        // No function that is evaluated starts this way: the token stays (the fast path for
+        // plain braces).
+        const TokenFunction* f = functionAt(QStringView(text).mid(o));
+        if (!f || !f->evaluate) {
             s.p = o + 1;
             continue;
         }
         const QString token = text.mid(o, c - o + 1);
         --budget;
-        const std::optional<QString> result = evaluateToken(token, flavor);
+        const std::optional<QString> result = evaluateToken(*f, token, flavor);
         if (result) {
             replaceFrom(text, s.base, token, *result);
             s.close = -1;

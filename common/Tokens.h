@@ -72,8 +72,9 @@ void SetShortenerSettings(const ShortenerSettings& settings);
 ShortenerSettings GetShortenerSettings();
 void SetMap2TamselDidav(bool on);
 // The defaults overridden by the string values ShortenerApiUrl, ShortenerHost, ProductHost1,
-// ProductHost2, ShortenerCaFile and the DWORD map2TamselDidav of a store key (default the hub's key).
-ShortenerSettings ShortenerSettingsFromStore(const QString& keyPath = QStringLiteral("TamselHub\\100"));
+// ProductHost2, ShortenerCaFile and the DWORD map2TamselDidav of a store key (the hub's, which
+// the hub passes in).
+ShortenerSettings ShortenerSettingsFromStore(const QString& keyPath);
 QString ShortenUrl(const QString& url);
 
 }  // namespace tamsel

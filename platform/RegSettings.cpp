@@ -9,12 +9,11 @@ std::optional<int> readRegSettingNumber(const RegKey& key, const QString& name) 
 
 std::optional<QString> readRegSettingText(const RegKey& key, const QString& name, const RegSettingTexts& texts,
                                           const RegSettingRule& rule) {
-    const RegType type = key.typeOf(name);
-    if (type != RegType::String && !(texts.expandStrings && type == RegType::ExpandString)) return std::nullopt;
-    if (texts.wholeOnly && !key.value(name)->terminated) return std::nullopt;
-    std::optional<QString> v = key.string(name);
-    if (!v || v->size() > texts.longest) return std::nullopt;
-    return rule.fromStore ? rule.fromStore(*v) : v;
+    const std::optional<RegValue> v = key.value(name);
+    if (!v || (v->type != RegType::String && !(texts.expandStrings && v->type == RegType::ExpandString)))
+        return std::nullopt;
+    if ((texts.wholeOnly && !v->terminated) || v->text.size() > texts.longest) return std::nullopt;
+    return rule.fromStore ? rule.fromStore(v->text) : std::optional<QString>(v->text);
 }
 
 std::optional<QString> trimmedUnlessBlank(const QString& stored) {

@@ -293,7 +293,6 @@ void CTamselCamDlg::OnInitDialog() {
         });
     };
     display_.setChangedHook([this, self] { postToGui(self, [this] { refreshLinkDisplay(); }); });
-    shared_.setRunFlag(true);
     shared_.setThreadAlive(false);
     if (options_.startLink) {
         link_ = std::make_unique<LinkService>(ctx, options_.broadcastList);
@@ -408,7 +407,6 @@ void CTamselCamDlg::OnCameraConnectionLost() {
 }
 
 void CTamselCamDlg::OnCloseClicked() {
-    shared_.setRunFlag(false);
     if (closeTick_ == 0) closeTick_ = options_.nowMs();
     if (link_) link_->requestStop();
 }

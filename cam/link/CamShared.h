@@ -22,9 +22,7 @@ struct QueuedCommand {
 
 class CamShared {
 public:
-    // Run flag and link-alive flag.
-    bool runFlag() const { return lockedCopy(mutex_, run_); }
-    void setRunFlag(bool run) { lockedAssign(mutex_, run_, run); }
+    // Whether the link's thread is alive.
     bool threadAlive() const { return lockedCopy(mutex_, alive_); }
     void setThreadAlive(bool alive) { lockedAssign(mutex_, alive_, alive); }
 
@@ -70,7 +68,6 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    bool run_ = false;
     bool alive_ = false;
     bool client_ = false;
     bool authorised_ = false;

@@ -94,56 +94,20 @@ void Connection::Impl::drain(const ConnectionPtr& c) {
     }
 }
 
+// Sends what is queued until the socket is full, the queue is empty or the connection fails,
+// one system call a round; the completions of what has gone out run after each round.
 void Connection::Impl::flush(const ConnectionPtr& c, bool kicked) {
     if (flushing || (writeWaiting && !kicked) || state == State::Closed) return;
     flushing = true;
     std::vector<SendDone> completed;
-    while (!queue.empty() && state != State::Closed) {
-        // Empty items are done at once.
-        while (!queue.empty() && queue.front().size() == queue.front().done) {
-            if (queue.front().fd >= 0) ::close(queue.front().fd);
-            if (queue.front().cb) completed.push_back(std::move(queue.front().cb));
-            queue.pop_front();
-        }
+    while (state != State::Closed) {
+        retireFinished(completed);  // empty items are done at once
         if (queue.empty()) break;
-        Item& front = queue.front();
-        ssize_t n;
-        if (front.fd < 0) {
-            iovec iov[16];
-            int count = 0;
-            std::size_t i = 0;
-            for (; i < queue.size() && count < 16 && queue[i].fd < 0; ++i) {
-                Item& it = queue[i];
-                iov[count++] = {it.bytes.data() + it.done, std::size_t(it.bytes.size() - it.done)};
-            }
-            msghdr msg{};
-            msg.msg_iov = iov;
-            msg.msg_iovlen = std::size_t(count);
-            // A file that follows goes out in the same segments as the bytes before it.
-            const bool more = i < queue.size();
-            n = ::sendmsg(fd(), &msg, MSG_NOSIGNAL | (more ? MSG_MORE : 0));
-        } else {
-            off_t off = off_t(front.offset + front.done);
-            const std::size_t want = std::size_t(std::min<std::uint64_t>(front.length - front.done, 1u << 30));
-            n = ::sendfile(fd(), front.fd, &off, want);
-            if (n == 0) {  // the file is shorter than promised
-                errno = EIO;
-                n = -1;
-            }
-        }
+        const ssize_t n = sendFront();
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                if (!writeWaiting) {
-                    writeWaiting = true;
-                    sock.async_wait(asio::ip::tcp::socket::wait_write, [c](const asio::error_code& ec) {
-                        Impl& d = *c->d_;
-                        d.writeWaiting = false;
-                        if (ec || d.state == State::Closed) return;
-                        d.flush(c);
-                    });
-                    if (readyNow(fd(), POLLOUT)) asio::post(strand, [c] { c->d_->flush(c, true); });
-                }
+                waitWritable(c);
                 break;
             }
             flushing = false;
@@ -153,29 +117,78 @@ void Connection::Impl::flush(const ConnectionPtr& c, bool kicked) {
         }
         lastWrite = Clock::now();
         writeRate.add(std::size_t(n));
-        std::uint64_t left = std::uint64_t(n);
-        while (left > 0 && !queue.empty()) {
-            Item& it = queue.front();
-            const std::uint64_t take = std::min(left, it.size() - it.done);
-            it.done += take;
-            left -= take;
-            if (it.done == it.size()) {
-                if (it.fd >= 0) ::close(it.fd);
-                if (it.cb) completed.push_back(std::move(it.cb));
-                queue.pop_front();
-            }
-        }
-        if (!completed.empty()) {
-            // Completions may queue more; the loop takes it.
-            auto run = std::move(completed);
-            completed.clear();
-            for (auto& cb : run) cb(true);
-        }
+        retireSent(std::uint64_t(n), completed);
+        // Completions may queue more; the loop takes it.
+        auto run = std::move(completed);
+        completed.clear();
+        for (auto& cb : run) cb(true);
     }
     flushing = false;
     for (auto& cb : completed) cb(true);
     if (queue.empty() && state == State::Closing) beginLinger(c);
     refresh(c);
+}
+
+// One send from the front of the queue: the bytes of up to 16 items in a row, or a part of the
+// file in front. The system call's result (-1 with errno on failure).
+ssize_t Connection::Impl::sendFront() {
+    const Item& front = queue.front();
+    if (front.fd >= 0) {
+        off_t off = off_t(front.offset + front.done);
+        const std::size_t want = std::size_t(std::min<std::uint64_t>(front.length - front.done, 1u << 30));
+        const ssize_t n = ::sendfile(fd(), front.fd, &off, want);
+        if (n != 0) return n;
+        errno = EIO;  // the file is shorter than promised
+        return -1;
+    }
+    iovec iov[16];
+    int count = 0;
+    std::size_t i = 0;
+    for (; i < queue.size() && count < 16 && queue[i].fd < 0; ++i) {
+        Item& it = queue[i];
+        iov[count++] = {it.bytes.data() + it.done, std::size_t(it.bytes.size() - it.done)};
+    }
+    msghdr msg{};
+    msg.msg_iov = iov;
+    msg.msg_iovlen = std::size_t(count);
+    // A file that follows goes out in the same segments as the bytes before it.
+    const bool more = i < queue.size();
+    return ::sendmsg(fd(), &msg, MSG_NOSIGNAL | (more ? MSG_MORE : 0));
+}
+
+// The socket is full: flush again once it takes more (at once if it already does).
+void Connection::Impl::waitWritable(const ConnectionPtr& c) {
+    if (writeWaiting) return;
+    writeWaiting = true;
+    sock.async_wait(asio::ip::tcp::socket::wait_write, [c](const asio::error_code& ec) {
+        Impl& d = *c->d_;
+        d.writeWaiting = false;
+        if (ec || d.state == State::Closed) return;
+        d.flush(c);
+    });
+    if (readyNow(fd(), POLLOUT)) asio::post(strand, [c] { c->d_->flush(c, true); });
+}
+
+// Takes the items in front that have gone out whole off the queue (closing their files) and
+// collects their completions.
+void Connection::Impl::retireFinished(std::vector<SendDone>& completed) {
+    while (!queue.empty() && queue.front().size() == queue.front().done) {
+        Item& it = queue.front();
+        if (it.fd >= 0) ::close(it.fd);
+        if (it.cb) completed.push_back(std::move(it.cb));
+        queue.pop_front();
+    }
+}
+
+// Counts n bytes sent against the items in front, retiring each that has gone out whole.
+void Connection::Impl::retireSent(std::uint64_t n, std::vector<SendDone>& completed) {
+    while (n > 0 && !queue.empty()) {
+        Item& it = queue.front();
+        const std::uint64_t take = std::min(n, it.size() - it.done);
+        it.done += take;
+        n -= take;
+        if (it.done == it.size()) retireFinished(completed);
+    }
 }
 
 void Connection::Impl::beginClose(const ConnectionPtr& c) {

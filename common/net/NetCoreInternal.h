@@ -273,6 +273,10 @@ struct Connection::Impl {
     void waitRead(const ConnectionPtr& c);
     void drain(const ConnectionPtr& c);
     void flush(const ConnectionPtr& c, bool kicked = false);
+    ssize_t sendFront();
+    void waitWritable(const ConnectionPtr& c);
+    void retireFinished(std::vector<SendDone>& completed);
+    void retireSent(std::uint64_t n, std::vector<SendDone>& completed);
     void beginClose(const ConnectionPtr& c);
     void beginLinger(const ConnectionPtr& c);
     void finish(const ConnectionPtr& c);

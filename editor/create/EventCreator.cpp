@@ -163,12 +163,93 @@ void CEventCreator::MakeFolders() {
     if (!QDir().mkdir(workProfile_)) throw UnableToCreateFolderMessage(profileFolder());
 }
 
+// ---- the booth's flow ------------------------------------------------------------------------
+
+namespace {
+
+// The live view box (per cent of the screen) of photos p:q wide, as large as the screen holds.
+CGRect aspectBox(int p, int q, bool portrait, int W, int H) {
+    if (portrait) {
+        const int b = (p * W) / q;
+        if (b <= H) return CGRect(0, 0, 100, b * 100.0 / H);
+        const int across = (q * H) / p;
+        return CGRect((W - across) * 50.0 / W, 0, across * 100.0 / W, 100);
+    }
+    const int b = (p * H) / q;
+    if (b <= W) return CGRect((W - b) * 50.0 / W, 0, b * 100.0 / W, 100);
+    const int down = (q * W) / p;
+    return CGRect(0, 0, 100, down * 100.0 / H);
+}
+
+// The live view box for the photo aspect: the whole screen for "normal" photos (4:3 on an
+// iPhone), a square, or 3:2 and 16:9 photos.
+CGRect liveViewRect(const QString& aspect, bool iPhone, bool portrait, int W, int H) {
+    if (aspect == QLatin1String("normal")) {
+        if (!iPhone) return CGRect(0, 0, 100, 100);
+        if (portrait) return CGRect(0, 0, 100, ((4 * W) / 3) * 100.0 / H);
+        const int b = (4 * H) / 3;
+        return CGRect((W - b) * 50.0 / W, 0, b * 100.0 / W, 100);
+    }
+    if (aspect == QLatin1String("square"))
+        return portrait ? CGRect(0, 0, 100, W * 100.0 / H) : CGRect((W - H) * 50.0 / W, 0, H * 100.0 / W, 100);
+    return aspect == QLatin1String("dslr3to2") ? aspectBox(3, 2, portrait, W, H) : aspectBox(16, 9, portrait, W, H);
+}
+
+// A video of 5 s at normal speed, or a boomerang of 3 s: speeding up, then back.
+void setVideoClips(CPhotoboothSettings& s, bool boomerang) {
+    s.videoFrameRate = 30;
+    s.videoEditList.clear();
+    CVideoEditListItem clip;
+    if (boomerang) {
+        s.customVideoEditList = true;
+        s.videoDuration = 3;
+        clip.startTime = 0;
+        clip.endTime = 3;
+        clip.startSpeed = 1.0;
+        clip.endSpeed = 2.0;
+        s.videoEditList.append(clip);
+        clip.startTime = 3;
+        clip.endTime = 0;
+        clip.startSpeed = 2.0;
+        clip.endSpeed = 1.0;
+        s.videoEditList.append(clip);
+        return;
+    }
+    s.customVideoEditList = false;
+    s.videoDuration = 5;
+    s.videoBoomerang = false;
+    s.videoCaptureAudio = true;
+    s.videoPlaybackSpeed = 1.0;
+    clip.startTime = 0;
+    clip.endTime = 5;
+    clip.startSpeed = clip.endSpeed = 1.0;
+    s.videoEditList.append(clip);
+}
+
+// The preview boxes of the playback and sharing screens (an iPhone X in landscape shares beside
+// its notch), and the previews the answers ask for.
+void setPreviews(CPhotoboothSettings& s, const UiPageAnswers& u, const QString& device, int W, int H) {
+    s.gifPlaybackRect = s.videoPlaybackRect = s.previewRect = CGRect(5, 5, 90, 75);
+    const CGRect sharePreview =
+        device == QLatin1String("iPhone X series") && W > H ? CGRect(2, 2, 80, 96) : CGRect(2, 2, 96, 83);
+    for (CGRect* r :
+         {&s.sharePreviewRect, &s.gifSharePreviewRect, &s.videoSharePreviewRect, &s.gallerySharePreviewRect,
+          &s.gallerySlideshowSharePreviewRect, &s.galleryGifSharePreviewRect, &s.galleryVideoSharePreviewRect})
+        *r = sharePreview;
+    s.previewInSecs = u.previewPhotos ? (u.acceptReject ? 6 : 4) : 0;
+    s.printPreviewRect = CGRect(5, 5, 90, 75);
+    s.printPreview = u.printConfirmation;
+    s.gifDisplayConfirmation = u.gifConfirmation;
+    s.videoDisplayConfirmation = u.videoConfirmation;
+}
+
+}  // namespace
+
 void CEventCreator::PrepareFlow() {
     const UiPageAnswers& u = a_.ui;
-    const SharePageAnswers& sh = a_.share;
     CPhotoboothSettings& s = settings_;
 
-    if (sh.anySharing()) {
+    if (a_.share.anySharing()) {
         s.sharePhotos = photosOn_;
         s.showSlideshowFirstInSharingScreen = photosOn_ && u.slideshowGif;
         s.shareGifs = gifsOn_;
@@ -180,110 +261,27 @@ void CEventCreator::PrepareFlow() {
     s.skinSmoothingAmount = u.skinSmoothingAmount;
     s.screenAspectRatio = LookupDeviceScreen(a_.folder.device, a_.folder.portrait).screenAspectRatio;
 
-    // Photo aspect and the live view box.
     static const char* const aspects[] = {"normal", "square", "dslr3to2", "video16to9"};
     s.aspectRatio = QString::fromLatin1(u.aspectRatio >= 1 && u.aspectRatio <= 3 ? aspects[u.aspectRatio] : "normal");
-    const bool portrait = a_.folder.portrait;
-    const int W = W_, H = H_;
-    if (s.aspectRatio == QLatin1String("normal")) {
-        if (a_.folder.device.contains(QLatin1String("iPhone"))) {
-            if (portrait) {
-                const int b = (4 * W) / 3;
-                s.evfRect = CGRect(0, 0, 100, b * 100.0 / H);
-            } else {
-                const int b = (4 * H) / 3;
-                s.evfRect = CGRect((W - b) * 50.0 / W, 0, b * 100.0 / W, 100);
-            }
-        } else {
-            s.evfRect = CGRect(0, 0, 100, 100);
-        }
-    } else if (s.aspectRatio == QLatin1String("square")) {
-        s.evfRect = portrait ? CGRect(0, 0, 100, W * 100.0 / H) : CGRect((W - H) * 50.0 / W, 0, H * 100.0 / W, 100);
-    } else {
-        const int p = s.aspectRatio == QLatin1String("dslr3to2") ? 3 : 16;
-        const int q = p == 3 ? 2 : 9;
-        if (portrait) {
-            int b = (p * W) / q;
-            if (b <= H) {
-                s.evfRect = CGRect(0, 0, 100, b * 100.0 / H);
-            } else {
-                b = (q * H) / p;
-                s.evfRect = CGRect((W - b) * 50.0 / W, 0, b * 100.0 / W, 100);
-            }
-        } else {
-            int b = (p * H) / q;
-            if (b <= W) {
-                s.evfRect = CGRect((W - b) * 50.0 / W, 0, b * 100.0 / W, 100);
-            } else {
-                b = (q * W) / p;
-                s.evfRect = CGRect(0, 0, 100, b * 100.0 / H);
-            }
-        }
-    }
+    s.evfRect =
+        liveViewRect(s.aspectRatio, a_.folder.device.contains(QLatin1String("iPhone")), a_.folder.portrait, W_, H_);
 
-    // The flow of the booth.
+    // The flow of the booth: what it starts with, and what each session makes.
     s.inactivityTimeout = u.inactivityTimeout;
     s.numberOfPhotos = photosOn_ ? u.numPhotos : 1;
     s.maxPrints = u.printCopies;
     s.startupMode = QString::fromLatin1(photosOn_ ? "photos" : gifsOn_ ? "burstGIFs" : "videos");
-    auto gifAndMp4 = [&](bool& gif, bool& mp4) {
-        gif = u.gifCreation == 1 || u.gifCreation == 2;
-        mp4 = u.gifCreation != 2;
-    };
+    const bool makeGif = u.gifCreation == 1 || u.gifCreation == 2;
+    const bool makeMp4 = u.gifCreation != 2;
     if (photosOn_) {
-        if (u.slideshowGif) {
-            gifAndMp4(s.slideshowCreateGif, s.slideshowCreateMp4);
-        } else {
-            s.slideshowCreateGif = s.slideshowCreateMp4 = false;
-        }
+        s.slideshowCreateGif = u.slideshowGif && makeGif;
+        s.slideshowCreateMp4 = u.slideshowGif && makeMp4;
     }
-    if (videoOn_) {
-        s.videoFrameRate = 30;
-        s.videoEditList.clear();
-        CVideoEditListItem clip;
-        if (u.boomerangVideo) {
-            s.customVideoEditList = true;
-            s.videoDuration = 3;
-            clip.startTime = 0;
-            clip.endTime = 3;
-            clip.startSpeed = 1.0;
-            clip.endSpeed = 2.0;
-            s.videoEditList.append(clip);
-            clip.startTime = 3;
-            clip.endTime = 0;
-            clip.startSpeed = 2.0;
-            clip.endSpeed = 1.0;
-            s.videoEditList.append(clip);
-        } else {
-            s.customVideoEditList = false;
-            s.videoDuration = 5;
-            s.videoBoomerang = false;
-            s.videoCaptureAudio = true;
-            s.videoPlaybackSpeed = 1.0;
-            clip.startTime = 0;
-            clip.endTime = 5;
-            clip.startSpeed = clip.endSpeed = 1.0;
-            s.videoEditList.append(clip);
-        }
-    }
-    if (gifsOn_) {
-        gifAndMp4(s.gifCreateGif, s.gifCreateMp4);
-    } else {
-        s.gifCreateGif = s.gifCreateMp4 = false;
-    }
+    if (videoOn_) setVideoClips(s, u.boomerangVideo);
+    s.gifCreateGif = gifsOn_ && makeGif;
+    s.gifCreateMp4 = gifsOn_ && makeMp4;
     if (videoOn_) s.videoEnable = true;
-    s.gifPlaybackRect = s.videoPlaybackRect = s.previewRect = CGRect(5, 5, 90, 75);
-    const CGRect sharePreview =
-        a_.folder.device == QLatin1String("iPhone X series") && W > H ? CGRect(2, 2, 80, 96) : CGRect(2, 2, 96, 83);
-    for (CGRect* r :
-         {&s.sharePreviewRect, &s.gifSharePreviewRect, &s.videoSharePreviewRect, &s.gallerySharePreviewRect,
-          &s.gallerySlideshowSharePreviewRect, &s.galleryGifSharePreviewRect, &s.galleryVideoSharePreviewRect})
-        *r = sharePreview;
-    s.previewInSecs = u.previewPhotos ? (u.acceptReject ? 6 : 4) : 0;
-    s.printPreviewRect = CGRect(5, 5, 90, 75);
-    s.printPreview = u.printConfirmation;
-    s.gifDisplayConfirmation = u.gifConfirmation;
-    s.videoDisplayConfirmation = u.videoConfirmation;
+    setPreviews(s, u, a_.folder.device, W_, H_);
 }
 
 void CEventCreator::PreparePrintLayout() {

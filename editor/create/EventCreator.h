@@ -67,6 +67,14 @@ private:
     void MakeFolders();
     void DrawBackground();
     void MakeStandbyScreens();
+    // Its steps: the standby screen, the gallery's cancel, before and after a session, the style
+    // and mirroring menu, the sending screens, the theme's sharing texts.
+    void MakeStandbyScreen(const QString& start);
+    void MakeGalleryScreen();
+    void MakeSessionScreens();
+    void MakeMenuScreens();
+    void MakeSendingScreens();
+    void TakeThemeSharingTexts();
     void MakePhotoReadyScreens();
     void MakePhotoScreens();
     void MakeGifScreens();

@@ -239,55 +239,63 @@ void CEventCreator::MakeVariants(bool styles, bool mirroring, bool addActions,
 // ---- standby, gallery, session, menu and sending screens -------------------------------------
 
 void CEventCreator::MakeStandbyScreens() {
-    const UiPageAnswers& u = a_.ui;
     if (!SaveAllowed(profileFolder() + QStringLiteral("/default_background.jpg")))
         throw UnableToSaveImageMessage(QStringLiteral("default_background.jpg"));
     saver_->SaveJpeg(background_, WorkPath(QStringLiteral("default_background.jpg")), 90);
 
-    settings_.standbySlideshow = u.slideshowWhenInactive;
+    settings_.standbySlideshow = a_.ui.slideshowWhenInactive;
     rect_ = LayoutRect();
-    const QString start = q(photosOn_ ? "standbyToStills" : gifsOn_ ? "standbyToGif" : "standbyToVideo");
+    MakeStandbyScreen(q(photosOn_ ? "standbyToStills" : gifsOn_ ? "standbyToGif" : "standbyToVideo"));
+    if (a_.share.addGallery) MakeGalleryScreen();
+    MakeSessionScreens();
+    if (a_.ui.menuForOptions && (a_.ui.addStyles || a_.ui.addMirroring)) MakeMenuScreens();
+    MakeSendingScreens();
+    TakeThemeSharingTexts();
+}
 
-    // Standby.
+// Standby: a slideshow that any touch ends, or the exit and start buttons (start: the action
+// that starts a session) and the theme's standby animation.
+void CEventCreator::MakeStandbyScreen(const QString& start) {
     Clear(Overlay);
-    if (u.slideshowWhenInactive) {
+    if (a_.ui.slideshowWhenInactive) {
         AddFixedAction(2, 5, 96, 93, start);
         if (Place(QStringLiteral("slideshow_cancel"))) AddAction(start);
         SaveScreen(Overlay, {QStringLiteral("standby.png")});
-    } else {
-        if (Place(QStringLiteral("exit")))
-            AddAction(QStringLiteral("exitFromStandby"));
-        else
-            AddFixedAction(0, 0, 10, 10, QStringLiteral("exitFromStandby"));
-        bool startPlaced = false, gifPlaced = false;
-        if (photosOn_ && Place(QStringLiteral("standby_to_stills_ready"))) {
-            AddAction(QStringLiteral("standbyToStills"));
-            startPlaced = true;
-        }
-        if (gifsOn_ && Place(QStringLiteral("standby_to_gif_ready"))) {
-            AddAction(QStringLiteral("standbyToGif"));
-            startPlaced = gifPlaced = true;
-        }
-        if (!gifPlaced && !startPlaced && PlaceFirst({"standby_to_ready", "welcome"})) {
-            AddAction(start);
-            startPlaced = true;
-        }
-        SaveScreen(Overlay, {QStringLiteral("standby.png")});
-        if (CopyGif(QStringLiteral("standby"), {}, &rect_) ||
-            CopyGif(QStringLiteral("welcome"), QStringLiteral("standby"), &rect_))
-            AddAction(start);
-        else if (!startPlaced)
-            AddFixedAction(10, 10, 80, 80, start);
+        return;
     }
-
-    // Gallery cancel.
-    if (a_.share.addGallery) {
-        Clear(Overlay);
-        if (Place(QStringLiteral("gallery_cancel"))) AddAction(QStringLiteral("galleryExit"));
-        SaveScreen(Overlay, {QStringLiteral("gallery.png")});
+    if (Place(QStringLiteral("exit")))
+        AddAction(QStringLiteral("exitFromStandby"));
+    else
+        AddFixedAction(0, 0, 10, 10, QStringLiteral("exitFromStandby"));
+    bool startPlaced = false, gifPlaced = false;
+    if (photosOn_ && Place(QStringLiteral("standby_to_stills_ready"))) {
+        AddAction(QStringLiteral("standbyToStills"));
+        startPlaced = true;
     }
+    if (gifsOn_ && Place(QStringLiteral("standby_to_gif_ready"))) {
+        AddAction(QStringLiteral("standbyToGif"));
+        startPlaced = gifPlaced = true;
+    }
+    if (!gifPlaced && !startPlaced && PlaceFirst({"standby_to_ready", "welcome"})) {
+        AddAction(start);
+        startPlaced = true;
+    }
+    SaveScreen(Overlay, {QStringLiteral("standby.png")});
+    if (CopyGif(QStringLiteral("standby"), {}, &rect_) ||
+        CopyGif(QStringLiteral("welcome"), QStringLiteral("standby"), &rect_))
+        AddAction(start);
+    else if (!startPlaced)
+        AddFixedAction(10, 10, 80, 80, start);
+}
 
-    // Before and after a session: a line of text centred across, ending a quarter down.
+void CEventCreator::MakeGalleryScreen() {
+    Clear(Overlay);
+    if (Place(QStringLiteral("gallery_cancel"))) AddAction(QStringLiteral("galleryExit"));
+    SaveScreen(Overlay, {QStringLiteral("gallery.png")});
+}
+
+// Before and after a session: a line of text centred across, ending a quarter down.
+void CEventCreator::MakeSessionScreens() {
     auto drawSessionText = [this](const QString& text) {
         QFont font(QStringLiteral("Arial"));
         font.setStyleHint(QFont::SansSerif);
@@ -309,42 +317,46 @@ void CEventCreator::MakeStandbyScreens() {
     drawSessionText(QStringLiteral("Photo booth is closed"));
     Place(QStringLiteral("session_cancel"));
     SaveScreen(Overlay, {QStringLiteral("after_session.png")});
+}
 
-    // The style and mirroring menu.
-    if (u.menuForOptions && (u.addStyles || u.addMirroring)) {
-        Clear(Overlay, qRgba(0, 0, 0, 100));
-        Clear(Second, qRgba(0, 0, 0, 100));
-        const bool portrait = H_ > W_;
-        const char* name = u.addStyles && u.addMirroring ? "menu_background_styles_mirroring.png"
-                           : u.addStyles                 ? "menu_background_styles.png"
-                                                         : "menu_background_mirroring.png";
-        QString path = FindThemeFile(themeFolder_, q(name), portrait, deviceFolder_);
-        if (path.isEmpty())
-            path = FindThemeFile(themeFolder_, QStringLiteral("menu_background.png"), portrait, deviceFolder_);
-        const QImage menuBackground = path.isEmpty() ? QImage() : QImage(path);
-        if (!menuBackground.isNull() && menuBackground.width() > 0) {
-            for (Canvas c : {Overlay, Second}) {
-                Clear(c);
-                QPainter p(&canvas(c));
-                p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-                p.drawImage(QRect(0, 0, W_, H_), menuBackground);
-            }
+// The style and mirroring menu: its background (the theme's for what the menu holds, else its
+// plain one) and a button for each style and mirroring, unselected on the second canvas.
+void CEventCreator::MakeMenuScreens() {
+    const UiPageAnswers& u = a_.ui;
+    Clear(Overlay, qRgba(0, 0, 0, 100));
+    Clear(Second, qRgba(0, 0, 0, 100));
+    const bool portrait = H_ > W_;
+    const char* name = u.addStyles && u.addMirroring ? "menu_background_styles_mirroring.png"
+                       : u.addStyles                 ? "menu_background_styles.png"
+                                                     : "menu_background_mirroring.png";
+    QString path = FindThemeFile(themeFolder_, q(name), portrait, deviceFolder_);
+    if (path.isEmpty())
+        path = FindThemeFile(themeFolder_, QStringLiteral("menu_background.png"), portrait, deviceFolder_);
+    const QImage menuBackground = path.isEmpty() ? QImage() : QImage(path);
+    if (!menuBackground.isNull() && menuBackground.width() > 0) {
+        for (Canvas c : {Overlay, Second}) {
+            Clear(c);
+            QPainter p(&canvas(c));
+            p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+            p.drawImage(QRect(0, 0, W_, H_), menuBackground);
         }
-        if (Place(QStringLiteral("menu_close"))) AddAction(QStringLiteral("menu1Close"));
-        auto menuButton = [this](const MenuButton& b) {
-            if (!Place(q(b.menu)) && !Place(q(b.plain))) return;
-            if (!Place(q(b.menuUnselected))) Place(q(b.plainUnselected), Second);
-            AddAction(q(b.action));
-        };
-        if (u.addStyles)
-            for (const MenuButton& b : kMenuStyles) menuButton(b);
-        if (u.addMirroring && (photosOn_ || gifsOn_))
-            for (const MenuButton& b : kMenuMirrors) menuButton(b);
-        SaveScreen(Overlay, {QStringLiteral("menu1.png")});
-        SaveScreen(Second, {QStringLiteral("menu1_selected.png")});
     }
+    if (Place(QStringLiteral("menu_close"))) AddAction(QStringLiteral("menu1Close"));
+    auto menuButton = [this](const MenuButton& b) {
+        if (!Place(q(b.menu)) && !Place(q(b.plain))) return;
+        if (!Place(q(b.menuUnselected))) Place(q(b.plainUnselected), Second);
+        AddAction(q(b.action));
+    };
+    if (u.addStyles)
+        for (const MenuButton& b : kMenuStyles) menuButton(b);
+    if (u.addMirroring && (photosOn_ || gifsOn_))
+        for (const MenuButton& b : kMenuMirrors) menuButton(b);
+    SaveScreen(Overlay, {QStringLiteral("menu1.png")});
+    SaveScreen(Second, {QStringLiteral("menu1_selected.png")});
+}
 
-    // Sending screens.
+// The keyboards of e-mail and text, and the screens shown while each is sent.
+void CEventCreator::MakeSendingScreens() {
     for (const char* kind : {"email", "text"}) {
         WithFinalPaths(
             [&] { return ImportThemeKeyboards(q(kind), workProfile_, themeFolder_, W_, H_, deviceFolder_); });
@@ -353,31 +365,31 @@ void CEventCreator::MakeStandbyScreens() {
         Clear(Overlay);
         if (Place(sending)) SaveScreen(Overlay, {sending + QStringLiteral(".png")});
     }
+}
 
-    // The theme's sharing texts.
+// The theme's sharing texts (its share.xml), when it has them; a file the reader refuses
+// changes nothing.
+void CEventCreator::TakeThemeSharingTexts() {
     const QString sharePath = FindThemeFile(themeFolder_, QStringLiteral("share.xml"), H_ > W_, deviceFolder_);
-    if (!sharePath.isEmpty()) {
-        try {
-            pugi::xml_document doc;
-            if (LoadXmlDocument(sharePath, doc)) {
-                CPhotoboothSettings theme;
-                theme.LoadXml(doc.document_element());
-                CPhotoboothSettings& s = settings_;
-                s.emailFromAddress = theme.emailFromAddress;
-                s.emailSubjectSlideshow = theme.emailSubjectSlideshow;
-                s.emailMsgHtmlSlideshow = theme.emailMsgHtmlSlideshow;
-                s.emailSubjectGif = theme.emailSubjectGif;
-                s.emailMsgHtmlGif = theme.emailMsgHtmlGif;
-                s.emailSubjectMp4 = theme.emailSubjectMp4;
-                s.emailMsgHtmlMp4 = theme.emailMsgHtmlMp4;
-                s.textMsgPhotos = theme.textMsgPhotos;
-                s.textMsgMp4 = theme.textMsgMp4;
-                s.textMsgGif = theme.textMsgGif;
-                s.textMsgSlideshow = theme.textMsgSlideshow;
-            }
-        } catch (const QString&) {
-            // A sharing file the reader refuses changes nothing.
-        }
+    if (sharePath.isEmpty()) return;
+    try {
+        pugi::xml_document doc;
+        if (!LoadXmlDocument(sharePath, doc)) return;
+        CPhotoboothSettings theme;
+        theme.LoadXml(doc.document_element());
+        CPhotoboothSettings& s = settings_;
+        s.emailFromAddress = theme.emailFromAddress;
+        s.emailSubjectSlideshow = theme.emailSubjectSlideshow;
+        s.emailMsgHtmlSlideshow = theme.emailMsgHtmlSlideshow;
+        s.emailSubjectGif = theme.emailSubjectGif;
+        s.emailMsgHtmlGif = theme.emailMsgHtmlGif;
+        s.emailSubjectMp4 = theme.emailSubjectMp4;
+        s.emailMsgHtmlMp4 = theme.emailMsgHtmlMp4;
+        s.textMsgPhotos = theme.textMsgPhotos;
+        s.textMsgMp4 = theme.textMsgMp4;
+        s.textMsgGif = theme.textMsgGif;
+        s.textMsgSlideshow = theme.textMsgSlideshow;
+    } catch (const QString&) {
     }
 }
 

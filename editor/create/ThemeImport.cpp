@@ -148,76 +148,100 @@ QStringList specificFolders(const QString& folder, const QString& deviceFolder, 
 
 // ---- layout ----------------------------------------------------------------------------------
 
-LayoutRect ParseLayoutSuffix(const QString& fileName, int W, int H, int w, int h) {
+namespace {
+
+// The size of a w x h image on a W x H screen, read step by step from the size directives.
+struct LayoutSize {
+    int W, H, w, h;
     int width = w, height = h;
+
+    // The length a directive asks for: pixels, or per cent (below 100) of the screen's side
+    // that the directive names; 0 or less, and 100 % or more, keep the current length.
+    static int proposed(int current, int base, double v, bool percent) {
+        if (v <= 0) return current;
+        if (!percent) return TruncateToInt(v);
+        return v < 100 ? TruncateToInt(base * v / 100.0 + 0.5) : current;
+    }
+    // A width within the screen, the height in the image's proportions; cut to the screen's
+    // height when that comes out taller.
+    void setWidth(int proposedWidth) {
+        width = std::min(proposedWidth, W);
+        height = int(qint64(width) * h / w);
+        if (height > H) {
+            height = H;
+            width = int(qint64(H) * w / h);
+        }
+    }
+    void setHeight(int proposedHeight) {
+        height = std::min(proposedHeight, H);
+        width = int(qint64(height) * w / h);
+        if (width > W) {
+            width = W;
+            height = int(qint64(W) * h / w);
+        }
+    }
+    // W (WY: per cent of the height) and H (HX: per cent of the width).
+    void apply(const QString& d, double v, bool percent) {
+        if (d[0] == QLatin1Char('W'))
+            setWidth(proposed(width, d == QLatin1String("WY") ? H : W, v, percent));
+        else
+            setHeight(proposed(height, d == QLatin1String("HX") ? W : H, v, percent));
+    }
+};
+
+// The top-left corner that puts the image's centre where a position directive says: L and R
+// from the left and right edges (LY, RY in per cent of the height), T and B from the top and
+// bottom (TX, BX in per cent of the width). Negative values and 100 % or more are ignored.
+void applyPosition(const QString& d, double v, bool percent, int W, int H, int width, int height, int& x, int& y) {
+    if (v < 0 || (percent && v >= 100)) return;
+    const QChar letter = d[0];
+    const QChar other = d.size() > 1 ? d[1] : QChar();
+    if (letter == QLatin1Char('L') || letter == QLatin1Char('R')) {
+        const double at = percent ? (other == QLatin1Char('Y') ? H : W) * v / 100.0 : v;
+        x = roundHalf((letter == QLatin1Char('L') ? at : W - at) - width * 0.5 + 0.5);
+    } else {
+        const double at = percent ? (other == QLatin1Char('X') ? W : H) * v / 100.0 : v;
+        y = roundHalf((letter == QLatin1Char('T') ? at : H - at) - height * 0.5 + 0.5);
+    }
+}
+
+// name_<x>+<y>: the top-left corner in pixels, after the last "_" (y may be left out).
+void readCornerSuffix(const QString& fileName, int& x, int& y) {
+    const qsizetype underscore = fileName.lastIndexOf(QLatin1Char('_'));
+    if (underscore < 0) return;
+    const QString tail = fileName.mid(underscore + 1);
+    qsizetype pos = 0;
+    int v = 0;
+    if (!scanInt(tail, pos, v)) return;
+    x = v;
+    if (pos >= tail.size() || tail[pos] != QLatin1Char('+')) return;
+    ++pos;
+    if (scanInt(tail, pos, v)) y = v;
+}
+
+}  // namespace
+
+LayoutRect ParseLayoutSuffix(const QString& fileName, int W, int H, int w, int h) {
+    LayoutSize size{W, H, w, h};
     int x = (W - w) / 2, y = (H - h) / 2;
 
     const qsizetype brace = fileName.lastIndexOf(QLatin1Char('{'));
     if (brace >= 0) {
+        // name_{...}: the size directives first, then the centre placed by the position ones.
         const QString layout = fileName.mid(brace + 1).toUpper();
-        if (w > 0 && h > 0) {
-            readDirectives(layout, "WH", [&](const QString& d, double v, bool percent) {
-                const bool isWidth = d[0] == QLatin1Char('W');
-                const int current = isWidth ? width : height;
-                const int base = isWidth ? (d == QLatin1String("WY") ? H : W) : (d == QLatin1String("HX") ? W : H);
-                int proposed = current;
-                if (v > 0) {
-                    if (!percent)
-                        proposed = TruncateToInt(v);
-                    else if (v < 100)
-                        proposed = TruncateToInt(base * v / 100.0 + 0.5);
-                }
-                if (isWidth) {
-                    width = std::min(proposed, W);
-                    height = int(qint64(width) * h / w);
-                    if (height > H) {
-                        height = H;
-                        width = int(qint64(H) * w / h);
-                    }
-                } else {
-                    height = std::min(proposed, H);
-                    width = int(qint64(height) * w / h);
-                    if (width > W) {
-                        width = W;
-                        height = int(qint64(W) * h / w);
-                    }
-                }
-            });
-        }
-        x = (W - width) / 2;
-        y = (H - height) / 2;
+        if (w > 0 && h > 0)
+            readDirectives(layout, "WH", [&](const QString& d, double v, bool percent) { size.apply(d, v, percent); });
+        x = (W - size.width) / 2;
+        y = (H - size.height) / 2;
         readDirectives(layout, "LRTB", [&](const QString& d, double v, bool percent) {
-            if (v < 0 || (percent && v >= 100)) return;
-            const QChar letter = d[0];
-            const bool alt = d.size() > 1;
-            if (letter == QLatin1Char('L') || letter == QLatin1Char('R')) {
-                const int base = alt && d[1] == QLatin1Char('Y') ? H : W;
-                const double at = percent ? base * v / 100.0 : v;
-                x = roundHalf((letter == QLatin1Char('L') ? at : W - at) - width * 0.5 + 0.5);
-            } else {
-                const int base = alt && d[1] == QLatin1Char('X') ? W : H;
-                const double at = percent ? base * v / 100.0 : v;
-                y = roundHalf((letter == QLatin1Char('T') ? at : H - at) - height * 0.5 + 0.5);
-            }
+            applyPosition(d, v, percent, W, H, size.width, size.height, x, y);
         });
     } else {
-        // name_<x>+<y>: the top-left corner in pixels.
-        const qsizetype underscore = fileName.lastIndexOf(QLatin1Char('_'));
-        if (underscore >= 0) {
-            const QString tail = fileName.mid(underscore + 1);
-            qsizetype pos = 0;
-            int v = 0;
-            if (scanInt(tail, pos, v)) {
-                x = v;
-                if (pos < tail.size() && tail[pos] == QLatin1Char('+')) {
-                    ++pos;
-                    if (scanInt(tail, pos, v)) y = v;
-                }
-            }
-        }
+        readCornerSuffix(fileName, x, y);
     }
 
     // At least a quarter of the image stays on the screen.
+    const int width = size.width, height = size.height;
     x = std::max(std::min(x, W - width / 4), (-3 * width) / 4);
     y = std::max(std::min(y, H - height / 4), (-3 * height) / 4);
     return {x, y, x + width, y + height};

@@ -187,6 +187,13 @@ private:
         double x = 0, y = 0, w = 0, h = 0, angle = 0;
     };
 
+    // The steps of a right click: what it chooses, then the menu for that.
+    void SelectRightClicked(const QPoint& client);
+    QList<LayoutMenuItem> SinglePhotoMenu() const;
+    QList<LayoutMenuItem> PhotosMenu() const;
+    QList<LayoutMenuItem> CaptionMenu() const;
+    QList<LayoutMenuItem> QRCodeMenu() const;
+    QList<LayoutMenuItem> EmptyPlaceMenu();
     const CPrintLayoutObject* SingleSelected() const;
     CPrintLayoutObject* SingleSelected();
     int HandleZone(const CPrintLayoutObject& o, const QPointF& local) const;

@@ -43,113 +43,153 @@ QString trimmedSuffix(QString s) {
 QPointF PrintLayoutEditor::RightClickPrint() const { return ClientToPrint(rightClick_); }
 
 QList<LayoutMenuItem> PrintLayoutEditor::RButtonUp(const QPoint& client) {
-    using namespace layoutcmd;
+    SelectRightClicked(client);
+    RecordUndoState();
+    Redraw();
+    menuOpen_ = true;
+    rightClick_ = client;
+    if (photos_.count() == 1) return SinglePhotoMenu();
+    if (photos_.count() >= 2) return PhotosMenu();
+    if (!captions_.isEmpty()) return CaptionMenu();
+    if (!qrcodes_.isEmpty()) return QRCodeMenu();
+    return EmptyPlaceMenu();
+}
+
+// What the right click chooses, first found first: a caption, a QR code, or the photo slots
+// under it (the selected one among them, else the topmost).
+void PrintLayoutEditor::SelectRightClicked(const QPoint& client) {
     const QPointF p = ClientToPrint(client);
     rightPhoto_ = rightQR_ = rightCaption_ = -1;
     captions_.clear();
     qrcodes_.clear();
     photosUnder_.clear();
-
     for (int i = 0; i < settings_.print_captions.size(); ++i)
         if (CaptionHit(i, p)) {
             captions_.add(i);
             rightCaption_ = i;
             break;
         }
-    if (captions_.isEmpty()) {
-        const int q = HitTestQRCode(client);
-        if (q >= 0) {
-            qrcodes_.add(q);
-            rightQR_ = q;
-        } else {
-            for (int i = int(settings_.print_layout.size()) - 1; i >= 0; --i) {
-                if (!Inside(settings_.print_layout[i], p)) continue;
-                photosUnder_.append(i);
-                if (photos_.contains(i)) rightPhoto_ = i;
-            }
-            if (rightPhoto_ < 0) {
-                photos_.clear();
-                if (!photosUnder_.isEmpty()) {
-                    photos_.add(photosUnder_.front());
-                    rightPhoto_ = photosUnder_.front();
-                }
+    const int q = captions_.isEmpty() ? HitTestQRCode(client) : -1;
+    if (q >= 0) {
+        qrcodes_.add(q);
+        rightQR_ = q;
+    } else if (captions_.isEmpty()) {
+        for (int i = int(settings_.print_layout.size()) - 1; i >= 0; --i) {
+            if (!Inside(settings_.print_layout[i], p)) continue;
+            photosUnder_.append(i);
+            if (photos_.contains(i)) rightPhoto_ = i;
+        }
+        if (rightPhoto_ < 0) {
+            photos_.clear();
+            if (!photosUnder_.isEmpty()) {
+                rightPhoto_ = photosUnder_.front();
+                photos_.add(rightPhoto_);
             }
         }
     }
     if (rightPhoto_ < 0) photos_.clear();
-    RecordUndoState();
-    Redraw();
-    menuOpen_ = true;
-    rightClick_ = client;
+}
 
+namespace {
+
+void addItem(QList<LayoutMenuItem>& menu, int id, const QString& text) {
+    menu.append(LayoutMenuItem{id, text, false, {}});
+}
+
+void addSeparator(QList<LayoutMenuItem>& menu) { menu.append(LayoutMenuItem()); }
+
+void addCentring(QList<LayoutMenuItem>& menu) {
+    addSeparator(menu);
+    addItem(menu, layoutcmd::CenterHorizontally, QStringLiteral("Center horizontally"));
+    addItem(menu, layoutcmd::CenterVertically, QStringLiteral("Center vertically"));
+    addSeparator(menu);
+}
+
+}  // namespace
+
+// One photo slot: its dialog, placing, order, the choice among the slots under the click, delete.
+QList<LayoutMenuItem> PrintLayoutEditor::SinglePhotoMenu() const {
+    using namespace layoutcmd;
     QList<LayoutMenuItem> menu;
-    const LayoutMenuItem sep;
-    auto add = [&](int id, const QString& text) { menu.append(LayoutMenuItem{id, text, false, {}}); };
-    if (photos_.count() == 1) {
-        const int sel = photos_.first();
-        const bool logo = sel < settings_.print_layout.size() && !settings_.print_layout[sel].name.isEmpty();
-        add(EditPhoto, logo ? QStringLiteral("Edit logo position and effects...")
-                            : QStringLiteral("Edit photo position and effects..."));
-        menu.append(sep);
-        add(CenterHorizontally, QStringLiteral("Center horizontally"));
-        add(CenterVertically, QStringLiteral("Center vertically"));
-        menu.append(sep);
-        add(MoveBack, QStringLiteral("Move back"));
-        add(MoveForward, QStringLiteral("Move forward"));
-        add(MoveToBack, QStringLiteral("Move to back"));
-        add(MoveToFront, QStringLiteral("Move to front"));
-        menu.append(sep);
-        if (photosUnder_.size() > 1) {
-            LayoutMenuItem sub{0, QStringLiteral("Selected"), false, {}};
-            for (int k = 0; k < photosUnder_.size() && k < 30; ++k) {
-                const CPhoto& ph = settings_.print_layout[photosUnder_[k]];
-                const QString text = ph.name.isEmpty() ? QStringLiteral("%1: photo %2").arg(k + 1).arg(ph.number + 1)
-                                                       : QStringLiteral("%1: ").arg(k + 1) + ph.name;
-                sub.submenu.append(LayoutMenuItem{Selected1 + k, text, photos_.contains(photosUnder_[k]), {}});
-            }
-            menu.append(sub);
-            menu.append(sep);
+    const int sel = photos_.first();
+    const bool logo = sel < settings_.print_layout.size() && !settings_.print_layout[sel].name.isEmpty();
+    addItem(menu, EditPhoto,
+            logo ? QStringLiteral("Edit logo position and effects...")
+                 : QStringLiteral("Edit photo position and effects..."));
+    addCentring(menu);
+    addItem(menu, MoveBack, QStringLiteral("Move back"));
+    addItem(menu, MoveForward, QStringLiteral("Move forward"));
+    addItem(menu, MoveToBack, QStringLiteral("Move to back"));
+    addItem(menu, MoveToFront, QStringLiteral("Move to front"));
+    addSeparator(menu);
+    if (photosUnder_.size() > 1) {
+        LayoutMenuItem sub{0, QStringLiteral("Selected"), false, {}};
+        for (int k = 0; k < photosUnder_.size() && k < 30; ++k) {
+            const CPhoto& ph = settings_.print_layout[photosUnder_[k]];
+            const QString text = ph.name.isEmpty() ? QStringLiteral("%1: photo %2").arg(k + 1).arg(ph.number + 1)
+                                                   : QStringLiteral("%1: ").arg(k + 1) + ph.name;
+            sub.submenu.append(LayoutMenuItem{Selected1 + k, text, photos_.contains(photosUnder_[k]), {}});
         }
-        add(DeletePhoto, QStringLiteral("Delete photo"));
-    } else if (photos_.count() >= 2) {
-        add(MakeSameSize, QStringLiteral("Make same size and angle"));
-        menu.append(sep);
-        add(LeftAlign, QStringLiteral("Left align"));
-        add(RightAlign, QStringLiteral("Right align"));
-        add(TopAlign, QStringLiteral("Top align"));
-        add(BottomAlign, QStringLiteral("Bottom align"));
-        menu.append(sep);
-        add(HorizontalCenterAlign, QStringLiteral("Horizontal center align"));
-        add(VerticalCenterAlign, QStringLiteral("Vertical center align"));
-    } else if (!captions_.isEmpty()) {
-        add(EditCaption, QStringLiteral("Edit caption..."));
-        add(DeleteCaption, QStringLiteral("Delete caption"));
-    } else if (!qrcodes_.isEmpty()) {
-        add(EditQRCode, QStringLiteral("Edit QR code..."));
-        menu.append(sep);
-        add(CenterHorizontally, QStringLiteral("Center horizontally"));
-        add(CenterVertically, QStringLiteral("Center vertically"));
-        menu.append(sep);
-        add(DeleteQRCode, QStringLiteral("Delete QR code"));
-    } else {
-        add(AddCaption, QStringLiteral("Add caption"));
-        add(AddQRCode, QStringLiteral("Add QR code"));
-        menu.append(sep);
-        const int photos = std::clamp(settings_.numberOfPhotos, 0, 10);
-        for (int n = 0; n < photos; ++n)
-            add(n < 9 ? AddPhoto1 + n : AddPhoto10, QStringLiteral("Add photo %1").arg(n + 1));
-        logoFiles_.clear();
-        if (!screenFolder_.isEmpty()) {
-            QDir dir(screenFolder_);
-            CSortStringArray names;
-            names << dir.entryList({QStringLiteral("logo*.png")}, QDir::Files);
-            names << dir.entryList({QStringLiteral("logo*.jpg")}, QDir::Files);
-            names.Sort();
-            logoFiles_ = names;
-        }
-        for (int k = 0; k < logoFiles_.size() && k < 5; ++k)
-            add(kAddLogoCommands[k], QStringLiteral("Add ") + logoFiles_[k]);
+        menu.append(sub);
+        addSeparator(menu);
     }
+    addItem(menu, DeletePhoto, QStringLiteral("Delete photo"));
+    return menu;
+}
+
+// Several photo slots: one size and the alignments.
+QList<LayoutMenuItem> PrintLayoutEditor::PhotosMenu() const {
+    using namespace layoutcmd;
+    QList<LayoutMenuItem> menu;
+    addItem(menu, MakeSameSize, QStringLiteral("Make same size and angle"));
+    addSeparator(menu);
+    addItem(menu, LeftAlign, QStringLiteral("Left align"));
+    addItem(menu, RightAlign, QStringLiteral("Right align"));
+    addItem(menu, TopAlign, QStringLiteral("Top align"));
+    addItem(menu, BottomAlign, QStringLiteral("Bottom align"));
+    addSeparator(menu);
+    addItem(menu, HorizontalCenterAlign, QStringLiteral("Horizontal center align"));
+    addItem(menu, VerticalCenterAlign, QStringLiteral("Vertical center align"));
+    return menu;
+}
+
+QList<LayoutMenuItem> PrintLayoutEditor::CaptionMenu() const {
+    QList<LayoutMenuItem> menu;
+    addItem(menu, layoutcmd::EditCaption, QStringLiteral("Edit caption..."));
+    addItem(menu, layoutcmd::DeleteCaption, QStringLiteral("Delete caption"));
+    return menu;
+}
+
+QList<LayoutMenuItem> PrintLayoutEditor::QRCodeMenu() const {
+    QList<LayoutMenuItem> menu;
+    addItem(menu, layoutcmd::EditQRCode, QStringLiteral("Edit QR code..."));
+    addCentring(menu);
+    addItem(menu, layoutcmd::DeleteQRCode, QStringLiteral("Delete QR code"));
+    return menu;
+}
+
+// An empty place: add a caption, a QR code, a slot for each photo of the session (at most ten)
+// or one of the first five logos of the screens folder (found anew each time).
+QList<LayoutMenuItem> PrintLayoutEditor::EmptyPlaceMenu() {
+    using namespace layoutcmd;
+    QList<LayoutMenuItem> menu;
+    addItem(menu, AddCaption, QStringLiteral("Add caption"));
+    addItem(menu, AddQRCode, QStringLiteral("Add QR code"));
+    addSeparator(menu);
+    const int photos = std::clamp(settings_.numberOfPhotos, 0, 10);
+    for (int n = 0; n < photos; ++n)
+        addItem(menu, n < 9 ? AddPhoto1 + n : AddPhoto10, QStringLiteral("Add photo %1").arg(n + 1));
+    logoFiles_.clear();
+    if (!screenFolder_.isEmpty()) {
+        QDir dir(screenFolder_);
+        CSortStringArray names;
+        names << dir.entryList({QStringLiteral("logo*.png")}, QDir::Files);
+        names << dir.entryList({QStringLiteral("logo*.jpg")}, QDir::Files);
+        names.Sort();
+        logoFiles_ = names;
+    }
+    for (int k = 0; k < logoFiles_.size() && k < 5; ++k)
+        addItem(menu, kAddLogoCommands[k], QStringLiteral("Add ") + logoFiles_[k]);
     return menu;
 }
 

@@ -172,31 +172,28 @@ void drawFitted(QPainter& g, const QImage& canvas, const QImage* image) {
 
 }  // namespace
 
-void PaintPrintLayout(QImage& canvas, const PrintLayoutScene& scene, PrintLayoutMeasures* measures) {
-    const CPhotoboothSettings& s = *scene.settings;
-    const QColor page = ToQColor(s.printBackgroundColor);
-    canvas.fill(QColor(page.red(), page.green(), page.blue()));
-    QPainter g(&canvas);
-    // Outlines are drawn on the pixel grid, as the page is printed; only text is smoothed.
-    g.setRenderHint(QPainter::TextAntialiasing);
-    g.setRenderHint(QPainter::SmoothPixmapTransform);
-    drawFitted(g, canvas, scene.background);
+// ---- the layers of the page, bottom first ---------------------------------------------------
 
-    const Tools t;
+namespace {
+
+// The image a photo slot shows: its fixed image when the scene has it.
+const QImage* slotImage(const PrintLayoutScene& scene, const CPhoto& p) {
+    if (p.name.isEmpty() || !scene.images) return nullptr;
+    auto it = scene.images->constFind(p.name);
+    return it != scene.images->constEnd() && !it->isNull() ? &*it : nullptr;
+}
+
+// Each photo slot with a size: its image (cropped) or its colour, dimmed beside a selection;
+// the slots not selected also get their outline, label and, when asked, their effects' note.
+void paintPhotoSlots(QPainter& g, const Tools& t, const PrintLayoutScene& scene) {
+    const CPhotoboothSettings& s = *scene.settings;
     const CSelectedItems& selPhotos = *scene.photos;
     const bool anyPhotoSelected = !selPhotos.isEmpty();
-    const double r = scene.handleRadius;
-
-    // Photo slots, bottom first.
     for (int i = 0; i < s.print_layout.size(); ++i) {
         const CPhoto& p = s.print_layout[i];
         if (p.w <= 0 || p.h <= 0) continue;
         objectFrame(g, p);
-        const QImage* image = nullptr;
-        if (!p.name.isEmpty() && scene.images) {
-            auto it = scene.images->constFind(p.name);
-            if (it != scene.images->constEnd() && !it->isNull()) image = &*it;
-        }
+        const QImage* image = slotImage(scene, p);
         const QRect shown = shownRect(p);
         const bool selected = selPhotos.contains(i);
         if (!image) {
@@ -217,11 +214,11 @@ void PaintPrintLayout(QImage& canvas, const PrintLayoutScene& scene, PrintLayout
                   anyPhotoSelected ? kFaintBlack : QColor(Qt::black));
         if (!anyPhotoSelected && scene.showEffects) drawNote(g, t, p);
     }
+}
 
-    g.resetTransform();
-    drawFitted(g, canvas, scene.overlay);
-
-    // QR codes.
+// Each QR code with a size as a grey square; those not selected outlined, crossed and labelled.
+void paintQRCodes(QPainter& g, const Tools& t, const PrintLayoutScene& scene) {
+    const CPhotoboothSettings& s = *scene.settings;
     for (int i = 0; i < s.print_QR_codes.size(); ++i) {
         const CQRCode& q = s.print_QR_codes[i];
         if (q.w <= 0 || q.h <= 0) continue;
@@ -235,8 +232,11 @@ void PaintPrintLayout(QImage& canvas, const PrintLayoutScene& scene, PrintLayout
         drawDiagonals(g, full);
         drawLabel(g, t, QStringLiteral("QR"), q.w, q.h, false, Qt::black);
     }
+}
 
-    // Captions.
+// Each caption at its place and angle, the selected ones outlined; measured on the way.
+void paintCaptions(QPainter& g, const Tools& t, const PrintLayoutScene& scene, PrintLayoutMeasures* measures) {
+    const CPhotoboothSettings& s = *scene.settings;
     for (int i = 0; i < s.print_captions.size(); ++i) {
         const CCaption& c = s.print_captions[i];
         g.resetTransform();
@@ -253,8 +253,12 @@ void PaintPrintLayout(QImage& canvas, const PrintLayoutScene& scene, PrintLayout
         g.setFont(font);
         drawText(g, QPointF(-d, 0), c.text, CaptionColor(c));
     }
+}
 
-    // Selected photo slots on top, with their handles.
+// The selected photo slots on top: crossed, outlined, labelled, with handles when alone.
+void paintSelectedPhotoSlots(QPainter& g, const Tools& t, const PrintLayoutScene& scene) {
+    const CPhotoboothSettings& s = *scene.settings;
+    const CSelectedItems& selPhotos = *scene.photos;
     for (int i : selPhotos) {
         if (i < 0 || i >= s.print_layout.size()) continue;
         const CPhoto& p = s.print_layout[i];
@@ -269,12 +273,15 @@ void PaintPrintLayout(QImage& canvas, const PrintLayoutScene& scene, PrintLayout
             drawDiagonals(g, fullRect(p));
         }
         outlineSelected(g, t, fullRect(p));
-        if (selPhotos.count() == 1) drawHandles(g, t, p, r);
+        if (selPhotos.count() == 1) drawHandles(g, t, p, scene.handleRadius);
         drawLabel(g, t, PhotoSlotLabel(p), p.w, p.h, !p.name.isEmpty(), Qt::black);
         if (scene.showEffects) drawNote(g, t, p);
     }
+}
 
-    // Selected QR codes.
+// The selected QR codes on top, with handles when alone.
+void paintSelectedQRCodes(QPainter& g, const Tools& t, const PrintLayoutScene& scene) {
+    const CPhotoboothSettings& s = *scene.settings;
     for (int i : *scene.qrcodes) {
         if (i < 0 || i >= s.print_QR_codes.size()) continue;
         const CQRCode& q = s.print_QR_codes[i];
@@ -283,21 +290,43 @@ void PaintPrintLayout(QImage& canvas, const PrintLayoutScene& scene, PrintLayout
         g.setPen(t.black1);
         drawDiagonals(g, fullRect(q));
         outlineSelected(g, t, fullRect(q));
-        if (scene.qrcodes->count() == 1) drawHandles(g, t, q, r);
+        if (scene.qrcodes->count() == 1) drawHandles(g, t, q, scene.handleRadius);
         drawLabel(g, t, QStringLiteral("QR"), q.w, q.h, false, Qt::black);
     }
+}
 
-    // The part of the print that sharing cuts away.
-    if (scene.showSharingCrop && s.printCropWhenSharing) {
-        g.resetTransform();
-        const CGRect& c = s.printCropWhenSharingRect;
-        const QRect crop(TruncateToInt(c.x), TruncateToInt(c.y), TruncateToInt(c.w), TruncateToInt(c.h));
-        g.setClipRegion(QRegion(canvas.rect()).subtracted(QRegion(crop)));
-        g.fillRect(canvas.rect(), QColor(0x50, 0, 0, 0x80));
-        g.setPen(t.white2Dashed);
-        g.setBrush(Qt::NoBrush);
-        g.drawRect(crop);
-    }
+// The part of the print that sharing cuts away, shaded, and the kept rectangle dashed.
+void paintSharingCrop(QPainter& g, const Tools& t, const QImage& canvas, const CGRect& c) {
+    g.resetTransform();
+    const QRect crop(TruncateToInt(c.x), TruncateToInt(c.y), TruncateToInt(c.w), TruncateToInt(c.h));
+    g.setClipRegion(QRegion(canvas.rect()).subtracted(QRegion(crop)));
+    g.fillRect(canvas.rect(), QColor(0x50, 0, 0, 0x80));
+    g.setPen(t.white2Dashed);
+    g.setBrush(Qt::NoBrush);
+    g.drawRect(crop);
+}
+
+}  // namespace
+
+void PaintPrintLayout(QImage& canvas, const PrintLayoutScene& scene, PrintLayoutMeasures* measures) {
+    const CPhotoboothSettings& s = *scene.settings;
+    const QColor page = ToQColor(s.printBackgroundColor);
+    canvas.fill(QColor(page.red(), page.green(), page.blue()));
+    QPainter g(&canvas);
+    // Outlines are drawn on the pixel grid, as the page is printed; only text is smoothed.
+    g.setRenderHint(QPainter::TextAntialiasing);
+    g.setRenderHint(QPainter::SmoothPixmapTransform);
+    drawFitted(g, canvas, scene.background);
+
+    const Tools t;
+    paintPhotoSlots(g, t, scene);
+    g.resetTransform();
+    drawFitted(g, canvas, scene.overlay);
+    paintQRCodes(g, t, scene);
+    paintCaptions(g, t, scene, measures);
+    paintSelectedPhotoSlots(g, t, scene);
+    paintSelectedQRCodes(g, t, scene);
+    if (scene.showSharingCrop && s.printCropWhenSharing) paintSharingCrop(g, t, canvas, s.printCropWhenSharingRect);
 }
 
 }  // namespace tamsel::editor

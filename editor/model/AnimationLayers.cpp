@@ -1,7 +1,6 @@
 #include "editor/model/AnimationLayers.h"
 
-#include "editor/model/PrintLayoutObjects.h"
-#include "editor/model/XmlHelpers.h"
+#include "editor/model/XmlAttrTable.h"
 
 #include <QStringList>
 
@@ -9,16 +8,55 @@ namespace tamsel::editor {
 
 namespace {
 
-bool attrIntIsOne(const pugi::xml_node& e, const char* name) {
-    int v = 0;
-    ReadXmlAttrInt(e, name, v);
-    return v == 1;
+// The animation's attributes: switches read as the number 1, positions as whole numbers.
+const XmlAttrTable<CAnimationInstruction>& animationAttrs() {
+    using A = CAnimationInstruction;
+    constexpr XmlAttrRule<A> kSwitch{.flag = XmlFlagRead::NumberOne};
+    constexpr XmlAttrRule<A> kWhole{.wholeNumber = true};
+    static const XmlAttrTable<A> table({
+        {"startTime", &A::startTime},
+        {"endTime", &A::endTime},
+        {"opacity", &A::opacity, kSwitch},
+        {"startOpacity", &A::startOpacity},
+        {"endOpacity", &A::endOpacity},
+        {"position", &A::position, kSwitch},
+        {"startX", &A::startX, kWhole},
+        {"startY", &A::startY, kWhole},
+        {"endX", &A::endX, kWhole},
+        {"endY", &A::endY, kWhole},
+        {"rotation", &A::rotation, kSwitch},
+        {"startAngle", &A::startAngle},
+        {"endAngle", &A::endAngle},
+        {"zoom", &A::zoom, kSwitch},
+        {"startZoomX", &A::startZoomX},
+        {"startZoomY", &A::startZoomY},
+        {"endZoomX", &A::endZoomX},
+        {"endZoomY", &A::endZoomY},
+        {"easing", &A::easing, {.emptyReadsAs = "easeInEaseOut"}},
+    });
+    return table;
 }
 
-void readIntAsDouble(const pugi::xml_node& e, const char* name, double& value) {
-    int v = 0;
-    ReadXmlAttrInt(e, name, v);
-    value = v;
+// The layer's attributes: a session photo's number and whether the processed photo is used, a
+// fixed image's number (0) and file, or a text layer's text, font and colour.
+const XmlAttrTable<CAnimationLayer>& layerAttrs() {
+    using L = CAnimationLayer;
+    constexpr XmlAttrRule<L> kPhotoLayer{.writeIf = [](const L& l) { return l.IsPhotoLayer(); }};
+    constexpr XmlAttrRule<L> kTextLayer{.writeIf = [](const L& l) { return !l.IsPhotoLayer(); }};
+    static const XmlAttrTable<L> table(JoinXmlAttrs<L>({
+        {
+            {"blendMode", &L::blendMode},
+            {"photo", &L::photo, kPhotoLayer},
+            {"useProcessedPhoto", &L::useProcessedPhoto, {.writeIf = [](const L& l) { return l.photo > 0; }}},
+            {"filename", &L::filename, {.writeIf = [](const L& l) { return l.photo <= 0 && l.IsPhotoLayer(); }}},
+            {"text", &L::text, kTextLayer},
+            {"fontName", &L::fontName, kTextLayer},
+            {"alignment", &L::alignment, kTextLayer},
+            {"pointSize", &L::pointSize, kTextLayer},
+        },
+        XmlColorAttrs<L>(kTextLayer),
+    }));
+    return table;
 }
 
 // True when a sorts before b: start time, then end time, then description.
@@ -34,26 +72,7 @@ bool sortsBefore(const CAnimationInstruction& a, const CAnimationInstruction& b)
 }  // namespace
 
 void CAnimationInstruction::WriteXml(pugi::xml_node parent) const {
-    pugi::xml_node e = parent.append_child(GetTagName());
-    AppendAttrG(e, "startTime", startTime);
-    AppendAttrG(e, "endTime", endTime);
-    AppendAttrFlag(e, "opacity", opacity);
-    AppendAttrG(e, "startOpacity", startOpacity);
-    AppendAttrG(e, "endOpacity", endOpacity);
-    AppendAttrFlag(e, "position", position);
-    AppendAttrD(e, "startX", TruncateToInt(startX));
-    AppendAttrD(e, "startY", TruncateToInt(startY));
-    AppendAttrD(e, "endX", TruncateToInt(endX));
-    AppendAttrD(e, "endY", TruncateToInt(endY));
-    AppendAttrFlag(e, "rotation", rotation);
-    AppendAttrG(e, "startAngle", startAngle);
-    AppendAttrG(e, "endAngle", endAngle);
-    AppendAttrFlag(e, "zoom", zoom);
-    AppendAttrG(e, "startZoomX", startZoomX);
-    AppendAttrG(e, "startZoomY", startZoomY);
-    AppendAttrG(e, "endZoomX", endZoomX);
-    AppendAttrG(e, "endZoomY", endZoomY);
-    AppendAttr(e, "easing", easing);
+    animationAttrs().write(parent.append_child(GetTagName()), *this);
 }
 
 QString CAnimationInstruction::GetDescription() const {
@@ -89,26 +108,7 @@ CAnimationInstruction ReadXmlAnimation(const pugi::xml_node& e) {
     CAnimationInstruction a;
     a.startTime = 0;
     a.endTime = 0;
-    ReadXmlAttrDouble(e, "startTime", a.startTime);
-    ReadXmlAttrDouble(e, "endTime", a.endTime);
-    a.opacity = attrIntIsOne(e, "opacity");
-    ReadXmlAttrDouble(e, "startOpacity", a.startOpacity);
-    ReadXmlAttrDouble(e, "endOpacity", a.endOpacity);
-    a.position = attrIntIsOne(e, "position");
-    readIntAsDouble(e, "startX", a.startX);
-    readIntAsDouble(e, "startY", a.startY);
-    readIntAsDouble(e, "endX", a.endX);
-    readIntAsDouble(e, "endY", a.endY);
-    a.rotation = attrIntIsOne(e, "rotation");
-    ReadXmlAttrDouble(e, "startAngle", a.startAngle);
-    ReadXmlAttrDouble(e, "endAngle", a.endAngle);
-    a.zoom = attrIntIsOne(e, "zoom");
-    ReadXmlAttrDouble(e, "startZoomX", a.startZoomX);
-    ReadXmlAttrDouble(e, "startZoomY", a.startZoomY);
-    ReadXmlAttrDouble(e, "endZoomX", a.endZoomX);
-    ReadXmlAttrDouble(e, "endZoomY", a.endZoomY);
-    a.easing = AttrTextOr(e, "easing");
-    if (a.easing.isEmpty()) a.easing = QStringLiteral("easeInEaseOut");
+    animationAttrs().read(e, a);
     return a;
 }
 
@@ -122,21 +122,9 @@ bool CAnimationLayer::IsEqual(const CAnimationLayer& o) const {
 }
 
 void CAnimationLayer::WriteXml(pugi::xml_node parent) {
+    if (!IsPhotoLayer()) ClampColor(red, green, blue, alpha);
     pugi::xml_node e = parent.append_child(GetTagName());
-    AppendAttr(e, "blendMode", blendMode);
-    if (IsPhotoLayer()) {
-        AppendAttrD(e, "photo", photo);
-        if (photo > 0)
-            AppendAttrFlag(e, "useProcessedPhoto", useProcessedPhoto);
-        else
-            AppendAttr(e, "filename", filename);
-    } else {
-        AppendAttr(e, "text", text);
-        AppendAttr(e, "fontName", fontName);
-        AppendAttr(e, "alignment", alignment);
-        AppendAttrD(e, "pointSize", pointSize);
-        AppendAttrColor(e, red, green, blue, alpha);
-    }
+    layerAttrs().write(e, *this);
     pugi::xml_node list = e.append_child("animations");
     for (const CAnimationInstruction& a : animations) a.WriteXml(list);
 }
@@ -165,15 +153,7 @@ CAnimationLayer ReadXmlAnimationLayer(const pugi::xml_node& e) {
     l.blendMode.clear();
     l.red = l.green = l.blue = 0;
     l.alpha = 1.0;
-    ReadXmlAttrInt(e, "photo", l.photo);
-    l.filename = AttrTextOr(e, "filename");
-    l.useProcessedPhoto = qstrcmp(e.attribute("useProcessedPhoto").value(), "1") == 0;
-    l.text = AttrTextOr(e, "text");
-    l.fontName = AttrTextOr(e, "fontName");
-    l.alignment = AttrTextOr(e, "alignment");
-    ReadXmlAttrInt(e, "pointSize", l.pointSize);
-    ReadXmlAttrColor(e, l.red, l.green, l.blue, l.alpha);
-    l.blendMode = AttrTextOr(e, "blendMode");
+    layerAttrs().read(e, l);
     l.animations.clear();
     if (pugi::xml_node list = e.child("animations")) {
         for (pugi::xml_node c = list.first_child(); c; c = c.next_sibling()) {

@@ -1,10 +1,37 @@
 #include "editor/model/Captions.h"
 
-#include "editor/model/XmlHelpers.h"
+#include "editor/model/XmlAttrTable.h"
 
 namespace tamsel::editor {
 
 namespace {
+
+// The caption's attributes; its text is the element's text.
+const XmlAttrTable<CCaption>& captionAttrs() {
+    static const XmlAttrTable<CCaption> table(JoinXmlAttrs<CCaption>({
+        {
+            {"x", &CCaption::x},
+            {"y", &CCaption::y},
+            {"size", &CCaption::size},
+            {"pointSize", &CCaption::pointSize},
+            {"fontName", &CCaption::fontName},
+            {"angle", &CCaption::angle},
+            {"alignment", &CCaption::alignment, {.emptyReadsAs = "left"}},
+        },
+        XmlColorAttrs<CCaption>(),
+    }));
+    return table;
+}
+
+// A GIF caption's sections, after the caption's attributes.
+const XmlAttrTable<CGifCaption>& gifSectionAttrs() {
+    static const XmlAttrTable<CGifCaption> table({
+        {"intro", &CGifCaption::intro},
+        {"body", &CGifCaption::body},
+        {"outro", &CGifCaption::outro},
+    });
+    return table;
+}
 
 void readCaptionInto(const pugi::xml_node& e, CCaption& c) {
     // Starts from an empty caption: numbers 0, strings empty.
@@ -13,18 +40,8 @@ void readCaptionInto(const pugi::xml_node& e, CCaption& c) {
     c.angle = 0;
     c.red = c.green = c.blue = 0;
     c.alpha = 1.0;
-    ReadXmlAttrInt(e, "x", c.x);
-    ReadXmlAttrInt(e, "y", c.y);
-    ReadXmlAttrInt(e, "size", c.size);
-    ReadXmlAttrInt(e, "pointSize", c.pointSize);
-    ReadXmlAttrDouble(e, "angle", c.angle);
-    c.alignment = AttrTextOr(e, "alignment");
-    if (c.alignment.isEmpty()) c.alignment = QStringLiteral("left");
-    c.fontName = AttrTextOr(e, "fontName");
-    ReadXmlAttrColor(e, c.red, c.green, c.blue, c.alpha);
+    captionAttrs().read(e, c);
 }
-
-bool attrIsOne(const pugi::xml_node& e, const char* name) { return qstrcmp(e.attribute(name).value(), "1") == 0; }
 
 }  // namespace
 
@@ -39,23 +56,13 @@ bool CCaption::IsEqual(const CCaption& o) const {
 }
 
 void CCaption::WriteXml(pugi::xml_node parent) {
-    pugi::xml_node e = AppendChild(parent, "caption", text);
-    AppendAttrD(e, "x", x);
-    AppendAttrD(e, "y", y);
-    AppendAttrD(e, "size", size);
-    AppendAttrD(e, "pointSize", pointSize);
-    AppendAttr(e, "fontName", fontName);
-    AppendAttrG(e, "angle", angle);
-    AppendAttr(e, "alignment", alignment);
-    AppendAttrColor(e, red, green, blue, alpha);
+    ClampColor(red, green, blue, alpha);
+    captionAttrs().write(AppendChild(parent, "caption", text), *this);
 }
 
 void CGifCaption::WriteXml(pugi::xml_node parent) {
     CCaption::WriteXml(parent);
-    pugi::xml_node e = parent.last_child();
-    AppendAttrFlag(e, "intro", intro);
-    AppendAttrFlag(e, "body", body);
-    AppendAttrFlag(e, "outro", outro);
+    gifSectionAttrs().write(parent.last_child(), *this);
 }
 
 CCaption ReadXmlCaption(const pugi::xml_node& e) {
@@ -67,9 +74,7 @@ CCaption ReadXmlCaption(const pugi::xml_node& e) {
 CGifCaption ReadXmlGifCaption(const pugi::xml_node& e) {
     CGifCaption c;
     readCaptionInto(e, c);
-    c.intro = attrIsOne(e, "intro");
-    c.body = attrIsOne(e, "body");
-    c.outro = attrIsOne(e, "outro");
+    gifSectionAttrs().read(e, c);
     if (!c.intro && !c.outro) c.body = true;
     return c;
 }

@@ -1,6 +1,6 @@
 #include "editor/model/PrintLayoutObjects.h"
 
-#include "editor/model/XmlHelpers.h"
+#include "editor/model/XmlAttrTable.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,18 +10,64 @@ namespace tamsel::editor {
 
 namespace {
 
-// "1" or "true" in any case.
-bool readFlag(const pugi::xml_node& e, const char* name) {
-    QString v;
-    if (!AttrText(e, name, &v)) return false;
-    return v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-}
-
 bool hasImageExtension(const QString& text) {
     if (text.size() < 4) return false;
     const QString tail = text.right(4);
     return tail.compare(QLatin1String(".png"), Qt::CaseInsensitive) == 0 ||
            tail.compare(QLatin1String(".jpg"), Qt::CaseInsensitive) == 0;
+}
+
+// The placement's attributes, for the base and each object that carries them.
+template <class S>
+std::vector<XmlAttr<S>> placementAttrs() {
+    using O = CPrintLayoutObject;
+    return {{"x", static_cast<double S::*>(&O::x)},
+            {"y", static_cast<double S::*>(&O::y)},
+            {"w", static_cast<double S::*>(&O::w)},
+            {"h", static_cast<double S::*>(&O::h)},
+            {"angle", static_cast<double S::*>(&O::angle)}};
+}
+
+const XmlAttrTable<CPrintLayoutObject>& placementTable() {
+    static const XmlAttrTable<CPrintLayoutObject> table(placementAttrs<CPrintLayoutObject>());
+    return table;
+}
+
+// A photo slot's attributes; its number or image name is the element's text. The suffix belongs
+// to a named image only. Flags read as "1" or "true".
+const XmlAttrTable<CPhoto>& photoAttrs() {
+    constexpr XmlAttrRule<CPhoto> kFlag{.flag = XmlFlagRead::OneOrTrue};
+    static const XmlAttrTable<CPhoto> table(JoinXmlAttrs<CPhoto>({
+        {{"suffix",
+          &CPhoto::suffix,
+          {.writeIf = [](const CPhoto& p) { return !p.name.isEmpty(); }, .omitWhenEmpty = true}}},
+        placementAttrs<CPhoto>(),
+        {
+            {"saturation", &CPhoto::saturation},
+            {"contrast", &CPhoto::contrast},
+            {"vibrance", &CPhoto::vibrance},
+            {"alpha", &CPhoto::alpha},
+            {"blendMode", &CPhoto::blendMode, {.emptyReadsAs = "normal"}},
+            {"colorize", &CPhoto::colorize, kFlag},
+            {"red", &CPhoto::red},
+            {"green", &CPhoto::green},
+            {"blue", &CPhoto::blue},
+            {"blur", &CPhoto::blur, kFlag},
+            {"blurRadius", &CPhoto::blurRadius},
+            {"motionBlur", &CPhoto::motionBlur, kFlag},
+            {"motionBlurRadius", &CPhoto::motionBlurRadius},
+            {"motionBlurAngle", &CPhoto::motionBlurAngle},
+            {"mirror", &CPhoto::mirror, kFlag},
+            {"filter", &CPhoto::filter},
+            {"original", &CPhoto::original, kFlag},
+            {"crop", &CPhoto::crop, kFlag},
+            {"cropX", &CPhoto::cropX},
+            {"cropY", &CPhoto::cropY},
+            {"cropW", &CPhoto::cropW},
+            {"cropH", &CPhoto::cropH},
+        },
+    }));
+    return table;
 }
 
 double squareSide(double w) {
@@ -38,88 +84,26 @@ int TruncateToInt(double value) {
     return static_cast<int>(value);
 }
 
-void CPrintLayoutObject::ReadXmlPlacement(const pugi::xml_node& e) {
-    ReadXmlAttrDouble(e, "x", x);
-    ReadXmlAttrDouble(e, "y", y);
-    ReadXmlAttrDouble(e, "w", w);
-    ReadXmlAttrDouble(e, "h", h);
-    ReadXmlAttrDouble(e, "angle", angle);
-}
+void CPrintLayoutObject::ReadXmlPlacement(const pugi::xml_node& e) { placementTable().read(e, *this); }
 
-void CPrintLayoutObject::AppendXmlPlacement(pugi::xml_node e) const {
-    AppendAttrG(e, "x", x);
-    AppendAttrG(e, "y", y);
-    AppendAttrG(e, "w", w);
-    AppendAttrG(e, "h", h);
-    AppendAttrG(e, "angle", angle);
-}
+void CPrintLayoutObject::AppendXmlPlacement(pugi::xml_node e) const { placementTable().write(e, *this); }
 
 void CPhoto::WriteXml(pugi::xml_node parent) {
-    pugi::xml_node e = AppendChild(parent, "photo", name.isEmpty() ? FormatD(number) : name);
-    if (!name.isEmpty() && !suffix.isEmpty()) AppendAttr(e, "suffix", suffix);
-    AppendXmlPlacement(e);
-    AppendAttrG(e, "saturation", saturation);
-    AppendAttrG(e, "contrast", contrast);
-    AppendAttrG(e, "vibrance", vibrance);
-    AppendAttrG(e, "alpha", alpha);
-    AppendAttr(e, "blendMode", blendMode);
-    AppendAttrFlag(e, "colorize", colorize);
-    AppendAttrG(e, "red", red);
-    AppendAttrG(e, "green", green);
-    AppendAttrG(e, "blue", blue);
-    AppendAttrFlag(e, "blur", blur);
-    AppendAttrG(e, "blurRadius", blurRadius);
-    AppendAttrFlag(e, "motionBlur", motionBlur);
-    AppendAttrG(e, "motionBlurRadius", motionBlurRadius);
-    AppendAttrG(e, "motionBlurAngle", motionBlurAngle);
-    AppendAttrFlag(e, "mirror", mirror);
-    AppendAttrD(e, "filter", filter);
-    AppendAttrFlag(e, "original", original);
-    AppendAttrFlag(e, "crop", crop);
-    AppendAttrG(e, "cropX", cropX);
-    AppendAttrG(e, "cropY", cropY);
-    AppendAttrG(e, "cropW", cropW);
-    AppendAttrG(e, "cropH", cropH);
+    photoAttrs().write(AppendChild(parent, "photo", name.isEmpty() ? FormatD(number) : name), *this);
 }
 
 CPhoto ReadXmlPhoto(const pugi::xml_node& e) {
     CPhoto p;
-    p.ReadXmlPlacement(e);
-    p.number = 0;
-    const QString text = ElementText(e);
-    if (!text.isEmpty()) {
-        if (hasImageExtension(text)) {
-            p.name = text;
-            p.suffix = AttrTextOr(e, "suffix");
-        } else {
-            p.number = ParseAtoi(text);
-        }
-    }
-    ReadXmlAttrDouble(e, "saturation", p.saturation);
-    ReadXmlAttrDouble(e, "contrast", p.contrast);
-    ReadXmlAttrDouble(e, "vibrance", p.vibrance);
-    ReadXmlAttrDouble(e, "alpha", p.alpha);
-    p.blendMode = AttrTextOr(e, "blendMode");
-    if (p.blendMode.isEmpty()) p.blendMode = QStringLiteral("normal");
-    p.colorize = readFlag(e, "colorize");
     p.red = p.green = p.blue = 0;
-    p.colorAlpha = 1.0;
-    ReadXmlAttrDouble(e, "red", p.red);
-    ReadXmlAttrDouble(e, "green", p.green);
-    ReadXmlAttrDouble(e, "blue", p.blue);
-    p.blur = readFlag(e, "blur");
-    ReadXmlAttrDouble(e, "blurRadius", p.blurRadius);
-    p.motionBlur = readFlag(e, "motionBlur");
-    ReadXmlAttrDouble(e, "motionBlurRadius", p.motionBlurRadius);
-    ReadXmlAttrDouble(e, "motionBlurAngle", p.motionBlurAngle);
-    p.mirror = readFlag(e, "mirror");
-    ReadXmlAttrInt(e, "filter", p.filter);
-    p.original = readFlag(e, "original");
-    p.crop = readFlag(e, "crop");
-    ReadXmlAttrDouble(e, "cropX", p.cropX);
-    ReadXmlAttrDouble(e, "cropY", p.cropY);
-    ReadXmlAttrDouble(e, "cropW", p.cropW);
-    ReadXmlAttrDouble(e, "cropH", p.cropH);
+    photoAttrs().read(e, p);
+    p.number = 0;
+    p.name.clear();
+    const QString text = ElementText(e);
+    if (hasImageExtension(text))
+        p.name = text;
+    else if (!text.isEmpty())
+        p.number = ParseAtoi(text);
+    if (p.name.isEmpty()) p.suffix.clear();
     return p;
 }
 

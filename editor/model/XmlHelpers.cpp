@@ -200,6 +200,23 @@ void ReadXmlAttrInt(const pugi::xml_node& element, const char* name, int& value)
     value = parseIntFrom(p);
 }
 
+bool ReadXmlAttrFlag(const pugi::xml_node& element, const char* name, XmlFlagRead rule) {
+    switch (rule) {
+    case XmlFlagRead::One: return qstrcmp(element.attribute(name).value(), "1") == 0;
+    case XmlFlagRead::NumberOne: {
+        int v = 0;
+        ReadXmlAttrInt(element, name, v);
+        return v == 1;
+    }
+    case XmlFlagRead::OneOrTrue: {
+        QString v;
+        if (!AttrText(element, name, &v)) return false;
+        return v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    }
+    }
+    return false;
+}
+
 void ReadXmlChildInt(const pugi::xml_node& element, const char* tag, int& value) {
     pugi::xml_node c = element.child(tag);
     if (!c) return;
@@ -303,11 +320,15 @@ void WriteXmlColor(pugi::xml_node parent, const char* tag, double& red, double& 
     AppendAttrColor(parent.append_child(tag), red, green, blue, alpha);
 }
 
-void AppendAttrColor(pugi::xml_node element, double& red, double& green, double& blue, double& alpha) {
+void ClampColor(double& red, double& green, double& blue, double& alpha) {
     red = clamp01(red);
     green = clamp01(green);
     blue = clamp01(blue);
     alpha = clamp01(alpha);
+}
+
+void AppendAttrColor(pugi::xml_node element, double& red, double& green, double& blue, double& alpha) {
+    ClampColor(red, green, blue, alpha);
     AppendAttrG(element, "red", red);
     AppendAttrG(element, "green", green);
     AppendAttrG(element, "blue", blue);

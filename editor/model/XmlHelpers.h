@@ -93,6 +93,14 @@ void AppendAttrFlag(pugi::xml_node element, const char* name, bool value);  // "
 
 void ReadXmlAttrDouble(const pugi::xml_node& element, const char* name, double& value);
 void ReadXmlAttrInt(const pugi::xml_node& element, const char* name, int& value);
+// How a flag attribute reads as on.
+enum class XmlFlagRead {
+    One,        // exactly "1"
+    NumberOne,  // a whole number that reads as 1 (" 1", "01")
+    OneOrTrue,  // "1", or "true" in any case
+};
+// Whether the flag attribute is on (absent: off).
+bool ReadXmlAttrFlag(const pugi::xml_node& element, const char* name, XmlFlagRead rule);
 void ReadXmlChildInt(const pugi::xml_node& element, const char* tag, int& value);
 void ReadXmlChildDouble(const pugi::xml_node& element, const char* tag, double& value);
 void ReadXmlChildString(const pugi::xml_node& element, const char* tag, QString& value);
@@ -124,6 +132,8 @@ void WriteXmlColor(pugi::xml_node parent, const char* tag, CGColor& value);
 void WriteXmlColor(pugi::xml_node parent, const char* tag, double& red, double& green, double& blue, double& alpha);
 // Clamps the caller's four values into 0..1, then appends them as attributes of the element.
 void AppendAttrColor(pugi::xml_node element, double& red, double& green, double& blue, double& alpha);
+// Clamps the four values into 0..1 (NaN stays).
+void ClampColor(double& red, double& green, double& blue, double& alpha);
 // An element name the XML writer can hold: spaces and other characters not allowed in a
 // name become "_", and a name that cannot start an element gets a leading "_". Empty stays
 // empty.

@@ -372,12 +372,6 @@ SyncServer::SyncServer() : state_(std::make_shared<SyncServerState>()), listener
 
 SyncServer::~SyncServer() { shutdown(); }
 
-#define SYNC_LOCKED(expr)                            \
-    do {                                             \
-        std::lock_guard<std::mutex> g(state_->lock); \
-        expr;                                        \
-    } while (0)
-
 int SyncServer::port() const { return lockedCopy(state_->lock, state_->syncPort); }
 void SyncServer::setPort(int port) {
     bool rebind;
@@ -390,12 +384,18 @@ void SyncServer::setPort(int port) {
     if (rebind) bind(port);
 }
 bool SyncServer::runLocalSyncServer() const { return lockedCopy(state_->lock, state_->runLocalSyncServer); }
-void SyncServer::setRunLocalSyncServer(bool run) { SYNC_LOCKED(state_->runLocalSyncServer = run); }
-void SyncServer::setLanAddress(const QString& address) { SYNC_LOCKED(state_->lanAddress = address); }
+void SyncServer::setRunLocalSyncServer(bool run) { lockedAssign(state_->lock, state_->runLocalSyncServer, run); }
+void SyncServer::setLanAddress(const QString& address) { lockedAssign(state_->lock, state_->lanAddress, address); }
 QString SyncServer::lanAddress() const { return lockedCopy(state_->lock, state_->lanAddress); }
-void SyncServer::setProgramVersion(const QString& version) { SYNC_LOCKED(state_->programVersion = version); }
+void SyncServer::setProgramVersion(const QString& version) {
+    lockedAssign(state_->lock, state_->programVersion, version);
+}
 void SyncServer::setEventsRoot(const QString& root) {
-    SYNC_LOCKED(state_->eventsRoot = root; state_->heldRoot.reset());
+    {
+        std::lock_guard<std::mutex> g(state_->lock);
+        state_->eventsRoot = root;
+        state_->heldRoot.reset();
+    }
     SetManifestEventsRoot(root);  // manifests list only what is served from it
 }
 QString SyncServer::eventsRoot() const { return lockedCopy(state_->lock, state_->eventsRoot); }
@@ -404,8 +404,8 @@ QString SyncServer::errorText() const { return lockedCopy(state_->lock, state_->
 int SyncServer::filesServed() const { return lockedCopy(state_->lock, state_->filesServed); }
 int SyncServer::listeningPort() const { return lockedCopy(state_->lock, state_->boundPort); }
 int SyncServer::activeConnections() const { return listener_->tcp.liveConnections(); }
-void SyncServer::setRetryDelayMs(int ms) { SYNC_LOCKED(state_->retryDelayMs = ms); }
-void SyncServer::setMaxRequestBytes(int n) { SYNC_LOCKED(state_->maxRequestBytes = std::max(64, n)); }
+void SyncServer::setRetryDelayMs(int ms) { lockedAssign(state_->lock, state_->retryDelayMs, ms); }
+void SyncServer::setMaxRequestBytes(int n) { lockedAssign(state_->lock, state_->maxRequestBytes, std::max(64, n)); }
 void SyncServer::setMinBytesPerSecond(int n) {
     std::lock_guard<std::mutex> g(state_->lock);
     state_->minBytesPerSecond = std::max(0, n);
@@ -418,10 +418,12 @@ void SyncServer::setRateWindowSeconds(int seconds) {
 }
 int SyncServer::minBytesPerSecond() const { return lockedCopy(state_->lock, state_->minBytesPerSecond); }
 int SyncServer::rateWindowSeconds() const { return lockedCopy(state_->lock, state_->rateWindowSeconds); }
-void SyncServer::setConfinedOpen(bool confined) { SYNC_LOCKED(state_->confinedOpen = confined); }
-void SyncServer::setDebugOutput(tamsel::LogSink sink) { SYNC_LOCKED(state_->debugOutput = std::move(sink)); }
+void SyncServer::setConfinedOpen(bool confined) { lockedAssign(state_->lock, state_->confinedOpen, confined); }
+void SyncServer::setDebugOutput(tamsel::LogSink sink) {
+    lockedAssign(state_->lock, state_->debugOutput, std::move(sink));
+}
 void SyncServer::setEditorWindowCounter(std::function<int()> counter) {
-    SYNC_LOCKED(state_->windowCounter = std::move(counter));
+    lockedAssign(state_->lock, state_->windowCounter, std::move(counter));
 }
 
 bool SyncServer::bind(int port) {
@@ -463,16 +465,20 @@ void SyncServer::start() {
 }
 
 void SyncServer::stop() {
-    SYNC_LOCKED(state_->running = false);
+    lockedAssign(state_->lock, state_->running, false);
     // Connections in hand finish.
     listener_->tcp.stop(false);
-    SYNC_LOCKED(state_->boundPort = 0);
+    lockedAssign(state_->lock, state_->boundPort, 0);
 }
 
 bool SyncServer::shutdown(int timeoutMs) {
-    SYNC_LOCKED(state_->keepRunning = false; state_->running = false);
+    {
+        std::lock_guard<std::mutex> g(state_->lock);
+        state_->keepRunning = false;
+        state_->running = false;
+    }
     listener_->tcp.stop(false);
-    SYNC_LOCKED(state_->boundPort = 0);
+    lockedAssign(state_->lock, state_->boundPort, 0);
     const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (listener_->tcp.liveConnections() > 0 && Clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

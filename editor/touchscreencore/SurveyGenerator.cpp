@@ -193,69 +193,68 @@ void DrawKeyButton(QPainter* g, const QRect& rect, int radius, const QBrush& fac
     g->drawText(QRectF(topLeft, size), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, label);
 }
 
-SurveyResult BuildSurvey(const SurveyInputs& in) {
-    SurveyResult out;
-    const int W = in.width, H = in.height;
-    const Geometry geo = geometryFor(W, H);
-    out.baseName = QStringLiteral("survey%1_keyboard").arg(in.number);
-    const bool upperToo = in.textKind == QLatin1String("normal");
-    out.imageSuffixes = {QStringLiteral("_lowercase.png"), QStringLiteral("_lowercase_pressed.png")};
-    if (upperToo) out.imageSuffixes << QStringLiteral("_uppercase.png") << QStringLiteral("_uppercase_pressed.png");
+namespace {
 
-    const int alpha = int(std::clamp(in.opacity, 0.0, 1.0) * 255);
-    const QColor background(in.background.red(), in.background.green(), in.background.blue(), alpha);
-    const QColor captionColour = SurveyCaptionColour(in.background, in.opacity);
-    const QPen outline(Qt::black, 1);
-    const QBrush white(Qt::white), grey(QColor(90, 90, 90)), labelBrush(QColor(30, 30, 30));
-    const int rho = std::clamp(int(0.01 * W), 0, 255);
-    const QFont font = surveyFont(FitSurveyFontSize(in.textKind, W, H));
+// A survey under construction: its images (lower-case and pressed, upper-case too for a normal
+// keyboard) and the keyboard screen file, with the tools every step draws with.
+class SurveyBuild {
+public:
+    SurveyBuild(const SurveyInputs& in, SurveyResult& out)
+        : in_(in),
+          out_(out),
+          W(in.width),
+          H(in.height),
+          geo_(geometryFor(W, H)),
+          captionColour_(SurveyCaptionColour(in.background, in.opacity)),
+          rho_(std::clamp(int(0.01 * W), 0, 255)),
+          font_(surveyFont(FitSurveyFontSize(in.textKind, W, H))),
+          y0_(H / 20) {}
 
-    for (int i = 0; i < out.imageSuffixes.size(); ++i) {
-        QImage img(W, H, QImage::Format_ARGB32);
-        if (!img.isNull()) img.fill(background);
-        out.images << img;
+    // The blank images in the background colour and the file's root.
+    void start(pugi::xml_node root) {
+        out_.baseName = QStringLiteral("survey%1_keyboard").arg(in_.number);
+        out_.imageSuffixes = {QStringLiteral("_lowercase.png"), QStringLiteral("_lowercase_pressed.png")};
+        if (in_.textKind == QLatin1String("normal"))
+            out_.imageSuffixes << QStringLiteral("_uppercase.png") << QStringLiteral("_uppercase_pressed.png");
+        const int alpha = int(std::clamp(in_.opacity, 0.0, 1.0) * 255);
+        const QColor background(in_.background.red(), in_.background.green(), in_.background.blue(), alpha);
+        for (int i = 0; i < out_.imageSuffixes.size(); ++i) {
+            QImage img(W, H, QImage::Format_ARGB32);
+            if (!img.isNull()) img.fill(background);
+            out_.images << img;
+        }
+        AppendAttr(root, "version", programVersion);
+        settings_ = root.append_child("keyboard_settings");
+        AppendAttr(settings_, "type", out_.baseName);
+        AppendAttrD(settings_, "timeout", 30);
     }
-
-    pugi::xml_document doc;
-    pugi::xml_node root = doc.append_child("tamsel_didav");
-    AppendAttr(root, "version", programVersion);
-    pugi::xml_node settings = root.append_child("keyboard_settings");
-    AppendAttr(settings, "type", out.baseName);
-    AppendAttrD(settings, "timeout", 30);
 
     // Keys, one at a time on every image, in layout order.
-    const QList<CKey> keys = SurveyKeyboardLayout(in.textKind, W, H);
-    for (const CKey& key : keys) {
-        const QRect r(int(key.x * W), int(key.y * H), int(key.w * W), int(key.h * H));
-        for (int i = 0; i < out.images.size(); ++i) {
-            if (out.images[i].isNull()) continue;
-            QPainter p(&out.images[i]);
-            const bool pressed = i % 2 == 1;
-            DrawKeyButton(&p, r, rho, pressed ? grey : white, outline, font, labelBrush,
-                          i < 2 ? key.lowercaseLabel : key.uppercaseLabel);
+    QList<CKey> addKeys() {
+        const QList<CKey> keys = SurveyKeyboardLayout(in_.textKind, W, H);
+        for (const CKey& key : keys) {
+            const QRect r(int(key.x * W), int(key.y * H), int(key.w * W), int(key.h * H));
+            onEvery([&](QPainter& p, bool pressed, bool upper) {
+                DrawKeyButton(&p, r, rho_, pressed ? grey_ : white_, outline_, font_, labelBrush_,
+                              upper ? key.uppercaseLabel : key.lowercaseLabel);
+            });
+            pugi::xml_node e = settings_.append_child("key");
+            AppendAttr(e, "lowercase_action", key.lowercaseAction);
+            AppendAttr(e, "uppercase_action", key.uppercaseAction);
+            AppendAttrG(e, "x", (key.x - 0.00125) * 100);
+            AppendAttrG(e, "y", (key.y - geo_.g / 4) * 100);
+            AppendAttrG(e, "w", (key.w + 0.0025) * 100);
+            AppendAttrG(e, "h", (key.h + geo_.g / 2) * 100);
         }
-        pugi::xml_node e = settings.append_child("key");
-        AppendAttr(e, "lowercase_action", key.lowercaseAction);
-        AppendAttr(e, "uppercase_action", key.uppercaseAction);
-        AppendAttrG(e, "x", (key.x - 0.00125) * 100);
-        AppendAttrG(e, "y", (key.y - geo.g / 4) * 100);
-        AppendAttrG(e, "w", (key.w + 0.0025) * 100);
-        AppendAttrG(e, "h", (key.h + geo.g / 2) * 100);
+        return keys;
     }
 
-    auto onEvery = [&](auto&& draw) {
-        for (int i = 0; i < out.images.size(); ++i) {
-            if (out.images[i].isNull()) continue;
-            QPainter p(&out.images[i]);
-            draw(p, i % 2 == 1);
-        }
-    };
-
-    if (in.textKind != QLatin1String("none") && !keys.isEmpty()) {
-        const double kp = 100 * keys.first().h;
-        const double yp = 100 - 6.5 * kp - 600 * geo.g;
-        pugi::xml_node e = settings.append_child("text_input");
-        AppendAttr(e, "id", in.textId);
+    // The text field above the keys (as high as a key), its caption above it.
+    void addTextInput(double keyHeight) {
+        const double kp = 100 * keyHeight;
+        const double yp = 100 - 6.5 * kp - 600 * geo_.g;
+        pugi::xml_node e = settings_.append_child("text_input");
+        AppendAttr(e, "id", in_.textId);
         AppendAttr(e, "initialValue", QString());
         AppendAttrG(e, "font_height", 0.8 * kp);
         AppendAttrG(e, "x", 5);
@@ -265,43 +264,43 @@ SurveyResult BuildSurvey(const SurveyInputs& in) {
         AppendAttr(e, "alignment", QStringLiteral("center"));
         AppendAttr(e, "regex", QString());
         AppendAttr(e, "maxChars", QStringLiteral("0"));
-        AppendAttrFlag(e, "mandatory", in.textMandatory);
+        AppendAttrFlag(e, "mandatory", in_.textMandatory);
         pugi::xml_node c = e.append_child("color");
         AppendAttr(c, "r", QStringLiteral("0"));
         AppendAttr(c, "g", QStringLiteral("0"));
         AppendAttr(c, "b", QStringLiteral("0"));
         AppendAttr(c, "alpha", QStringLiteral("1"));
 
-        const QRect field(int(0.05 * W), int(H * yp / 100), int(0.9 * W), int(geo.k * H));
-        const QString caption = in.textCaption.trimmed();
-        onEvery([&](QPainter& p, bool) {
-            FillRoundedRect(&p, white, field, rho);
-            DrawRoundedRect(&p, outline, field, rho);
+        const QRect field(int(0.05 * W), int(H * yp / 100), int(0.9 * W), int(geo_.k * H));
+        const QString caption = in_.textCaption.trimmed();
+        onEvery([&](QPainter& p, bool, bool) {
+            FillRoundedRect(&p, white_, field, rho_);
+            DrawRoundedRect(&p, outline_, field, rho_);
             if (caption.isEmpty()) return;
-            const QSizeF s = measure(font, caption, p.device());
-            p.setFont(font);
-            p.setPen(captionColour);
+            const QSizeF s = measure(font_, caption, p.device());
+            p.setFont(font_);
+            p.setPen(captionColour_);
             p.drawText(QRectF(QPointF(field.x(), field.y() - 1.2 * s.height()), s),
                        Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, caption);
         });
     }
 
-    QImage measuring(1, 1, QImage::Format_ARGB32);
-    double y0 = H / 20;
-    if (in.addCheckbox) {
+    // The check box at the top left, ticked on the pressed images; the next line below it.
+    void addCheckbox() {
         const int c0 = W / 20;
-        const QSizeF cs = measure(font, in.checkboxCaption, &measuring);
+        const double y0 = y0_;
+        const QSizeF cs = measure(font_, in_.checkboxCaption, &measuring_);
         const double cw = cs.width(), ch = cs.height();
         const int s = int(ch);
         const int radius = int(0.25 * ch);
         const QRect square(c0, int(y0), s, s);
-        onEvery([&](QPainter& p, bool pressed) {
-            FillRoundedRect(&p, white, square, radius);
-            DrawRoundedRect(&p, outline, square, radius);
-            p.setFont(font);
-            p.setPen(captionColour);
+        onEvery([&](QPainter& p, bool pressed, bool) {
+            FillRoundedRect(&p, white_, square, radius);
+            DrawRoundedRect(&p, outline_, square, radius);
+            p.setFont(font_);
+            p.setPen(captionColour_);
             p.drawText(QRectF(QPointF(c0 + 1.2 * ch, y0), cs), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                       in.checkboxCaption);
+                       in_.checkboxCaption);
             if (!pressed) return;
             const int half = s / 2;
             const double cx = c0 + half, cy = y0 + half, v = 0.1 * s;
@@ -312,44 +311,47 @@ SurveyResult BuildSurvey(const SurveyInputs& in) {
                                       {double(int(cx + 5 * v)), double(int(cy - 5 * v))}};
             p.drawPolyline(points, 3);
         });
-        pugi::xml_node e = settings.append_child("chkbox");
-        AppendAttrFlag(e, "mandatory", in.checkboxMandatory);
+        pugi::xml_node e = settings_.append_child("chkbox");
+        AppendAttrFlag(e, "mandatory", in_.checkboxMandatory);
         AppendAttr(e, "set", QStringLiteral("0"));
-        AppendAttr(e, "id", in.checkboxId);
+        AppendAttr(e, "id", in_.checkboxId);
         AppendAttrG(e, "x", (100 * c0) / W);
         AppendAttrG(e, "y", int(100 * int(y0)) / H);
         AppendAttrG(e, "w", (1.5 * s + cw) * 100 / W);
         AppendAttrG(e, "h", (170 * s) / H);
-        y0 += 2 * s;
+        y0_ += 2 * s;
     }
 
-    if (in.addRadio) {
-        for (int i = 0; i < 3 && i < in.radioCaptions.size(); ++i) {
-            const QString& caption = in.radioCaptions[i];
+    // Up to three radio buttons in a row (those with a caption), the first set; the pressed
+    // images show each chosen.
+    void addRadios() {
+        const double y0 = y0_;
+        for (int i = 0; i < 3 && i < in_.radioCaptions.size(); ++i) {
+            const QString& caption = in_.radioCaptions[i];
             if (caption.isEmpty()) continue;
             const double xi = (0.05 + 0.3 * i) * W;
-            const QSizeF cs = measure(font, caption, &measuring);
+            const QSizeF cs = measure(font_, caption, &measuring_);
             const double cw = cs.width(), ch = cs.height();
             const int s = int(ch);
             const QRect circle(int(xi), int(y0), s, s);
             const QRect dot(int(xi + 0.1 * ch), int(y0 + 0.1 * ch), int(0.8 * ch), int(0.8 * ch));
-            onEvery([&](QPainter& p, bool pressed) {
+            onEvery([&](QPainter& p, bool pressed, bool) {
                 QPainterPath round;
                 round.addEllipse(QRectF(circle));
-                p.fillPath(round, white);
+                p.fillPath(round, white_);
                 if (pressed) {
                     QPainterPath inner;
                     inner.addEllipse(QRectF(dot));
                     p.fillPath(inner, QColor(0, 0, 200));
                 }
-                p.strokePath(round, outline);
-                p.setFont(font);
-                p.setPen(captionColour);
+                p.strokePath(round, outline_);
+                p.setFont(font_);
+                p.setPen(captionColour_);
                 p.drawText(QRectF(QPointF(xi + 1.2 * ch, y0), cs), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                            caption);
             });
-            pugi::xml_node e = settings.append_child("radio_btn");
-            AppendAttr(e, "group", in.groupName);
+            pugi::xml_node e = settings_.append_child("radio_btn");
+            AppendAttr(e, "group", in_.groupName);
             AppendAttr(e, "set", i == 0 ? QStringLiteral("1") : QStringLiteral("0"));
             AppendAttr(e, "id", QStringLiteral("btn%1").arg(i + 1));
             AppendAttrG(e, "x", (100 * int(xi)) / W);
@@ -358,6 +360,43 @@ SurveyResult BuildSurvey(const SurveyInputs& in) {
             AppendAttrG(e, "h", (170 * s) / H);
         }
     }
+
+private:
+    // draw(painter, pressed, upper case) on every image that could be made.
+    template <class Draw>
+    void onEvery(Draw&& draw) {
+        for (int i = 0; i < out_.images.size(); ++i) {
+            if (out_.images[i].isNull()) continue;
+            QPainter p(&out_.images[i]);
+            draw(p, i % 2 == 1, i >= 2);
+        }
+    }
+
+    const SurveyInputs& in_;
+    SurveyResult& out_;
+    const int W, H;
+    const Geometry geo_;
+    pugi::xml_node settings_;
+    const QColor captionColour_;
+    const QPen outline_{Qt::black, 1};
+    const QBrush white_{Qt::white}, grey_{QColor(90, 90, 90)}, labelBrush_{QColor(30, 30, 30)};
+    const int rho_;
+    const QFont font_;
+    QImage measuring_{1, 1, QImage::Format_ARGB32};
+    double y0_;  // the top of the next line of check box or radio buttons
+};
+
+}  // namespace
+
+SurveyResult BuildSurvey(const SurveyInputs& in) {
+    SurveyResult out;
+    SurveyBuild build(in, out);
+    pugi::xml_document doc;
+    build.start(doc.append_child("tamsel_didav"));
+    const QList<CKey> keys = build.addKeys();
+    if (in.textKind != QLatin1String("none") && !keys.isEmpty()) build.addTextInput(keys.first().h);
+    if (in.addCheckbox) build.addCheckbox();
+    if (in.addRadio) build.addRadios();
     out.document = XmlDocumentBytes(doc);
     return out;
 }

@@ -147,7 +147,7 @@ void CTamselHubDlg::OnInitDialog() {
     // Defaults, then the stored settings; the columns whether or not the key exists.
     settings = CHubSettings();
     if (settings.load()) printers_->LoadPrinterSettings(1);
-    SetShortenerSettings(ShortenerSettingsFromStore());
+    SetShortenerSettings(ShortenerSettingsFromStore(QString::fromLatin1(kHubSettingsKey)));
     SetMap2TamselDidav(settings.map2TamselDidav);
     createDeviceColumns();
     if (settings.windowRect && settings.windowRect->isValid()) setGeometry(*settings.windowRect);

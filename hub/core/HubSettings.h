@@ -1,5 +1,5 @@
 // All settings of TamselHub: defaults, and their load from and save to the hub's key of the
-// typed store ("TamselHub\100"). The main dialog holds one of these; the settings dialogs edit
+// typed store (kHubSettingsKey). The main dialog holds one of these; the settings dialogs edit
 // copies of single members; the workers read it.
 #pragma once
 

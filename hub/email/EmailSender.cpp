@@ -323,10 +323,7 @@ MailDelivery deliverMail(const MimeEmail& mail, const MailAccount& account, cons
         return d;
     }
     MimeStream message(mail);
-    if (!message.start(&d.error)) {
-        d.unwritten = true;
-        return d;
-    }
+    message.start();
     const SmtpAccount smtp{account.host, account.port, account.username, account.password, service.transport};
     const SmtpResult r = sendSmtp(
         smtp, sender, recipients,

@@ -2,7 +2,7 @@
 // outside services (defaults: the real services) and the limits of the email sender. Read from
 // the hub's settings key at start; not shown in a dialog.
 //
-// Store values (key TamselHub\100):
+// Store values (the hub's key, kHubSettingsKey):
 //   mailCaFile (text)            certificates that sign the mail and sign-in servers' (empty: the system's)
 //   mailConnectTimeout (DWORD)   seconds to reach a server (30)
 //   mailStallTimeout (DWORD)     seconds a transfer may stand still (60)
@@ -15,6 +15,7 @@
 //   gmailRedirectPort (DWORD)    the local port the browser returns to after sign-in (55568)
 #pragma once
 
+#include "hub/core/HubSettings.h"
 #include "hub/sharing/HttpClient.h"
 #include "hub/sharing/RequestFile.h"
 
@@ -52,7 +53,7 @@ struct MailServiceSettings {
     int retryMaxSeconds = 600;
 
     // The defaults, with the values stored under keyPath over them.
-    static MailServiceSettings fromStore(const QString& keyPath = QStringLiteral("TamselHub\\100"));
+    static MailServiceSettings fromStore(const QString& keyPath = QString::fromLatin1(kHubSettingsKey));
 };
 
 }  // namespace tamsel::hub

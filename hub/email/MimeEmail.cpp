@@ -1,5 +1,7 @@
 #include "hub/email/MimeEmail.h"
 
+#include "common/Cipher.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 #include <QFile>
@@ -279,7 +281,6 @@ bool MimeEmail::writeMime(const QString& path, QString* error) const {
 
 namespace {
 
-constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr qsizetype kLineBytes = 57;      // of a file, in one line of 76 characters
 constexpr qsizetype kLinesAtOnce = 4096;  // read and encoded at a time
 
@@ -291,30 +292,13 @@ void appendBase64(QByteArray& out, const unsigned char* in, qsizetype n, bool la
     qsizetype at = out.size();
     out.resize(at + lines * 78 + (tail + 2) / 3 * 4 + 2);
     char* o = out.data() + at;
-    auto group = [&](const unsigned char* p) {
-        const unsigned v = unsigned(p[0]) << 16 | unsigned(p[1]) << 8 | p[2];
-        *o++ = kBase64[v >> 18];
-        *o++ = kBase64[v >> 12 & 63];
-        *o++ = kBase64[v >> 6 & 63];
-        *o++ = kBase64[v & 63];
+    auto line = [&](const unsigned char* p, qsizetype bytes) {
+        o = Base64EncodeTo(p, std::size_t(bytes), o);
+        *o++ = '\r';
+        *o++ = '\n';
     };
-    for (qsizetype l = 0; l < lines; ++l, in += kLineBytes) {
-        for (int g = 0; g < kLineBytes; g += 3) group(in + g);
-        *o++ = '\r';
-        *o++ = '\n';
-    }
-    if (last && tail > 0) {
-        qsizetype g = 0;
-        for (; g + 3 <= tail; g += 3) group(in + g);
-        if (tail - g > 0) {
-            const unsigned char rest[3] = {in[g], tail - g > 1 ? in[g + 1] : (unsigned char)0, 0};
-            group(rest);
-            o[-1] = '=';
-            if (tail - g == 1) o[-2] = '=';
-        }
-        *o++ = '\r';
-        *o++ = '\n';
-    }
+    for (qsizetype l = 0; l < lines; ++l, in += kLineBytes) line(in, kLineBytes);
+    if (last && tail > 0) line(in, tail);
     out.resize(o - out.data());
 }
 
@@ -351,7 +335,7 @@ MimeStream::MimeStream(MimeEmail mail) : state_(std::make_shared<State>()), mail
 
 MimeStream::~MimeStream() = default;
 
-bool MimeStream::start(QString*) {
+void MimeStream::start() {
     State& st = *state_;
     // A message that cannot be composed fails at the first read, as one that breaks off later.
     MimeEmail::Composition c;
@@ -359,7 +343,7 @@ bool MimeStream::start(QString*) {
     QString why;
     if (!mail_.compose(c, &why)) {
         st.fail(why);
-        return true;
+        return;
     }
     GMimeFormatOptions* options = crlfFormat();
     Ref<GMimeStream> mem(g_mime_stream_mem_new());
@@ -379,10 +363,9 @@ bool MimeStream::start(QString*) {
     if (written < 0 || st.pieces.size() != c.files.size()) {
         st.pieces.clear();
         st.fail(QStringLiteral("unable to write the message"));
-        return true;
+        return;
     }
     st.pieces.push_back({at, st.text.size(), Ref<GMimeStream>()});
-    return true;
 }
 
 bool MimeStream::State::encodeMore(Piece& piece) {

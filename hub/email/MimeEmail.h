@@ -78,9 +78,9 @@ public:
     MimeStream(const MimeStream&) = delete;
     MimeStream& operator=(const MimeStream&) = delete;
 
-    // Composes the message (the files are opened, not read). True: a message that cannot be
-    // composed fails at the first read, as one that breaks off later does.
-    bool start(QString* error);
+    // Composes the message (the files are opened, not read). A message that cannot be composed
+    // fails at the first read, as one that breaks off later does.
+    void start();
     // Up to size bytes; 0 once the whole message has been read; -1 when the message could not
     // be written whole (error() says why): the reader must then not end the message as sent.
     qint64 read(char* buffer, qint64 size);

@@ -234,19 +234,19 @@ PrintJobResult PrintThread::runJob(const QString& path, const PrintConfig& cfg) 
         if (!e.log.isEmpty()) log(e.log);
         return e.result;
     };
-    const std::variant<PrintOrder, JobEnd> read = readOrder(path, cfg);
-    if (const JobEnd* e = std::get_if<JobEnd>(&read)) return end(*e);
-    const PrintOrder& order = std::get<PrintOrder>(read);
+    const OrFailure<PrintOrder, JobEnd> read = readOrder(path, cfg);
+    if (!read) return end(read.failure());
+    const PrintOrder& order = *read;
 
     if (const std::optional<JobEnd> e = waitForImage(order, cfg)) return end(*e);
 
-    const std::variant<ChosenPrinter, JobEnd> chosen = choosePrinter(order.printerId, cfg);
-    if (const JobEnd* e = std::get_if<JobEnd>(&chosen)) return end(*e);
+    const OrFailure<ChosenPrinter, JobEnd> chosen = choosePrinter(order.printerId, cfg);
+    if (!chosen) return end(chosen.failure());
 
-    const std::variant<int, JobEnd> printed = printCopies(order, cfg, std::get<ChosenPrinter>(chosen));
-    if (const JobEnd* e = std::get_if<JobEnd>(&printed)) return end(*e);
+    const OrFailure<int, JobEnd> printed = printCopies(order, cfg, *chosen);
+    if (!printed) return end(printed.failure());
 
-    h_.updatePrintCounter(std::get<int>(printed));
+    h_.updatePrintCounter(*printed);
     if (cfg.logPrintStatusInXmlSummaryFile && !addPrintedStatus(path, h_.now()))
         log(QStringLiteral("Error adding print status to XML summary file ") + path);
     return PrintJobResult::Printed;
@@ -254,8 +254,8 @@ PrintJobResult PrintThread::runJob(const QString& path, const PrintConfig& cfg) 
 
 // The summary read and checked: the image, the copies and the printer id. The quota is read
 // once, right after the copies.
-std::variant<PrintThread::PrintOrder, PrintThread::JobEnd> PrintThread::readOrder(const QString& path,
-                                                                                  const PrintConfig& cfg) {
+OrFailure<PrintThread::PrintOrder, PrintThread::JobEnd> PrintThread::readOrder(const QString& path,
+                                                                               const PrintConfig& cfg) {
     if (!QFileInfo(path).isFile()) return JobEnd::refused(QStringLiteral("Print thread: file not found: ") + path);
     std::vector<char> bytes;
     pugi::xml_document doc;
@@ -324,8 +324,8 @@ std::optional<PrintThread::JobEnd> PrintThread::waitForImage(const PrintOrder& o
 }
 
 // Printer 1, 2 or 3 by the printer id, opened, with a printable area.
-std::variant<PrintThread::ChosenPrinter, PrintThread::JobEnd> PrintThread::choosePrinter(const QString& printerId,
-                                                                                         const PrintConfig& cfg) {
+OrFailure<PrintThread::ChosenPrinter, PrintThread::JobEnd> PrintThread::choosePrinter(const QString& printerId,
+                                                                                      const PrintConfig& cfg) {
     std::optional<PrinterSetup> setup;
     {
         PrinterSettingsLock lock;  // the choice and the copy of it stay together
@@ -350,8 +350,8 @@ std::variant<PrintThread::ChosenPrinter, PrintThread::JobEnd> PrintThread::choos
 // The page composed and its copies printed: the number printed, or how the job ends when the
 // printer took none. The image is decoded here, at the size and for the part the page needs,
 // so a decoding failure still ends the job before "Printing".
-std::variant<int, PrintThread::JobEnd> PrintThread::printCopies(const PrintOrder& order, const PrintConfig& cfg,
-                                                                const ChosenPrinter& printer) {
+OrFailure<int, PrintThread::JobEnd> PrintThread::printCopies(const PrintOrder& order, const PrintConfig& cfg,
+                                                             const ChosenPrinter& printer) {
     const PrinterTarget& target = printer.target;
     QString composeError;
     const QImage page = ComposePrintPage(order.imagePath, target.metrics,

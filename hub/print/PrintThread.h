@@ -15,6 +15,7 @@
 // summary's folder, attribute md5). Written: output / status "printed" with date and time.
 #pragma once
 
+#include "hub/sharing/OrFailure.h"
 #include "platform/LogSink.h"
 
 #include <QDateTime>
@@ -25,7 +26,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <variant>
 
 #include "common/Waiter.h"
 
@@ -123,11 +123,10 @@ private:
     struct JobEnd;
     struct PrintOrder;
     struct ChosenPrinter;
-    std::variant<PrintOrder, JobEnd> readOrder(const QString& path, const PrintConfig& cfg);
+    OrFailure<PrintOrder, JobEnd> readOrder(const QString& path, const PrintConfig& cfg);
     std::optional<JobEnd> waitForImage(const PrintOrder& order, const PrintConfig& cfg);
-    std::variant<ChosenPrinter, JobEnd> choosePrinter(const QString& printerId, const PrintConfig& cfg);
-    std::variant<int, JobEnd> printCopies(const PrintOrder& order, const PrintConfig& cfg,
-                                          const ChosenPrinter& printer);
+    OrFailure<ChosenPrinter, JobEnd> choosePrinter(const QString& printerId, const PrintConfig& cfg);
+    OrFailure<int, JobEnd> printCopies(const PrintOrder& order, const PrintConfig& cfg, const ChosenPrinter& printer);
     void log(const QString& text) const;
 
     Hooks h_;

@@ -328,104 +328,146 @@ void RequestReader::stringEnded(std::size_t quoteAt) {
     stringIsKey_ = stringIsData_ = false;
 }
 
-bool RequestReader::extractJson() {
-    const char* b = buf_;
-    const std::size_t n = size_;
-    std::size_t i = start_;
-    if (i >= n || b[i] != '{') return false;
-    ++i;
-    FileMessage f;
-    skipWs(b, n, i);
-    if (i < n && b[i] == '}') {
-        ++i;
-    } else {
-        for (;;) {
-            skipWs(b, n, i);
-            if (i >= n || b[i] != '"') return false;
-            StrInfo keyInfo;
-            if (!scanString(b, n, i, keyInfo)) return false;
-            std::string key;
-            if (keyInfo.otherEscape || keyInfo.high || keyInfo.slashEscape) {
-                auto k = nlohmann::json::parse(asDecodedText(keyInfo.quoted), nullptr, false);
-                if (k.is_discarded() || !k.is_string()) return false;
-                key = k.get<std::string>();
-            } else {
-                key.assign(keyInfo.raw);
-            }
-            skipWs(b, n, i);
-            if (i >= n || b[i] != ':') return false;
-            ++i;
-            skipWs(b, n, i);
-            if (i >= n) return false;
-            std::string_view value;
-            bool isText = true;
-            bool streamed = false;
-            if (b[i] == '"' && key == "data" && i + 1 == dataStart_ && dataEnd_ != npos && stream_.clean()) {
-                // Decoded and checked while it arrived.
-                value = std::string_view(b + dataStart_, dataEnd_ - dataStart_);
-                i = dataEnd_ + 1;
-                streamed = true;
-            } else if (b[i] == '"') {
-                StrInfo v;
-                if (!scanString(b, n, i, v)) return false;
-                if (v.otherEscape || v.high) {
-                    auto s = nlohmann::json::parse(asDecodedText(v.quoted), nullptr, false);
-                    if (s.is_discarded() || !s.is_string()) return false;
-                    owned_.push_back(s.get<std::string>());
-                    value = owned_.back();
-                } else if (v.slashEscape && key != "data") {
-                    std::string s;
-                    s.reserve(v.raw.size());
-                    for (char c : v.raw)
-                        if (c != '\\') s.push_back(c);
-                    owned_.push_back(std::move(s));
-                    value = owned_.back();
-                } else {
-                    // "data" keeps its "\/" escapes: the Base64 decoder skips the backslashes.
-                    value = v.raw;
-                }
-            } else {
-                const std::size_t from = i;
-                if (!scanValue(b, n, i)) return false;
-                const std::string_view span = trim(std::string_view(b + from, i - from));
-                if (!nlohmann::json::accept(span)) return false;
-                const char c0 = span.empty() ? 0 : span.front();
-                if (c0 == '{' || c0 == '[' || span == "null") isText = false;
-                value = span;
-            }
-            if (!isText) value = {};
-            if (key == "msg")
-                f.msg = qs(value);
-            else if (key == "name")
-                f.name = qs(value);
-            else if (key == "id")
-                f.id = qs(value);
-            else if (key == "path")
-                f.path = qs(value);
-            else if (key == "md5")
-                f.md5 = qs(value);
-            else if (key == "key")
-                f.key = qs(value);
-            else if (key == "data") {
-                f.data = value;
-                f.predecoded = streamed;
-            }
-            skipWs(b, n, i);
-            if (i >= n) return false;
-            if (b[i] == ',') {
-                ++i;
-                continue;
-            }
-            if (b[i] == '}') {
-                ++i;
-                break;
-            }
-            return false;
-        }
+// ---- the bare object's members ----------------------------------------------------------------
+//
+// The closed object is read once more, member by member: a key, ":", a value, then "," or "}".
+// Each reader takes a cursor and leaves it after what it read, or gives false on anything that
+// is no JSON of this form.
+
+namespace {
+
+struct JsonCursor {
+    const char* b;
+    std::size_t n;
+    std::size_t i;
+    // Skips blanks; true when a byte follows.
+    bool more() {
+        skipWs(b, n, i);
+        return i < n;
     }
-    if (i != n) return false;
-    if (f.msg.isEmpty() || f.name.isEmpty() || f.id.isEmpty() || f.path.isEmpty() || f.md5.isEmpty() || f.data.empty())
-        return false;
+    bool take(char c) {
+        if (!more() || b[i] != c) return false;
+        ++i;
+        return true;
+    }
+};
+
+// A member's key, decoded when it holds escapes or bytes outside ASCII.
+bool readKey(JsonCursor& at, std::string& key) {
+    if (!at.more() || at.b[at.i] != '"') return false;
+    StrInfo info;
+    if (!scanString(at.b, at.n, at.i, info)) return false;
+    if (!info.otherEscape && !info.high && !info.slashEscape) {
+        key.assign(info.raw);
+        return true;
+    }
+    const auto decoded = nlohmann::json::parse(asDecodedText(info.quoted), nullptr, false);
+    if (decoded.is_discarded() || !decoded.is_string()) return false;
+    key = decoded.get<std::string>();
+    return true;
+}
+
+// A string value as text: decoded when it holds escapes other than "\/" or bytes outside
+// ASCII; else without its "\/" escapes, except in "data", whose Base64 decoder skips the
+// backslashes. Copies that were needed are kept in owned.
+bool readStringValue(JsonCursor& at, const std::string& key, std::deque<std::string>& owned, std::string_view& value) {
+    StrInfo v;
+    if (!scanString(at.b, at.n, at.i, v)) return false;
+    if (v.otherEscape || v.high) {
+        const auto decoded = nlohmann::json::parse(asDecodedText(v.quoted), nullptr, false);
+        if (decoded.is_discarded() || !decoded.is_string()) return false;
+        value = owned.emplace_back(decoded.get<std::string>());
+    } else if (v.slashEscape && key != "data") {
+        std::string& unescaped = owned.emplace_back();
+        unescaped.reserve(v.raw.size());
+        for (char c : v.raw)
+            if (c != '\\') unescaped.push_back(c);
+        value = unescaped;
+    } else {
+        value = v.raw;
+    }
+    return true;
+}
+
+// Any other value, checked as JSON: a number or true/false reads as its text; an object, an
+// array or null as no text.
+bool readOtherValue(JsonCursor& at, std::string_view& value) {
+    const std::size_t from = at.i;
+    if (!scanValue(at.b, at.n, at.i)) return false;
+    const std::string_view span = trim(std::string_view(at.b + from, at.i - from));
+    if (!nlohmann::json::accept(span)) return false;
+    const char c0 = span.empty() ? 0 : span.front();
+    value = c0 == '{' || c0 == '[' || span == "null" ? std::string_view() : span;
+    return true;
+}
+
+// The text field of a FILE request that a member or part of this name fills; null for "data"
+// and names of no field.
+QString* textFieldOf(FileMessage& f, std::string_view name) {
+    if (name == "msg") return &f.msg;
+    if (name == "name") return &f.name;
+    if (name == "id") return &f.id;
+    if (name == "path") return &f.path;
+    if (name == "md5") return &f.md5;
+    if (name == "key") return &f.key;
+    return nullptr;
+}
+
+void setField(FileMessage& f, const std::string& key, std::string_view value, bool streamed) {
+    if (QString* text = textFieldOf(f, key)) {
+        *text = qs(value);
+    } else if (key == "data") {
+        f.data = value;
+        f.predecoded = streamed;
+    }
+}
+
+// "data" as decoded while it arrived: the span of its text, when that text needs no JSON check.
+struct StreamedData {
+    std::size_t start = npos;
+    std::size_t end = npos;
+};
+
+// A member's value; "data" that was decoded while it arrived is taken as it is.
+bool readValue(JsonCursor& at, const std::string& key, const StreamedData& streamedData, std::deque<std::string>& owned,
+               std::string_view& value, bool& streamed) {
+    if (!at.more()) return false;
+    streamed = false;
+    if (at.b[at.i] != '"') return readOtherValue(at, value);
+    if (key == "data" && at.i + 1 == streamedData.start && streamedData.end != npos) {
+        value = std::string_view(at.b + streamedData.start, streamedData.end - streamedData.start);
+        at.i = streamedData.end + 1;
+        streamed = true;
+        return true;
+    }
+    return readStringValue(at, key, owned, value);
+}
+
+bool hasEveryField(const FileMessage& f) {
+    return !f.msg.isEmpty() && !f.name.isEmpty() && !f.id.isEmpty() && !f.path.isEmpty() && !f.md5.isEmpty() &&
+           !f.data.empty();
+}
+
+}  // namespace
+
+bool RequestReader::extractJson() {
+    JsonCursor at{buf_, size_, start_};
+    if (at.i >= at.n || at.b[at.i] != '{') return false;
+    ++at.i;
+    const StreamedData streamedData = stream_.clean() ? StreamedData{dataStart_, dataEnd_} : StreamedData{};
+    FileMessage f;
+    bool closed = at.take('}');
+    while (!closed) {
+        std::string key;
+        std::string_view value;
+        bool streamed = false;
+        if (!readKey(at, key) || !at.take(':') || !readValue(at, key, streamedData, owned_, value, streamed))
+            return false;
+        setField(f, key, value, streamed);
+        closed = at.take('}');
+        if (!closed && !at.take(',')) return false;
+    }
+    if (at.i != at.n || !hasEveryField(f)) return false;
     if (f.predecoded) {
         f.decoded = stream_.bytes();
         f.decodedMd5 = stream_.md5();
@@ -564,18 +606,8 @@ void RequestReader::bodyLine(std::string_view raw) {
             parts_.predecoded = true;
             parts_.decoded = stream_.bytes();
             parts_.decodedMd5 = stream_.md5();
-        } else if (walkPart_ == "name") {
-            parts_.name = qs(v);
-        } else if (walkPart_ == "id") {
-            parts_.id = qs(v);
-        } else if (walkPart_ == "path") {
-            parts_.path = qs(v);
-        } else if (walkPart_ == "md5") {
-            parts_.md5 = qs(v);
-        } else if (walkPart_ == "key") {
-            parts_.key = qs(v);
-        } else if (walkPart_ == "msg") {
-            parts_.msg = qs(v);
+        } else if (QString* text = textFieldOf(parts_, walkPart_)) {
+            *text = qs(v);
         }
         walk_ = Walk::Normal;
         return;
@@ -589,19 +621,10 @@ bool RequestReader::multipartComplete() {
     const bool open = walk_ == Walk::Value && bodyLineStart_ < size_;
     const std::string_view pending =
         open ? trim(std::string_view(buf_ + bodyLineStart_, size_ - bodyLineStart_)) : std::string_view();
-    if (open) {
-        if (walkPart_ == "data")
-            f.data = pending;
-        else if (walkPart_ == "name")
-            f.name = qs(pending);
-        else if (walkPart_ == "id")
-            f.id = qs(pending);
-        else if (walkPart_ == "path")
-            f.path = qs(pending);
-        else if (walkPart_ == "md5")
-            f.md5 = qs(pending);
-        else if (walkPart_ == "key")
-            f.key = qs(pending);
+    if (open && walkPart_ == "data") {
+        f.data = pending;
+    } else if (QString* text = open && walkPart_ != "msg" ? textFieldOf(f, walkPart_) : nullptr) {
+        *text = qs(pending);
     }
     if (f.name.isEmpty() || f.id.isEmpty() || f.path.isEmpty() || f.md5.isEmpty() || f.data.empty()) return false;
     if (open && walkPart_ == "data") {

@@ -9,6 +9,7 @@
 // request (OrFailure<T>, or std::optional<SendFailure> for a step without a result).
 #pragma once
 
+#include "hub/sharing/OrFailure.h"
 #include "hub/sharing/RequestFile.h"
 #include "hub/sharing/RequestStatus.h"
 #include "hub/sharing/SendingThread.h"
@@ -31,23 +32,6 @@ struct SendFailure {
 };
 
 inline SendFailure refusal(const QString& text) { return {text, SendOutcome::Failed, true}; }
-
-// The result of one step of a send: its value, or the failure that ends the request.
-template <class T>
-class OrFailure {
-public:
-    OrFailure(T value) : v_(std::move(value)) {}
-    OrFailure(SendFailure failure) : v_(std::move(failure)) {}
-    explicit operator bool() const { return v_.index() == 0; }
-    T& operator*() { return std::get<0>(v_); }
-    const T& operator*() const { return std::get<0>(v_); }
-    T* operator->() { return &std::get<0>(v_); }
-    const T* operator->() const { return &std::get<0>(v_); }
-    const SendFailure& failure() const { return std::get<1>(v_); }
-
-private:
-    std::variant<T, SendFailure> v_;
-};
 
 template <class Config, class Service>
 class ConfiguredSender : public RequestSender {

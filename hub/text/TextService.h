@@ -4,7 +4,7 @@
 // dialog. The short links come from the shortening service of the shared tokens
 // (ShortenerSettings, common/Tokens.h: ShortenerApiUrl, ShortenerHost, ShortenerCaFile).
 //
-// Store values (key TamselHub\100):
+// Store values (the hub's key, kHubSettingsKey):
 //   textMediaHost (text)          the media upload server, "host" or "host:port" (media.tamselsystems.com)
 //   textMessagingHost (text)      the messaging service's REST host, "host" or "host:port" (api.twilio.com)
 //   textCaFile (text)             certificates that sign both servers' (empty: the system's)
@@ -13,6 +13,7 @@
 #pragma once
 
 #include "common/Helpers.h"
+#include "hub/core/HubSettings.h"
 #include "hub/sharing/HttpClient.h"
 #include "hub/sharing/RequestFile.h"
 
@@ -34,7 +35,7 @@ struct TextServiceSettings {
     // percent-encoded, so that it stays one part of the path).
     QString messagesUrl(const QString& accountSid) const;
 
-    static TextServiceSettings fromStore(const QString& keyPath = QStringLiteral("TamselHub\\100"));
+    static TextServiceSettings fromStore(const QString& keyPath = QString::fromLatin1(kHubSettingsKey));
 };
 
 }  // namespace tamsel::hub

@@ -534,6 +534,116 @@ TEST(NetCore, FilesGoOutWithTheirHeaderAndSlowReadersAreDropped) {
     EXPECT_EQ(done.load(), 1);
 }
 
+namespace {
+
+// The completions of sends, in the order they ran ("what", or "what failed").
+class Completions {
+public:
+    SendDone record(std::string what) {
+        return [this, what](bool ok) {
+            std::lock_guard<std::mutex> g(lock_);
+            done_.push_back(what + (ok ? "" : " failed"));
+        };
+    }
+    // Those that ran once n have (or the bound has passed).
+    std::vector<std::string> awaited(std::size_t n) {
+        waitFor([&] {
+            std::lock_guard<std::mutex> g(lock_);
+            return done_.size() >= n;
+        });
+        std::lock_guard<std::mutex> g(lock_);
+        return done_;
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::string> done_;
+};
+
+}  // namespace
+
+// Sends queued while the connection is sending (here: from a completion) go out in order, bytes
+// and files mixed, in batches of many pieces, empty ones among them; each completes once, in
+// order, and a completion may queue more.
+TEST(NetCore, QueuedSendsGoOutAndCompleteInOrder) {
+    QTemporaryDir dir;
+    const std::string path = (dir.path() + "/part.bin").toStdString();
+    const QByteArray fileBytes = "0123456789file-part-abcdefghij";
+    ASSERT_TRUE(tamsel::test::writeFile(QString::fromStdString(path), fileBytes));
+    Completions completions;
+    const auto record = [&](std::string what) { return completions.record(std::move(what)); };
+    std::vector<std::string> pieces;
+    for (int i = 0; i < 40; ++i) pieces.push_back(i % 7 == 3 ? std::string() : "p" + std::to_string(i) + ";");
+    QByteArray expected = "start;";
+    for (const auto& p : pieces) expected += QByteArray::fromStdString(p);
+    expected += fileBytes.mid(10, 9) + "after-file;queued-by-p20;";
+    TcpListener listener([&](Connection&) {
+        auto h = std::make_unique<Scripted>();
+        h->data = [&](Connection& c, std::string_view) {
+            c.pauseReading();
+            auto conn = c.shared();
+            c.send("start;", [&, conn](bool ok) {
+                record("start")(ok);
+                for (std::size_t i = 0; i < pieces.size(); ++i) {
+                    if (i != 20) {
+                        conn->send(pieces[i], record(std::to_string(i)));
+                        continue;
+                    }
+                    // Its completion queues one more send behind everything queued now.
+                    conn->send(pieces[i], [&, conn](bool ok) {
+                        record("20")(ok);
+                        conn->send("queued-by-p20;", record("queued"));
+                    });
+                }
+                conn->sendFile(::open(path.c_str(), O_RDONLY | O_CLOEXEC), 10, 9, record("file"));
+                conn->send("after-file;", record("after"));
+                conn->close();
+            });
+        };
+        return h;
+    });
+    ListenOptions o;
+    o.address = "127.0.0.1";
+    ASSERT_FALSE(listener.listen(o));
+    Client client(listener.port());
+    client.send("go");
+    EXPECT_EQ(client.readAll(20000ms), expected);
+    std::vector<std::string> want{"start"};
+    for (std::size_t i = 0; i < pieces.size(); ++i) want.push_back(std::to_string(i));
+    want.insert(want.end(), {"file", "after", "queued"});
+    EXPECT_EQ(completions.awaited(want.size()), want);
+}
+
+// A file shorter than its send promised ends the connection: what came before it has gone out
+// and completes, the file's send and those behind it fail.
+TEST(NetCore, FileShorterThanPromisedFailsItsSendAndThoseAfter) {
+    QTemporaryDir dir;
+    const std::string path = (dir.path() + "/short.bin").toStdString();
+    ASSERT_TRUE(tamsel::test::writeFile(QString::fromStdString(path), "short"));
+    Completions completions;
+    const auto record = [&](std::string what) { return completions.record(std::move(what)); };
+    TcpListener listener([&](Connection&) {
+        auto h = std::make_unique<Scripted>();
+        h->data = [&](Connection& c, std::string_view) {
+            c.pauseReading();
+            c.send("before;", record("before"));
+            c.sendFile(::open(path.c_str(), O_RDONLY | O_CLOEXEC), 0, 1000, record("file"));
+            c.send("after;", record("after"));
+            c.close();
+        };
+        return h;
+    });
+    ListenOptions o;
+    o.address = "127.0.0.1";
+    ASSERT_FALSE(listener.listen(o));
+    Client client(listener.port());
+    client.send("go");
+    EXPECT_EQ(client.readAll(20000ms), "before;short");
+    const std::vector<std::string> want{"before", "file failed", "after failed"};
+    EXPECT_EQ(completions.awaited(want.size()), want);
+    EXPECT_TRUE(waitFor([&] { return listener.liveConnections() == 0; }));
+}
+
 TEST(NetCore, ConnectionLimitRefusesAndLogsOncePerMinute) {
     std::mutex m;
     std::vector<std::string> logs;

@@ -729,7 +729,7 @@ TEST_F(EmailSend, AMessageThatBreaksOffIsNeverSent) {
     mail.setHtmlBody("<img src=\"cid:" + mail.addRelatedFile(gone) + "\">");
     QFile::remove(gone);
     MimeStream stream(mail);
-    ASSERT_TRUE(stream.start(nullptr));
+    stream.start();
     char buffer[4096];
     qint64 n;
     while ((n = stream.read(buffer, sizeof buffer)) > 0) {
@@ -745,7 +745,7 @@ TEST_F(EmailSend, AMessageThatBreaksOffIsNeverSent) {
     big.addFileAttachment(gone);
     {
         MimeStream early(big);
-        ASSERT_TRUE(early.start(nullptr));
+        early.start();
         EXPECT_GT(early.read(buffer, sizeof buffer), 0);
     }
 }
@@ -808,7 +808,7 @@ TEST(MimeStreamText, ReadsAsGMimeWritesTheWholeMessage) {
         const QString whole = tmp.filePath("whole.eml");
         ASSERT_TRUE(mail.writeMime(whole, nullptr)) << c.what;
         MimeStream stream(mail);
-        ASSERT_TRUE(stream.start(nullptr)) << c.what;
+        stream.start();
         QByteArray pieces;
         const qint64 sizes[] = {1, 3, 4096, 100000, 77};
         char buffer[100000];

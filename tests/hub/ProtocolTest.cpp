@@ -296,6 +296,94 @@ TEST(ProtocolReader, ExtractsFieldsWithoutCopyingData) {
     EXPECT_EQ(md5, Md5HexOfBuffer(photo));
 }
 
+// Each form a member of a bare request may take, read as the reader always has: the fields it
+// yields, or no request at all (NeedMore). "QUJD" is the Base64 of "ABC", MD5 "m".
+TEST(ProtocolReader, BareMembersInEveryForm) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool complete;
+        QString name = QStringLiteral("n"), path = QStringLiteral("p"), key = {};
+        QByteArray data = "ABC";
+    };
+    const QByteArray tail = R"("id":"i","path":"p","md5":"m","data":"QUJD"})";
+    const Case cases[] = {
+        {"plain", R"({"msg":"FILE","name":"n",)" + tail, true},
+        {"blanks around every token", "{ \"msg\" :\t\"FILE\" , \"name\":\"n\" ,\r\n" + tail, true},
+        {"escaped key", R"({"msg":"FILE","n\u0061me":"n",)" + tail, true},
+        {"key with a slash escape", R"({"msg":"FILE","name":"n","k\/":"x",)" + tail, true},
+        {"non-ASCII key ignored", "{\"msg\":\"FILE\",\"n\xC3\xA9\":\"x\",\"name\":\"n\"," + tail, true},
+        {"value with a slash escape", R"({"msg":"FILE","name":"a\/b",)" + tail, true, QStringLiteral("a/b")},
+        {"value with other escapes", R"({"msg":"FILE","name":"a\n\u00e9\"",)" + tail, true,
+         QStringLiteral("a\n\u00e9\"")},
+        {"value with both escapes", R"({"msg":"FILE","name":"a\/\t",)" + tail, true, QStringLiteral("a/\t")},
+        {"number as text", R"({"msg":"FILE","name": 12.5e1 ,)" + tail, true, QStringLiteral("12.5e1")},
+        {"true as text", R"({"msg":"FILE","name":true,)" + tail, true, QStringLiteral("true")},
+        {"null key is empty", R"({"msg":"FILE","name":"n","key":null,)" + tail, true},
+        {"object key is empty", R"({"msg":"FILE","name":"n","key":{"a":[1,"}"]},)" + tail, true},
+        {"array key is empty", R"({"msg":"FILE","name":"n","key":[1,2],)" + tail, true},
+        {"key kept", R"({"msg":"FILE","name":"n","key":"K",)" + tail, true, QStringLiteral("n"), QStringLiteral("p"),
+         QStringLiteral("K")},
+        {"last of a repeated member", R"({"msg":"FILE","name":"x","name":"n",)" + tail, true},
+        {"data last but not streamed: escaped",
+         R"({"msg":"FILE","name":"n","id":"i","path":"p","md5":"m","data":"\u0051UJD"})", true},
+        {"data first", R"({"data":"QUJD","msg":"FILE","name":"n","id":"i","path":"p","md5":"m"})", true},
+        {"data as a number",
+         R"({"msg":"FILE","name":"n","id":"i","path":"p","md5":"m","data":1234})",
+         true,
+         QStringLiteral("n"),
+         QStringLiteral("p"),
+         {},
+         QByteArray::fromBase64("1234")},
+        {"unknown members of every kind", R"({"a":[],"b":{},"c":-1,"d":false,"msg":"FILE","name":"n",)" + tail, true},
+        {"null name", R"({"msg":"FILE","name":null,)" + tail, false},
+        {"empty object", "{}", false},
+        {"empty object with blanks", "{ }", false},
+        {"missing md5", R"({"msg":"FILE","name":"n","id":"i","path":"p","data":"QUJD"})", false},
+        {"empty data", R"({"msg":"FILE","name":"n","id":"i","path":"p","md5":"m","data":""})", false},
+        {"bad number", R"({"msg":"FILE","name":01,)" + tail, false},
+        {"bare word", R"({"msg":"FILE","name":nope,)" + tail, false},
+        {"bad escape in a value", R"({"msg":"FILE","name":"a\x",)" + tail, false},
+        {"bad escape in a key", R"({"msg":"FILE","n\x":"a",)" + tail, false},
+        {"bad unicode escape", R"({"msg":"FILE","name":"\u12G4",)" + tail, false},
+        {"control character in a value", "{\"msg\":\"FILE\",\"name\":\"a\tb\"," + tail, false},
+        {"key not a string", R"({"msg":"FILE",name:"n",)" + tail, false},
+        {"missing colon", R"({"msg":"FILE","name" "n",)" + tail, false},
+        {"trailing comma", R"({"msg":"FILE","name":"n",)" + tail.chopped(1) + ",}", false},
+        {"two values", R"({"msg":"FILE","name":"n" "m",)" + tail, false},
+        {"bad nested value", R"({"msg":"FILE","name":"n","x":[1,],)" + tail, false},
+    };
+    for (const Case& c : cases) {
+        for (int piecewise = 0; piecewise < 2; ++piecewise) {
+            RequestReader r(1 << 20);
+            if (piecewise)
+                for (char ch : c.bytes) r.feed(std::string_view(&ch, 1));
+            else
+                r.feed(std::string_view(c.bytes.constData(), size_t(c.bytes.size())));
+            r.onIdle();
+            SCOPED_TRACE(testing::Message() << c.what << " piecewise=" << piecewise);
+            if (!c.complete) {
+                EXPECT_EQ(r.state(), RequestReader::State::NeedMore);
+                continue;
+            }
+            ASSERT_EQ(r.state(), RequestReader::State::Complete);
+            EXPECT_EQ(r.kind(), RequestReader::Kind::File);
+            EXPECT_EQ(r.file().msg, "FILE");
+            EXPECT_EQ(r.file().name, c.name);
+            EXPECT_EQ(r.file().id, "i");
+            EXPECT_EQ(r.file().path, c.path);
+            EXPECT_EQ(r.file().md5, "m");
+            EXPECT_EQ(r.file().key, c.key);
+            QByteArray data = r.file().decoded;
+            if (!r.file().predecoded) {
+                data = QByteArray(int(r.file().data.size()) + 3, 0);
+                data.truncate(int(decodeBase64WithMd5(r.file().data, data.data(), nullptr)));
+            }
+            EXPECT_EQ(data, c.data);
+        }
+    }
+}
+
 TEST(ProtocolReader, DataDecodedWhileArrivingInAnyPieces) {
     QByteArray photo(40000, Qt::Uninitialized);
     for (int i = 0; i < photo.size(); ++i) photo[i] = char((i * 7919) >> 3);

@@ -18,7 +18,7 @@ class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override { QFile::remove(keyFile()); }
     void TearDown() override { QFile::remove(keyFile()); }
-    static QString keyFile() { return regStoreRoot() + "/TamselHub/100.reg"; }
+    static QString keyFile() { return regKeyFilePath(QString::fromLatin1(kHubSettingsKey)); }
 };
 
 TEST_F(SettingsTest, DefaultsWithoutKeyAndKeyNotCreatedByLoad) {

@@ -65,7 +65,7 @@ using tamsel::test::onNextModal;
 class AppFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        QFile::remove(regStoreRoot() + "/Event Info.reg");
+        QFile::remove(regKeyFilePath(QStringLiteral("Event Info")));
         SetEventValues(EventValues{});
         freshSettings();
         previousOpener = setUrlOpener([this](const QString& url) { opened << url; });

@@ -338,7 +338,7 @@ TEST_F(PrinterSetupCups, NoPrinterAtAllReadsUnknown) {
 // The hub window: its print thread prints what the folder scan finds, on the printers the
 // Printer Setup command stores, and marks it printed.
 TEST_F(PrintCups, TheHubPrintsWhatItsFolderScanFinds) {
-    QFile::remove(regStoreRoot() + "/TamselHub/100.reg");
+    QFile::remove(regKeyFilePath(QString::fromLatin1(kHubSettingsKey)));
     RegKey key = RegKey::open(kHubSettingsKey);
     tamsel::test::storeHubPorts();
     key.setDword("stayOnTop", 0);
@@ -392,7 +392,7 @@ TEST_F(PrintCups, TheHubPrintsWhatItsFolderScanFinds) {
         hub.OnExit();
     }
     EXPECT_TRUE(waitForStoppingWorkers(5000));
-    QFile::remove(regStoreRoot() + "/TamselHub/100.reg");
+    QFile::remove(regKeyFilePath(QString::fromLatin1(kHubSettingsKey)));
 }
 
 }  // namespace

@@ -159,7 +159,7 @@ TEST(HubText, RequestInTheTextFolderGoesOut) {
     const QString folder = testHome() + "/hub-text/texts";
     QDir(folder).removeRecursively();
     QDir().mkpath(folder + "/ipad1");
-    const QString keyFile = regStoreRoot() + "/TamselHub/100.reg";
+    const QString keyFile = regKeyFilePath(QString::fromLatin1(kHubSettingsKey));
     QFile::remove(keyFile);
     const QString host = QStringLiteral("127.0.0.1:%1").arg(peers->httpsPort);
     {

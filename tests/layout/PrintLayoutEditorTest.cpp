@@ -520,6 +520,37 @@ TEST(PrintLayoutMenu, EmptySpaceOffersAddEntriesAndLogos) {
     EXPECT_DOUBLE_EQ(e.s().print_layout.back().h, 600);
 }
 
+// The whole menu of each kind of right-clicked place.
+TEST(PrintLayoutMenu, EntriesOfEachKind) {
+    Editor e;
+    e.s().print_layout = {slot(500, 500, 400, 400, 0, 0), slot(1500, 500, 400, 400, 0, 1)};
+    e.s().print_layout[1].name = QStringLiteral("logo1.png");
+    const QStringList placing{"-", "Center horizontally", "Center vertically", "-"};
+    EXPECT_EQ(texts(e->RButtonUp(QPoint(500, 500))),
+              QStringList({"Edit photo position and effects..."}) + placing +
+                  QStringList({"Move back", "Move forward", "Move to back", "Move to front", "-", "Delete photo"}));
+    EXPECT_EQ(texts(e->RButtonUp(QPoint(1500, 500))).front(), "Edit logo position and effects...");
+    e->Photos().add(0);
+    EXPECT_EQ(texts(e->RButtonUp(QPoint(1500, 500))),
+              QStringList({"Make same size and angle", "-", "Left align", "Right align", "Top align", "Bottom align",
+                           "-", "Horizontal center align", "Vertical center align"}));
+    // A slot chosen elsewhere gives way to the one under the click.
+    e->Photos().clear();
+    e->Photos().add(1);
+    e->RButtonUp(QPoint(500, 500));
+    EXPECT_EQ(e->Photos().count(), 1);
+    EXPECT_TRUE(e->Photos().contains(0));
+    e->RButtonUp(QPoint(800, 1200));
+    e->Command(layoutcmd::AddQRCode);
+    EXPECT_EQ(texts(e->RButtonUp(QPoint(800, 1200))),
+              QStringList({"Edit QR code..."}) + placing + QStringList({"Delete QR code"}));
+    EXPECT_EQ(e->QRCodes().count(), 1);
+    e->RButtonUp(QPoint(1000, 200));
+    e->Command(layoutcmd::AddCaption);
+    const QPoint onCaption(1000 + 5, 200 + 5);
+    EXPECT_EQ(texts(e->RButtonUp(onCaption)), QStringList({"Edit caption...", "Delete caption"}));
+}
+
 TEST(PrintLayoutMenu, OverlappingSlotsKeepTheSelectedLowerOne) {
     Editor e;
     e.s().print_layout = {slot(500, 500, 400, 400, 0, 0), slot(600, 500, 400, 400, 0, 1)};

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 #include <functional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 using namespace tamsel;
@@ -419,6 +421,244 @@ TEST(AnimationLayer, SortIsStable) {
     EXPECT_TRUE(l.animations[0].opacity);  // "Animate ..." < "No animation defined"
     EXPECT_EQ(l.animations[1].easing, QStringLiteral("first"));
     EXPECT_EQ(l.animations[2].easing, QStringLiteral("second"));
+}
+
+// ---- every layout object's file form ---------------------------------------------------------
+
+namespace {
+
+// The element an object writes, as text.
+template <class T>
+std::string writtenText(T& obj) {
+    pugi::xml_document doc;
+    pugi::xml_node parent = doc.append_child("parent");
+    obj.WriteXml(parent);
+    std::ostringstream out;
+    parent.first_child().print(out, "", pugi::format_raw);
+    return out.str();
+}
+
+// Reads the text back with read and writes it again: the same text.
+template <class T, class Read>
+T readBack(const std::string& text, Read read) {
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_string(text.c_str()));
+    T back = read(doc.document_element());
+    EXPECT_EQ(writtenText(back), text);
+    return back;
+}
+
+CAnimationInstruction sampleAnimation() {
+    CAnimationInstruction a;
+    a.startTime = 0.25;
+    a.endTime = 7.5;
+    a.opacity = true;
+    a.startOpacity = 0.125;
+    a.endOpacity = 0.75;
+    a.position = true;
+    a.startX = 12.9;
+    a.startY = -3.7;
+    a.endX = 400;
+    a.endY = 300.2;
+    a.rotation = true;
+    a.startAngle = -45;
+    a.endAngle = 90.5;
+    a.zoom = true;
+    a.startZoomX = 0.5;
+    a.startZoomY = 0.625;
+    a.endZoomX = 2;
+    a.endZoomY = 3.25;
+    a.easing = QStringLiteral("linear");
+    return a;
+}
+
+}  // namespace
+
+TEST(LayoutObjectFiles, PhotoSlots) {
+    CPhoto p;
+    p.name = QStringLiteral("frame \"a\" & b.png");
+    p.suffix = QStringLiteral("_{W50%}");
+    p.x = 100.5;
+    p.y = -20;
+    p.w = 640;
+    p.h = 480.25;
+    p.angle = 12.5;
+    p.saturation = 0.5;
+    p.contrast = 1.25;
+    p.vibrance = 0.75;
+    p.alpha = 0.875;
+    p.blendMode = QStringLiteral("multiply");
+    p.colorize = true;
+    p.red = 0.25;
+    p.green = 1.5;
+    p.blue = -0.5;
+    p.colorAlpha = 0.5;
+    p.blur = true;
+    p.blurRadius = 3.5;
+    p.motionBlur = true;
+    p.motionBlurRadius = 7;
+    p.motionBlurAngle = 33.3;
+    p.mirror = true;
+    p.filter = 4;
+    p.original = true;
+    p.crop = true;
+    p.cropX = 5;
+    p.cropY = 6.5;
+    p.cropW = 80;
+    p.cropH = 70.125;
+    const std::string named =
+        "<photo suffix=\"_{W50%}\" x=\"100.5\" y=\"-20\" w=\"640\" h=\"480.25\" angle=\"12.5\" saturation=\"0.5\" "
+        "contrast=\"1.25\" vibrance=\"0.75\" alpha=\"0.875\" blendMode=\"multiply\" colorize=\"1\" red=\"0.25\" "
+        "green=\"1.5\" blue=\"-0.5\" blur=\"1\" blurRadius=\"3.5\" motionBlur=\"1\" motionBlurRadius=\"7\" "
+        "motionBlurAngle=\"33.3\" mirror=\"1\" filter=\"4\" original=\"1\" crop=\"1\" cropX=\"5\" cropY=\"6.5\" "
+        "cropW=\"80\" cropH=\"70.125\">frame \"a\" &amp; b.png</photo>";
+    EXPECT_EQ(writtenText(p), named);
+    CPhoto want = p;
+    want.colorAlpha = 1.0;  // not stored
+    EXPECT_EQ(readBack<CPhoto>(named, ReadXmlPhoto), want);
+
+    CPhoto numbered;
+    numbered.number = 3;
+    numbered.suffix = QStringLiteral("_lost");
+    numbered.blendMode = QStringLiteral("screen");
+    numbered.filter = -2;
+    const std::string number =
+        "<photo x=\"0\" y=\"0\" w=\"0\" h=\"0\" angle=\"0\" saturation=\"1\" contrast=\"1\" vibrance=\"1\" alpha=\"1\" "
+        "blendMode=\"screen\" colorize=\"0\" red=\"1\" green=\"1\" blue=\"1\" blur=\"0\" blurRadius=\"10\" "
+        "motionBlur=\"0\" motionBlurRadius=\"20\" motionBlurAngle=\"0\" mirror=\"0\" filter=\"-2\" original=\"0\" "
+        "crop=\"0\" cropX=\"0\" cropY=\"0\" cropW=\"100\" cropH=\"100\">3</photo>";
+    EXPECT_EQ(writtenText(numbered), number);
+    CPhoto wantNumbered = numbered;
+    wantNumbered.suffix.clear();
+    wantNumbered.red = wantNumbered.green = wantNumbered.blue = 1.0;
+    EXPECT_EQ(readBack<CPhoto>(number, ReadXmlPhoto), wantNumbered);
+}
+
+TEST(LayoutObjectFiles, QRCodes) {
+    CQRCode q;
+    q.text = QStringLiteral("https://example.test/?a=1&b=<2>");
+    q.x = 10.5;
+    q.y = 20;
+    q.w = 30;
+    q.h = 99;
+    q.angle = -7.25;
+    const std::string golden =
+        "<QR_code x=\"10.5\" y=\"20\" w=\"30\" h=\"30\" "
+        "angle=\"-7.25\">https://example.test/?a=1&amp;b=&lt;2&gt;</QR_code>";
+    EXPECT_EQ(writtenText(q), golden);
+    EXPECT_EQ(readBack<CQRCode>(golden, ReadXmlQRCode), q);
+}
+
+TEST(LayoutObjectFiles, Captions) {
+    CCaption c;
+    c.text = QStringLiteral("Caf\u00e9 <night> & \"day\"");
+    c.x = -12;
+    c.y = 345;
+    c.size = 44;
+    c.pointSize = 36;
+    c.fontName = QStringLiteral("Noto Serif");
+    c.angle = 15.5;
+    c.alignment = QStringLiteral("center");
+    c.red = 0.25;
+    c.green = 1.75;
+    c.blue = -1;
+    c.alpha = 0.5;
+    const std::string golden =
+        "<caption x=\"-12\" y=\"345\" size=\"44\" pointSize=\"36\" fontName=\"Noto Serif\" angle=\"15.5\" "
+        "alignment=\"center\" red=\"0.25\" green=\"1\" blue=\"0\" alpha=\"0.5\">Caf\xC3\xA9"
+        " &lt;night&gt; &amp; \"day\"</caption>";
+    EXPECT_EQ(writtenText(c), golden);
+    EXPECT_EQ(c.green, 1.0);  // clamped in place
+    EXPECT_EQ(readBack<CCaption>(golden, ReadXmlCaption), c);
+
+    CGifCaption g;
+    static_cast<CCaption&>(g) = c;
+    g.intro = true;
+    g.body = false;
+    g.outro = true;
+    const std::string gif =
+        "<caption x=\"-12\" y=\"345\" size=\"44\" pointSize=\"36\" fontName=\"Noto Serif\" angle=\"15.5\" "
+        "alignment=\"center\" red=\"0.25\" green=\"1\" blue=\"0\" alpha=\"0.5\" intro=\"1\" body=\"0\" "
+        "outro=\"1\">Caf\xC3\xA9"
+        " &lt;night&gt; &amp; \"day\"</caption>";
+    EXPECT_EQ(writtenText(g), gif);
+    EXPECT_EQ(readBack<CGifCaption>(gif, ReadXmlGifCaption), g);
+}
+
+TEST(LayoutObjectFiles, AnimationsAndLayers) {
+    CAnimationInstruction a = sampleAnimation();
+    const std::string animation =
+        "<animation startTime=\"0.25\" endTime=\"7.5\" opacity=\"1\" startOpacity=\"0.125\" endOpacity=\"0.75\" "
+        "position=\"1\" startX=\"12\" startY=\"-3\" endX=\"400\" endY=\"300\" rotation=\"1\" startAngle=\"-45\" "
+        "endAngle=\"90.5\" zoom=\"1\" startZoomX=\"0.5\" startZoomY=\"0.625\" endZoomX=\"2\" endZoomY=\"3.25\" "
+        "easing=\"linear\"/>";
+    EXPECT_EQ(writtenText(a), animation);
+    CAnimationInstruction wantAnimation = a;
+    wantAnimation.startX = 12;
+    wantAnimation.startY = -3;
+    wantAnimation.endY = 300;
+    EXPECT_EQ(readBack<CAnimationInstruction>(animation, ReadXmlAnimation), wantAnimation);
+    // An animation's switches are on when they read as the number 1.
+    auto flags = test::parseXml(R"(<animation opacity="01" position=" 1" rotation="true" zoom="2" startX="7.9"/>)");
+    const CAnimationInstruction read = ReadXmlAnimation(flags.document_element());
+    EXPECT_EQ(std::vector<bool>({read.opacity, read.position, read.rotation, read.zoom}),
+              std::vector<bool>({true, true, false, false}));
+    EXPECT_EQ(read.startX, 7);
+
+    CAnimationLayer session;
+    session.photo = 2;
+    session.useProcessedPhoto = false;
+    session.blendMode = QStringLiteral("overlay");
+    session.text = QStringLiteral("not written");
+    session.animations = {wantAnimation, CAnimationInstruction()};
+    const std::string sessionText =
+        "<animationLayer blendMode=\"overlay\" photo=\"2\" useProcessedPhoto=\"0\"><animations><animation "
+        "startTime=\"0.25\" endTime=\"7.5\" opacity=\"1\" startOpacity=\"0.125\" endOpacity=\"0.75\" position=\"1\" "
+        "startX=\"12\" startY=\"-3\" endX=\"400\" endY=\"300\" rotation=\"1\" startAngle=\"-45\" endAngle=\"90.5\" "
+        "zoom=\"1\" startZoomX=\"0.5\" startZoomY=\"0.625\" endZoomX=\"2\" endZoomY=\"3.25\" "
+        "easing=\"linear\"/><animation startTime=\"0\" endTime=\"5\" opacity=\"0\" startOpacity=\"1\" endOpacity=\"1\" "
+        "position=\"0\" startX=\"0\" startY=\"0\" endX=\"0\" endY=\"0\" rotation=\"0\" startAngle=\"0\" endAngle=\"0\" "
+        "zoom=\"0\" startZoomX=\"1\" startZoomY=\"1\" endZoomX=\"1\" endZoomY=\"1\" "
+        "easing=\"easeInEaseOut\"/></animations></animationLayer>";
+    EXPECT_EQ(writtenText(session), sessionText);
+    CAnimationLayer back = readBack<CAnimationLayer>(sessionText, ReadXmlAnimationLayer);
+    EXPECT_EQ(back.photo, 2);
+    EXPECT_EQ(back.blendMode, QStringLiteral("overlay"));
+    EXPECT_EQ(back.animations, session.animations);
+
+    CAnimationLayer fixed;
+    fixed.photo = 0;
+    fixed.filename = QStringLiteral("overlay & frame.png");
+    fixed.blendMode = QStringLiteral("normal");
+    const std::string fixedText =
+        "<animationLayer blendMode=\"normal\" photo=\"0\" filename=\"overlay &amp; "
+        "frame.png\"><animations/></animationLayer>";
+    EXPECT_EQ(writtenText(fixed), fixedText);
+    EXPECT_EQ(readBack<CAnimationLayer>(fixedText, ReadXmlAnimationLayer).filename, fixed.filename);
+
+    CAnimationLayer text;
+    text.photo = 0;
+    text.text = QStringLiteral("Hello <you>");
+    text.pointSize = 48;
+    text.fontName = QStringLiteral("DejaVu Sans");
+    text.alignment = QStringLiteral("right");
+    text.red = 0.5;
+    text.green = -0.25;
+    text.blue = 2;
+    text.alpha = 0.75;
+    text.blendMode = QStringLiteral("screen");
+    text.animations = {wantAnimation};
+    const std::string textText =
+        "<animationLayer blendMode=\"screen\" text=\"Hello &lt;you>\" fontName=\"DejaVu Sans\" alignment=\"right\" "
+        "pointSize=\"48\" red=\"0.5\" green=\"0\" blue=\"1\" alpha=\"0.75\"><animations><animation startTime=\"0.25\" "
+        "endTime=\"7.5\" opacity=\"1\" startOpacity=\"0.125\" endOpacity=\"0.75\" position=\"1\" startX=\"12\" "
+        "startY=\"-3\" endX=\"400\" endY=\"300\" rotation=\"1\" startAngle=\"-45\" endAngle=\"90.5\" zoom=\"1\" "
+        "startZoomX=\"0.5\" startZoomY=\"0.625\" endZoomX=\"2\" endZoomY=\"3.25\" "
+        "easing=\"linear\"/></animations></animationLayer>";
+    EXPECT_EQ(writtenText(text), textText);
+    CAnimationLayer wantText = text;
+    wantText.useProcessedPhoto = false;  // not stored for a text layer
+    EXPECT_EQ(readBack<CAnimationLayer>(textText, ReadXmlAnimationLayer), wantText);
 }
 
 // ---- touch actions, clips, tokens -----------------------------------------------------------

@@ -234,7 +234,7 @@ TEST_P(ProgramWindowPlaceTest, ComesBackWhereItWas) {
     env.insert("QT_XCB_GL_INTEGRATION", "none");
     env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.filePath("run/no-bus"));
     // Leak reports need whole allocation stacks only where a camera library is loaded.
-    if (!c.reachesCamera) env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":fast_unwind_on_malloc=1");
+    if (c.reachesCamera) env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":fast_unwind_on_malloc=0");
 
     const QString hubSettings = home.filePath(".config/TamselSystems/TamselHub/100.reg");
     if (c.hub) {
