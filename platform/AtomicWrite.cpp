@@ -122,6 +122,12 @@ void removeStaleTemps(const std::string& folder) {
     ::closedir(dir);
 }
 
+// True while path names the file st describes (a cleaner may have removed it since it was made).
+bool namesFile(const std::string& path, const struct stat& st) {
+    struct stat now {};
+    return ::lstat(path.c_str(), &now) == 0 && now.st_ino == st.st_ino && now.st_dev == st.st_dev;
+}
+
 bool writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
@@ -195,8 +201,16 @@ bool writeFileAtomicallyRaw(const std::string& path, const char* data, std::size
     removeStaleTemps(folder);
 
     // mkostemps makes the file owner-only. The lock tells cleaners in other processes that the
-    // file is being written; one that took the file between its making and the lock has removed
-    // it, and the next name is tried.
+    // file is being written; one that took the file between its making and the lock removes it,
+    // and the next name is tried. A name given up is removed here too (while it still names the
+    // file made for it), so no attempt leaves a temporary file behind.
+    //
+    // A file system that takes no lock at all (a share: ENOLCK, EOPNOTSUPP, or EBADF and EINVAL
+    // where locks are emulated) has the file written without one; otherwise nothing could ever
+    // be saved there. Cleaners whose lock fails there too take nothing for stale. What it costs:
+    // a cleaner in another process whose lock does work on that folder (another machine's mount
+    // of the share, say) could remove the file while it is being written; the rename then fails,
+    // and with it the write, cleanly: the target is never touched.
     const std::string prefix =
         (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "." + cutName(name);
     std::string temp;
@@ -205,13 +219,17 @@ bool writeFileAtomicallyRaw(const std::string& path, const char* data, std::size
         temp = prefix + ".XXXXXX" + std::string(kTempSuffix);
         fd = ::mkostemps(temp.data(), int(kTempSuffix.size()), O_CLOEXEC);
         if (fd < 0) return fail(errno);
-        struct stat mine {};
-        struct stat named {};
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &mine) != 0 || ::stat(temp.c_str(), &named) != 0 ||
-            mine.st_ino != named.st_ino || mine.st_dev != named.st_dev) {
-            ::close(fd);
-            fd = -1;
+        int locked;
+        while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
         }
+        const bool taken = locked != 0 && errno == EWOULDBLOCK;  // by a cleaner
+        struct stat mine {};
+        const bool made = ::fstat(fd, &mine) == 0;
+        const bool named = made && namesFile(temp, mine);
+        if (!taken && named) break;
+        if (named || !made) ::unlink(temp.c_str());
+        ::close(fd);
+        fd = -1;
     }
     if (fd < 0) return fail(EAGAIN);
 

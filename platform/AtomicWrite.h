@@ -7,7 +7,8 @@
 // advisory lock (flock) while they are written. A copy left behind by a crash between writing
 // and renaming is therefore recognised and removed by the first save into its folder made by a
 // later process (or by this one when the folder is first written); a temporary file whose
-// writer is still at work is never touched.
+// writer is still at work is never touched. On a file system that takes no lock (some shares)
+// files are written without it, and no copy there is taken for stale.
 #pragma once
 
 #include <cstddef>

@@ -14,8 +14,12 @@
 #include <sys/file.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <optional>
 #include <span>
+#include <thread>
 #include <vector>
 
 namespace tamsel {
@@ -33,17 +37,37 @@ QString normaliseKeyPath(QString p) {
     return p;
 }
 
-// Serialises writers of every key, across threads and programs.
+std::atomic<int> storeLockWaitMs{5000};
+
+// Serialises writers of every key, across threads and programs. Another process that keeps the
+// lock (a program stopped or hung, a home on a share that stopped answering) is waited for a
+// bounded time, in short sleeps, and then the store goes on without the lock, with a warning:
+// a window that reads or writes settings never freezes for good. What that risks is a value
+// another writer stores at the same moment being lost; never a key file half written, as every
+// write replaces the file by a rename. A file system that takes no lock at all leaves the store
+// to work without one at once.
 class StoreLock {
 public:
     StoreLock() {
         const QString root = regStoreRoot();
         QDir().mkpath(root);
-        fd_ = ::open(QFile::encodeName(root + "/.lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ >= 0) {
-            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-            }
+        const QString file = root + "/.lock";
+        fd_ = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0) return;
+        const int waitMs = storeLockWaitMs;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        for (;;) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK) return;  // no locks here
+            const auto left = until - std::chrono::steady_clock::now();
+            if (left <= std::chrono::steady_clock::duration::zero()) break;
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, kLook));
         }
+        qWarning(
+            "Settings: %s stayed locked by another writer for %d ms; the settings are read and written "
+            "without the lock",
+            qUtf8Printable(file), waitMs);
     }
     ~StoreLock() {
         if (fd_ >= 0) ::close(fd_);  // closing releases the lock
@@ -52,6 +76,7 @@ public:
     StoreLock& operator=(const StoreLock&) = delete;
 
 private:
+    static constexpr std::chrono::milliseconds kLook{20};
     int fd_ = -1;
 };
 
@@ -404,6 +429,10 @@ bool readKeyFileBeforeWrite(const QString& file, RegValueMap& values) {
 }
 
 }  // namespace
+
+std::chrono::milliseconds setRegStoreLockWait(std::chrono::milliseconds wait) {
+    return std::chrono::milliseconds(storeLockWaitMs.exchange(int(wait.count())));
+}
 
 QString regStoreRoot() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/TamselSystems";

@@ -6,6 +6,9 @@
 // and replaces it atomically, so threads and other programs sharing a key never lose a
 // value written by someone else.
 //
+// A process that keeps the store's lock (a program stopped or hung) holds up writes only for a
+// bounded time (setRegStoreLockWait); they then go on without the lock, with a warning.
+//
 // Key files are read as UTF-8 or UTF-16 (either byte order, with or without a mark) with LF,
 // CR LF or CR line ends; the store writes UTF-8 with LF. A key file that a write finds it cannot
 // read whole (nothing in it read as a key file, or bytes that are not text) is kept beside it
@@ -15,6 +18,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -86,6 +90,11 @@ private:
     bool valid_ = false;
     RegValueMap values_;
 };
+
+// How long a write, and the making of a missing key, waits for another process to let go of the
+// store's lock before it goes on without it, with a warning (qWarning): 5 s unless set. Returns
+// the time set before.
+std::chrono::milliseconds setRegStoreLockWait(std::chrono::milliseconds wait);
 
 // The folder holding the key files: <XDG config home>/TamselSystems.
 QString regStoreRoot();

@@ -39,17 +39,10 @@ enum class FlockFault {
     None,
     // NFS takes flock as a write lock: a descriptor opened for reading gets EBADF.
     NeedsWriteAccess,
-    // A share that locks nothing. The atomic writer's lock on its temporary files is left to
-    // work (without it no request file could be written at all).
+    // A share that locks nothing, not even the atomic writer's temporary files.
     NoLocks,
 };
 std::atomic<FlockFault> flockFault{FlockFault::None};
-
-bool isAtomicWriteTemp(int fd) {
-    char link[4096];
-    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
-    return n > 0 && std::string_view(link, size_t(n)).ends_with(".tamsel-tmp");
-}
 
 // Sets a fault for the life of the object.
 class FlockFaults {
@@ -71,7 +64,7 @@ extern "C" int flock(int fd, int operation) noexcept {
         errno = EBADF;
         return -1;
     }
-    if (fault == FlockFault::NoLocks && !(operation & LOCK_UN) && !isAtomicWriteTemp(fd)) {
+    if (fault == FlockFault::NoLocks && !(operation & LOCK_UN)) {
         errno = ENOLCK;
         return -1;
     }

@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/AtomicWrite.h"
 
+#include "tests/platform/FlockStandIn.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 using namespace tamsel;
 
@@ -111,4 +113,54 @@ TEST(AtomicWrite, ReadOnlyFilesStayAndLinksAreWrittenThrough) {
 
     EXPECT_FALSE(writeFileAtomically(dir.path(), "x", &error));
     EXPECT_FALSE(writeFileAtomically(dir.path() + "/missing/file.xml", "x", &error));
+}
+
+// A share that takes no lock at all (the lock fails for every descriptor, for any of the reasons
+// such file systems give) is written as any folder is: the file is replaced and no temporary file
+// stays behind. A cleaner cannot lock there either and takes nothing for stale: the copy a crash
+// left stays.
+TEST(AtomicWrite, FilesAreWrittenWhereTheFileSystemTakesNoLock) {
+    const struct {
+        const char* what;
+        int error;
+    } cases[] = {
+        {"no locks", ENOLCK},
+        {"locks not supported", EOPNOTSUPP},
+        {"locks emulated for writers only", EBADF},
+        {"locks refused", EINVAL},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString target = dir.path() + "/events.xml";
+        const QString left = ".events.xml.Ab12Cd.tamsel-tmp";
+        ASSERT_TRUE(test::writeFile(target, "old"));
+        ASSERT_TRUE(test::writeFile(dir.path() + "/" + left, "left by a crash"));
+        const test::FlockFault noLocks(c.error);
+        QString error;
+        EXPECT_TRUE(writeFileAtomically(target, "new", &error)) << c.what << ": " << qPrintable(error);
+        EXPECT_EQ(test::readFile(target), QByteArray("new")) << c.what;
+        EXPECT_FALSE(removeStaleAtomicWriteTemp(QFile::encodeName(dir.path() + "/" + left).toStdString())) << c.what;
+        EXPECT_EQ(removeStaleAtomicWriteTemps(QFile::encodeName(dir.path()).toStdString()), 0) << c.what;
+        EXPECT_EQ(entries(dir.path()).join(" ").toStdString(), (left + " events.xml").toStdString()) << c.what;
+        EXPECT_FALSE(noLocks.calls().empty()) << c.what;
+    }
+}
+
+// A temporary file whose lock another process took at once (a cleaner that took it for stale)
+// is given up for the next name; the names given up are removed, whether the write then goes
+// through or every name is taken.
+TEST(AtomicWrite, NamesGivenUpLeaveNoTemporaryFileBehind) {
+    const struct {
+        int namesTaken;  // -1: every one
+        bool written;
+    } cases[] = {{1, true}, {3, true}, {-1, false}};
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString target = dir.path() + "/events.xml";
+        ASSERT_TRUE(test::writeFile(target, "old"));
+        const test::FlockFault taken(EWOULDBLOCK, c.namesTaken);
+        EXPECT_EQ(writeFileAtomically(target, "new"), c.written) << c.namesTaken;
+        EXPECT_EQ(test::readFile(target), QByteArray(c.written ? "new" : "old")) << c.namesTaken;
+        EXPECT_EQ(entries(dir.path()).join(" ").toStdString(), "events.xml") << c.namesTaken;
+    }
 }

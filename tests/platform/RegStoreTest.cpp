@@ -1,5 +1,6 @@
 #include "platform/RegStore.h"
 
+#include "tests/platform/FlockStandIn.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +8,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -544,4 +552,148 @@ TEST(RegStore, AKeyFileThatCannotBeOpenedIsNotWrittenOver) {
     ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     EXPECT_EQ(test::readFile(file), bytes);
     QFile::remove(file);
+}
+
+namespace {
+
+// A child process that keeps a file locked (as a stopped or hung program of the user would)
+// until it is told to let go, or by itself after a minute at the latest, so that a store that
+// waits for it does not wait for ever.
+class LockHoldingProcess {
+public:
+    explicit LockHoldingProcess(const QString& path) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        const QByteArray file = QFile::encodeName(path);
+        int ready[2];
+        int letGo[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0) return;
+        if (::pipe2(letGo, O_CLOEXEC) != 0) {
+            ::close(ready[0]);
+            ::close(ready[1]);
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Only calls safe after fork in a process with threads; the lock is taken by the
+            // system call itself, past this program's flock.
+            ::close(ready[0]);
+            ::close(letGo[1]);
+            const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            const char held = fd >= 0 && ::syscall(SYS_flock, fd, LOCK_EX | LOCK_NB) == 0 ? 1 : 0;
+            if (::write(ready[1], &held, 1) == 1 && held) {
+                pollfd told{letGo[0], POLLIN, 0};
+                ::poll(&told, 1, 60000);
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(letGo[0]);
+        letGo_ = letGo[1];
+        char held = 0;
+        held_ = pid_ > 0 && ::read(ready[0], &held, 1) == 1 && held == 1;
+        ::close(ready[0]);
+    }
+    ~LockHoldingProcess() { release(); }
+    LockHoldingProcess(const LockHoldingProcess&) = delete;
+    LockHoldingProcess& operator=(const LockHoldingProcess&) = delete;
+
+    // True while the child keeps the lock.
+    bool holding() {
+        if (held_ && ::waitpid(pid_, nullptr, WNOHANG) != 0) ended();
+        return held_;
+    }
+    void release() {
+        if (letGo_ >= 0) ::close(letGo_);
+        letGo_ = -1;
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+        ended();
+    }
+
+private:
+    void ended() {
+        pid_ = -1;
+        held_ = false;
+    }
+    pid_t pid_ = -1;
+    int letGo_ = -1;
+    bool held_ = false;
+};
+
+// Sets the store's wait for its lock for the life of the object.
+class StoreLockWait {
+public:
+    explicit StoreLockWait(std::chrono::milliseconds wait) : before_(setRegStoreLockWait(wait)) {}
+    ~StoreLockWait() { setRegStoreLockWait(before_); }
+    StoreLockWait(const StoreLockWait&) = delete;
+    StoreLockWait& operator=(const StoreLockWait&) = delete;
+
+private:
+    std::chrono::milliseconds before_;
+};
+
+// The calls of this program's flock that locked the store's lock file, and how many succeeded.
+struct StoreLockCalls {
+    int made = 0;
+    int locked = 0;
+};
+StoreLockCalls storeLockCalls(const test::FlockFault& fault) {
+    const std::string lockFile =
+        QFile::encodeName(QFileInfo(regStoreRoot() + "/.lock").canonicalFilePath()).toStdString();
+    StoreLockCalls counted;
+    for (const test::FlockFault::Call& call : fault.calls())
+        if (call.file == lockFile && (call.operation & LOCK_EX)) {
+            ++counted.made;
+            if (call.result == 0) ++counted.locked;
+        }
+    return counted;
+}
+
+}  // namespace
+
+// Another process that keeps the store's lock holds up the making of a key and a write only for
+// the store's wait: they then go on without the lock, with one warning each, and the value is
+// written. Once it lets go, the lock is taken as before.
+TEST(RegStore, AWriterThatKeepsTheLockHoldsOthersUpOnlyForABoundedWait) {
+    const StoreLockWait shortWait(std::chrono::milliseconds(100));
+    const QString keyPath = "Held Lock\\100";
+    const QString lockFile = regStoreRoot() + "/.lock";
+    {
+        LockHoldingProcess holder(lockFile);
+        ASSERT_TRUE(holder.holding());
+        LoggedWarnings warnings;
+        RegKey key = RegKey::open(keyPath);  // a missing key is made under the lock
+        EXPECT_TRUE(key.isValid());
+        EXPECT_EQ(LoggedWarnings::lines().size(), 1);
+        EXPECT_TRUE(key.setDword("n", 1));
+        EXPECT_EQ(RegKey::openExisting(keyPath).dword("n"), 1u);
+        ASSERT_EQ(LoggedWarnings::lines().size(), 2) << qPrintable(LoggedWarnings::lines().join('\n'));
+        for (const QString& line : LoggedWarnings::lines()) EXPECT_TRUE(line.contains(lockFile)) << qPrintable(line);
+        EXPECT_TRUE(holder.holding()) << "the store waited until the holder let go by itself";
+    }
+    const test::FlockFault noFault(0);
+    LoggedWarnings warnings;
+    EXPECT_TRUE(RegKey::open(keyPath).setDword("n", 2));
+    EXPECT_EQ(RegKey::openExisting(keyPath).dword("n"), 2u);
+    EXPECT_TRUE(LoggedWarnings::lines().isEmpty()) << qPrintable(LoggedWarnings::lines().join('\n'));
+    const StoreLockCalls calls = storeLockCalls(noFault);
+    EXPECT_EQ(calls.made, 1);
+    EXPECT_EQ(calls.locked, 1);
+    QFile::remove(regKeyFilePath(keyPath));
+}
+
+// On a file system that takes no lock at all, keys are made, written and read without one, at
+// once (one try of the lock each, no wait) and without a warning.
+TEST(RegStore, KeysAreWrittenWhereTheFileSystemTakesNoLock) {
+    const QString keyPath = "No Locks\\100";
+    const test::FlockFault noLocks(ENOLCK);
+    LoggedWarnings warnings;
+    RegKey key = RegKey::open(keyPath);
+    EXPECT_TRUE(key.isValid());
+    EXPECT_TRUE(key.setDword("n", 1));
+    EXPECT_EQ(RegKey::openExisting(keyPath).dword("n"), 1u);
+    EXPECT_TRUE(LoggedWarnings::lines().isEmpty()) << qPrintable(LoggedWarnings::lines().join('\n'));
+    const StoreLockCalls calls = storeLockCalls(noLocks);
+    EXPECT_EQ(calls.made, 2);
+    EXPECT_EQ(calls.locked, 0);
+    QFile::remove(regKeyFilePath(keyPath));
 }
