@@ -53,15 +53,10 @@ std::optional<int> parseInt(const QString& text) {
 }
 }  // namespace
 
+// Every integer read lies within int's range, every number read is finite: the range checks of
+// these never refuse.
 void DialogFields::addInt(QLineEdit* edit, int* value) {
-    fields_.push_back({[=] { edit->setText(QString::number(*value)); },
-                       [=]() -> QString {
-                           const auto v = parseInt(edit->text());
-                           if (!v) return IntegerParseMessage();
-                           *value = *v;
-                           return {};
-                       },
-                       edit});
+    addInt(edit, value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
 }
 
 void DialogFields::addInt(QLineEdit* edit, int* value, int low, int high) {
@@ -77,14 +72,7 @@ void DialogFields::addInt(QLineEdit* edit, int* value, int low, int high) {
 }
 
 void DialogFields::addDouble(QLineEdit* edit, double* value) {
-    fields_.push_back({[=] { edit->setText(FormatDoubleField(*value)); },
-                       [=]() -> QString {
-                           const auto v = parseDouble(edit->text());
-                           if (!v) return NumberParseMessage();
-                           *value = *v;
-                           return {};
-                       },
-                       edit});
+    addDouble(edit, value, std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max());
 }
 
 void DialogFields::addDouble(QLineEdit* edit, double* value, double low, double high) {

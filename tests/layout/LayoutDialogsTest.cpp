@@ -166,6 +166,34 @@ TEST(CaptionDialog, RangeChecksKeepTheDialogOpen) {
     }
 }
 
+// A field without a range takes every value of its type and refuses only what is none.
+TEST(CaptionDialog, FieldsWithoutARangeTakeEveryValueOfTheirType) {
+    struct Case {
+        const char* value;
+        const char* message;  // empty: taken
+    } doubles[] = {{"-1.5e308", ""}, {"1.7e308", ""}, {"1e309", "Please enter a number."}},
+      integers[] = {{"-2147483648", ""}, {"2147483647", ""}, {"2147483648", "Please enter an integer."}};
+    for (const Case& c : doubles) {
+        ScriptedMessageBoxes boxes;
+        CEditCaptionDlg dlg(nullptr, CCaption());
+        dlg.angle->setText(QLatin1String(c.value));
+        dlg.accept();
+        EXPECT_EQ(dlg.result() == QDialog::Accepted, !*c.message) << c.value;
+        EXPECT_EQ(boxes.texts().join(QString()), QLatin1String(c.message)) << c.value;
+        if (!*c.message) {
+            EXPECT_EQ(dlg.caption().angle, QByteArray(c.value).toDouble()) << c.value;
+        }
+    }
+    for (const Case& c : integers) {
+        ScriptedMessageBoxes boxes;
+        CSharingCropDialog dlg(nullptr, CGRect(50, 50, 1700, 1100), 1800, 1200);
+        dlg.left->setText(QLatin1String(c.value));
+        dlg.accept();
+        EXPECT_EQ(dlg.result() == QDialog::Accepted, !*c.message) << c.value;
+        EXPECT_EQ(boxes.texts().join(QString()), QLatin1String(c.message)) << c.value;
+    }
+}
+
 TEST(CaptionDialog, GifCaptionSectionsAndMissingFont) {
     CGifCaption c;
     c.fontName = QStringLiteral("No Such Family");
