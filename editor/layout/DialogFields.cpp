@@ -76,24 +76,22 @@ void DialogFields::addDouble(QLineEdit* edit, double* value) {
 }
 
 void DialogFields::addDouble(QLineEdit* edit, double* value, double low, double high) {
-    fields_.push_back({[=] { edit->setText(FormatDoubleField(*value)); },
-                       [=]() -> QString {
-                           const auto v = parseDouble(edit->text());
-                           if (!v) return NumberParseMessage();
-                           if (*v < low || *v > high) return NumberRangeMessage(low, high);
-                           *value = *v;
-                           return {};
-                       },
-                       edit});
+    addNumber(edit, value, [=](double v) { return v < low || v > high ? NumberRangeMessage(low, high) : QString(); });
 }
 
 void DialogFields::addDoubleAsInt(QLineEdit* edit, double* value, int low, int high) {
+    addNumber(edit, value, [=](double v) {
+        const double whole = std::trunc(v);
+        return whole < low || whole > high ? IntegerRangeMessage(low, high) : QString();
+    });
+}
+
+void DialogFields::addNumber(QLineEdit* edit, double* value, std::function<QString(double)> check) {
     fields_.push_back({[=] { edit->setText(FormatDoubleField(*value)); },
                        [=]() -> QString {
                            const auto v = parseDouble(edit->text());
                            if (!v) return NumberParseMessage();
-                           const double t = std::trunc(*v);
-                           if (t < low || t > high) return IntegerRangeMessage(low, high);
+                           if (QString refused = check(*v); !refused.isEmpty()) return refused;
                            *value = *v;
                            return {};
                        },

@@ -49,6 +49,10 @@ public:
     const QString& lastError() const { return lastError_; }
 
 private:
+    // A number edit: a text that is no finite number is refused, then a number check refuses
+    // (its message); else the number is taken.
+    void addNumber(QLineEdit* edit, double* value, std::function<QString(double)> check);
+
     struct Field {
         std::function<void()> load;
         std::function<QString()> store;  // error text or empty
