@@ -343,9 +343,7 @@ CTextAnimationLayerDialog::CTextAnimationLayerDialog(QWidget* parent, const CPho
     text = NamedLineEdit("text");
     pointSize = NamedLineEdit("pointSize");
     opacity = NamedLineEdit("opacity");
-    swatch = new QLabel;
-    swatch->setFixedSize(48, 20);
-    swatch->setFrameShape(QFrame::Box);
+    swatch = NewSwatch();
     colorButton = new QPushButton(QStringLiteral("..."));
     colorButton->setAutoDefault(false);
     font = new QComboBox;
@@ -392,17 +390,12 @@ CTextAnimationLayerDialog::CTextAnimationLayerDialog(QWidget* parent, const CPho
 
 void CTextAnimationLayerDialog::fillSwatch() {
     const CAnimationLayer& l = layer();
-    QPixmap pm(swatch->size());
-    pm.fill(ToQColor(l.red, l.green, l.blue));
-    swatch->setPixmap(pm);
+    FillSwatch(swatch, ToQColor(l.red, l.green, l.blue));
 }
 
 void CTextAnimationLayerDialog::chooseColor() {
     CAnimationLayer& l = layer();
-    const std::optional<QColor> c = ChooseColor(this, ToQColor(l.red, l.green, l.blue));
-    if (!c) return;
-    FromQColor(*c, l.red, l.green, l.blue);
-    fillSwatch();
+    if (ChooseSwatchColor(this, l.red, l.green, l.blue)) fillSwatch();
 }
 
 void CTextAnimationLayerDialog::accept() {

@@ -9,7 +9,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <cmath>
 #include <limits>
 
@@ -32,6 +34,26 @@ QDialogButtonBox* OkCancelButtons(QDialog* dialog) {
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return buttons;
+}
+
+QLabel* NewSwatch() {
+    auto* swatch = new QLabel;
+    swatch->setObjectName(QStringLiteral("swatch"));
+    swatch->setFixedSize(48, 20);
+    swatch->setFrameShape(QFrame::Box);
+    return swatch;
+}
+
+void FillSwatch(QLabel* swatch, const QColor& color) {
+    QPixmap pm(swatch->size());
+    pm.fill(color);
+    swatch->setPixmap(pm);
+}
+
+bool ChooseSwatchColor(QWidget* parent, double& red, double& green, double& blue) {
+    const std::optional<QColor> c = ChooseColor(parent, ToQColor(red, green, blue));
+    if (c) FromQColor(*c, red, green, blue);
+    return c.has_value();
 }
 
 QString NumberParseMessage() { return QStringLiteral("Please enter a number."); }

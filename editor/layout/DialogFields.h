@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+class QColor;
+
 namespace tamsel::editor {
 
 // "Please enter a number." / "Please enter a number between <low> and <high>."
@@ -23,6 +25,13 @@ QString FormatDoubleField(double value);
 QLineEdit* NamedLineEdit(const char* name);
 QCheckBox* NamedCheckBox(const QString& text, const char* name);
 QDialogButtonBox* OkCancelButtons(QDialog* dialog);
+
+// The colour swatch of the dialogs (48 x 20 pixels, framed, named "swatch"), its filling, and the
+// colour dialog behind its "..." button: on OK red, green and blue (0 to 1) become the chosen
+// colour's; false on Cancel.
+QLabel* NewSwatch();
+void FillSwatch(QLabel* swatch, const QColor& color);
+bool ChooseSwatchColor(QWidget* parent, double& red, double& green, double& blue);
 
 class DialogFields {
 public:

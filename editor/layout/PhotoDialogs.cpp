@@ -107,9 +107,7 @@ CPhotoPosEffectsDialog::CPhotoPosEffectsDialog(QWidget* parent, const CPhoto& ph
     suffixLabel = label(QStringLiteral("Suffix:"));
     cropText = label(QString());
     cropText->setObjectName(QStringLiteral("cropText"));
-    swatch = label(QString());
-    swatch->setFixedSize(48, 20);
-    swatch->setFrameShape(QFrame::Box);
+    swatch = NewSwatch();
     colorButton = new QPushButton(QStringLiteral("..."));
     cropButton = new QPushButton(QStringLiteral("Crop"));
 
@@ -179,11 +177,7 @@ CPhotoPosEffectsDialog::CPhotoPosEffectsDialog(QWidget* parent, const CPhoto& ph
     connect(cropButton, &QPushButton::clicked, this, &CPhotoPosEffectsDialog::editCrop);
 }
 
-void CPhotoPosEffectsDialog::fillSwatch() {
-    QPixmap pm(swatch->size());
-    pm.fill(ToQColor(photo_.red, photo_.green, photo_.blue));
-    swatch->setPixmap(pm);
-}
+void CPhotoPosEffectsDialog::fillSwatch() { FillSwatch(swatch, ToQColor(photo_.red, photo_.green, photo_.blue)); }
 
 void CPhotoPosEffectsDialog::UpdateControls() {
     // The enabling follows the check boxes as they stand; the numbers are checked on OK.
@@ -195,10 +189,7 @@ void CPhotoPosEffectsDialog::UpdateControls() {
 }
 
 void CPhotoPosEffectsDialog::chooseColor() {
-    const std::optional<QColor> c = ChooseColor(this, ToQColor(photo_.red, photo_.green, photo_.blue));
-    if (!c) return;
-    FromQColor(*c, photo_.red, photo_.green, photo_.blue);
-    fillSwatch();
+    if (ChooseSwatchColor(this, photo_.red, photo_.green, photo_.blue)) fillSwatch();
 }
 
 void CPhotoPosEffectsDialog::editCrop() {

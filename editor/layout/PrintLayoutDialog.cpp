@@ -158,10 +158,7 @@ PrintLayoutDialog::PrintLayoutDialog(QWidget* parent, const CPhotoboothSettings&
     grid->addWidget(updatePageSize, row++, 0, 1, 2);
     aspectRatio = button(QStringLiteral("Set photo aspect ratio"), "aspectRatio");
     grid->addWidget(aspectRatio, row++, 0, 1, 2);
-    swatch = new QLabel;
-    swatch->setObjectName(QStringLiteral("swatch"));
-    swatch->setFixedSize(48, 20);
-    swatch->setFrameShape(QFrame::Box);
+    swatch = NewSwatch();
     colorButton = button(QStringLiteral("..."), "colorButton");
     auto* colorRow = new QHBoxLayout;
     colorRow->addWidget(swatch);
@@ -277,11 +274,7 @@ void PrintLayoutDialog::loadControls() {
     refreshButtons();
 }
 
-void PrintLayoutDialog::fillSwatch() {
-    QPixmap pm(swatch->size());
-    pm.fill(ToQColor(editor_.settings().printBackgroundColor));
-    swatch->setPixmap(pm);
-}
+void PrintLayoutDialog::fillSwatch() { FillSwatch(swatch, ToQColor(editor_.settings().printBackgroundColor)); }
 
 void PrintLayoutDialog::refreshButtons() {
     undo->setEnabled(editor_.CanUndo());

@@ -3,6 +3,7 @@
 #include "common/ui/MessageBox.h"
 #include "editor/layout/AnimationDialogs.h"
 #include "editor/layout/CaptionDialogs.h"
+#include "editor/layout/LayoutCommon.h"
 #include "editor/layout/LayoutEditors.h"
 #include "editor/layout/PhotoDialogs.h"
 #include "editor/layout/SlideshowCustomDialog.h"
@@ -192,6 +193,58 @@ TEST(CaptionDialog, FieldsWithoutARangeTakeEveryValueOfTheirType) {
         EXPECT_EQ(dlg.result() == QDialog::Accepted, !*c.message) << c.value;
         EXPECT_EQ(boxes.texts().join(QString()), QLatin1String(c.message)) << c.value;
     }
+}
+
+namespace {
+// A dialog's colour button: the colour dialog starts from the value's colour; Cancel changes
+// nothing; OK takes the chosen colour into the value and the swatch.
+template <typename Dialog, typename Colour>
+void checkColorButton(Dialog& dlg, Colour colour) {
+    std::optional<QColor> answer;
+    QColor asked;
+    SetColorDialogHook([&](const QColor& from) {
+        asked = from;
+        return answer;
+    });
+    const QColor before = colour();
+    EXPECT_EQ(dlg.swatch->size(), QSize(48, 20));
+    EXPECT_EQ(dlg.swatch->pixmap().toImage().pixelColor(0, 0), before);
+    dlg.chooseColor();
+    EXPECT_EQ(asked, before);
+    EXPECT_EQ(colour(), before);
+    answer = QColor(255, 0, 0);
+    dlg.chooseColor();
+    EXPECT_EQ(colour(), QColor(255, 0, 0));
+    EXPECT_EQ(dlg.swatch->pixmap().toImage().pixelColor(47, 19), QColor(255, 0, 0));
+    SetColorDialogHook({});
+}
+}  // namespace
+
+TEST(LayoutDialogs, ColorButtonsStartFromTheColourAndShowTheChoice) {
+    CCaption caption;
+    caption.red = 0.2, caption.green = 0.4, caption.blue = 0.6;
+    CEditCaptionDlg captionDlg(nullptr, caption);
+    checkColorButton(captionDlg, [&] {
+        const CCaption& c = captionDlg.caption();
+        return ToQColor(c.red, c.green, c.blue);
+    });
+    CPhoto photo;
+    photo.red = 0.5, photo.green = 0.25, photo.blue = 1;
+    CPhotoPosEffectsDialog photoDlg(nullptr, photo);
+    checkColorButton(photoDlg, [&] {
+        const CPhoto& p = photoDlg.photo();
+        return ToQColor(p.red, p.green, p.blue);
+    });
+    CPhotoboothSettings s;
+    CAnimationLayer l;
+    l.text = QStringLiteral("x");
+    l.red = 0.1, l.green = 0.9, l.blue = 0.3;
+    s.slideshowCustomLayout.layers = {l};
+    CTextAnimationLayerDialog layerDlg(nullptr, s, 0);
+    checkColorButton(layerDlg, [&] {
+        const CAnimationLayer& a = layerDlg.settings().slideshowCustomLayout.layers[0];
+        return ToQColor(a.red, a.green, a.blue);
+    });
 }
 
 TEST(CaptionDialog, GifCaptionSectionsAndMissingFont) {
