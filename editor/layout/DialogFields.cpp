@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QTableWidget>
 #include <cmath>
 #include <limits>
 
@@ -34,6 +35,13 @@ QDialogButtonBox* OkCancelButtons(QDialog* dialog) {
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return buttons;
+}
+
+void SelectListRow(QTableWidget* list, int row) {
+    list->clearSelection();
+    if (row < 0) return;
+    list->selectRow(row);
+    list->scrollToItem(list->item(row, 0));
 }
 
 QLabel* NewSwatch() {

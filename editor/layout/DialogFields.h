@@ -25,6 +25,8 @@ QString FormatDoubleField(double value);
 QLineEdit* NamedLineEdit(const char* name);
 QCheckBox* NamedCheckBox(const QString& text, const char* name);
 QDialogButtonBox* OkCancelButtons(QDialog* dialog);
+// Clears a list's selection and selects row (none when negative), scrolled into view.
+void SelectListRow(QTableWidget* list, int row);
 
 // The colour swatch of the dialogs (48 x 20 pixels, framed, named "swatch"), its filling, and the
 // colour dialog behind its "..." button: on OK red, green and blue (0 to 1) become the chosen

@@ -652,6 +652,49 @@ TEST(AnimationDialogs, AnimationListSortsAndCancelDropsEverything) {
     EXPECT_EQ(s.slideshowCustomLayout.layers[0].animations[0].startTime, 3);
 }
 
+// The commands that run the animation dialog: what it starts from, where its animation goes and
+// the row selected after; Cancel changes nothing.
+TEST(AnimationDialogs, DialogCommandsPlaceTheAnimationAndSelectIt) {
+    struct Case {
+        const char* command;
+        void (AnimationLayerDialogBase::*run)();
+        const char* startShown;  // the dialog's start time when it opens
+        QStringList starts;      // the list after OK
+        int selected;
+    } cases[] = {
+        {"add", &AnimationLayerDialogBase::AddAnimation, "0", {"1", "3", "5"}, 2},
+        {"edit", &AnimationLayerDialogBase::EditAnimation, "1", {"3", "5"}, 1},
+        {"insert", &AnimationLayerDialogBase::InsertAnimationAfter, "0", {"1", "3", "5"}, 2},
+        {"duplicate", &AnimationLayerDialogBase::DuplicateAnimation, "1", {"1", "3", "5"}, 2},
+    };
+    CPhotoboothSettings s;
+    CAnimationLayer l = photoLayer(1);
+    CAnimationInstruction first, second;
+    first.startTime = 1, second.startTime = 3;
+    first.opacity = second.opacity = true;
+    l.animations = {first, second};
+    s.slideshowCustomLayout.layers = {l};
+    for (const Case& c : cases) {
+        for (const bool ok : {false, true}) {
+            CPhotoAnimationLayerDialog dlg(nullptr, s, 0);
+            dlg.animations->selectRow(0);
+            QString shown;
+            ModalAnswer answer([&](QDialog& d) {
+                auto& e = dynamic_cast<CEditAnimationDialog&>(d);
+                shown = e.startTime->text();
+                e.startTime->setText("5");
+                e.endTime->setText("6");
+                e.opacity->setChecked(true);
+                return ok ? acceptAs(e) : int(QDialog::Rejected);
+            });
+            (dlg.*c.run)();
+            EXPECT_EQ(shown, c.startShown) << c.command;
+            EXPECT_EQ(column(dlg.animations, 0), ok ? c.starts : QStringList({"1", "3"})) << c.command << ok;
+            EXPECT_EQ(dlg.SelectedAnimation(), ok ? c.selected : 0) << c.command << ok;
+        }
+    }
+}
+
 TEST(AnimationDialogs, TextLayerChecks) {
     CPhotoboothSettings s;
     CAnimationLayer l;
