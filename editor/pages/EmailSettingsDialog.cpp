@@ -169,7 +169,7 @@ void CEmailSettingsDialog::OnAttachments() {
 
 // ---- CBurstGifAttachmentsDialog ------------------------------------------------------------
 
-CBurstGifAttachmentsDialog::CBurstGifAttachmentsDialog(QWidget* parent) : PageDialog(parent), table_(this) {
+CBurstGifAttachmentsDialog::CBurstGifAttachmentsDialog(QWidget* parent) : AttachmentsDialog(parent) {
     using D = BurstGifAttachmentFields;
     auto& t = table_;
     addMovieRows(t, "Attach MP4 video to email");
@@ -205,15 +205,9 @@ void CBurstGifAttachmentsDialog::OnInitDialog() {
     UpdateControls();
 }
 
-void CBurstGifAttachmentsDialog::UpdateControls() { table_.applyRules(table_.view(fields())); }
-
-void CBurstGifAttachmentsDialog::OnOK() {
-    if (table_.store(fields())) accept();
-}
-
 // ---- CPhotoAttachmentsDialog ---------------------------------------------------------------
 
-CPhotoAttachmentsDialog::CPhotoAttachmentsDialog(QWidget* parent) : PageDialog(parent), table_(this) {
+CPhotoAttachmentsDialog::CPhotoAttachmentsDialog(QWidget* parent) : AttachmentsDialog(parent) {
     using D = PhotoAttachmentFields;
     auto& t = table_;
     addMovieRows(t, "Attach slideshow GIF/MP4 to email");
@@ -253,12 +247,6 @@ void CPhotoAttachmentsDialog::OnInitDialog() {
                                  : QStringLiteral("Photo Email Attachments"));
     table_.load(fields());
     UpdateControls();
-}
-
-void CPhotoAttachmentsDialog::UpdateControls() { table_.applyRules(table_.view(fields())); }
-
-void CPhotoAttachmentsDialog::OnOK() {
-    if (table_.store(fields())) accept();
 }
 
 }  // namespace tamsel::editor
