@@ -23,16 +23,13 @@ QString BluetoothRowText(const QString& state, const CStringMap& commands) {
 }
 
 QString ImportBluetoothCommands(const QString& path, CStringMap& commands) {
-    pugi::xml_document doc;
-    pugi::xml_node element;
-    const QString refused =
-        OpenSettingsPart(path, doc, "bluetooth_commands", QStringLiteral("Error reading Bluetooth settings"),
-                         QStringLiteral("bluetooth_settings not found in XML file"), &element);
-    if (!refused.isEmpty()) return refused;
-    CStringMap read;
-    ReadXmlStringMap(element, read);
-    commands = read;
-    return {};
+    return ReadSettingsPart(path, "bluetooth_commands", QStringLiteral("Error reading Bluetooth settings"),
+                            QStringLiteral("bluetooth_settings not found in XML file"),
+                            [&commands](const pugi::xml_node& part) {
+                                CStringMap read;
+                                ReadXmlStringMap(part, read);
+                                commands = read;
+                            });
 }
 
 bool ExportBluetoothCommands(const CPhotoboothSettings& settings, const QString& path) {

@@ -30,11 +30,11 @@ bool ImportFile(QWidget* parent, const QString& title, const QString& filter,
 void ExportFile(QWidget* parent, const QString& title, const QString& filter, const QString& extension,
                 const std::function<QString(const QString& path)>& write);
 
-// Opens one part of a settings file (root `tamsel_didav`) for an import: into doc, the child of
-// the root named section into *part. Returns the message when the file is refused, else empty:
-// "ERROR: settings file is not a valid XML file", or what + ": " and "XML file is not a photo
-// booth settings file" or missing.
-QString OpenSettingsPart(const QString& path, pugi::xml_document& doc, const char* section, const QString& what,
-                         const QString& missing, pugi::xml_node* part);
+// Reads one part of a settings file (root `tamsel_didav`) for an import: the child of the root
+// named section is handed to read. Returns the message when the file is refused (read is not
+// called), else empty: "ERROR: settings file is not a valid XML file", or what + ": " and "XML
+// file is not a photo booth settings file" or missing.
+QString ReadSettingsPart(const QString& path, const char* section, const QString& what, const QString& missing,
+                         const std::function<void(const pugi::xml_node& part)>& read);
 
 }  // namespace tamsel::editor
