@@ -54,11 +54,9 @@ CBluetoothDialog::CBluetoothDialog(QWidget* parent, CPhotoboothSettings* setting
     auto* commandRow = new QHBoxLayout;
     commandRow->addWidget(controls_.labelOf(QStringLiteral("command")));
     commandRow->addWidget(edit_, 1);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(controls_.control(QStringLiteral("importButton")));
-    bottom->addWidget(controls_.control(QStringLiteral("exportButton")));
-    bottom->addStretch(1);
-    bottom->addWidget(OkCancelButtons(this, [this] { OnOK(); }));
+    QHBoxLayout* bottom = ButtonRow(
+        {controls_.control(QStringLiteral("importButton")), controls_.control(QStringLiteral("exportButton"))},
+        OkCancelButtons(this, [this] { OnOK(); }));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(commandRow);
     layout->addWidget(list_, 1);

@@ -83,10 +83,8 @@ CEmailSettingsDialog::CEmailSettingsDialog(QWidget* parent) : PageDialog(parent)
     auto* subjectRow = new QHBoxLayout;
     subjectRow->addWidget(t.labelOf(QStringLiteral("subject")));
     subjectRow->addWidget(t.control(QStringLiteral("subject")), 1);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(t.control(QStringLiteral("attachmentsButton")));
-    bottom->addStretch(1);
-    bottom->addWidget(OkCancelButtons(this, [this] { OnOK(); }));
+    QHBoxLayout* bottom =
+        ButtonRow({t.control(QStringLiteral("attachmentsButton"))}, OkCancelButtons(this, [this] { OnOK(); }));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(subjectRow);
     layout->addWidget(t.labelOf(QStringLiteral("message")));
