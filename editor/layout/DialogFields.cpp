@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -35,6 +36,14 @@ QDialogButtonBox* OkCancelButtons(QDialog* dialog) {
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return buttons;
+}
+
+int AddLabelledRows(QGridLayout* grid, int row, std::initializer_list<std::pair<const char*, QWidget*>> rows) {
+    for (const auto& [label, control] : rows) {
+        grid->addWidget(new QLabel(QLatin1String(label)), row, 0);
+        grid->addWidget(control, row++, 1);
+    }
+    return row;
 }
 
 void SelectListRow(QTableWidget* list, int row) {

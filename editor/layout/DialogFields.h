@@ -8,6 +8,8 @@
 
 #include <QString>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 class QColor;
@@ -25,6 +27,9 @@ QString FormatDoubleField(double value);
 QLineEdit* NamedLineEdit(const char* name);
 QCheckBox* NamedCheckBox(const QString& text, const char* name);
 QDialogButtonBox* OkCancelButtons(QDialog* dialog);
+// Puts each label with its control into the grid, a row each from row on (the label in column 0,
+// the control in column 1); returns the row below them.
+int AddLabelledRows(QGridLayout* grid, int row, std::initializer_list<std::pair<const char*, QWidget*>> rows);
 // Clears a list's selection and selects row (none when negative), scrolled into view.
 void SelectListRow(QTableWidget* list, int row);
 
