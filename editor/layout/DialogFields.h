@@ -1,7 +1,7 @@
 // Exchange between a dialog's controls and the values it edits, with the range checks and
 // messages of the editor's dialogs: values are taken in the order the fields were added, and
 // the first that fails shows its message, takes the focus and ends the exchange (the values
-// before it are already taken).
+// before it are already taken). Beside it, the controls and rows the layout dialogs share.
 #pragma once
 
 #include "common/ui/WidgetForwards.h"
