@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -44,6 +45,18 @@ int AddLabelledRows(QGridLayout* grid, int row, std::initializer_list<std::pair<
         grid->addWidget(control, row++, 1);
     }
     return row;
+}
+
+QHBoxLayout* RowOf(std::initializer_list<QWidget*> controls) {
+    auto* row = new QHBoxLayout;
+    for (QWidget* w : controls) row->addWidget(w);
+    return row;
+}
+
+void PlaceColumnAndCanvas(QDialog* window, QWidget* column, QWidget* canvas) {
+    auto* layout = new QHBoxLayout(window);
+    layout->addWidget(column);
+    layout->addWidget(canvas, 1);
 }
 
 void SelectListRow(QTableWidget* list, int row) {

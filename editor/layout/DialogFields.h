@@ -30,6 +30,10 @@ QDialogButtonBox* OkCancelButtons(QDialog* dialog);
 // Puts each label with its control into the grid, a row each from row on (the label in column 0,
 // the control in column 1); returns the row below them.
 int AddLabelledRows(QGridLayout* grid, int row, std::initializer_list<std::pair<const char*, QWidget*>> rows);
+// A row of controls side by side, in their order.
+QHBoxLayout* RowOf(std::initializer_list<QWidget*> controls);
+// A layout editor's window: its column of controls at the left, the canvas taking the rest.
+void PlaceColumnAndCanvas(QDialog* window, QWidget* column, QWidget* canvas);
 // Clears a list's selection and selects row (none when negative), scrolled into view.
 void SelectListRow(QTableWidget* list, int row);
 
