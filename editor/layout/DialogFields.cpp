@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTableWidget>
 #include <cmath>
 #include <limits>
@@ -57,6 +58,15 @@ void PlaceColumnAndCanvas(QDialog* window, QWidget* column, QWidget* canvas) {
     auto* layout = new QHBoxLayout(window);
     layout->addWidget(column);
     layout->addWidget(canvas, 1);
+}
+
+void FinishEditorWindow(QDialog* window, QPushButton* ok, QPushButton* cancel, QPushButton* help,
+                        const QString& helpArticle) {
+    QObject::connect(ok, &QPushButton::clicked, window, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, window, &QDialog::reject);
+    QObject::connect(help, &QPushButton::clicked, window, [helpArticle] { OpenUrl(LayoutHelpUrl(helpArticle)); });
+    window->setWindowState(window->windowState() | Qt::WindowMaximized);
+    window->resize(1400, 900);
 }
 
 void SelectListRow(QTableWidget* list, int row) {

@@ -34,6 +34,11 @@ int AddLabelledRows(QGridLayout* grid, int row, std::initializer_list<std::pair<
 QHBoxLayout* RowOf(std::initializer_list<QWidget*> controls);
 // A layout editor's window: its column of controls at the left, the canvas taking the rest.
 void PlaceColumnAndCanvas(QDialog* window, QWidget* column, QWidget* canvas);
+// The end of a layout editor window's set-up: its OK (or Save) button accepts, Cancel rejects,
+// Help opens the help article; the window is asked to be maximized, then sized 1400 x 900 (on a
+// window not yet shown the size wins).
+void FinishEditorWindow(QDialog* window, QPushButton* ok, QPushButton* cancel, QPushButton* help,
+                        const QString& helpArticle);
 // Clears a list's selection and selects row (none when negative), scrolled into view.
 void SelectListRow(QTableWidget* list, int row);
 

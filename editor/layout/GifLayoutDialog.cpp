@@ -137,12 +137,7 @@ GifLayoutDialog::GifLayoutDialog(QWidget* parent, const CPhotoboothSettings& set
     connect(refresh, &QPushButton::clicked, this, &GifLayoutDialog::rebuild);
     connect(play, &QPushButton::clicked, this, &GifLayoutDialog::togglePlay);
     connect(frameList, &QListWidget::currentRowChanged, this, [this](int row) { editor_.SetCurrentFrame(row); });
-    connect(ok, &QPushButton::clicked, this, &GifLayoutDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this,
-            [] { OpenUrl(LayoutHelpUrl(QStringLiteral("59-slideshow-gif-settings#GIF-Width--Height-fhXJA"))); });
-    setWindowState(windowState() | Qt::WindowMaximized);
-    resize(1400, 900);
+    FinishEditorWindow(this, ok, cancel, help, QStringLiteral("59-slideshow-gif-settings#GIF-Width--Height-fhXJA"));
 }
 
 void GifLayoutDialog::fillList() {

@@ -249,12 +249,7 @@ PrintLayoutDialog::PrintLayoutDialog(QWidget* parent, const CPhotoboothSettings&
     connect(importLogo, &QPushButton::clicked, this, [this] { editor_.ImportLogo(); });
     connect(undo, &QPushButton::clicked, this, [this] { editor_.Undo(); });
     connect(redo, &QPushButton::clicked, this, [this] { editor_.Redo(); });
-    connect(save, &QPushButton::clicked, this, &PrintLayoutDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this,
-            [] { OpenUrl(LayoutHelpUrl(QStringLiteral("56-print-layout-editor"))); });
-    setWindowState(windowState() | Qt::WindowMaximized);
-    resize(1400, 900);
+    FinishEditorWindow(this, save, cancel, help, QStringLiteral("56-print-layout-editor"));
 }
 
 void PrintLayoutDialog::loadControls() {
