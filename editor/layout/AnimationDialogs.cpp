@@ -224,11 +224,7 @@ void AnimationLayerDialogBase::FillAnimationList(const std::optional<CAnimationI
         animations->setItem(i, 2, new QTableWidgetItem(a.GetDescription()));
         if (select && selectRow < 0 && a.IsEqual(*select)) selectRow = i;
     }
-    animations->clearSelection();
-    if (selectRow >= 0) {
-        animations->selectRow(selectRow);
-        animations->scrollToItem(animations->item(selectRow, 0));
-    }
+    SelectListRow(animations, selectRow);
 }
 
 int AnimationLayerDialogBase::SelectedAnimation() const {
@@ -238,38 +234,35 @@ int AnimationLayerDialogBase::SelectedAnimation() const {
     return row < settings_.slideshowCustomLayout.layers[layer_].animations.size() ? row : -1;
 }
 
-void AnimationLayerDialogBase::AddAnimation() {
-    CEditAnimationDialog dlg(this, CAnimationInstruction());
+void AnimationLayerDialogBase::runAnimationDialog(const CAnimationInstruction& from,
+                                                  const std::function<void(const CAnimationInstruction&)>& place) {
+    CEditAnimationDialog dlg(this, from);
     if (RunModal(dlg) != QDialog::Accepted) return;
-    layer().animations.append(dlg.animation());
+    place(dlg.animation());
     FillAnimationList(dlg.animation());
+}
+
+void AnimationLayerDialogBase::AddAnimation() {
+    runAnimationDialog({}, [this](const CAnimationInstruction& a) { layer().animations.append(a); });
 }
 
 void AnimationLayerDialogBase::EditAnimation() {
     const int i = SelectedAnimation();
     if (i < 0) return;
-    CEditAnimationDialog dlg(this, layer().animations[i]);
-    if (RunModal(dlg) != QDialog::Accepted) return;
-    layer().animations[i] = dlg.animation();
-    FillAnimationList(dlg.animation());
+    runAnimationDialog(layer().animations[i], [this, i](const CAnimationInstruction& a) { layer().animations[i] = a; });
 }
 
 void AnimationLayerDialogBase::InsertAnimationAfter() {
     const int i = SelectedAnimation();
     if (i < 0) return;
-    CEditAnimationDialog dlg(this, CAnimationInstruction());
-    if (RunModal(dlg) != QDialog::Accepted) return;
-    layer().animations.insert(i + 1, dlg.animation());
-    FillAnimationList(dlg.animation());
+    runAnimationDialog({}, [this, i](const CAnimationInstruction& a) { layer().animations.insert(i + 1, a); });
 }
 
 void AnimationLayerDialogBase::DuplicateAnimation() {
     const int i = SelectedAnimation();
     if (i < 0) return;
-    CEditAnimationDialog dlg(this, layer().animations[i]);
-    if (RunModal(dlg) != QDialog::Accepted) return;
-    layer().animations.insert(i + 1, dlg.animation());
-    FillAnimationList(dlg.animation());
+    runAnimationDialog(layer().animations[i],
+                       [this, i](const CAnimationInstruction& a) { layer().animations.insert(i + 1, a); });
 }
 
 void AnimationLayerDialogBase::DeleteAnimation() {
@@ -343,9 +336,7 @@ CTextAnimationLayerDialog::CTextAnimationLayerDialog(QWidget* parent, const CPho
     text = NamedLineEdit("text");
     pointSize = NamedLineEdit("pointSize");
     opacity = NamedLineEdit("opacity");
-    swatch = new QLabel;
-    swatch->setFixedSize(48, 20);
-    swatch->setFrameShape(QFrame::Box);
+    swatch = NewSwatch();
     colorButton = new QPushButton(QStringLiteral("..."));
     colorButton->setAutoDefault(false);
     font = new QComboBox;
@@ -392,17 +383,12 @@ CTextAnimationLayerDialog::CTextAnimationLayerDialog(QWidget* parent, const CPho
 
 void CTextAnimationLayerDialog::fillSwatch() {
     const CAnimationLayer& l = layer();
-    QPixmap pm(swatch->size());
-    pm.fill(ToQColor(l.red, l.green, l.blue));
-    swatch->setPixmap(pm);
+    FillSwatch(swatch, ToQColor(l.red, l.green, l.blue));
 }
 
 void CTextAnimationLayerDialog::chooseColor() {
     CAnimationLayer& l = layer();
-    const std::optional<QColor> c = ChooseColor(this, ToQColor(l.red, l.green, l.blue));
-    if (!c) return;
-    FromQColor(*c, l.red, l.green, l.blue);
-    fillSwatch();
+    if (ChooseSwatchColor(this, l.red, l.green, l.blue)) fillSwatch();
 }
 
 void CTextAnimationLayerDialog::accept() {

@@ -10,6 +10,7 @@
 #include "editor/model/PhotoboothSettings.h"
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -72,6 +73,10 @@ protected:
 
 private:
     void showMenu(const QPoint& at);
+    // The animation dialog on from; on OK place puts its animation into the layer, and the list
+    // shows it selected.
+    void runAnimationDialog(const CAnimationInstruction& from,
+                            const std::function<void(const CAnimationInstruction&)>& place);
     QString insertText_;
 };
 

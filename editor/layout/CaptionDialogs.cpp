@@ -96,10 +96,7 @@ CaptionDialogBase::CaptionDialogBase(QWidget* parent, const CGifCaption& caption
     addRow(QStringLiteral("Top offset:"), top);
     addRow(QStringLiteral("Angle (degrees):"), angle);
     addRow(QStringLiteral("Caption text:"), text, 2);
-    swatch = new QLabel;
-    swatch->setObjectName(QStringLiteral("swatch"));
-    swatch->setFixedSize(48, 20);
-    swatch->setFrameShape(QFrame::Box);
+    swatch = NewSwatch();
     colorButton = new QPushButton(QStringLiteral("..."));
     colorButton->setObjectName(QStringLiteral("colorButton"));
     grid->addWidget(new QLabel(QStringLiteral("Text color:")), row, 0);
@@ -154,11 +151,7 @@ CaptionDialogBase::CaptionDialogBase(QWidget* parent, const CGifCaption& caption
     refreshSample();
 }
 
-void CaptionDialogBase::fillSwatch() {
-    QPixmap pm(swatch->size());
-    pm.fill(ToQColor(caption_.red, caption_.green, caption_.blue));
-    swatch->setPixmap(pm);
-}
+void CaptionDialogBase::fillSwatch() { FillSwatch(swatch, ToQColor(caption_.red, caption_.green, caption_.blue)); }
 
 void CaptionDialogBase::refreshSample() {
     // The sample needs only the text and the font; the number boxes are checked on OK.
@@ -174,10 +167,7 @@ void CaptionDialogBase::applyFont() {
 }
 
 void CaptionDialogBase::chooseColor() {
-    const std::optional<QColor> c = ChooseColor(this, ToQColor(caption_.red, caption_.green, caption_.blue));
-    if (!c) return;
-    FromQColor(*c, caption_.red, caption_.green, caption_.blue);
-    fillSwatch();
+    if (ChooseSwatchColor(this, caption_.red, caption_.green, caption_.blue)) fillSwatch();
 }
 
 void CaptionDialogBase::accept() {

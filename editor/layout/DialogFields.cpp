@@ -9,7 +9,13 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTableWidget>
 #include <cmath>
 #include <limits>
 
@@ -34,6 +40,62 @@ QDialogButtonBox* OkCancelButtons(QDialog* dialog) {
     return buttons;
 }
 
+int AddLabelledRows(QGridLayout* grid, int row, std::initializer_list<std::pair<const char*, QWidget*>> rows) {
+    for (const auto& [label, control] : rows) {
+        grid->addWidget(new QLabel(QLatin1String(label)), row, 0);
+        grid->addWidget(control, row++, 1);
+    }
+    return row;
+}
+
+QHBoxLayout* RowOf(std::initializer_list<QWidget*> controls) {
+    auto* row = new QHBoxLayout;
+    for (QWidget* w : controls) row->addWidget(w);
+    return row;
+}
+
+void PlaceColumnAndCanvas(QDialog* window, QWidget* column, QWidget* canvas) {
+    auto* layout = new QHBoxLayout(window);
+    layout->addWidget(column);
+    layout->addWidget(canvas, 1);
+}
+
+void FinishEditorWindow(QDialog* window, QPushButton* ok, QPushButton* cancel, QPushButton* help,
+                        const QString& helpArticle) {
+    QObject::connect(ok, &QPushButton::clicked, window, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, window, &QDialog::reject);
+    QObject::connect(help, &QPushButton::clicked, window, [helpArticle] { OpenUrl(LayoutHelpUrl(helpArticle)); });
+    window->setWindowState(window->windowState() | Qt::WindowMaximized);
+    window->resize(1400, 900);
+}
+
+void SelectListRow(QTableWidget* list, int row) {
+    list->clearSelection();
+    if (row < 0) return;
+    list->selectRow(row);
+    list->scrollToItem(list->item(row, 0));
+}
+
+QLabel* NewSwatch() {
+    auto* swatch = new QLabel;
+    swatch->setObjectName(QStringLiteral("swatch"));
+    swatch->setFixedSize(48, 20);
+    swatch->setFrameShape(QFrame::Box);
+    return swatch;
+}
+
+void FillSwatch(QLabel* swatch, const QColor& color) {
+    QPixmap pm(swatch->size());
+    pm.fill(color);
+    swatch->setPixmap(pm);
+}
+
+bool ChooseSwatchColor(QWidget* parent, double& red, double& green, double& blue) {
+    const std::optional<QColor> c = ChooseColor(parent, ToQColor(red, green, blue));
+    if (c) FromQColor(*c, red, green, blue);
+    return c.has_value();
+}
+
 QString NumberParseMessage() { return QStringLiteral("Please enter a number."); }
 QString IntegerParseMessage() { return QStringLiteral("Please enter an integer."); }
 QString NumberRangeMessage(double low, double high) {
@@ -53,15 +115,10 @@ std::optional<int> parseInt(const QString& text) {
 }
 }  // namespace
 
+// Every integer read lies within int's range, every number read is finite: the range checks of
+// these never refuse.
 void DialogFields::addInt(QLineEdit* edit, int* value) {
-    fields_.push_back({[=] { edit->setText(QString::number(*value)); },
-                       [=]() -> QString {
-                           const auto v = parseInt(edit->text());
-                           if (!v) return IntegerParseMessage();
-                           *value = *v;
-                           return {};
-                       },
-                       edit});
+    addInt(edit, value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
 }
 
 void DialogFields::addInt(QLineEdit* edit, int* value, int low, int high) {
@@ -77,35 +134,26 @@ void DialogFields::addInt(QLineEdit* edit, int* value, int low, int high) {
 }
 
 void DialogFields::addDouble(QLineEdit* edit, double* value) {
-    fields_.push_back({[=] { edit->setText(FormatDoubleField(*value)); },
-                       [=]() -> QString {
-                           const auto v = parseDouble(edit->text());
-                           if (!v) return NumberParseMessage();
-                           *value = *v;
-                           return {};
-                       },
-                       edit});
+    addDouble(edit, value, std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max());
 }
 
 void DialogFields::addDouble(QLineEdit* edit, double* value, double low, double high) {
-    fields_.push_back({[=] { edit->setText(FormatDoubleField(*value)); },
-                       [=]() -> QString {
-                           const auto v = parseDouble(edit->text());
-                           if (!v) return NumberParseMessage();
-                           if (*v < low || *v > high) return NumberRangeMessage(low, high);
-                           *value = *v;
-                           return {};
-                       },
-                       edit});
+    addNumber(edit, value, [=](double v) { return v < low || v > high ? NumberRangeMessage(low, high) : QString(); });
 }
 
 void DialogFields::addDoubleAsInt(QLineEdit* edit, double* value, int low, int high) {
+    addNumber(edit, value, [=](double v) {
+        const double whole = std::trunc(v);
+        return whole < low || whole > high ? IntegerRangeMessage(low, high) : QString();
+    });
+}
+
+void DialogFields::addNumber(QLineEdit* edit, double* value, std::function<QString(double)> check) {
     fields_.push_back({[=] { edit->setText(FormatDoubleField(*value)); },
                        [=]() -> QString {
                            const auto v = parseDouble(edit->text());
                            if (!v) return NumberParseMessage();
-                           const double t = std::trunc(*v);
-                           if (t < low || t > high) return IntegerRangeMessage(low, high);
+                           if (QString refused = check(*v); !refused.isEmpty()) return refused;
                            *value = *v;
                            return {};
                        },

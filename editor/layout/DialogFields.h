@@ -1,14 +1,18 @@
 // Exchange between a dialog's controls and the values it edits, with the range checks and
 // messages of the editor's dialogs: values are taken in the order the fields were added, and
 // the first that fails shows its message, takes the focus and ends the exchange (the values
-// before it are already taken).
+// before it are already taken). Beside it, the controls and rows the layout dialogs share.
 #pragma once
 
 #include "common/ui/WidgetForwards.h"
 
 #include <QString>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <vector>
+
+class QColor;
 
 namespace tamsel::editor {
 
@@ -23,6 +27,27 @@ QString FormatDoubleField(double value);
 QLineEdit* NamedLineEdit(const char* name);
 QCheckBox* NamedCheckBox(const QString& text, const char* name);
 QDialogButtonBox* OkCancelButtons(QDialog* dialog);
+// Puts each label with its control into the grid, a row each from row on (the label in column 0,
+// the control in column 1); returns the row below them.
+int AddLabelledRows(QGridLayout* grid, int row, std::initializer_list<std::pair<const char*, QWidget*>> rows);
+// A row of controls side by side, in their order.
+QHBoxLayout* RowOf(std::initializer_list<QWidget*> controls);
+// A layout editor's window: its column of controls at the left, the canvas taking the rest.
+void PlaceColumnAndCanvas(QDialog* window, QWidget* column, QWidget* canvas);
+// The end of a layout editor window's set-up: its OK (or Save) button accepts, Cancel rejects,
+// Help opens the help article; the window is asked to be maximized, then sized 1400 x 900 (on a
+// window not yet shown the size wins).
+void FinishEditorWindow(QDialog* window, QPushButton* ok, QPushButton* cancel, QPushButton* help,
+                        const QString& helpArticle);
+// Clears a list's selection and selects row (none when negative), scrolled into view.
+void SelectListRow(QTableWidget* list, int row);
+
+// The colour swatch of the dialogs (48 x 20 pixels, framed, named "swatch"), its filling, and the
+// colour dialog behind its "..." button: on OK red, green and blue (0 to 1) become the chosen
+// colour's; false on Cancel.
+QLabel* NewSwatch();
+void FillSwatch(QLabel* swatch, const QColor& color);
+bool ChooseSwatchColor(QWidget* parent, double& red, double& green, double& blue);
 
 class DialogFields {
 public:
@@ -49,6 +74,10 @@ public:
     const QString& lastError() const { return lastError_; }
 
 private:
+    // A number edit: a text that is no finite number is refused, then a number check refuses
+    // (its message); else the number is taken.
+    void addNumber(QLineEdit* edit, double* value, std::function<QString(double)> check);
+
     struct Field {
         std::function<void()> load;
         std::function<QString()> store;  // error text or empty

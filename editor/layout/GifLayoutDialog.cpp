@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -111,15 +110,9 @@ GifLayoutDialog::GifLayoutDialog(QWidget* parent, const CPhotoboothSettings& set
     cancel = new QPushButton(QStringLiteral("Cancel"));
     help = new QPushButton(QStringLiteral("Help"));
     for (QPushButton* b : {refresh, play, cancel, help}) b->setAutoDefault(false);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(ok);
-    bottom->addWidget(cancel);
-    bottom->addWidget(help);
-    grid->addLayout(bottom, row++, 0, 1, 2);
+    grid->addLayout(RowOf({ok, cancel, help}), row++, 0, 1, 2);
     canvas_ = new GifLayoutCanvas(editor_, this);
-    auto* layout = new QHBoxLayout(this);
-    layout->addWidget(column);
-    layout->addWidget(canvas_, 1);
+    PlaceColumnAndCanvas(this, column, canvas_);
 
     fields_.addDoubleAsInt(frameWidth, &editor_.FrameSize().w, 10, 10000);
     fields_.addDoubleAsInt(frameHeight, &editor_.FrameSize().h, 10, 10000);
@@ -144,12 +137,7 @@ GifLayoutDialog::GifLayoutDialog(QWidget* parent, const CPhotoboothSettings& set
     connect(refresh, &QPushButton::clicked, this, &GifLayoutDialog::rebuild);
     connect(play, &QPushButton::clicked, this, &GifLayoutDialog::togglePlay);
     connect(frameList, &QListWidget::currentRowChanged, this, [this](int row) { editor_.SetCurrentFrame(row); });
-    connect(ok, &QPushButton::clicked, this, &GifLayoutDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this,
-            [] { OpenUrl(LayoutHelpUrl(QStringLiteral("59-slideshow-gif-settings#GIF-Width--Height-fhXJA"))); });
-    setWindowState(windowState() | Qt::WindowMaximized);
-    resize(1400, 900);
+    FinishEditorWindow(this, ok, cancel, help, QStringLiteral("59-slideshow-gif-settings#GIF-Width--Height-fhXJA"));
 }
 
 void GifLayoutDialog::fillList() {

@@ -107,9 +107,7 @@ CPhotoPosEffectsDialog::CPhotoPosEffectsDialog(QWidget* parent, const CPhoto& ph
     suffixLabel = label(QStringLiteral("Suffix:"));
     cropText = label(QString());
     cropText->setObjectName(QStringLiteral("cropText"));
-    swatch = label(QString());
-    swatch->setFixedSize(48, 20);
-    swatch->setFrameShape(QFrame::Box);
+    swatch = NewSwatch();
     colorButton = new QPushButton(QStringLiteral("..."));
     cropButton = new QPushButton(QStringLiteral("Crop"));
 
@@ -179,11 +177,7 @@ CPhotoPosEffectsDialog::CPhotoPosEffectsDialog(QWidget* parent, const CPhoto& ph
     connect(cropButton, &QPushButton::clicked, this, &CPhotoPosEffectsDialog::editCrop);
 }
 
-void CPhotoPosEffectsDialog::fillSwatch() {
-    QPixmap pm(swatch->size());
-    pm.fill(ToQColor(photo_.red, photo_.green, photo_.blue));
-    swatch->setPixmap(pm);
-}
+void CPhotoPosEffectsDialog::fillSwatch() { FillSwatch(swatch, ToQColor(photo_.red, photo_.green, photo_.blue)); }
 
 void CPhotoPosEffectsDialog::UpdateControls() {
     // The enabling follows the check boxes as they stand; the numbers are checked on OK.
@@ -195,10 +189,7 @@ void CPhotoPosEffectsDialog::UpdateControls() {
 }
 
 void CPhotoPosEffectsDialog::chooseColor() {
-    const std::optional<QColor> c = ChooseColor(this, ToQColor(photo_.red, photo_.green, photo_.blue));
-    if (!c) return;
-    FromQColor(*c, photo_.red, photo_.green, photo_.blue);
-    fillSwatch();
+    if (ChooseSwatchColor(this, photo_.red, photo_.green, photo_.blue)) fillSwatch();
 }
 
 void CPhotoPosEffectsDialog::editCrop() {
@@ -235,12 +226,8 @@ CPhotoCropDlg::CPhotoCropDlg(QWidget* parent, const CPhoto& photo) : QDialog(par
     height = NamedLineEdit("height");
     int row = 0;
     grid->addWidget(crop, row++, 0, 1, 2);
-    const std::pair<const char*, QLineEdit*> rows[] = {
-        {"Left (%):", left}, {"Top (%):", top}, {"Width (%):", width}, {"Height (%):", height}};
-    for (const auto& [text, edit] : rows) {
-        grid->addWidget(new QLabel(QLatin1String(text)), row, 0);
-        grid->addWidget(edit, row++, 1);
-    }
+    row = AddLabelledRows(grid, row,
+                          {{"Left (%):", left}, {"Top (%):", top}, {"Width (%):", width}, {"Height (%):", height}});
     auto* note =
         new QLabel(QStringLiteral("Left and width values are exressed as a percentage of the image wdth, top "
                                   "and height values are expressed as a percentage of the image height."));
@@ -280,13 +267,8 @@ CSharingCropDialog::CSharingCropDialog(QWidget* parent, const CGRect& rect, doub
     right = NamedLineEdit("right");
     top = NamedLineEdit("top");
     bottom = NamedLineEdit("bottom");
-    int row = 0;
-    const std::pair<const char*, QLineEdit*> rows[] = {
-        {"Left border:", left}, {"Right border:", right}, {"Top border:", top}, {"Bottom border:", bottom}};
-    for (const auto& [text, edit] : rows) {
-        grid->addWidget(new QLabel(QLatin1String(text)), row, 0);
-        grid->addWidget(edit, row++, 1);
-    }
+    const int row = AddLabelledRows(
+        grid, 0, {{"Left border:", left}, {"Right border:", right}, {"Top border:", top}, {"Bottom border:", bottom}});
     grid->addWidget(OkCancelButtons(this), row, 0, 1, 2);
     fields_.addInt(left, &left_);
     fields_.addInt(right, &right_);
@@ -313,16 +295,12 @@ CEditQRCodeDialog::CEditQRCodeDialog(QWidget* parent, const CQRCode& code)
     angle = NamedLineEdit("angle");
     text = NamedLineEdit("text");
     text->setMinimumWidth(320);
-    int row = 0;
-    const std::pair<const char*, QLineEdit*> rows[] = {{"Center offset (from left):", x},
-                                                       {"Center offset (from top):", y},
-                                                       {"Size in pixels:", size},
-                                                       {"Angle (degrees):", angle},
-                                                       {"QR code text:", text}};
-    for (const auto& [label, edit] : rows) {
-        grid->addWidget(new QLabel(QLatin1String(label)), row, 0);
-        grid->addWidget(edit, row++, 1);
-    }
+    const int row = AddLabelledRows(grid, 0,
+                                    {{"Center offset (from left):", x},
+                                     {"Center offset (from top):", y},
+                                     {"Size in pixels:", size},
+                                     {"Angle (degrees):", angle},
+                                     {"QR code text:", text}});
     grid->addWidget(OkCancelButtons(this), row, 0, 1, 2);
     fields_.addDoubleAsInt(x, &code_.x, 0, 10000);
     fields_.addDoubleAsInt(y, &code_.y, 0, 10000);

@@ -141,11 +141,6 @@ PrintLayoutDialog::PrintLayoutDialog(QWidget* parent, const CPhotoboothSettings&
         b->setAutoDefault(false);
         return b;
     };
-    auto check = [&](const QString& text, const char* name) {
-        auto* b = new QCheckBox(text);
-        b->setObjectName(QLatin1String(name));
-        return b;
-    };
     printWidth = new QLineEdit;
     printWidth->setObjectName(QStringLiteral("printWidth"));
     printHeight = new QLineEdit;
@@ -158,10 +153,7 @@ PrintLayoutDialog::PrintLayoutDialog(QWidget* parent, const CPhotoboothSettings&
     grid->addWidget(updatePageSize, row++, 0, 1, 2);
     aspectRatio = button(QStringLiteral("Set photo aspect ratio"), "aspectRatio");
     grid->addWidget(aspectRatio, row++, 0, 1, 2);
-    swatch = new QLabel;
-    swatch->setObjectName(QStringLiteral("swatch"));
-    swatch->setFixedSize(48, 20);
-    swatch->setFrameShape(QFrame::Box);
+    swatch = NewSwatch();
     colorButton = button(QStringLiteral("..."), "colorButton");
     auto* colorRow = new QHBoxLayout;
     colorRow->addWidget(swatch);
@@ -183,15 +175,15 @@ PrintLayoutDialog::PrintLayoutDialog(QWidget* parent, const CPhotoboothSettings&
     grid->addWidget(deleteOverlay, row++, 1);
     importLogo = button(QStringLiteral("Import logo/photo..."), "importLogo");
     grid->addWidget(importLogo, row++, 0, 1, 2);
-    cropWhenSharing = check(QStringLiteral("Crop when sharing"), "cropWhenSharing");
+    cropWhenSharing = NamedCheckBox(QStringLiteral("Crop when sharing"), "cropWhenSharing");
     cropSettings = button(QStringLiteral("Settings..."), "cropSettings");
     grid->addWidget(cropWhenSharing, row, 0);
     grid->addWidget(cropSettings, row++, 1);
-    showCrop = check(QStringLiteral("Show crop"), "showCrop");
-    showEffects = check(QStringLiteral("Show effects"), "showEffects");
+    showCrop = NamedCheckBox(QStringLiteral("Show crop"), "showCrop");
+    showEffects = NamedCheckBox(QStringLiteral("Show effects"), "showEffects");
     grid->addWidget(showCrop, row, 0);
     grid->addWidget(showEffects, row++, 1);
-    doubleStrip = check(QStringLiteral("Print as double strip"), "doubleStrip");
+    doubleStrip = NamedCheckBox(QStringLiteral("Print as double strip"), "doubleStrip");
     doubleStrip->setParent(column);  // kept for the settings, never shown
     doubleStrip->hide();
     undo = button(QStringLiteral("Undo"), "undo");
@@ -203,16 +195,10 @@ PrintLayoutDialog::PrintLayoutDialog(QWidget* parent, const CPhotoboothSettings&
     save->setDefault(true);
     cancel = button(QStringLiteral("Cancel"), "cancel");
     help = button(QStringLiteral("Help"), "help");
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(save);
-    bottom->addWidget(cancel);
-    bottom->addWidget(help);
-    grid->addLayout(bottom, row++, 0, 1, 2);
+    grid->addLayout(RowOf({save, cancel, help}), row++, 0, 1, 2);
 
     canvas_ = new PrintLayoutCanvas(editor_, this);
-    auto* layout = new QHBoxLayout(this);
-    layout->addWidget(column);
-    layout->addWidget(canvas_, 1);
+    PlaceColumnAndCanvas(this, column, canvas_);
 
     fields_.addDouble(printWidth, &editor_.printWidth, 20, 10000);
     fields_.addDouble(printHeight, &editor_.printHeight, 20, 10000);
@@ -263,12 +249,7 @@ PrintLayoutDialog::PrintLayoutDialog(QWidget* parent, const CPhotoboothSettings&
     connect(importLogo, &QPushButton::clicked, this, [this] { editor_.ImportLogo(); });
     connect(undo, &QPushButton::clicked, this, [this] { editor_.Undo(); });
     connect(redo, &QPushButton::clicked, this, [this] { editor_.Redo(); });
-    connect(save, &QPushButton::clicked, this, &PrintLayoutDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this,
-            [] { OpenUrl(LayoutHelpUrl(QStringLiteral("56-print-layout-editor"))); });
-    setWindowState(windowState() | Qt::WindowMaximized);
-    resize(1400, 900);
+    FinishEditorWindow(this, save, cancel, help, QStringLiteral("56-print-layout-editor"));
 }
 
 void PrintLayoutDialog::loadControls() {
@@ -277,11 +258,7 @@ void PrintLayoutDialog::loadControls() {
     refreshButtons();
 }
 
-void PrintLayoutDialog::fillSwatch() {
-    QPixmap pm(swatch->size());
-    pm.fill(ToQColor(editor_.settings().printBackgroundColor));
-    swatch->setPixmap(pm);
-}
+void PrintLayoutDialog::fillSwatch() { FillSwatch(swatch, ToQColor(editor_.settings().printBackgroundColor)); }
 
 void PrintLayoutDialog::refreshButtons() {
     undo->setEnabled(editor_.CanUndo());

@@ -38,15 +38,10 @@ CSlideshowCustomSettingsDialog::CSlideshowCustomSettingsDialog(QWidget* parent, 
     setWindowTitle(QStringLiteral("Slideshow Custom Settings"));
     setSizeGripEnabled(true);
     auto* grid = new QGridLayout(this);
-    auto edit = [](const char* name) {
-        auto* e = new QLineEdit;
-        e->setObjectName(QLatin1String(name));
-        return e;
-    };
-    width = edit("width");
-    height = edit("height");
-    duration = edit("duration");
-    suffix = edit("suffix");
+    width = NamedLineEdit("width");
+    height = NamedLineEdit("height");
+    duration = NamedLineEdit("duration");
+    suffix = NamedLineEdit("suffix");
     grid->addWidget(new QLabel(QStringLiteral("Width (pixels):")), 0, 0);
     grid->addWidget(width, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Height (pixels):")), 0, 2);
@@ -107,11 +102,7 @@ void CSlideshowCustomSettingsDialog::FillLayerList(const std::optional<CAnimatio
         layers->setItem(row, 3, new QTableWidgetItem(AnimationLayerDescription(l)));
         if (select && selectRow < 0 && l.IsEqual(*select)) selectRow = row;
     }
-    layers->clearSelection();
-    if (selectRow >= 0) {
-        layers->selectRow(selectRow);
-        layers->scrollToItem(layers->item(selectRow, 0));
-    }
+    SelectListRow(layers, selectRow);
 }
 
 int CSlideshowCustomSettingsDialog::SelectedLayer() const {

@@ -23,16 +23,13 @@ QString BluetoothRowText(const QString& state, const CStringMap& commands) {
 }
 
 QString ImportBluetoothCommands(const QString& path, CStringMap& commands) {
-    pugi::xml_document doc;
-    pugi::xml_node element;
-    const QString refused =
-        OpenSettingsPart(path, doc, "bluetooth_commands", QStringLiteral("Error reading Bluetooth settings"),
-                         QStringLiteral("bluetooth_settings not found in XML file"), &element);
-    if (!refused.isEmpty()) return refused;
-    CStringMap read;
-    ReadXmlStringMap(element, read);
-    commands = read;
-    return {};
+    return ReadSettingsPart(path, "bluetooth_commands", QStringLiteral("Error reading Bluetooth settings"),
+                            QStringLiteral("bluetooth_settings not found in XML file"),
+                            [&commands](const pugi::xml_node& part) {
+                                CStringMap read;
+                                ReadXmlStringMap(part, read);
+                                commands = read;
+                            });
 }
 
 bool ExportBluetoothCommands(const CPhotoboothSettings& settings, const QString& path) {
@@ -57,11 +54,9 @@ CBluetoothDialog::CBluetoothDialog(QWidget* parent, CPhotoboothSettings* setting
     auto* commandRow = new QHBoxLayout;
     commandRow->addWidget(controls_.labelOf(QStringLiteral("command")));
     commandRow->addWidget(edit_, 1);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(controls_.control(QStringLiteral("importButton")));
-    bottom->addWidget(controls_.control(QStringLiteral("exportButton")));
-    bottom->addStretch(1);
-    bottom->addWidget(OkCancelButtons(this, [this] { OnOK(); }));
+    QHBoxLayout* bottom = ButtonRow(
+        {controls_.control(QStringLiteral("importButton")), controls_.control(QStringLiteral("exportButton"))},
+        OkCancelButtons(this, [this] { OnOK(); }));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(commandRow);
     layout->addWidget(list_, 1);

@@ -83,10 +83,8 @@ CEmailSettingsDialog::CEmailSettingsDialog(QWidget* parent) : PageDialog(parent)
     auto* subjectRow = new QHBoxLayout;
     subjectRow->addWidget(t.labelOf(QStringLiteral("subject")));
     subjectRow->addWidget(t.control(QStringLiteral("subject")), 1);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(t.control(QStringLiteral("attachmentsButton")));
-    bottom->addStretch(1);
-    bottom->addWidget(OkCancelButtons(this, [this] { OnOK(); }));
+    QHBoxLayout* bottom =
+        ButtonRow({t.control(QStringLiteral("attachmentsButton"))}, OkCancelButtons(this, [this] { OnOK(); }));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(subjectRow);
     layout->addWidget(t.labelOf(QStringLiteral("message")));
@@ -169,7 +167,7 @@ void CEmailSettingsDialog::OnAttachments() {
 
 // ---- CBurstGifAttachmentsDialog ------------------------------------------------------------
 
-CBurstGifAttachmentsDialog::CBurstGifAttachmentsDialog(QWidget* parent) : PageDialog(parent), table_(this) {
+CBurstGifAttachmentsDialog::CBurstGifAttachmentsDialog(QWidget* parent) : AttachmentsDialog(parent) {
     using D = BurstGifAttachmentFields;
     auto& t = table_;
     addMovieRows(t, "Attach MP4 video to email");
@@ -205,15 +203,9 @@ void CBurstGifAttachmentsDialog::OnInitDialog() {
     UpdateControls();
 }
 
-void CBurstGifAttachmentsDialog::UpdateControls() { table_.applyRules(table_.view(fields())); }
-
-void CBurstGifAttachmentsDialog::OnOK() {
-    if (table_.store(fields())) accept();
-}
-
 // ---- CPhotoAttachmentsDialog ---------------------------------------------------------------
 
-CPhotoAttachmentsDialog::CPhotoAttachmentsDialog(QWidget* parent) : PageDialog(parent), table_(this) {
+CPhotoAttachmentsDialog::CPhotoAttachmentsDialog(QWidget* parent) : AttachmentsDialog(parent) {
     using D = PhotoAttachmentFields;
     auto& t = table_;
     addMovieRows(t, "Attach slideshow GIF/MP4 to email");
@@ -253,12 +245,6 @@ void CPhotoAttachmentsDialog::OnInitDialog() {
                                  : QStringLiteral("Photo Email Attachments"));
     table_.load(fields());
     UpdateControls();
-}
-
-void CPhotoAttachmentsDialog::UpdateControls() { table_.applyRules(table_.view(fields())); }
-
-void CPhotoAttachmentsDialog::OnOK() {
-    if (table_.store(fields())) accept();
 }
 
 }  // namespace tamsel::editor

@@ -62,6 +62,24 @@ private:
     CEditWithSelectAll* messageEdit_ = nullptr;
 };
 
+// What the two attachment dialogs share: the dialog is its fields, bound to its controls by the
+// table; the rules follow the fields as the controls would store them; OK takes the controls with
+// their checks and closes only when every value was taken.
+template <typename Fields>
+class AttachmentsDialog : public PageDialog, public Fields {
+public:
+    void UpdateControls() { table_.applyRules(table_.view(fields())); }
+    void OnOK() {
+        if (table_.store(fields())) accept();
+    }
+    const ExchangeTable<Fields>& table() const { return table_; }
+
+protected:
+    explicit AttachmentsDialog(QWidget* parent) : PageDialog(parent), table_(this) {}
+    Fields& fields() { return *this; }
+    ExchangeTable<Fields> table_;
+};
+
 // The fields of the burst GIF attachments dialog.
 struct BurstGifAttachmentFields {
     bool gifMode = false;
@@ -73,19 +91,10 @@ struct BurstGifAttachmentFields {
 };
 
 // Burst GIF, MP4 and video attachments: the movie (or GIF) and its JPEG preview.
-class CBurstGifAttachmentsDialog : public PageDialog, public BurstGifAttachmentFields {
+class CBurstGifAttachmentsDialog : public AttachmentsDialog<BurstGifAttachmentFields> {
 public:
     explicit CBurstGifAttachmentsDialog(QWidget* parent = nullptr);
-
     void OnInitDialog() override;
-    void UpdateControls();
-    void OnOK();
-
-    const ExchangeTable<BurstGifAttachmentFields>& table() const { return table_; }
-
-private:
-    BurstGifAttachmentFields& fields() { return *this; }
-    ExchangeTable<BurstGifAttachmentFields> table_;
 };
 
 // The fields of the photo and slideshow attachments dialog.
@@ -103,19 +112,10 @@ struct PhotoAttachmentFields {
 
 // Photo and slideshow attachments: the print layout, the individual photos and the slideshow
 // movie with its preview.
-class CPhotoAttachmentsDialog : public PageDialog, public PhotoAttachmentFields {
+class CPhotoAttachmentsDialog : public AttachmentsDialog<PhotoAttachmentFields> {
 public:
     explicit CPhotoAttachmentsDialog(QWidget* parent = nullptr);
-
     void OnInitDialog() override;
-    void UpdateControls();
-    void OnOK();
-
-    const ExchangeTable<PhotoAttachmentFields>& table() const { return table_; }
-
-private:
-    PhotoAttachmentFields& fields() { return *this; }
-    ExchangeTable<PhotoAttachmentFields> table_;
 };
 
 }  // namespace tamsel::editor

@@ -103,12 +103,8 @@ CEmailTemplateDialog::CEmailTemplateDialog(QWidget* parent, const CPhotoboothSet
          {{"facebookUrl"}, {"instagramUrl"}, {"twitterUrl"}, {"websiteUrl"}, {"emailMailto"}}},
         {0, QStringLiteral("Footer"), {{"footerPrefix"}, {"footerUrl"}, {"footerUrlText"}}},
     }));
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(t.control(QStringLiteral("previewButton")));
-    bottom->addWidget(t.control(QStringLiteral("helpButton")));
-    bottom->addStretch(1);
-    bottom->addWidget(buttons);
-    layout->addLayout(bottom);
+    layout->addLayout(
+        ButtonRow({t.control(QStringLiteral("previewButton")), t.control(QStringLiteral("helpButton"))}, buttons));
     resize(560, 560);
 }
 

@@ -10,12 +10,15 @@
 #include <QKeyEvent>
 
 #include <functional>
+#include <initializer_list>
 
 namespace tamsel::editor {
 
 // The OK and Cancel buttons of a dialog: OK runs onOk (which closes the dialog when it accepts
 // the values), Cancel rejects the dialog.
 QDialogButtonBox* OkCancelButtons(QDialog* dialog, std::function<void()> onOk);
+// The row of buttons below a dialog's body: left from the left, then room, then end.
+QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> left, QWidget* end);
 
 class PageDialog : public QDialog {
 public:

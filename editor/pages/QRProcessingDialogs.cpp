@@ -130,11 +130,9 @@ CQRProcessingSettingsDialog::CQRProcessingSettingsDialog(QWidget* parent, CPhoto
     test->addWidget(t.labelOf(QStringLiteral("testValue")));
     test->addWidget(t.control(QStringLiteral("testValue")), 1);
     test->addWidget(t.control(QStringLiteral("testButton")));
-    auto* bottom = new QHBoxLayout;
-    for (const char* name : {"addButton", "importButton", "exportButton"})
-        bottom->addWidget(t.control(QString::fromLatin1(name)));
-    bottom->addStretch(1);
-    bottom->addWidget(OkCancelButtons(this, [this] { OnOK(); }));
+    QHBoxLayout* bottom = ButtonRow({t.control(QStringLiteral("addButton")), t.control(QStringLiteral("importButton")),
+                                     t.control(QStringLiteral("exportButton"))},
+                                    OkCancelButtons(this, [this] { OnOK(); }));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(list_, 1);

@@ -26,11 +26,7 @@ void SettingsFormDialog::OnInitDialog() {
     UpdateControls();
 }
 
-void SettingsFormDialog::UpdateControls() {
-    const CPhotoboothSettings view = table_.currentView();
-    table_.applyRules(view);
-    afterRules(view);
-}
+void SettingsFormDialog::UpdateControls() { afterRules(table_.applyCurrentRules()); }
 
 void SettingsFormDialog::OnOK() {
     activate();

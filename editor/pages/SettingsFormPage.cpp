@@ -23,11 +23,7 @@ bool SettingsFormPage::storeControls() {
     return stored;
 }
 
-void SettingsFormPage::UpdateControls() {
-    const CPhotoboothSettings view = table_.currentView();
-    table_.applyRules(view);
-    afterRules(view);
-}
+void SettingsFormPage::UpdateControls() { afterRules(table_.applyCurrentRules()); }
 
 void SettingsFormPage::OnInitDialog() {
     loadControls();

@@ -30,6 +30,12 @@ public:
     bool storeSettings(QWidget** refused = nullptr);
     // The settings as the controls would store them now (no message).
     CPhotoboothSettings currentView() { return view(*settings_); }
+    // Enables and shows the controls by their rules, judged on currentView(); returns that view.
+    CPhotoboothSettings applyCurrentRules() {
+        CPhotoboothSettings v = currentView();
+        applyRules(v);
+        return v;
+    }
 
     // A colour: swatch `name` and its "..." button `name`Button, laid out with the label as
     // `name`Row. beforeEdit runs when the button is pressed, before the colour dialog opens. On

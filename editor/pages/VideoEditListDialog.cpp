@@ -170,11 +170,10 @@ CVideoEditListDialog::CVideoEditListDialog(QWidget* parent, CPhotoboothSettings*
     controls_.button("importButton", QStringLiteral("Import..."), [this] { OnImport(); });
     controls_.button("exportButton", QStringLiteral("Export..."), [this] { OnExport(); });
 
-    auto* bottom = new QHBoxLayout;
-    for (const char* name : {"addClipButton", "importButton", "exportButton"})
-        bottom->addWidget(controls_.control(QString::fromLatin1(name)));
-    bottom->addStretch(1);
-    bottom->addWidget(OkCancelButtons(this, [this] { OnOK(); }));
+    QHBoxLayout* bottom = ButtonRow(
+        {controls_.control(QStringLiteral("addClipButton")), controls_.control(QStringLiteral("importButton")),
+         controls_.control(QStringLiteral("exportButton"))},
+        OkCancelButtons(this, [this] { OnOK(); }));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(list_, 1);
     layout->addWidget(controls_.control(QStringLiteral("summary")));

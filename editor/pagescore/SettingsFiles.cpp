@@ -9,14 +9,16 @@ QString PathWithExtension(const QString& chosen, const QString& extension) {
     return chosen + extension;
 }
 
-QString OpenSettingsPart(const QString& path, pugi::xml_document& doc, const char* section, const QString& what,
-                         const QString& missing, pugi::xml_node* part) {
+QString ReadSettingsPart(const QString& path, const char* section, const QString& what, const QString& missing,
+                         const std::function<void(const pugi::xml_node& part)>& read) {
+    pugi::xml_document doc;
     if (!LoadXmlDocument(path, doc)) return QStringLiteral("ERROR: settings file is not a valid XML file");
     const pugi::xml_node root = doc.document_element();
     if (qstrcmp(root.name(), "tamsel_didav") != 0)
         return what + QStringLiteral(": XML file is not a photo booth settings file");
-    *part = root.child(section);
-    if (!*part) return what + QStringLiteral(": ") + missing;
+    const pugi::xml_node part = root.child(section);
+    if (!part) return what + QStringLiteral(": ") + missing;
+    read(part);
     return {};
 }
 

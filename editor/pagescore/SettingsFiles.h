@@ -1,9 +1,11 @@
 // The files the settings dialogs import and export, without a window: the name a chosen path
-// gets and one part of a settings file opened for an import (the dialogs' side: PageFiles.h in
+// gets and one part of a settings file read for an import (the dialogs' side: PageFiles.h in
 // editor/pages).
 #pragma once
 
 #include <QString>
+
+#include <functional>
 
 #include <pugixml.hpp>
 
@@ -13,11 +15,11 @@ namespace tamsel::editor {
 // case.
 QString PathWithExtension(const QString& chosen, const QString& extension);
 
-// Opens one part of a settings file (root `tamsel_didav`) for an import: into doc, the child of
-// the root named section into *part. Returns the message when the file is refused, else empty:
-// "ERROR: settings file is not a valid XML file", or what + ": " and "XML file is not a photo
-// booth settings file" or missing.
-QString OpenSettingsPart(const QString& path, pugi::xml_document& doc, const char* section, const QString& what,
-                         const QString& missing, pugi::xml_node* part);
+// Reads one part of a settings file (root `tamsel_didav`) for an import: the child of the root
+// named section is handed to read. Returns the message when the file is refused (read is not
+// called), else empty: "ERROR: settings file is not a valid XML file", or what + ": " and "XML
+// file is not a photo booth settings file" or missing.
+QString ReadSettingsPart(const QString& path, const char* section, const QString& what, const QString& missing,
+                         const std::function<void(const pugi::xml_node& part)>& read);
 
 }  // namespace tamsel::editor

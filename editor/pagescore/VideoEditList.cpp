@@ -105,20 +105,17 @@ ClipVerdict JudgeClip(const CVideoEditListItem& c, int d) {
 }
 
 QString ImportVideoEditList(const QString& path, CPhotoboothSettings& settings) {
-    pugi::xml_document doc;
-    pugi::xml_node video;
-    const QString refused =
-        OpenSettingsPart(path, doc, "video_settings", QStringLiteral("Error reading video edit list"),
-                         QStringLiteral("video_settings not found in XML file"), &video);
-    if (!refused.isEmpty()) return refused;
-    const pugi::xml_node list = video.child("videoEditList");
-    if (!list) return {};
-    ReadXmlChildInt(video, "videoDuration", settings.videoDuration);
-    settings.videoEditList.clear();
-    for (pugi::xml_node c = list.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_element && qstrcmp(c.name(), "clip") == 0)
-            settings.videoEditList.append(ReadXmlVideoClip(c));
-    return {};
+    return ReadSettingsPart(path, "video_settings", QStringLiteral("Error reading video edit list"),
+                            QStringLiteral("video_settings not found in XML file"),
+                            [&settings](const pugi::xml_node& video) {
+                                const pugi::xml_node list = video.child("videoEditList");
+                                if (!list) return;
+                                ReadXmlChildInt(video, "videoDuration", settings.videoDuration);
+                                settings.videoEditList.clear();
+                                for (pugi::xml_node c = list.first_child(); c; c = c.next_sibling())
+                                    if (c.type() == pugi::node_element && qstrcmp(c.name(), "clip") == 0)
+                                        settings.videoEditList.append(ReadXmlVideoClip(c));
+                            });
 }
 
 bool ExportVideoEditList(const CPhotoboothSettings& settings, const QString& path) {

@@ -1,10 +1,12 @@
 // The GIF layout editor: frame lists of burst and slideshow GIFs, frames drawn on demand, the
-// caption editing and the window's controls.
+// caption editing and the window's controls (with the buttons it shares with the print layout
+// window).
 #include "common/ui/MessageBox.h"
 #include "editor/layout/CaptionDialogs.h"
 #include "editor/layout/GifLayoutDialog.h"
 #include "editor/layout/GifLayoutEditor.h"
 #include "editor/layout/LayoutEditors.h"
+#include "editor/layout/PrintLayoutDialog.h"
 #include "editor/shared/EditorUi.h"
 
 #include <QCheckBox>
@@ -244,4 +246,43 @@ TEST(GifEditor, WindowTakesTheBoxesOnRefreshAndChecksThem) {
     EXPECT_NE(dlg.result(), QDialog::Accepted);
     dlg.togglePlay();
     EXPECT_EQ(dlg.play->text(), "Stop");
+}
+
+// The layout editor windows' bottom buttons: OK (the print window's Save) runs the window's checks
+// before it closes, Cancel closes, Help opens the window's article; both are sized 1400 x 900.
+TEST(LayoutEditorWindows, BottomButtonsAndWindowState) {
+    Profile pr;
+    pr.s.gifFramesToCapture = 2;
+    QStringList opened;
+    SetOpenUrlHook([&](const QString& url) { opened << url; });
+    {
+        GifLayoutDialog dlg(nullptr, pr.s, GifLayoutMode::Burst);
+        EXPECT_EQ(dlg.size(), QSize(1400, 900));
+        dlg.help->click();
+        ScriptedMessageBoxes boxes;
+        dlg.frameHeight->setText("9");
+        dlg.ok->click();
+        EXPECT_EQ(boxes.texts(), QStringList({"Please enter an integer between 10 and 10000."}));
+        EXPECT_NE(dlg.result(), QDialog::Accepted);
+        dlg.frameHeight->setText("100");
+        dlg.ok->click();
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    }
+    {
+        PrintLayoutDialog dlg(nullptr, pr.s);
+        EXPECT_EQ(dlg.size(), QSize(1400, 900));
+        dlg.help->click();
+        ScriptedMessageBoxes boxes;
+        dlg.printWidth->setText("5");
+        dlg.save->click();
+        EXPECT_EQ(boxes.texts(), QStringList({"Please enter a number between 20 and 10000."}));
+        EXPECT_NE(dlg.result(), QDialog::Accepted);
+        dlg.setResult(QDialog::Accepted);
+        dlg.cancel->click();
+        EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    }
+    SetOpenUrlHook({});
+    EXPECT_EQ(opened,
+              QStringList({"https://help.tamselsystems.com/article/59-slideshow-gif-settings#GIF-Width--Height-fhXJA",
+                           "https://help.tamselsystems.com/article/56-print-layout-editor"}));
 }

@@ -3,6 +3,7 @@
 #include "common/ui/MessageBox.h"
 #include "editor/layout/AnimationDialogs.h"
 #include "editor/layout/CaptionDialogs.h"
+#include "editor/layout/LayoutCommon.h"
 #include "editor/layout/LayoutEditors.h"
 #include "editor/layout/PhotoDialogs.h"
 #include "editor/layout/SlideshowCustomDialog.h"
@@ -164,6 +165,86 @@ TEST(CaptionDialog, RangeChecksKeepTheDialogOpen) {
         EXPECT_NE(dlg.result(), QDialog::Accepted) << c.field;
         EXPECT_EQ(boxes.texts(), QStringList({QLatin1String(c.message)})) << c.field;
     }
+}
+
+// A field without a range takes every value of its type and refuses only what is none.
+TEST(CaptionDialog, FieldsWithoutARangeTakeEveryValueOfTheirType) {
+    struct Case {
+        const char* value;
+        const char* message;  // empty: taken
+    } doubles[] = {{"-1.5e308", ""}, {"1.7e308", ""}, {"1e309", "Please enter a number."}},
+      integers[] = {{"-2147483648", ""}, {"2147483647", ""}, {"2147483648", "Please enter an integer."}};
+    for (const Case& c : doubles) {
+        ScriptedMessageBoxes boxes;
+        CEditCaptionDlg dlg(nullptr, CCaption());
+        dlg.angle->setText(QLatin1String(c.value));
+        dlg.accept();
+        EXPECT_EQ(dlg.result() == QDialog::Accepted, !*c.message) << c.value;
+        EXPECT_EQ(boxes.texts().join(QString()), QLatin1String(c.message)) << c.value;
+        if (!*c.message) {
+            EXPECT_EQ(dlg.caption().angle, QByteArray(c.value).toDouble()) << c.value;
+        }
+    }
+    for (const Case& c : integers) {
+        ScriptedMessageBoxes boxes;
+        CSharingCropDialog dlg(nullptr, CGRect(50, 50, 1700, 1100), 1800, 1200);
+        dlg.left->setText(QLatin1String(c.value));
+        dlg.accept();
+        EXPECT_EQ(dlg.result() == QDialog::Accepted, !*c.message) << c.value;
+        EXPECT_EQ(boxes.texts().join(QString()), QLatin1String(c.message)) << c.value;
+    }
+}
+
+namespace {
+// A dialog's colour button: the colour dialog starts from the value's colour; Cancel changes
+// nothing; OK takes the chosen colour into the value and the swatch.
+template <typename Dialog, typename Colour>
+void checkColorButton(Dialog& dlg, Colour colour) {
+    std::optional<QColor> answer;
+    QColor asked;
+    SetColorDialogHook([&](const QColor& from) {
+        asked = from;
+        return answer;
+    });
+    const QColor before = colour();
+    EXPECT_EQ(dlg.swatch->size(), QSize(48, 20));
+    EXPECT_EQ(dlg.swatch->pixmap().toImage().pixelColor(0, 0), before);
+    dlg.chooseColor();
+    EXPECT_EQ(asked, before);
+    EXPECT_EQ(colour(), before);
+    answer = QColor(255, 0, 0);
+    dlg.chooseColor();
+    EXPECT_EQ(colour(), QColor(255, 0, 0));
+    EXPECT_EQ(dlg.swatch->pixmap().toImage().pixelColor(47, 19), QColor(255, 0, 0));
+    SetColorDialogHook({});
+}
+}  // namespace
+
+TEST(LayoutDialogs, ColorButtonsStartFromTheColourAndShowTheChoice) {
+    CCaption caption;
+    caption.red = 0.2, caption.green = 0.4, caption.blue = 0.6;
+    CEditCaptionDlg captionDlg(nullptr, caption);
+    checkColorButton(captionDlg, [&] {
+        const CCaption& c = captionDlg.caption();
+        return ToQColor(c.red, c.green, c.blue);
+    });
+    CPhoto photo;
+    photo.red = 0.5, photo.green = 0.25, photo.blue = 1;
+    CPhotoPosEffectsDialog photoDlg(nullptr, photo);
+    checkColorButton(photoDlg, [&] {
+        const CPhoto& p = photoDlg.photo();
+        return ToQColor(p.red, p.green, p.blue);
+    });
+    CPhotoboothSettings s;
+    CAnimationLayer l;
+    l.text = QStringLiteral("x");
+    l.red = 0.1, l.green = 0.9, l.blue = 0.3;
+    s.slideshowCustomLayout.layers = {l};
+    CTextAnimationLayerDialog layerDlg(nullptr, s, 0);
+    checkColorButton(layerDlg, [&] {
+        const CAnimationLayer& a = layerDlg.settings().slideshowCustomLayout.layers[0];
+        return ToQColor(a.red, a.green, a.blue);
+    });
 }
 
 TEST(CaptionDialog, GifCaptionSectionsAndMissingFont) {
@@ -569,6 +650,49 @@ TEST(AnimationDialogs, AnimationListSortsAndCancelDropsEverything) {
     // The caller's settings never saw any of it.
     EXPECT_EQ(s.slideshowCustomLayout.layers[0].animations.size(), 2);
     EXPECT_EQ(s.slideshowCustomLayout.layers[0].animations[0].startTime, 3);
+}
+
+// The commands that run the animation dialog: what it starts from, where its animation goes and
+// the row selected after; Cancel changes nothing.
+TEST(AnimationDialogs, DialogCommandsPlaceTheAnimationAndSelectIt) {
+    struct Case {
+        const char* command;
+        void (AnimationLayerDialogBase::*run)();
+        const char* startShown;  // the dialog's start time when it opens
+        QStringList starts;      // the list after OK
+        int selected;
+    } cases[] = {
+        {"add", &AnimationLayerDialogBase::AddAnimation, "0", {"1", "3", "5"}, 2},
+        {"edit", &AnimationLayerDialogBase::EditAnimation, "1", {"3", "5"}, 1},
+        {"insert", &AnimationLayerDialogBase::InsertAnimationAfter, "0", {"1", "3", "5"}, 2},
+        {"duplicate", &AnimationLayerDialogBase::DuplicateAnimation, "1", {"1", "3", "5"}, 2},
+    };
+    CPhotoboothSettings s;
+    CAnimationLayer l = photoLayer(1);
+    CAnimationInstruction first, second;
+    first.startTime = 1, second.startTime = 3;
+    first.opacity = second.opacity = true;
+    l.animations = {first, second};
+    s.slideshowCustomLayout.layers = {l};
+    for (const Case& c : cases) {
+        for (const bool ok : {false, true}) {
+            CPhotoAnimationLayerDialog dlg(nullptr, s, 0);
+            dlg.animations->selectRow(0);
+            QString shown;
+            ModalAnswer answer([&](QDialog& d) {
+                auto& e = dynamic_cast<CEditAnimationDialog&>(d);
+                shown = e.startTime->text();
+                e.startTime->setText("5");
+                e.endTime->setText("6");
+                e.opacity->setChecked(true);
+                return ok ? acceptAs(e) : int(QDialog::Rejected);
+            });
+            (dlg.*c.run)();
+            EXPECT_EQ(shown, c.startShown) << c.command;
+            EXPECT_EQ(column(dlg.animations, 0), ok ? c.starts : QStringList({"1", "3"})) << c.command << ok;
+            EXPECT_EQ(dlg.SelectedAnimation(), ok ? c.selected : 0) << c.command << ok;
+        }
+    }
 }
 
 TEST(AnimationDialogs, TextLayerChecks) {
