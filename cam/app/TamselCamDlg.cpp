@@ -12,6 +12,7 @@
 #include "common/Cipher.h"
 #include "common/GuiThread.h"
 #include "common/Helpers.h"
+#include "common/JobPool.h"
 #include "common/ProgramVersionText.h"
 #include "common/ui/MessageBox.h"
 
@@ -107,8 +108,9 @@ CTamselCamDlg::CTamselCamDlg(CamWindowOptions options, QWidget* parent)
 
 CTamselCamDlg::~CTamselCamDlg() {
     timer_.stop();
-    // The link goes before the camera it uses.
+    // The link and the camera job go before the camera they use.
     link_.reset();
+    waitForCameraJob();
     camera_.reset();
     OnDestroy();
 }
@@ -378,26 +380,56 @@ void CTamselCamDlg::OnTimer() {
         }
     }
 
-    // 6. The camera.
+    // 6. The camera, while the last tick's camera job is not still under way.
+    if (cameraJobRunning_) return;
     const bool connected = camera_->isConnected();
     if (!settings.enableCameraConnection && !connected) {
         cameraStatusLabel->setText(QStringLiteral("Camera disabled"));
-    } else if (connected) {
-        // Shots taken on the camera, and a camera that has gone away.
-        camera_->tryWith([](CCamera& c) { c.PollEvents(); });
-    } else {
+        return;
+    }
+    if (!connected) {
         dots_ = (dots_ + 1) % 4;
         cameraStatusLabel->setText(QStringLiteral("Detecting camera") + QString(dots_, QLatin1Char('.')));
-        camera_->tryWith([](CCamera& c) {
-            if (!c.Connect()) return;
-            if (c.capabilities().shootingMode) c.SendShootingModeCommand();
-        });
-        const CameraSnapshot s = camera_->snapshot();
-        if (s.connected) {
-            cameraStatusLabel->setText(QStringLiteral("Camera: ") + s.model + QStringLiteral(", S/N: ") + s.serial);
-            WriteLog(QStringLiteral("Connected to ") + s.model + QStringLiteral(", S/N: ") + s.serial);
-        }
     }
+    startCameraJob(!connected);
+}
+
+void CTamselCamDlg::startCameraJob(bool connect) {
+    waitForCameraJob();  // the last one has ended: its end reached the window
+    cameraJobRunning_ = true;
+    // The job uses the camera and its events, never the window: the window waits for it
+    // (waitForCameraJob) before the camera goes, and what it finds comes back through postToGui.
+    // It only tries the camera's lock, so it never waits behind the link's use of the camera.
+    CameraHost* const camera = camera_.get();
+    const QPointer<QObject> self(this);
+    cameraJob_ = runBlockingJobToWait([this, self, camera, connect] {
+        std::optional<CameraSnapshot> connected;
+        if (connect) {
+            camera->tryWith([](CCamera& c) {
+                if (!c.Connect()) return;
+                if (c.capabilities().shootingMode) c.SendShootingModeCommand();
+            });
+            if (CameraSnapshot s = camera->snapshot(); s.connected) connected = std::move(s);
+        } else {
+            // Shots taken on the camera (each downloaded in full), and a camera that has gone away.
+            camera->tryWith([](CCamera& c) { c.PollEvents(); });
+        }
+        postToGui(self, [this, connected] { cameraJobEnded(connected); });
+    });
+}
+
+void CTamselCamDlg::cameraJobEnded(const std::optional<CameraSnapshot>& connected) {
+    cameraJobRunning_ = false;
+    if (finished_ || !connected) return;
+    const QString identity = connected->model + QStringLiteral(", S/N: ") + connected->serial;
+    cameraStatusLabel->setText(QStringLiteral("Camera: ") + identity);
+    WriteLog(QStringLiteral("Connected to ") + identity);
+}
+
+void CTamselCamDlg::waitForCameraJob() {
+    if (!cameraJob_.valid()) return;
+    cameraJob_.wait();
+    cameraJob_ = {};
 }
 
 void CTamselCamDlg::OnCameraConnectionLost() {
@@ -432,10 +464,12 @@ void CTamselCamDlg::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CTamselCamDlg::finishClose() {
-    // The window goes at once; the link is joined before the camera it uses is freed.
+    // The window goes at once; the link is joined, and a camera job under way waited for (one
+    // connect or one round of events, started by an earlier tick), before the camera is freed.
     hide();
     timer_.stop();
     link_.reset();
+    waitForCameraJob();
     camera_.reset();
     delete screenshot_;
     screenshot_ = nullptr;

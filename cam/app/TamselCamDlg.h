@@ -1,7 +1,9 @@
 // TamselCam's main window. It owns everything that lives as long as the program: the camera
 // (through its CameraHost), the link and the state it shares with it, the screenshot window,
 // the local relay and the settings. A 1005 ms timer connects the camera, refreshes the buttons
-// and the touchscreen commands, asks for screenshots and finishes a close.
+// and the touchscreen commands, asks for screenshots and finishes a close. The camera's work of
+// a tick (connecting it, or taking its events with the download of each new shot) runs as one
+// job on the blocking-job pool, never two at once; what it finds comes back through postToGui.
 #pragma once
 
 #include "cam/camera/CameraHost.h"
@@ -15,6 +17,7 @@
 #include <QList>
 #include <QTimer>
 #include <functional>
+#include <future>
 #include <memory>
 
 class QAction;
@@ -89,6 +92,8 @@ public:
 
     bool closing() const { return closeTick_ != 0; }
     bool closed() const { return finished_; }
+    // A tick's camera job has started and its end has not yet reached the window.
+    bool cameraJobRunning() const { return cameraJobRunning_; }
 
     // Controls (public for tests).
     QMenuBar* menuBar;
@@ -127,6 +132,9 @@ private:
     void finishClose();
     void OnDestroy();
     void addTouchscreenActions(const QStringList& actions);
+    void startCameraJob(bool connect);
+    void cameraJobEnded(const std::optional<CameraSnapshot>& connected);
+    void waitForCameraJob();
 
     CamWindowOptions options_;
     CamShared shared_;
@@ -138,6 +146,8 @@ private:
     CScreenshotDialog* screenshot_ = nullptr;
     RelayServer* relay_ = nullptr;
     QTimer timer_;
+    std::future<void> cameraJob_;  // the camera job on the blocking-job pool
+    bool cameraJobRunning_ = false;
     qint64 closeTick_ = 0;
     int dots_ = 0;
     bool finished_ = false;
