@@ -12,7 +12,6 @@
 #include "common/Cipher.h"
 #include "common/GuiThread.h"
 #include "common/Helpers.h"
-#include "common/JobPool.h"
 #include "common/ProgramVersionText.h"
 #include "common/ui/MessageBox.h"
 
@@ -108,9 +107,9 @@ CTamselCamDlg::CTamselCamDlg(CamWindowOptions options, QWidget* parent)
 
 CTamselCamDlg::~CTamselCamDlg() {
     timer_.stop();
-    // The link and the camera job go before the camera they use.
+    // The link and the camera job (which waits for a job under way) go before the camera.
     link_.reset();
-    waitForCameraJob();
+    cameraJob_.reset();
     camera_.reset();
     OnDestroy();
 }
@@ -252,6 +251,9 @@ void CTamselCamDlg::OnInitDialog() {
     camera->setEvents(cameraEvents_.get());
     camera->setLogSinks(programLogSinks());
     camera_ = std::make_unique<CameraHost>(std::move(camera));
+    cameraJob_ = std::make_unique<CameraJob>(*camera_, [this](const std::optional<CameraSnapshot>& connected) {
+        if (connected) showConnectedCamera(*connected);
+    });
 
     // 7. Version and title.
     const QString version = RunningProgramVersion();
@@ -381,7 +383,7 @@ void CTamselCamDlg::OnTimer() {
     }
 
     // 6. The camera, while the last tick's camera job is not still under way.
-    if (cameraJobRunning_) return;
+    if (cameraJob_->running()) return;
     const bool connected = camera_->isConnected();
     if (!settings.enableCameraConnection && !connected) {
         cameraStatusLabel->setText(QStringLiteral("Camera disabled"));
@@ -391,45 +393,13 @@ void CTamselCamDlg::OnTimer() {
         dots_ = (dots_ + 1) % 4;
         cameraStatusLabel->setText(QStringLiteral("Detecting camera") + QString(dots_, QLatin1Char('.')));
     }
-    startCameraJob(!connected);
+    cameraJob_->start(!connected);
 }
 
-void CTamselCamDlg::startCameraJob(bool connect) {
-    waitForCameraJob();  // the last one has ended: its end reached the window
-    cameraJobRunning_ = true;
-    // The job uses the camera and its events, never the window: the window waits for it
-    // (waitForCameraJob) before the camera goes, and what it finds comes back through postToGui.
-    // It only tries the camera's lock, so it never waits behind the link's use of the camera.
-    CameraHost* const camera = camera_.get();
-    const QPointer<QObject> self(this);
-    cameraJob_ = runBlockingJobToWait([this, self, camera, connect] {
-        std::optional<CameraSnapshot> connected;
-        if (connect) {
-            camera->tryWith([](CCamera& c) {
-                if (!c.Connect()) return;
-                if (c.capabilities().shootingMode) c.SendShootingModeCommand();
-            });
-            if (CameraSnapshot s = camera->snapshot(); s.connected) connected = std::move(s);
-        } else {
-            // Shots taken on the camera (each downloaded in full), and a camera that has gone away.
-            camera->tryWith([](CCamera& c) { c.PollEvents(); });
-        }
-        postToGui(self, [this, connected] { cameraJobEnded(connected); });
-    });
-}
-
-void CTamselCamDlg::cameraJobEnded(const std::optional<CameraSnapshot>& connected) {
-    cameraJobRunning_ = false;
-    if (finished_ || !connected) return;
-    const QString identity = connected->model + QStringLiteral(", S/N: ") + connected->serial;
+void CTamselCamDlg::showConnectedCamera(const CameraSnapshot& camera) {
+    const QString identity = camera.model + QStringLiteral(", S/N: ") + camera.serial;
     cameraStatusLabel->setText(QStringLiteral("Camera: ") + identity);
     WriteLog(QStringLiteral("Connected to ") + identity);
-}
-
-void CTamselCamDlg::waitForCameraJob() {
-    if (!cameraJob_.valid()) return;
-    cameraJob_.wait();
-    cameraJob_ = {};
 }
 
 void CTamselCamDlg::OnCameraConnectionLost() {
@@ -465,11 +435,12 @@ void CTamselCamDlg::contextMenuEvent(QContextMenuEvent* event) {
 
 void CTamselCamDlg::finishClose() {
     // The window goes at once; the link is joined, and a camera job under way waited for (one
-    // connect or one round of events, started by an earlier tick), before the camera is freed.
+    // connect or one round of events, started by an earlier tick), before the camera is freed;
+    // the end of that job no longer reaches the window.
     hide();
     timer_.stop();
     link_.reset();
-    waitForCameraJob();
+    cameraJob_.reset();
     camera_.reset();
     delete screenshot_;
     screenshot_ = nullptr;
