@@ -107,8 +107,9 @@ CTamselCamDlg::CTamselCamDlg(CamWindowOptions options, QWidget* parent)
 
 CTamselCamDlg::~CTamselCamDlg() {
     timer_.stop();
-    // The link goes before the camera it uses.
+    // The link and the camera job (which waits for a job under way) go before the camera.
     link_.reset();
+    cameraJob_.reset();
     camera_.reset();
     OnDestroy();
 }
@@ -250,6 +251,9 @@ void CTamselCamDlg::OnInitDialog() {
     camera->setEvents(cameraEvents_.get());
     camera->setLogSinks(programLogSinks());
     camera_ = std::make_unique<CameraHost>(std::move(camera));
+    cameraJob_ = std::make_unique<CameraJob>(*camera_, [this](const std::optional<CameraSnapshot>& connected) {
+        if (connected) showConnectedCamera(*connected);
+    });
 
     // 7. Version and title.
     const QString version = RunningProgramVersion();
@@ -378,26 +382,24 @@ void CTamselCamDlg::OnTimer() {
         }
     }
 
-    // 6. The camera.
+    // 6. The camera, while the last tick's camera job is not still under way.
+    if (cameraJob_->running()) return;
     const bool connected = camera_->isConnected();
     if (!settings.enableCameraConnection && !connected) {
         cameraStatusLabel->setText(QStringLiteral("Camera disabled"));
-    } else if (connected) {
-        // Shots taken on the camera, and a camera that has gone away.
-        camera_->tryWith([](CCamera& c) { c.PollEvents(); });
-    } else {
+        return;
+    }
+    if (!connected) {
         dots_ = (dots_ + 1) % 4;
         cameraStatusLabel->setText(QStringLiteral("Detecting camera") + QString(dots_, QLatin1Char('.')));
-        camera_->tryWith([](CCamera& c) {
-            if (!c.Connect()) return;
-            if (c.capabilities().shootingMode) c.SendShootingModeCommand();
-        });
-        const CameraSnapshot s = camera_->snapshot();
-        if (s.connected) {
-            cameraStatusLabel->setText(QStringLiteral("Camera: ") + s.model + QStringLiteral(", S/N: ") + s.serial);
-            WriteLog(QStringLiteral("Connected to ") + s.model + QStringLiteral(", S/N: ") + s.serial);
-        }
     }
+    cameraJob_->start(!connected);
+}
+
+void CTamselCamDlg::showConnectedCamera(const CameraSnapshot& camera) {
+    const QString identity = camera.model + QStringLiteral(", S/N: ") + camera.serial;
+    cameraStatusLabel->setText(QStringLiteral("Camera: ") + identity);
+    WriteLog(QStringLiteral("Connected to ") + identity);
 }
 
 void CTamselCamDlg::OnCameraConnectionLost() {
@@ -432,10 +434,13 @@ void CTamselCamDlg::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CTamselCamDlg::finishClose() {
-    // The window goes at once; the link is joined before the camera it uses is freed.
+    // The window goes at once; the link is joined, and a camera job under way waited for (one
+    // connect or one round of events, started by an earlier tick), before the camera is freed;
+    // the end of that job no longer reaches the window.
     hide();
     timer_.stop();
     link_.reset();
+    cameraJob_.reset();
     camera_.reset();
     delete screenshot_;
     screenshot_ = nullptr;

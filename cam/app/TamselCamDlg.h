@@ -1,10 +1,13 @@
 // TamselCam's main window. It owns everything that lives as long as the program: the camera
 // (through its CameraHost), the link and the state it shares with it, the screenshot window,
 // the local relay and the settings. A 1005 ms timer connects the camera, refreshes the buttons
-// and the touchscreen commands, asks for screenshots and finishes a close.
+// and the touchscreen commands, asks for screenshots and finishes a close. The camera's work of
+// a tick (connecting it, or taking its events with the download of each new shot) is a
+// CameraJob on the blocking-job pool, never two at once.
 #pragma once
 
 #include "cam/camera/CameraHost.h"
+#include "cam/camera/CameraJob.h"
 #include "cam/link/CamShared.h"
 #include "cam/link/LinkService.h"
 #include "cam/service/CamSettings.h"
@@ -89,6 +92,8 @@ public:
 
     bool closing() const { return closeTick_ != 0; }
     bool closed() const { return finished_; }
+    // A tick's camera job has started and its end has not yet reached the window.
+    bool cameraJobRunning() const { return cameraJob_ && cameraJob_->running(); }
 
     // Controls (public for tests).
     QMenuBar* menuBar;
@@ -127,12 +132,14 @@ private:
     void finishClose();
     void OnDestroy();
     void addTouchscreenActions(const QStringList& actions);
+    void showConnectedCamera(const CameraSnapshot& camera);
 
     CamWindowOptions options_;
     CamShared shared_;
     LinkDisplay display_;
     std::unique_ptr<SharedCameraEvents> cameraEvents_;
     std::unique_ptr<CameraHost> camera_;
+    std::unique_ptr<CameraJob> cameraJob_;  // goes before the camera
     std::unique_ptr<LinkContext> linkContext_;
     std::unique_ptr<LinkService> link_;
     CScreenshotDialog* screenshot_ = nullptr;

@@ -1,6 +1,6 @@
 // The one camera of TamselCam behind a small interface, with two drivers: libgphoto2 (any camera
 // it supports) and a simulated camera. The window owns the camera through a CameraHost, which
-// serialises every call from the window's thread and the link.
+// serialises every call from the window's camera job and the link.
 #pragma once
 
 #include "cam/camera/CamLogSinks.h"
@@ -101,8 +101,8 @@ public:
 
     // The shooting-mode command, sent after connecting to cameras that need it.
     virtual void SendShootingModeCommand() {}
-    // Called on the window's tick while connected: takes the camera's events (shots taken on
-    // the camera, the camera going away).
+    // Called by the window's camera job each tick while connected: takes the camera's events
+    // (shots taken on the camera, each downloaded in full; the camera going away).
     virtual void PollEvents() {}
 
     const CameraCapabilities& capabilities() const { return capabilities_; }

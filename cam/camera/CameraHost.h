@@ -1,6 +1,7 @@
 // The one owner of the camera. Every call goes through here under one lock, so the window's
-// thread (connecting, events) and the link (live view, settings, photos) never use the camera
-// at once; the window's thread only tries the lock, so it never waits behind a long shot.
+// camera job (connecting, events, on the blocking-job pool) and the link (live view, settings,
+// photos) never use the camera at once; the camera job only tries the lock, so it never waits
+// behind a long shot.
 // What the announcement and the buttons need to know (connected, identity) is kept in a
 // snapshot that is read without waiting for the camera.
 #pragma once

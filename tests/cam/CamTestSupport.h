@@ -18,7 +18,12 @@
 #include <QImage>
 #include <QMutex>
 #include <QStringList>
+#include <QThread>
 #include <QWidget>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <vector>
@@ -66,6 +71,82 @@ public:
 
 private:
     LogSink previous_;
+};
+
+// The simulated camera, whose connecting and event rounds wait at a gate while the test holds it
+// closed, and which notes the threads they ran on and the shots it handed on, in order.
+class GatedCamera : public CSimulatedCamera {
+public:
+    using CSimulatedCamera::CSimulatedCamera;
+
+    bool Connect() override {
+        passGate();
+        return CSimulatedCamera::Connect();
+    }
+    void PollEvents() override {
+        passGate();
+        struct Noting : CameraEvents {
+            CameraEvents* inner;
+            GatedCamera* camera;
+            void cameraConnectionLost() override {
+                if (inner) inner->cameraConnectionLost();
+            }
+            void cameraImageDownloaded(std::unique_ptr<CDownloadedImage> image) override {
+                {
+                    std::lock_guard lock(camera->mutex_);
+                    camera->shots_ << image->fileName;
+                }
+                if (inner) inner->cameraImageDownloaded(std::move(image));
+            }
+        } noting;
+        noting.inner = events_;
+        noting.camera = this;
+        events_ = &noting;
+        CSimulatedCamera::PollEvents();
+        events_ = noting.inner;
+    }
+
+    void closeGate() {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+    }
+    void openGate() {
+        std::lock_guard lock(mutex_);
+        closed_ = false;
+        opened_.notify_all();
+    }
+    // A call waits at the closed gate.
+    bool waiting() const {
+        std::lock_guard lock(mutex_);
+        return waiting_;
+    }
+    QStringList shots() const {
+        std::lock_guard lock(mutex_);
+        return shots_;
+    }
+    // Whether a connect or an event round ran on this thread.
+    bool ranOn(QThread* thread) const {
+        std::lock_guard lock(mutex_);
+        return std::find(threads_.begin(), threads_.end(), thread) != threads_.end();
+    }
+
+private:
+    // Waits while the gate is closed; a caller that the gate held 20 s goes on (the bound of a
+    // test that fails, never its verdict).
+    void passGate() {
+        std::unique_lock lock(mutex_);
+        threads_.push_back(QThread::currentThread());
+        waiting_ = true;
+        opened_.wait_for(lock, std::chrono::seconds(20), [this] { return !closed_; });
+        waiting_ = false;
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable opened_;
+    bool closed_ = false;
+    bool waiting_ = false;
+    QStringList shots_;
+    std::vector<QThread*> threads_;
 };
 
 // Renders a window to a PNG for a look: into $TAMSEL_PICTURES when set, else the test home.

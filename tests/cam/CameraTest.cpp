@@ -2,6 +2,7 @@
 // recorded property writes and commands, the camera owner's lock, and the libgphoto2 driver
 // on what the installed library offers without hardware.
 #include "cam/camera/CameraHost.h"
+#include "cam/camera/CameraJob.h"
 #include "cam/camera/GphotoCamera.h"
 #include "cam/camera/SettingNames.h"
 #include "cam/camera/SimulatedCamera.h"
@@ -292,6 +293,51 @@ TEST(CameraHostTest, TheWindowNeverWaitsBehindTheLink) {
     EXPECT_EQ(host.model(), "Simulated Camera");
     EXPECT_TRUE(host.tryWith([&](CCamera&) { ran = true; }));
     EXPECT_TRUE(ran);
+}
+
+// The window's camera job: connecting or the camera's events on the blocking-job pool, one job
+// at a time, its end back on the GUI thread, and dropped once the job's owner has gone.
+TEST(CameraJobTest, OneJobAtATimeOffTheGuiThread) {
+    auto owned = std::make_unique<GatedCamera>();
+    GatedCamera* const cam = owned.get();
+    CameraHost host(std::move(owned));
+    std::vector<std::optional<CameraSnapshot>> ends;
+    auto job = std::make_unique<CameraJob>(host, [&](const std::optional<CameraSnapshot>& connected) {
+        EXPECT_EQ(QThread::currentThread(), qApp->thread());
+        ends.push_back(connected);
+    });
+    auto ended = [&] { return tamsel::test::waitUntil([&] { return !job->running(); }); };
+
+    cam->closeGate();
+    EXPECT_TRUE(job->start(true));
+    ASSERT_TRUE(tamsel::test::waitUntil([&] { return cam->waiting(); }));
+    EXPECT_TRUE(job->running());
+    EXPECT_FALSE(job->start(true));  // one at a time
+    cam->openGate();
+    ASSERT_TRUE(ended());
+    ASSERT_EQ(ends.size(), 1u);
+    ASSERT_TRUE(ends[0]);
+    EXPECT_EQ(ends[0]->model, "Simulated Camera");
+    EXPECT_EQ(cam->connectAttempts(), 1);
+
+    cam->shootOnCamera(3);
+    EXPECT_TRUE(job->start(false));
+    ASSERT_TRUE(ended());
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_FALSE(ends[1]);  // a round of events connects nothing
+    EXPECT_EQ(cam->shots(), QStringList({"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG"}));
+    EXPECT_FALSE(cam->ranOn(QThread::currentThread()));
+
+    // The owner lets the job go while it runs: it waits for it, and the end is dropped.
+    cam->closeGate();
+    cam->shootOnCamera();
+    EXPECT_TRUE(job->start(false));
+    ASSERT_TRUE(tamsel::test::waitUntil([&] { return cam->waiting(); }));
+    cam->openGate();
+    job.reset();
+    EXPECT_EQ(cam->shots().size(), 4);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ends.size(), 2u);
 }
 
 // The libgphoto2 driver against what the installed library offers without a camera.

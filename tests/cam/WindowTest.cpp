@@ -1,6 +1,6 @@
 // TamselCam's main window offscreen: its timer steps driven one tick at a time on clocks the
-// test moves, the buttons' commands, the local relay, closing, and the whole program path with
-// a scripted iPad over the link.
+// test moves, the camera's work off the window's thread, the buttons' commands, the local relay,
+// closing, and the whole program path with a scripted iPad over the link.
 #include "cam/app/CamApp.h"
 #include "cam/app/ColorBar.h"
 #include "cam/app/LoginDialog.h"
@@ -60,13 +60,16 @@ protected:
     std::unique_ptr<CTamselCamDlg> open(bool startLink = false) {
         CamWindowOptions o;
         o.makeCamera = [this](const CamSettings&) {
-            auto c = std::make_unique<CSimulatedCamera>(script);
-            sim = c.get();
+            auto c = std::make_unique<GatedCamera>(script);
+            sim = gated = c.get();
             return c;
         };
         o.startLink = startLink;
         o.relayPath = relayPath;
-        o.nowMs = [this] { return nowMs; };
+        o.nowMs = [this] {
+            if (onClock) onClock();
+            return nowMs;
+        };
         o.nowSecs = [this] { return nowSecs; };
         o.timerIntervalMs = 1000000;  // the test ticks
         o.adjustLink = [this](LinkConfig& c) {
@@ -75,6 +78,11 @@ protected:
         };
         o.broadcastList = {QHostAddress("10.99.0.255")};
         return std::make_unique<CTamselCamDlg>(o);
+    }
+    // One tick, and the end of the camera job it started.
+    static void tick(CTamselCamDlg& w) {
+        w.OnTimer();
+        EXPECT_TRUE(tamsel::test::waitUntil([&] { return !w.cameraJobRunning(); }));
     }
     void attach(const QString& model = "Simulated Camera") {
         SimulatedCameraScript s = sim->script();
@@ -86,6 +94,8 @@ protected:
     DebugCapture debug;
     SimulatedCameraScript script;
     CSimulatedCamera* sim = nullptr;
+    GatedCamera* gated = nullptr;   // the same camera
+    std::function<void()> onClock;  // called as the window reads its clock
     QString relayPath = "-";
     qint64 nowMs = 5000000;
     qint64 nowSecs = 1700000000;
@@ -112,25 +122,106 @@ TEST_F(WindowTest, DetectingDotsThenTheCamera) {
     auto w = open();
     QStringList texts;
     for (int i = 0; i < 5; ++i) {
-        w->OnTimer();
+        tick(*w);
         texts << w->cameraStatusLabel->text();
     }
     EXPECT_EQ(texts, QStringList({"Detecting camera.", "Detecting camera..", "Detecting camera...", "Detecting camera",
                                   "Detecting camera."}));
     attach("Canon PowerShot SX70 HS");
-    w->OnTimer();
+    tick(*w);
     EXPECT_EQ(w->cameraStatusLabel->text(), "Camera: Canon PowerShot SX70 HS, S/N: 0000012345");
     EXPECT_TRUE(debug.contains("Connected to Canon PowerShot SX70 HS, S/N: 0000012345"));
     const auto c = sim->commands();
     EXPECT_NE(std::find(c.begin(), c.end(), CSimulatedCamera::Command{kCmdSetShootingMode, 0}), c.end());
     // The camera goes away.
     sim->unplug();
-    w->OnTimer();
+    tick(*w);
     QApplication::processEvents();
     EXPECT_EQ(w->cameraStatusLabel->text(), "Camera connection lost");
     EXPECT_TRUE(debug.contains("Camera connection lost"));
-    w->OnTimer();
+    tick(*w);
     EXPECT_TRUE(w->cameraStatusLabel->text().startsWith("Detecting camera"));
+}
+
+// Connecting the camera and taking its events, with the download of each new shot, run off the
+// window's thread, one camera job at a time: while the camera holds a job, the window's event
+// loop goes on, and a tick leaves the camera be. The shots still reach the window in their order.
+TEST_F(WindowTest, TheCameraWorksOffTheWindowsThread) {
+    script.attached = true;
+    auto w = open();
+    auto eventLoopRuns = [&] {
+        bool ran = false;
+        QTimer::singleShot(0, w.get(), [&] { ran = true; });
+        return tamsel::test::waitUntil([&] { return ran; });
+    };
+
+    // Connecting.
+    gated->closeGate();
+    w->OnTimer();
+    ASSERT_TRUE(tamsel::test::waitUntil([&] { return gated->waiting(); }));
+    EXPECT_TRUE(eventLoopRuns());
+    EXPECT_EQ(w->cameraStatusLabel->text(), "Detecting camera.");
+    w->OnTimer();  // the job still runs: nothing for the camera
+    EXPECT_EQ(w->cameraStatusLabel->text(), "Detecting camera.");
+    gated->openGate();
+    ASSERT_TRUE(tamsel::test::waitUntil([&] { return !w->cameraJobRunning(); }));
+    EXPECT_EQ(w->cameraStatusLabel->text(), "Camera: Simulated Camera, S/N: 0000012345");
+    EXPECT_EQ(debug.lines().filter("Connected to Simulated Camera, S/N: 0000012345").size(), 1);
+    EXPECT_EQ(sim->connectAttempts(), 1);
+
+    // Shots taken on the camera: nine, eight downloaded a round.
+    gated->closeGate();
+    sim->shootOnCamera(9);
+    w->OnTimer();
+    ASSERT_TRUE(tamsel::test::waitUntil([&] { return gated->waiting(); }));
+    EXPECT_TRUE(eventLoopRuns());
+    EXPECT_FALSE(w->shared().hasKeptPhoto());
+    gated->openGate();
+    ASSERT_TRUE(tamsel::test::waitUntil([&] { return !w->cameraJobRunning(); }));
+    std::unique_ptr<CDownloadedImage> kept = w->shared().takeKeptPhoto();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->fileName, "IMG_0008.JPG");
+    tick(*w);
+    kept = w->shared().takeKeptPhoto();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->fileName, "IMG_0009.JPG");
+    QStringList inOrder;
+    for (int i = 1; i <= 9; ++i) inOrder << QString::asprintf("IMG_%04d.JPG", i);
+    EXPECT_EQ(gated->shots(), inOrder);
+    EXPECT_FALSE(gated->ranOn(QThread::currentThread()));
+    EXPECT_EQ(w->cameraStatusLabel->text(), "Camera: Simulated Camera, S/N: 0000012345");
+}
+
+// Close while a camera job is under way: the close waits for the job before the camera goes, and
+// what the job finds afterwards is dropped (no status, no log line, nothing touched once the
+// window has gone).
+TEST_F(WindowTest, CloseWhileTheCameraConnects) {
+    script.attached = true;
+    auto w = open();
+    gated->closeGate();
+    w->OnTimer();
+    ASSERT_TRUE(tamsel::test::waitUntil([&] { return gated->waiting(); }));
+    w->OnCloseClicked();
+    // The gate opens as the closing tick begins: the job connects while the window closes.
+    onClock = [&] { gated->openGate(); };
+    w->OnTimer();  // no link running: it closes at once
+    onClock = nullptr;
+    ASSERT_TRUE(w->closed());
+    EXPECT_FALSE(w->camera());
+    QApplication::processEvents();
+    EXPECT_EQ(w->cameraStatusLabel->text(), "Detecting camera.");
+    EXPECT_FALSE(debug.contains("Connected to"));
+    // Again, with a round of events, and the window gone before the job's end reaches it.
+    w.reset();
+    w = open();
+    tick(*w);
+    gated->closeGate();
+    sim->shootOnCamera(2);
+    w->OnTimer();
+    ASSERT_TRUE(tamsel::test::waitUntil([&] { return gated->waiting(); }));
+    gated->openGate();
+    w.reset();
+    QApplication::processEvents();
 }
 
 TEST_F(WindowTest, DisablingTheCamera) {
@@ -146,7 +237,7 @@ TEST_F(WindowTest, DisablingTheCamera) {
     EXPECT_FALSE(w->camera()->isConnected());
 
     w->enableCameraCheck->click();
-    w->OnTimer();
+    tick(*w);
     ASSERT_TRUE(w->camera()->isConnected());
     ScriptedMessageBoxes boxes;
     boxes.answer(MbAnswer::No);
@@ -486,7 +577,7 @@ TEST_F(WindowTest, LinkAndCameraLinesReachTheProgramLogs) {
     auto w = open(true);
     ASSERT_TRUE(LogToFile());
     ASSERT_TRUE(tamsel::test::waitUntil([&] { return w->link()->boundPort() == tcpPort; }));
-    w->OnTimer();  // the camera connects
+    tick(*w);  // the camera connects
     ASSERT_TRUE(w->camera()->isConnected());
     ScriptedIpad ipad;
     ASSERT_TRUE(ipad.connect(tcpPort));
@@ -519,7 +610,7 @@ TEST_F(WindowTest, WholeProgramWithAScriptedIpad) {
     script.attached = true;
     auto w = open(true);
     ASSERT_TRUE(tamsel::test::waitUntil([&] { return w->link()->boundPort() == tcpPort; }));
-    w->OnTimer();  // the camera connects
+    tick(*w);  // the camera connects
     ASSERT_TRUE(w->camera()->isConnected());
     ScriptedIpad ipad;
     ASSERT_TRUE(ipad.connect(tcpPort));
