@@ -73,36 +73,37 @@ QSize SurveyScreenSize(const CPhotoboothSettings& settings, const QString& scree
 QString SurveyHelpText(const SurveyForm& f, const QString& surveyName) {
     if (f.textKind == QLatin1String("none") && !f.addCheckbox && !f.addRadio)
         return QStringLiteral("Please select a survey field");
+    // The token of a field's survey data, or what is wrong with its id.
+    const auto tokenOr = [&surveyName](const QString& problem, const char* what, const char* infix,
+                                       const QString& id) -> QString {
+        if (!problem.isEmpty()) return problem;
+        return QStringLiteral("Token to access ") + QLatin1String(what) + QStringLiteral(" survey data: {") +
+               surveyName + QLatin1String(infix) + id + QLatin1Char('}');
+    };
     QString text;
     if (f.addCheckbox) {
         const QString id = f.checkboxId.trimmed();
         const QString problem = idProblem(id, "Please enter an id for the checkbox",
                                           "Checkbox id must only contain letters, numbers and underscores",
                                           "Checkbox id must not start or end with an underscore");
-        text += problem.isEmpty() ? QStringLiteral("Token to access checkbox survey data: {") + surveyName +
-                                        QStringLiteral("_chbox_") + id + QLatin1Char('}')
-                                  : problem;
+        text += tokenOr(problem, "checkbox", "_chbox_", id);
     }
     text += QLatin1Char('\n');
     if (f.addRadio) {
         const QString problem = idProblem(f.groupName, "Please enter a group name for the radio buttons",
                                           "Radio button group name must only contain letters, numbers and underscores",
                                           "Radio button group name must not start or end with an underscore");
-        text += problem.isEmpty() ? QStringLiteral("Token to access radio button survey data: {") + surveyName +
-                                        QStringLiteral("_radio_") + f.groupName + QLatin1Char('}')
-                                  : problem;
+        text += tokenOr(problem, "radio button", "_radio_", f.groupName);
     }
     text += QLatin1Char('\n');
     if (f.textKind == QLatin1String("autoemail")) {
-        text += QStringLiteral("Token to access text survey data: {") + surveyName + QStringLiteral("_text_autoemail}");
+        text += tokenOr(QString(), "text", "_text_", QStringLiteral("autoemail"));
     } else if (f.textKind != QLatin1String("none")) {
         const QString id = f.textId.trimmed();
         const QString problem = idProblem(id, "Please enter an id for the text entry",
                                           "Text entry id must only contain letters, numbers and underscores",
                                           "Text entry must not start or end with an underscore");
-        text += problem.isEmpty() ? QStringLiteral("Token to access text survey data: {") + surveyName +
-                                        QStringLiteral("_text_") + id + QLatin1Char('}')
-                                  : problem;
+        text += tokenOr(problem, "text", "_text_", id);
     }
     return text.trimmed();
 }
