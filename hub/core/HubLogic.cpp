@@ -74,6 +74,8 @@ QString expandHubTokens(const QString& text) {
     return out;
 }
 
+QString expandHubFolder(const QString& folder) { return toLocalPath(expandHubTokens(folder)); }
+
 }  // namespace tamsel::hub
 
 #include <QDesktopServices>

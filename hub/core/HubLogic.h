@@ -42,6 +42,8 @@ QString hubWindowTitle(const QString& programVersion, const QString& expandedSer
 // A setting's text with the standard tokens expanded (the stored setting keeps its tokens).
 // The short-link function token is left as written: it would block on a web service.
 QString expandHubTokens(const QString& text);
+// A folder setting as the hub's workers scan it: its tokens expanded, then as a local path.
+QString expandHubFolder(const QString& folder);
 
 }  // namespace tamsel::hub
 

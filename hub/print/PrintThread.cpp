@@ -50,7 +50,7 @@ PrintThread::PrintThread(Hooks hooks, std::shared_ptr<CHubPrinters> printers, st
     : h_(std::move(hooks)), printers_(std::move(printers)), device_(std::move(device)) {
     WorkerThread::bindToWaiter(h_.waiter, h_.runWorkers);
     if (!h_.now) h_.now = [] { return QDateTime::currentDateTime(); };
-    if (!h_.expandFolder) h_.expandFolder = [](const QString& folder) { return toLocalPath(expandHubTokens(folder)); };
+    if (!h_.expandFolder) h_.expandFolder = expandHubFolder;
     if (!h_.printCounter) h_.printCounter = [] { return int(GetEventValues().printCounter); };
     if (!h_.updatePrintCounter) h_.updatePrintCounter = [](int n) { UpdatePrintCounter(n); };
 }

@@ -29,7 +29,7 @@ std::vector<UnscannedDownloads> unscannedDownloadFolders(const CHubSettings& set
     for (const bool emails : {true, false}) {
         if (!(emails ? settings.sendEmails : settings.sendTexts)) continue;
         // As the sending thread expands it.
-        const QString scanned = toLocalPath(expandHubTokens(emails ? settings.emailFolder : settings.textFolder));
+        const QString scanned = expandHubFolder(emails ? settings.emailFolder : settings.textFolder);
         if (scanned.isEmpty()) {
             out.push_back({emails, QString(), downloads});
             continue;

@@ -5,7 +5,6 @@
 #include "hub/sharing/RequestFile.h"
 #include "hub/sharing/RequestStatus.h"
 #include "platform/Locked.h"
-#include "platform/Paths.h"
 
 #include <sys/stat.h>
 #include <QDateTime>
@@ -36,7 +35,7 @@ SendingThread::SendingThread(Hooks hooks, std::shared_ptr<RequestSender> emailSe
     if (!h_.now) h_.now = [] { return QDateTime::currentSecsSinceEpoch(); };
     WorkerThread::bindToWaiter(h_.waiter, h_.runWorkers);
     if (!h_.config) h_.config = [this] { return lockedCopy(pushedMutex_, pushed_); };
-    if (!h_.expandFolder) h_.expandFolder = [](const QString& text) { return toLocalPath(expandHubTokens(text)); };
+    if (!h_.expandFolder) h_.expandFolder = expandHubFolder;
 }
 
 SendingThread::~SendingThread() { join(); }
