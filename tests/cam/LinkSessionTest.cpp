@@ -1,7 +1,6 @@
 // The conversation with one iPad, without sockets: the handshake, the dispatch and its error
 // replies, camera commands on the simulated camera, live-view timing on a clock the test moves,
 // STATUS on the window's texts and bars, screenshots, and the commands sent to the iPad.
-#include "cam/app/TamselCamDlg.h"
 #include "cam/link/LinkSession.h"
 #include "common/JsonDepth.h"
 #include "tests/cam/CamTestSupport.h"
@@ -531,24 +530,27 @@ TEST_F(LinkSessionTest, LoginLogoutAndSyncCommandsOnTheWire) {
     } cases[] = {
         {loginCommandText("ann@example.com", "s3cret"),
          "{\"cmd\":\"TOUCH\",\"value\":\"{\\\"cmd\\\":\\\"login\\\",\\\"user\\\":\\\"ann@example.com\\\",\\\"pw\\\":"
-         "\\\"" + secret + "\\\"}\",\"mustBeDefined\":false}"},
+         "\\\"" +
+             secret + "\\\"}\",\"mustBeDefined\":false}"},
         {loginCommandText(QStringLiteral("Zo\u00eb \"Z\" \\ /"), QStringLiteral("p\u00e4ss")),
          "{\"cmd\":\"TOUCH\",\"value\":\"{\\\"cmd\\\":\\\"login\\\",\\\"user\\\":\\\"Zo\\u00eb \\\\\\\"Z\\\\\\\" "
-         "\\\\\\\\ /\\\",\\\"pw\\\":\\\"" + umlautSecret + "\\\"}\",\"mustBeDefined\":false}"},
+         "\\\\\\\\ /\\\",\\\"pw\\\":\\\"" +
+             umlautSecret + "\\\"}\",\"mustBeDefined\":false}"},
         {logoutCommandText(), "{\"cmd\":\"TOUCH\",\"value\":\"{\\\"cmd\\\":\\\"logout\\\"}\",\"mustBeDefined\":false}"},
         {syncCommandText("Get", "http://10.0.0.5:8080/events", "https://post.example", "pw2", "/booth"),
          "{\"cmd\":\"TOUCH\",\"value\":\"{\\\"cmd\\\":\\\"sync\\\",\\\"method\\\":\\\"get\\\",\\\"eventSyncServer\\\":"
          "\\\"http://10.0.0.5:8080/events\\\"}\",\"mustBeDefined\":false}"},
         {syncCommandText("Post", "http://10.0.0.5:8080/events", "https://post.example", "pw2", "/booth"),
          "{\"cmd\":\"TOUCH\",\"value\":\"{\\\"cmd\\\":\\\"sync\\\",\\\"method\\\":\\\"post\\\",\\\"eventSyncServer\\\":"
-         "\\\"https://post.example\\\",\\\"eventSyncServerPostPassword\\\":\\\"" + postSecret +
-             "\\\"}\",\"mustBeDefined\":false}"},
+         "\\\"https://post.example\\\",\\\"eventSyncServerPostPassword\\\":\\\"" +
+             postSecret + "\\\"}\",\"mustBeDefined\":false}"},
         {syncCommandText("Post", "", "", "", ""),
          "{\"cmd\":\"TOUCH\",\"value\":\"{\\\"cmd\\\":\\\"sync\\\",\\\"method\\\":\\\"post\\\",\\\"eventSyncServer\\\":"
          "\\\"\\\",\\\"eventSyncServerPostPassword\\\":\\\"\\\"}\",\"mustBeDefined\":false}"},
         {syncCommandText("Dropbox", "http://10.0.0.5:8080/events", "https://post.example", "pw2",
                          QStringLiteral("/b\u00fchne")),
-         "{\"cmd\":\"TOUCH\",\"value\":\"{\\\"cmd\\\":\\\"sync\\\",\\\"method\\\":\\\"dropbox\\\",\\\"dropboxPrefix\\\":"
+         "{\"cmd\":\"TOUCH\",\"value\":\"{\\\"cmd\\\":\\\"sync\\\",\\\"method\\\":\\\"dropbox\\\","
+         "\\\"dropboxPrefix\\\":"
          "\\\"/b\\u00fchne\\\"}\",\"mustBeDefined\":false}"},
     };
     for (const auto& c : cases) {
