@@ -214,9 +214,10 @@ void CTamselCamDlg::OnInitDialog() {
     camera->setEvents(cameraEvents_.get());
     camera->setLogSinks(programLogSinks());
     camera_ = std::make_unique<CameraHost>(std::move(camera));
-    cameraJob_ = std::make_unique<CameraJob>(*camera_, [this](const std::optional<CameraSnapshot>& connected) {
-        if (connected) showConnectedCamera(*connected);
-    });
+    cameraJob_ = std::make_unique<CameraJob>(*camera_, programLogSinks(),
+                                             [this](const std::optional<CameraSnapshot>& connected) {
+                                                 if (connected) showConnectedCamera(*connected);
+                                             });
 
     // 7. Version and title.
     const QString version = RunningProgramVersion();

@@ -25,7 +25,10 @@
 #include <condition_variable>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -74,17 +77,20 @@ private:
 };
 
 // The simulated camera, whose connecting and event rounds wait at a gate while the test holds it
-// closed, and which notes the threads they ran on and the shots it handed on, in order.
+// closed, and which notes the threads they ran on and the shots it handed on, in order. A connect
+// or round of events may be made to throw once, as a driver's fault would.
 class GatedCamera : public CSimulatedCamera {
 public:
     using CSimulatedCamera::CSimulatedCamera;
 
     bool Connect() override {
         passGate();
+        throwIfAsked(throwOnConnect_);
         return CSimulatedCamera::Connect();
     }
     void PollEvents() override {
         passGate();
+        throwIfAsked(throwOnPoll_);
         struct Noting : CameraEvents {
             CameraEvents* inner;
             GatedCamera* camera;
@@ -104,6 +110,16 @@ public:
         events_ = &noting;
         CSimulatedCamera::PollEvents();
         events_ = noting.inner;
+    }
+
+    // The next connect, or the next round of events, throws std::runtime_error(what).
+    void throwOnNextConnect(std::string what) {
+        std::lock_guard lock(mutex_);
+        throwOnConnect_ = std::move(what);
+    }
+    void throwOnNextPoll(std::string what) {
+        std::lock_guard lock(mutex_);
+        throwOnPoll_ = std::move(what);
     }
 
     void closeGate() {
@@ -140,8 +156,17 @@ private:
         opened_.wait_for(lock, std::chrono::seconds(20), [this] { return !closed_; });
         waiting_ = false;
     }
+    void throwIfAsked(std::optional<std::string>& asked) {
+        std::unique_lock lock(mutex_);
+        if (!asked) return;
+        const std::string what = std::move(*asked);
+        asked.reset();
+        lock.unlock();
+        throw std::runtime_error(what);
+    }
 
     mutable std::mutex mutex_;
+    std::optional<std::string> throwOnConnect_, throwOnPoll_;
     std::condition_variable opened_;
     bool closed_ = false;
     bool waiting_ = false;
