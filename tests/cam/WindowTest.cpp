@@ -14,7 +14,7 @@
 #include "common/ui/MessageBox.h"
 #include "platform/RegStore.h"
 #include "tests/cam/CamTestSupport.h"
-#include "tests/cam/ScriptedIpad.h"
+#include "tests/camlink/ScriptedIpad.h"
 #include "tests/support/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -7,10 +7,12 @@
 #include "cam/camera/SettingNames.h"
 #include "cam/camera/SimulatedCamera.h"
 #include "common/JobPool.h"
-#include "tests/cam/CamTestSupport.h"
+#include "tests/camcamera/CameraTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QTemporaryDir>
 #include <atomic>
 #include <system_error>

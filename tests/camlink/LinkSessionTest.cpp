@@ -3,7 +3,7 @@
 // STATUS on the window's texts and bars, screenshots, and the commands sent to the iPad.
 #include "cam/link/LinkSession.h"
 #include "common/JsonDepth.h"
-#include "tests/cam/CamTestSupport.h"
+#include "tests/camlink/LinkTestSupport.h"
 
 #include <gtest/gtest.h>
 
