@@ -118,7 +118,7 @@ function(tamsel_gtest name dir)
   # they keep against tests/lsan.supp. (The fast way costs far less, so the other programs keep
   # it; programs_tests sets it for the TamselCam it starts alone.)
   set(extra)
-  if(name MATCHES "^(cam|camservice)_tests$")
+  if(name MATCHES "^(cam|camcamera|camlink|camservice)_tests$")
     set(extra ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0")
   endif()
   # One ctest entry per suite, listed when ctest starts (cmake/TamselGtestSuites.cmake). One

@@ -7,7 +7,7 @@
 #include "cam/camera/SimulatedCamera.h"
 #include "cam/link/CamShared.h"
 #include "cam/link/LinkService.h"
-#include "tests/cam/ScriptedIpad.h"
+#include "tests/camlink/ScriptedIpad.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

@@ -9,7 +9,6 @@
 #include "cam/camera/SimulatedCamera.h"
 #include "cam/log/CamLog.h"
 #include "cam/service/RelayServer.h"
-#include "common/Cipher.h"
 #include "common/GuiThread.h"
 #include "common/Helpers.h"
 #include "common/ProgramVersionText.h"
@@ -29,7 +28,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <nlohmann/json.hpp>
 
 namespace tamsel::cam {
 
@@ -50,42 +48,7 @@ CamLogSinks programLogSinks() {
     return {[](const QString& line) { WriteLog(line); }, [](const QString& line) { TraceDebug(line); }};
 }
 
-QString jsonText(const nlohmann::ordered_json& j) {
-    const std::string s = j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
 }  // namespace
-
-QString loginCommandText(const QString& user, const QString& password) {
-    nlohmann::ordered_json j;
-    j["cmd"] = "login";
-    j["user"] = user.toStdString();
-    j["pw"] = EncryptString(password).toStdString();
-    return jsonText(j);
-}
-
-QString logoutCommandText() { return QStringLiteral("{\"cmd\":\"logout\"}"); }
-
-QString syncCommandText(const QString& method, const QString& getUrl, const QString& postUrl,
-                        const QString& postPassword, const QString& dropboxPrefix) {
-    nlohmann::ordered_json j;
-    j["cmd"] = "sync";
-    if (method == QLatin1String("Get")) {
-        j["method"] = "get";
-        j["eventSyncServer"] = getUrl.toStdString();
-    } else if (method == QLatin1String("Post")) {
-        j["method"] = "post";
-        j["eventSyncServer"] = postUrl.toStdString();
-        j["eventSyncServerPostPassword"] = EncryptString(postPassword).toStdString();
-    } else if (method == QLatin1String("Dropbox")) {
-        j["method"] = "dropbox";
-        j["dropboxPrefix"] = dropboxPrefix.toStdString();
-    } else {
-        return {};
-    }
-    return jsonText(j);
-}
 
 std::optional<int> refreshIntervalSeconds(const QString& interval) {
     int i = 0;
@@ -251,9 +214,10 @@ void CTamselCamDlg::OnInitDialog() {
     camera->setEvents(cameraEvents_.get());
     camera->setLogSinks(programLogSinks());
     camera_ = std::make_unique<CameraHost>(std::move(camera));
-    cameraJob_ = std::make_unique<CameraJob>(*camera_, [this](const std::optional<CameraSnapshot>& connected) {
-        if (connected) showConnectedCamera(*connected);
-    });
+    cameraJob_ = std::make_unique<CameraJob>(*camera_, programLogSinks(),
+                                             [this](const std::optional<CameraSnapshot>& connected) {
+                                                 if (connected) showConnectedCamera(*connected);
+                                             });
 
     // 7. Version and title.
     const QString version = RunningProgramVersion();

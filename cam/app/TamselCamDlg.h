@@ -46,13 +46,6 @@ struct CamWindowOptions {
     int timerIntervalMs = 1005;
 };
 
-// The JSON texts the window sends the booth app as touch commands.
-QString loginCommandText(const QString& user, const QString& password);
-QString logoutCommandText();
-// Empty for a method that is none of "Get", "Post" and "Dropbox".
-QString syncCommandText(const QString& method, const QString& getUrl, const QString& postUrl,
-                        const QString& postPassword, const QString& dropboxPrefix);
-
 // The number a refresh interval begins with ("5 sec" -> 5); nothing for "never".
 std::optional<int> refreshIntervalSeconds(const QString& interval);
 

@@ -39,7 +39,6 @@ public:
     virtual void cameraConnectionLost() = 0;
     // A shot arrived; the owner takes the image.
     virtual void cameraImageDownloaded(std::unique_ptr<CDownloadedImage> image) = 0;
-    virtual void cameraPropertyChanged(std::uint32_t propertyId, std::uint32_t parameter) {}
 };
 
 // What a camera can do, judged from its model name.
@@ -106,7 +105,6 @@ public:
     virtual void PollEvents() {}
 
     const CameraCapabilities& capabilities() const { return capabilities_; }
-    bool NeedsShutterButtonSequence() const { return capabilities_.shutterButton; }
 
 protected:
     CameraEvents* events_ = nullptr;

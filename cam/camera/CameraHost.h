@@ -54,9 +54,6 @@ public:
     bool isConnected() const { return snapshot().connected; }
     QString model() const { return snapshot().model; }
 
-    // The camera object itself, for tests that script a simulated camera.
-    CCamera& cameraForTests() { return *camera_; }
-
 private:
     void refreshLocked();
 

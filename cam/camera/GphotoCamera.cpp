@@ -85,8 +85,6 @@ CGphotoCamera::CGphotoCamera(GphotoOptions options) : options_(std::move(options
 
 CGphotoCamera::~CGphotoCamera() { Disconnect(); }
 
-QString CGphotoCamera::lastContextError() const { return contextError_; }
-
 bool CGphotoCamera::noteFailure(int result, const char* what) {
     logs_.traceDebug(QStringLiteral("%1 failed: %2 (%3)")
                          .arg(QLatin1String(what), QString::fromUtf8(gp_result_as_string(result)))

@@ -43,9 +43,6 @@ public:
     void SetEvfWhiteBalance(const QString& name) override;
     void PollEvents() override;
 
-    // The library's last error message (for the focus check and the debug output).
-    QString lastContextError() const;
-
 private:
     void close();
     // The widget's current text value; empty when the camera has no such widget.
@@ -64,7 +61,7 @@ private:
     bool liveView_ = false;
     bool gone_ = false;
     QString model_, serial_, artist_, owner_;
-    QString contextError_;
+    QString contextError_;  // the library's last error text, read by TakePhoto's focus check
 };
 
 // The index of the choice of a camera's widget that stands for a setting name: the same text

@@ -113,6 +113,10 @@ void maskInPlace(Json& j) {
     }
 }
 
+// A command's JSON text as it is queued for the iPad: compact, non-ASCII kept as it is (the
+// touch command that carries it as its value escapes that on the wire).
+QString commandText(const Json& j) { return qs(j.dump(-1, ' ', false, Json::error_handler_t::replace)); }
+
 }  // namespace
 
 QString HandshakeHash(const LinkConfig& config, const QString& seed, const QString& id) {
@@ -521,6 +525,36 @@ void LinkSession::SendQueuedCommand() {
     frame.append('\0');
     if (send_) send_(std::move(frame));
     ctx_.logs.traceDebug(QStringLiteral("Sending JSON cmd: ") + MaskSecrets(QString::fromUtf8(bytes)));
+}
+
+QString loginCommandText(const QString& user, const QString& password) {
+    Json j;
+    j["cmd"] = "login";
+    j["user"] = user.toStdString();
+    j["pw"] = EncryptString(password).toStdString();
+    return commandText(j);
+}
+
+QString logoutCommandText() { return QStringLiteral("{\"cmd\":\"logout\"}"); }
+
+QString syncCommandText(const QString& method, const QString& getUrl, const QString& postUrl,
+                        const QString& postPassword, const QString& dropboxPrefix) {
+    Json j;
+    j["cmd"] = "sync";
+    if (method == QLatin1String("Get")) {
+        j["method"] = "get";
+        j["eventSyncServer"] = getUrl.toStdString();
+    } else if (method == QLatin1String("Post")) {
+        j["method"] = "post";
+        j["eventSyncServer"] = postUrl.toStdString();
+        j["eventSyncServerPostPassword"] = EncryptString(postPassword).toStdString();
+    } else if (method == QLatin1String("Dropbox")) {
+        j["method"] = "dropbox";
+        j["dropboxPrefix"] = dropboxPrefix.toStdString();
+    } else {
+        return {};
+    }
+    return commandText(j);
 }
 
 }  // namespace tamsel::cam

@@ -143,4 +143,12 @@ QString MaskSecrets(const QString& jsonText);
 // The JSON text of a message as it goes on the wire: compact, non-ASCII written as \u escapes.
 QByteArray WireJson(const nlohmann::ordered_json& message);
 
+// The JSON texts of the commands the window sends the booth app as touch commands (see
+// SendQueuedCommand), their passwords encrypted with the message cipher.
+QString loginCommandText(const QString& user, const QString& password);
+QString logoutCommandText();
+// Empty for a method that is none of "Get", "Post" and "Dropbox".
+QString syncCommandText(const QString& method, const QString& getUrl, const QString& postUrl,
+                        const QString& postPassword, const QString& dropboxPrefix);
+
 }  // namespace tamsel::cam

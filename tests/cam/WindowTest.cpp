@@ -14,7 +14,7 @@
 #include "common/ui/MessageBox.h"
 #include "platform/RegStore.h"
 #include "tests/cam/CamTestSupport.h"
-#include "tests/cam/ScriptedIpad.h"
+#include "tests/camlink/ScriptedIpad.h"
 #include "tests/support/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +190,21 @@ TEST_F(WindowTest, TheCameraWorksOffTheWindowsThread) {
     EXPECT_EQ(gated->shots(), inOrder);
     EXPECT_FALSE(gated->ranOn(QThread::currentThread()));
     EXPECT_EQ(w->cameraStatusLabel->text(), "Camera: Simulated Camera, S/N: 0000012345");
+}
+
+// A camera job that fails (its connect throws) is logged, and the next tick tries the camera
+// again.
+TEST_F(WindowTest, TheTickAfterAFailedCameraJobTriesAgain) {
+    script.attached = true;
+    auto w = open();
+    gated->throwOnNextConnect("the driver failed");
+    tick(*w);
+    EXPECT_EQ(w->cameraStatusLabel->text(), "Detecting camera.");
+    EXPECT_TRUE(debug.contains("ERROR: connecting the camera failed: the driver failed\n"));
+    tick(*w);
+    EXPECT_EQ(w->cameraStatusLabel->text(), "Camera: Simulated Camera, S/N: 0000012345");
+    EXPECT_TRUE(debug.contains("Connected to Simulated Camera, S/N: 0000012345"));
+    EXPECT_EQ(sim->connectAttempts(), 1);
 }
 
 // Close while a camera job is under way: the close waits for the job before the camera goes, and

@@ -7,5 +7,6 @@ if(TARGET cam_tests)
   target_compile_definitions(cam_tests PRIVATE TAMSEL_CAM_PROGRAM="$<TARGET_FILE:TamselCam>")
 endif()
 
-# The camera link against scripted iPads once more under small and large socket buffers.
-tamsel_gtest_socket_buffers(cam_tests "LinkServiceTest.*:WindowTest.WholeProgramWithAScriptedIpad")
+# The whole program against a scripted iPad once more under small and large socket buffers (the
+# link's own cases: tests/camlink/tests.cmake).
+tamsel_gtest_socket_buffers(cam_tests "WindowTest.WholeProgramWithAScriptedIpad")

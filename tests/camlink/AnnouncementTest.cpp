@@ -1,6 +1,6 @@
 // The CAMS datagram, its schedule and targets; the state the window and the link share.
 #include "cam/link/Announcement.h"
-#include "tests/cam/CamTestSupport.h"
+#include "tests/camlink/LinkTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -6,12 +6,16 @@
 #include "cam/camera/GphotoCamera.h"
 #include "cam/camera/SettingNames.h"
 #include "cam/camera/SimulatedCamera.h"
-#include "tests/cam/CamTestSupport.h"
+#include "common/JobPool.h"
+#include "tests/camcamera/CameraTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QTemporaryDir>
 #include <atomic>
+#include <system_error>
 #include <thread>
 
 using namespace tamsel::cam;
@@ -302,7 +306,7 @@ TEST(CameraJobTest, OneJobAtATimeOffTheGuiThread) {
     GatedCamera* const cam = owned.get();
     CameraHost host(std::move(owned));
     std::vector<std::optional<CameraSnapshot>> ends;
-    auto job = std::make_unique<CameraJob>(host, [&](const std::optional<CameraSnapshot>& connected) {
+    auto job = std::make_unique<CameraJob>(host, CamLogSinks{}, [&](const std::optional<CameraSnapshot>& connected) {
         EXPECT_EQ(QThread::currentThread(), qApp->thread());
         ends.push_back(connected);
     });
@@ -338,6 +342,69 @@ TEST(CameraJobTest, OneJobAtATimeOffTheGuiThread) {
     EXPECT_EQ(cam->shots().size(), 4);
     QCoreApplication::processEvents();
     EXPECT_EQ(ends.size(), 2u);
+}
+
+// A job whose camera throws (a driver's fault) ends all the same: its end reaches the GUI thread,
+// the error is in the operator's log, and the next job uses the camera again.
+TEST(CameraJobTest, AJobThatThrowsEndsAndTheNextOneRuns) {
+    auto owned = std::make_unique<GatedCamera>();
+    GatedCamera* const cam = owned.get();
+    CameraHost host(std::move(owned));
+    CollectedLines log, trace;
+    std::vector<std::optional<CameraSnapshot>> ends;
+    CameraJob job(host, {log.sink(), trace.sink()},
+                  [&](const std::optional<CameraSnapshot>& connected) { ends.push_back(connected); });
+    auto ended = [&] { return tamsel::test::waitUntil([&] { return !job.running(); }); };
+
+    cam->throwOnNextConnect("the driver failed");
+    ASSERT_TRUE(job.start(true));
+    ASSERT_TRUE(ended());
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_FALSE(ends[0]);
+    EXPECT_FALSE(host.isConnected());
+    EXPECT_EQ(log.lines(), QStringList{"ERROR: connecting the camera failed: the driver failed"});
+    ASSERT_TRUE(job.start(true));
+    ASSERT_TRUE(ended());
+    ASSERT_EQ(ends.size(), 2u);
+    ASSERT_TRUE(ends[1]);
+    EXPECT_EQ(ends[1]->model, "Simulated Camera");
+
+    // A round of events that throws leaves the shot on the camera for the next round.
+    cam->throwOnNextPoll("the camera stopped answering");
+    cam->shootOnCamera();
+    ASSERT_TRUE(job.start(false));
+    ASSERT_TRUE(ended());
+    EXPECT_TRUE(cam->shots().isEmpty());
+    EXPECT_EQ(log.lines().value(1), "ERROR: taking the camera's events failed: the camera stopped answering");
+    ASSERT_TRUE(job.start(false));
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(cam->shots(), QStringList{"IMG_0001.JPG"});
+    EXPECT_EQ(log.lines().size(), 2);
+    EXPECT_TRUE(host.isConnected());
+}
+
+// A job the pool cannot start leaves no job running: the error is in the operator's log, and the
+// next start runs.
+TEST(CameraJobTest, AJobThePoolCannotStartIsLogged) {
+    CameraHost host(std::make_unique<CSimulatedCamera>());
+    CollectedLines log;
+    bool refuse = true;
+    int ends = 0;
+    CameraJob job(
+        host, {log.sink(), {}}, [&](const std::optional<CameraSnapshot>&) { ++ends; },
+        [&](std::function<void()> work) {
+            if (refuse) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            return tamsel::runBlockingJobToWait(std::move(work));
+        });
+    EXPECT_FALSE(job.start(true));
+    EXPECT_FALSE(job.running());
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines()[0].startsWith("ERROR: the camera job could not be started: ")) << log.all().toStdString();
+    refuse = false;
+    ASSERT_TRUE(job.start(true));
+    ASSERT_TRUE(tamsel::test::waitUntil([&] { return !job.running(); }));
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(host.isConnected());
 }
 
 // The libgphoto2 driver against what the installed library offers without a camera.

@@ -4,8 +4,8 @@
 #include "cam/link/Announcement.h"
 #include "cam/link/LinkService.h"
 #include "common/net/NetCore.h"
-#include "tests/cam/CamTestSupport.h"
-#include "tests/cam/ScriptedIpad.h"
+#include "tests/camlink/LinkTestSupport.h"
+#include "tests/camlink/ScriptedIpad.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

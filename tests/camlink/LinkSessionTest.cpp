@@ -3,7 +3,7 @@
 // STATUS on the window's texts and bars, screenshots, and the commands sent to the iPad.
 #include "cam/link/LinkSession.h"
 #include "common/JsonDepth.h"
-#include "tests/cam/CamTestSupport.h"
+#include "tests/camlink/LinkTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -515,6 +515,53 @@ TEST_F(LinkSessionTest, QueuedCommandsGoOnlyToTheAuthorisedIpadBetweenFrames) {
     // Non-ASCII text goes out as JSON escapes.
     EXPECT_EQ(sent, QByteArray("{\"cmd\":\"TOUCH\",\"value\":\"Caf\\u00e9\",\"mustBeDefined\":true}") + '\0');
     EXPECT_TRUE(link.trace.contains("Sending JSON cmd: {\"cmd\":\"TOUCH\""));
+}
+
+// The window's login, logout and sync commands, byte for byte as they reach the iPad: the
+// command's JSON text is the touch command's value, passwords encrypted, non-ASCII escaped.
+TEST_F(LinkSessionTest, LoginLogoutAndSyncCommandsOnTheWire) {
+    authorise();
+    const QByteArray secret = EncryptString("s3cret").toLatin1();
+    const QByteArray umlautSecret = EncryptString(QStringLiteral("p\u00e4ss")).toLatin1();
+    const QByteArray postSecret = EncryptString("pw2").toLatin1();
+    const struct {
+        QString command;
+        QByteArray wire;
+    } cases[] = {
+        {loginCommandText("ann@example.com", "s3cret"),
+         "{\"cmd\":\"TOUCH\",\"value\":\"{\\\"cmd\\\":\\\"login\\\",\\\"user\\\":\\\"ann@example.com\\\",\\\"pw\\\":"
+         "\\\"" +
+             secret + "\\\"}\",\"mustBeDefined\":false}"},
+        {loginCommandText(QStringLiteral("Zo\u00eb \"Z\" \\ /"), QStringLiteral("p\u00e4ss")),
+         "{\"cmd\":\"TOUCH\",\"value\":\"{\\\"cmd\\\":\\\"login\\\",\\\"user\\\":\\\"Zo\\u00eb \\\\\\\"Z\\\\\\\" "
+         "\\\\\\\\ /\\\",\\\"pw\\\":\\\"" +
+             umlautSecret + "\\\"}\",\"mustBeDefined\":false}"},
+        {logoutCommandText(), "{\"cmd\":\"TOUCH\",\"value\":\"{\\\"cmd\\\":\\\"logout\\\"}\",\"mustBeDefined\":false}"},
+        {syncCommandText("Get", "http://10.0.0.5:8080/events", "https://post.example", "pw2", "/booth"),
+         "{\"cmd\":\"TOUCH\",\"value\":\"{\\\"cmd\\\":\\\"sync\\\",\\\"method\\\":\\\"get\\\",\\\"eventSyncServer\\\":"
+         "\\\"http://10.0.0.5:8080/events\\\"}\",\"mustBeDefined\":false}"},
+        {syncCommandText("Post", "http://10.0.0.5:8080/events", "https://post.example", "pw2", "/booth"),
+         "{\"cmd\":\"TOUCH\",\"value\":\"{\\\"cmd\\\":\\\"sync\\\",\\\"method\\\":\\\"post\\\",\\\"eventSyncServer\\\":"
+         "\\\"https://post.example\\\",\\\"eventSyncServerPostPassword\\\":\\\"" +
+             postSecret + "\\\"}\",\"mustBeDefined\":false}"},
+        {syncCommandText("Post", "", "", "", ""),
+         "{\"cmd\":\"TOUCH\",\"value\":\"{\\\"cmd\\\":\\\"sync\\\",\\\"method\\\":\\\"post\\\",\\\"eventSyncServer\\\":"
+         "\\\"\\\",\\\"eventSyncServerPostPassword\\\":\\\"\\\"}\",\"mustBeDefined\":false}"},
+        {syncCommandText("Dropbox", "http://10.0.0.5:8080/events", "https://post.example", "pw2",
+                         QStringLiteral("/b\u00fchne")),
+         "{\"cmd\":\"TOUCH\",\"value\":\"{\\\"cmd\\\":\\\"sync\\\",\\\"method\\\":\\\"dropbox\\\","
+         "\\\"dropboxPrefix\\\":"
+         "\\\"/b\\u00fchne\\\"}\",\"mustBeDefined\":false}"},
+    };
+    for (const auto& c : cases) {
+        link.shared.QueueCommand(c.command, false);
+        sent.clear();
+        session.SendQueuedCommand();
+        EXPECT_EQ(sent, c.wire + '\0') << c.command.toStdString();
+    }
+    // The method is compared exactly; any other sends nothing.
+    for (const QString method : {"get", "GET", "", "Ftp"})
+        EXPECT_EQ(syncCommandText(method, "http://a", "http://b", "pw", "/p"), QString()) << method.toStdString();
 }
 
 TEST_F(LinkSessionTest, PasswordsNeverReachTheDebugOutput) {
