@@ -6,6 +6,7 @@
 #include "common/Helpers.h"
 #include "common/Md5.h"
 #include "common/Tokens.h"
+#include "hub/core/HubOwnFiles.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 
@@ -397,6 +398,14 @@ QByteArray decodedData(const FileMessage& f, QString& md5) {
     return bytes;
 }
 
+// True when a part of the path, as it would be stored, names one of the hub's own files. Only
+// those names are refused: a booth may well send others that start with a dot.
+bool namesHubOwnFile(const UploadPath& p) {
+    for (const QString& part : splitPeerPath(sanitizeChars(toLocalPath(p.dir))))
+        if (isHubOwnFileName(part)) return true;
+    return isHubOwnFileName(sanitizeChars(p.base + p.ext));
+}
+
 // The iPad's folder and the path's folders below it, made (never outside it, links included);
 // file receives where the upload is written.
 QString makeDestination(const FileMessage& f, const UploadPath& p, const UploadServerConfig& cfg, QString& file) {
@@ -460,6 +469,7 @@ QString storeUploadedFile(const FileMessage& f, const UploadServerConfig& cfg, c
     QString md5;
     QByteArray bytes = decodedData(f, md5);
     if (md5 != f.md5) return QStringLiteral("Checksum error downloading ") + path + QStringLiteral(" from ") + name;
+    if (namesHubOwnFile(at)) return QStringLiteral("ERROR: path uses a name the hub keeps for its own files: ") + path;
     QString file;
     if (QString error = makeDestination(f, at, cfg, file); !error.isEmpty()) return error;
     // Written under a temporary name and renamed into place; an existing file without write
