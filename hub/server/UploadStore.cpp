@@ -6,6 +6,7 @@
 #include "common/Helpers.h"
 #include "common/Md5.h"
 #include "common/Tokens.h"
+#include "hub/core/HubOwnFiles.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 
@@ -341,103 +342,145 @@ QString GetDownloadFolder(const QString& downloadDir, const QString& name, const
     return folder;
 }
 
-QString storeUploadedFile(const FileMessage& f, const UploadServerConfig& cfg, const HubSink& sink) {
-    auto log = [&](const QString& t) {
-        if (sink.logMessage) sink.logMessage(t);
-    };
-    const QString& path = f.path;
-    const QString& name = f.name;
+// ---- storing one upload ------------------------------------------------------------------
+//
+// Each step takes what the ones before found; the first that fails ends the upload with its
+// text, which the server answers.
 
-    // 1. Directory, file name and extension ("/" or "\" between folders; a drive is dropped).
+namespace {
+
+// A peer's path taken apart: the folders below the iPad's ("" or ending in a separator, "/" or
+// "\"), the file's name and its extension (from the last ".", with it).
+struct UploadPath {
+    QString dir;
+    QString base;
+    QString ext;
+};
+
+// A drive is dropped and a rooted path is taken as relative to the iPad's folder, as before.
+UploadPath splitUploadPath(const QString& path) {
     QString rest = path;
     if (rest.size() >= 2 && rest[1] == QLatin1Char(':')) rest = rest.mid(2);
     const int sep = int(std::max(rest.lastIndexOf(QLatin1Char('/')), rest.lastIndexOf(QLatin1Char('\\'))));
-    QString dir = rest.left(sep + 1);
-    // A rooted path is taken as relative to the iPad's folder, as before.
-    while (dir.startsWith(QLatin1Char('/')) || dir.startsWith(QLatin1Char('\\'))) dir.remove(0, 1);
+    UploadPath p;
+    p.dir = rest.left(sep + 1);
+    while (p.dir.startsWith(QLatin1Char('/')) || p.dir.startsWith(QLatin1Char('\\'))) p.dir.remove(0, 1);
     const QString fileName = rest.mid(sep + 1);
     const int dot = int(fileName.lastIndexOf(QLatin1Char('.')));
-    const QString ext = dot >= 0 ? fileName.mid(dot) : QString();
-    const QString base = dot >= 0 ? fileName.left(dot) : fileName;
-    if (dir.size() > 255 || base.size() > 255 || ext.size() > 255)
-        return QStringLiteral("ERROR: path too long: ") + path;
+    p.ext = dot >= 0 ? fileName.mid(dot) : QString();
+    p.base = dot >= 0 ? fileName.left(dot) : fileName;
+    return p;
+}
 
-    // 2. Kind.
+bool isXml(const QString& ext) { return ext.compare(QLatin1String(".xml"), Qt::CaseInsensitive) == 0; }
+
+// Each part within 255 characters, and a kind the booths send.
+QString checkPathAndKind(const UploadPath& p, const QString& path) {
+    if (p.dir.size() > 255 || p.base.size() > 255 || p.ext.size() > 255)
+        return QStringLiteral("ERROR: path too long: ") + path;
     static const char* const allowed[] = {".xml", ".jpg", ".gif", ".mp4", ".txt"};
     bool ok = false;
-    for (const char* a : allowed) ok = ok || ext.compare(QLatin1String(a), Qt::CaseInsensitive) == 0;
+    for (const char* a : allowed) ok = ok || p.ext.compare(QLatin1String(a), Qt::CaseInsensitive) == 0;
     if (!ok) return QStringLiteral("ERROR: only XML, JPEG, GIF, MP4 and TXT files allowed, path: ") + path;
+    return {};
+}
 
-    // 3. Key.
-    if (!fileKeyMatches(cfg.password, f.md5, f.key))
-        return QStringLiteral("Incorrect password downloading ") + path + QStringLiteral(" from ") + name;
-
-    // 4, 5. Base64 straight into the file's buffer, MD5 on the way (done while the request
-    // arrived when the reader could).
-    QByteArray bytes;
-    QString md5;
+// The file's bytes and their MD5: decoded while the request arrived when the reader could, else
+// the Base64 text straight into the file's buffer, MD5 on the way.
+QByteArray decodedData(const FileMessage& f, QString& md5) {
     if (f.predecoded) {
-        bytes = f.decoded;
         md5 = f.decodedMd5;
-    } else {
-        bytes = QByteArray(qsizetype(f.data.size() / 4 * 3 + 3), Qt::Uninitialized);
-        const std::size_t len = decodeBase64WithMd5(f.data, bytes.data(), &md5);
-        bytes.truncate(qsizetype(len));
+        return f.decoded;
     }
-    if (md5 != f.md5) return QStringLiteral("Checksum error downloading ") + path + QStringLiteral(" from ") + name;
+    QByteArray bytes(qsizetype(f.data.size() / 4 * 3 + 3), Qt::Uninitialized);
+    const std::size_t len = decodeBase64WithMd5(f.data, bytes.data(), &md5);
+    bytes.truncate(qsizetype(len));
+    return bytes;
+}
 
-    // 6. The iPad's folder, and the path's folders below it (never outside it).
-    QString root = GetDownloadFolder(cfg.downloadDir, name, f.id, path);
-    const std::optional<QString> below = joinInside(root, sanitizeChars(toLocalPath(dir)));
-    if (!below) return QStringLiteral("ERROR: path leads outside the download folder: ") + path;
+// True when a part of the path, as it would be stored, names one of the hub's own files. Only
+// those names are refused: a booth may well send others that start with a dot.
+bool namesHubOwnFile(const UploadPath& p) {
+    for (const QString& part : splitPeerPath(sanitizeChars(toLocalPath(p.dir))))
+        if (isHubOwnFileName(part)) return true;
+    return isHubOwnFileName(sanitizeChars(p.base + p.ext));
+}
+
+// The iPad's folder and the path's folders below it, made (never outside it, links included);
+// file receives where the upload is written.
+QString makeDestination(const FileMessage& f, const UploadPath& p, const UploadServerConfig& cfg, QString& file) {
+    const QString outside = QStringLiteral("ERROR: path leads outside the download folder: ") + f.path;
+    const QString root = GetDownloadFolder(cfg.downloadDir, f.name, f.id, f.path);
+    const std::optional<QString> below = joinInside(root, sanitizeChars(toLocalPath(p.dir)));
+    if (!below) return outside;
     const QString folder = *below;
     if (!CreateFolderPath(root)) return QStringLiteral("Error creating folder: ") + folder;
-    if (!isInsideRealPath(root, folder))
-        return QStringLiteral("ERROR: path leads outside the download folder: ") + path;
+    if (!isInsideRealPath(root, folder)) return outside;
     if (!CreateFolderPath(folder)) return QStringLiteral("Error creating folder: ") + folder;
+    file = folder + QLatin1Char('/') + sanitizeChars(p.base + p.ext);
+    if (!isInsideRealPath(root, folder) || !isInsideRealPath(root, file)) return outside;
+    return {};
+}
 
-    // 7, 8. Written under a temporary name and renamed into place.
-    const QString file = folder + QLatin1Char('/') + sanitizeChars(base + ext);
-    if (!isInsideRealPath(root, folder) || !isInsideRealPath(root, file))
-        return QStringLiteral("ERROR: path leads outside the download folder: ") + path;
-    // An existing file without write permission is kept (and the upload refused).
+// A stored session summary with print information goes to the print queue.
+QString queueSessionSummary(const QString& file, const HubSink& sink) {
+    pugi::xml_document doc;
+    if (!doc.load_file(QFile::encodeName(file).constData())) return QStringLiteral("Unable to read XML file: ") + file;
+    const pugi::xml_node root = doc.document_element();
+    if (std::string_view(root.name()) == "tamsel_systems_photobooth" && root.child("photo_information") &&
+        sink.queuePrintFile)
+        sink.queuePrintFile(file);
+    return {};
+}
+
+void logTo(const HubSink& sink, const QString& text) {
+    if (sink.logMessage) sink.logMessage(text);
+}
+
+// The operator's command: its tokens expanded with the iPad's name and id reduced to characters
+// no shell acts on; the stored file's path follows as "$1", a parameter of the shell that runs
+// the line, so it arrives exactly as stored whatever it holds. The log shows the path in place
+// of "$1".
+void runOperatorCommand(const FileMessage& f, const QString& file, const UploadServerConfig& cfg, const HubSink& sink) {
+    TokenMap map;
+    AddStandardTokens(map);
+    map.insert(QStringLiteral("{ipadName}"), commandSafePeerText(f.name));
+    map.insert(QStringLiteral("{ipadId}"), commandSafePeerText(f.id));
+    QString line = cfg.cmdline;
+    ExpandTextTokens(map, line);
+    const QString command = line + QStringLiteral(" \"$1\"");
+    const QString shown = line + QStringLiteral(" \"") + file + QLatin1Char('"');
+    const int rc = sink.runCommand ? sink.runCommand(command, file) : RunCommand(command, false, nullptr, {file});
+    if (rc == 0 || rc == 1)
+        logTo(sink, QStringLiteral("Running command: ") + shown);
+    else
+        logTo(sink, QStringLiteral("Error %1 running editor command:\n").arg(rc) + shown);
+}
+
+}  // namespace
+
+QString storeUploadedFile(const FileMessage& f, const UploadServerConfig& cfg, const HubSink& sink) {
+    const QString& path = f.path;
+    const QString& name = f.name;
+    const UploadPath at = splitUploadPath(path);
+    if (QString error = checkPathAndKind(at, path); !error.isEmpty()) return error;
+    if (!fileKeyMatches(cfg.password, f.md5, f.key))
+        return QStringLiteral("Incorrect password downloading ") + path + QStringLiteral(" from ") + name;
+    QString md5;
+    QByteArray bytes = decodedData(f, md5);
+    if (md5 != f.md5) return QStringLiteral("Checksum error downloading ") + path + QStringLiteral(" from ") + name;
+    if (namesHubOwnFile(at)) return QStringLiteral("ERROR: path uses a name the hub keeps for its own files: ") + path;
+    QString file;
+    if (QString error = makeDestination(f, at, cfg, file); !error.isEmpty()) return error;
+    // Written under a temporary name and renamed into place; an existing file without write
+    // permission is kept (and the upload refused).
     if (!writeFileAtomically(file, bytes))
         return QStringLiteral("Error saving ") + path + QStringLiteral(" from ") + name + QStringLiteral(" to ") + file;
     bytes = QByteArray();
-
-    // 9.
-    log(QStringLiteral("Downloaded ") + path + QStringLiteral(" from ") + name + QStringLiteral(" -> ") + file);
-
-    // 10. Session summaries with print information go to the print queue.
-    if (cfg.print && ext.compare(QLatin1String(".xml"), Qt::CaseInsensitive) == 0) {
-        pugi::xml_document doc;
-        if (!doc.load_file(QFile::encodeName(file).constData()))
-            return QStringLiteral("Unable to read XML file: ") + file;
-        const pugi::xml_node root = doc.document_element();
-        if (std::string_view(root.name()) == "tamsel_systems_photobooth" && root.child("photo_information") &&
-            sink.queuePrintFile)
-            sink.queuePrintFile(file);
-    }
-
-    // 11. The operator's command: its tokens expanded with the iPad's name and id reduced to
-    // characters no shell acts on; the stored file's path follows as "$1", a parameter of the
-    // shell that runs the line, so it arrives exactly as stored whatever it holds. The log shows
-    // the path in place of "$1".
-    if (cfg.runCommandOnDownloadedFiles) {
-        TokenMap map;
-        AddStandardTokens(map);
-        map.insert(QStringLiteral("{ipadName}"), commandSafePeerText(name));
-        map.insert(QStringLiteral("{ipadId}"), commandSafePeerText(f.id));
-        QString line = cfg.cmdline;
-        ExpandTextTokens(map, line);
-        const QString command = line + QStringLiteral(" \"$1\"");
-        const QString shown = line + QStringLiteral(" \"") + file + QLatin1Char('"');
-        const int rc = sink.runCommand ? sink.runCommand(command, file) : RunCommand(command, false, nullptr, {file});
-        if (rc == 0 || rc == 1)
-            log(QStringLiteral("Running command: ") + shown);
-        else
-            log(QStringLiteral("Error %1 running editor command:\n").arg(rc) + shown);
-    }
+    logTo(sink, QStringLiteral("Downloaded ") + path + QStringLiteral(" from ") + name + QStringLiteral(" -> ") + file);
+    if (cfg.print && isXml(at.ext))
+        if (QString error = queueSessionSummary(file, sink); !error.isEmpty()) return error;
+    if (cfg.runCommandOnDownloadedFiles) runOperatorCommand(f, file, cfg, sink);
     return {};
 }
 

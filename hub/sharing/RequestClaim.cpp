@@ -1,5 +1,6 @@
 #include "hub/sharing/RequestClaim.h"
 
+#include "hub/core/HubOwnFiles.h"
 #include "platform/RegStore.h"
 
 #include <fcntl.h>
@@ -17,7 +18,7 @@ namespace tamsel::hub {
 
 namespace {
 
-constexpr char kFolderLockName[] = ".tamselhub-claim.lock";
+constexpr auto& kFolderLockName = kRequestFolderLockName;
 
 QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 

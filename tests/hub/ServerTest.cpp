@@ -10,6 +10,7 @@
 #include "hub/server/StatusReceiver.h"
 #include "hub/server/UploadServer.h"
 #include "hub/server/UploadStore.h"
+#include "hub/sharing/RequestClaim.h"
 #include "platform/Paths.h"
 #include "tests/hub/ServerIpad.h"
 #include "tests/support/BusyJobPool.h"
@@ -544,6 +545,65 @@ TEST_F(ServerFixture, PeerTextNeverLeavesTheIpadsFolder) {
     EXPECT_EQ(send(ipad::bareFile(photo, {.name = "Linked", .path = "file.jpg"})),
               bare("ERROR: path leads outside the download folder: file.jpg"));
     EXPECT_TRUE(QDir(tmp.path() + "/outside").isEmpty());
+}
+
+// The hub keeps files of its own in the downloads folders: the lock in each request's folder
+// that keeps two hubs from sending one request, and the temporary names of its writes. A path
+// with a part of those names (in any case: shares often ignore it) is refused in either form
+// and writes nothing; every other name, those starting with a dot too, is stored as before.
+TEST_F(ServerFixture, PathsNamingTheHubsOwnFilesAreRefused) {
+    const QByteArray photo = randomBytes(500, 9);
+    const QString refused[] = {
+        ".tamselhub-claim.lock/p.jpg",       "S1/.tamselhub-claim.lock/q.jpg",    "S1\\.TamselHub-Claim.LOCK\\q.jpg",
+        "C:\\.TAMSELHUB-CLAIM.LOCK\\p.jpg",  "/.tamselhub-claim.lock/p.jpg",      "./.tamselhub-claim.lock/S2/p.jpg",
+        "S1/.p.jpg.Ab3xY9.tamsel-tmp/q.jpg", "S1/.P.JPG.AB3XY9.TAMSEL-TMP/q.jpg",
+    };
+    for (const QString& path : refused) {
+        const QString text = "ERROR: path uses a name the hub keeps for its own files: " + path;
+        EXPECT_EQ(send(ipad::bareFile(photo, {.path = path})), bare(text.toUtf8().constData())) << path.toStdString();
+        EXPECT_EQ(ipad::withoutDate(send(ipad::uploadPost(photo, {.path = path}))),
+                  "HTTP/1.1 400 Bad request\r\nDate: *\r\nContent-type: text/plain\r\nContent-length: " +
+                      QByteArray::number(text.toUtf8().size()) + "\r\n\r\n" + text.toUtf8())
+            << path.toStdString();
+        EXPECT_EQ(logLines().filter(text).size(), 2) << path.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(root)) << "nothing is written for a refused path";
+
+    struct Accepted {
+        QString path;
+        QString storedAt;  // relative to the iPad's folder
+    };
+    const Accepted accepted[] = {
+        {".hidden/p.jpg", ".hidden/p.jpg"},
+        {"S1/.jpg", "S1/.jpg"},
+        {"./S1/p.jpg", "S1/p.jpg"},
+        {"tamselhub-claim.lock/p.jpg", "tamselhub-claim.lock/p.jpg"},
+        {".tamselhub-claim.lock.d/p.jpg", ".tamselhub-claim.lock.d/p.jpg"},
+        {"S1/x.tamsel-tmp/p.jpg", "S1/x.tamsel-tmp/p.jpg"},
+        {"S1/.p.jpg.Ab3xY.tamsel-tmp/q.jpg", "S1/.p.jpg.Ab3xY.tamsel-tmp/q.jpg"},
+    };
+    for (const Accepted& a : accepted) {
+        const QString file = root + "/Booth 1/" + a.storedAt;
+        EXPECT_EQ(send(ipad::bareFile(photo, {.path = a.path})), bare("OK")) << a.path.toStdString();
+        EXPECT_EQ(readFile(file), photo) << a.path.toStdString();
+        ASSERT_TRUE(QFile::remove(file));
+        EXPECT_EQ(ipad::withoutDate(send(ipad::uploadPost(photo, {.path = a.path}))),
+                  "HTTP/1.1 200 OK\r\nDate: *\r\nContent-length: 0\r\n\r\n")
+            << a.path.toStdString();
+        EXPECT_EQ(readFile(file), photo) << a.path.toStdString();
+    }
+
+    // So the lock in a request's folder keeps holding: a second hub (another computer's, with
+    // locks of its own elsewhere) finds the request claimed.
+    const QByteArray request = "<tamsel_systems_photobooth><email_info/></tamsel_systems_photobooth>";
+    EXPECT_EQ(send(ipad::bareFile(request, {.path = "S1/r.xml"})), bare("OK"));
+    send(ipad::bareFile(photo, {.path = "S1/.tamselhub-claim.lock/q.jpg"}));
+    send(ipad::uploadPost(photo, {.path = "S1/.tamselhub-claim.lock/q.jpg"}));
+    const RequestClaim first(root + "/Booth 1/S1/r.xml", tmp.path() + "/claims-1");
+    const RequestClaim second(root + "/Booth 1/S1/r.xml", tmp.path() + "/claims-2");
+    EXPECT_TRUE(first.held());
+    EXPECT_EQ(first.folderError(), "");
+    EXPECT_EQ(second.state(), RequestClaim::State::Busy);
 }
 
 TEST_F(ServerFixture, SessionSummariesGoToThePrintQueue) {

@@ -1,4 +1,5 @@
-// The upload store's pieces: the iPad's download folder and the Base64 decoder with its MD5.
+// The upload store: the iPad's download folder, the Base64 decoder with its MD5, and every way an
+// upload ends.
 #include "common/Cipher.h"
 #include "common/Helpers.h"
 #include "hub/server/BufferPool.h"
@@ -7,10 +8,13 @@
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <functional>
 
 using namespace tamsel;
 using namespace tamsel::hub;
@@ -524,4 +528,363 @@ TEST(UploadCommand, CommandsThatNeverEndHoldNoThreadEach) {
                                 [](int pid) { return QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); });
         },
         30000));
+}
+
+namespace {
+
+// One upload as the store takes it, with the settings and the disk it meets.
+struct StoreCase {
+    QString dir;  // the test's folder; downloads go to dir/dl/{iPadName}
+    UploadServerConfig cfg;
+    QString name = "Booth 1";
+    QString id = "ID-1";
+    QString path = "S1/p.jpg";
+    QByteArray bytes = "jpeg bytes";
+    QString md5;  // empty: the bytes' digest
+    QString key;
+    int rc = 0;  // what the operator's command gives
+};
+
+// Everything below dir: folders end in "/", links show where they lead, files their bytes.
+QStringList treeOf(const QString& dir) {
+    QStringList out;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    const QDir base(dir);
+    while (it.hasNext()) {
+        const QFileInfo fi(it.next());
+        const QString rel = base.relativeFilePath(fi.filePath());
+        if (fi.isSymLink())
+            out << rel + " -> " + base.relativeFilePath(fi.symLinkTarget());
+        else if (fi.isDir())
+            out << rel + "/";
+        else
+            out << rel + " = " + QString::fromUtf8(readFile(fi.filePath()));
+    }
+    out.sort();
+    return out;
+}
+
+}  // namespace
+
+// Every way the store can end an upload: the text it answers (empty: "OK"), what is on disk
+// afterwards, what it logs, queues for printing and runs. Each case runs with the Base64 text
+// to decode and with the bytes the reader decoded while they arrived.
+TEST(UploadStoreOutcomes, EachWayAnUploadEnds) {
+    using Setup = std::function<void(StoreCase&)>;
+    struct Case {
+        const char* what;
+        Setup setup;
+        QString reply;  // "<dl>" stands for the downloads folder
+        QStringList tree;
+        QStringList logs;
+        QStringList queued;
+        QStringList commands;  // "command | file"
+    };
+    const QString dl = "<dl>";
+    const QStringList storedTree = {"dl/", "dl/Booth 1/", "dl/Booth 1/S1/", "dl/Booth 1/S1/p.jpg = jpeg bytes"};
+    const QString downloaded = "Downloaded S1/p.jpg from Booth 1 -> <dl>/Booth 1/S1/p.jpg";
+    const QByteArray summary = "<tamsel_systems_photobooth><photo_information/></tamsel_systems_photobooth>";
+    auto xml = [](const QByteArray& text) {
+        return [text](StoreCase& u) {
+            u.path = "S1/s.XML";
+            u.bytes = text;
+        };
+    };
+    auto printing = [xml](const QByteArray& text) {
+        return [text, xml](StoreCase& u) {
+            xml(text)(u);
+            u.cfg.print = true;
+        };
+    };
+    auto command = [](int rc) {
+        return [rc](StoreCase& u) {
+            u.cfg.runCommandOnDownloadedFiles = true;
+            u.cfg.cmdline = "/bin/show {ipadName} {ipadId} {upper,x}";
+            u.name = "Booth;1";
+            u.rc = rc;
+        };
+    };
+    const QString long256(256, 'a');
+    const Case cases[] = {
+        {"stored", [](StoreCase&) {}, "", storedTree, {downloaded}, {}, {}},
+        {"an older file of that name is replaced",
+         [](StoreCase& u) { writeFile(u.dir + "/dl/Booth 1/S1/p.jpg", "older"); },
+         "",
+         storedTree,
+         {downloaded},
+         {},
+         {}},
+        {"drive, backslashes and a rooted path",
+         [](StoreCase& u) { u.path = "C:\\\\a\\b\\p.JPG"; },
+         "",
+         {"dl/", "dl/Booth 1/", "dl/Booth 1/a/", "dl/Booth 1/a/b/", "dl/Booth 1/a/b/p.JPG = jpeg bytes"},
+         {"Downloaded C:\\\\a\\b\\p.JPG from Booth 1 -> <dl>/Booth 1/a/b/p.JPG"},
+         {},
+         {}},
+        {"characters Windows refuses",
+         [](StoreCase& u) { u.path = "x/a:b/c*d?.jpg"; },
+         "",
+         {"dl/", "dl/Booth 1/", "dl/Booth 1/x/", "dl/Booth 1/x/a_b/", "dl/Booth 1/x/a_b/c_d_.jpg = jpeg bytes"},
+         {"Downloaded x/a:b/c*d?.jpg from Booth 1 -> <dl>/Booth 1/x/a_b/c_d_.jpg"},
+         {},
+         {}},
+        {"a folder too long",
+         [&](StoreCase& u) { u.path = long256 + "/p.jpg"; },
+         "ERROR: path too long: " + long256 + "/p.jpg",
+         {},
+         {},
+         {},
+         {}},
+        {"a name too long",
+         [&](StoreCase& u) { u.path = "S1/" + long256 + ".jpg"; },
+         "ERROR: path too long: S1/" + long256 + ".jpg",
+         {},
+         {},
+         {},
+         {}},
+        {"an extension too long",
+         [&](StoreCase& u) { u.path = "S1/p." + long256; },
+         "ERROR: path too long: S1/p." + long256,
+         {},
+         {},
+         {},
+         {}},
+        {"another kind",
+         [](StoreCase& u) { u.path = "S1/p.png"; },
+         "ERROR: only XML, JPEG, GIF, MP4 and TXT files allowed, path: S1/p.png",
+         {},
+         {},
+         {},
+         {}},
+        {"no extension",
+         [](StoreCase& u) { u.path = "S1/jpg"; },
+         "ERROR: only XML, JPEG, GIF, MP4 and TXT files allowed, path: S1/jpg",
+         {},
+         {},
+         {},
+         {}},
+        {"no key while the hub has a password",
+         [](StoreCase& u) { u.cfg.password = EncryptString("pw"); },
+         "Incorrect password downloading S1/p.jpg from Booth 1",
+         {},
+         {},
+         {},
+         {}},
+        {"the right key",
+         [](StoreCase& u) {
+             u.cfg.password = EncryptString("pw");
+             u.key = makeFileKey("pw", Md5HexOfBuffer(u.bytes)).toLower();
+         },
+         "",
+         storedTree,
+         {downloaded},
+         {},
+         {}},
+        {"another digest",
+         [](StoreCase& u) { u.md5 = QString(32, 'a'); },
+         "Checksum error downloading S1/p.jpg from Booth 1",
+         {},
+         {},
+         {},
+         {}},
+        {"the digest in upper case",
+         [](StoreCase& u) { u.md5 = Md5HexOfBuffer(u.bytes).toUpper(); },
+         "Checksum error downloading S1/p.jpg from Booth 1",
+         {},
+         {},
+         {},
+         {}},
+        {"a path out of the iPad's folder",
+         [](StoreCase& u) { u.path = "S1/../../x/p.jpg"; },
+         "ERROR: path leads outside the download folder: S1/../../x/p.jpg",
+         {},
+         {},
+         {},
+         {}},
+        {"a folder of a name the hub keeps for its own files",
+         [](StoreCase& u) { u.path = "S1/.TamselHub-Claim.Lock/p.jpg"; },
+         "ERROR: path uses a name the hub keeps for its own files: S1/.TamselHub-Claim.Lock/p.jpg",
+         {},
+         {},
+         {},
+         {}},
+        {"the iPad's folder cannot be made",
+         [](StoreCase& u) { writeFile(u.dir + "/dl", "a file"); },
+         "Error creating folder: <dl>/Booth 1/S1",
+         {"dl = a file"},
+         {},
+         {},
+         {}},
+        {"a link out of the iPad's folder",
+         [](StoreCase& u) {
+             QDir().mkpath(u.dir + "/out");
+             QDir().mkpath(u.dir + "/dl/Booth 1");
+             QFile::link(u.dir + "/out", u.dir + "/dl/Booth 1/S1");
+         },
+         "ERROR: path leads outside the download folder: S1/p.jpg",
+         {"dl/", "dl/Booth 1/", "dl/Booth 1/S1 -> out", "out/"},
+         {},
+         {},
+         {}},
+        {"the path's folder cannot be made",
+         [](StoreCase& u) { writeFile(u.dir + "/dl/Booth 1/S1", "a file"); },
+         "Error creating folder: <dl>/Booth 1/S1",
+         {"dl/", "dl/Booth 1/", "dl/Booth 1/S1 = a file"},
+         {},
+         {},
+         {}},
+        {"the file is a link out",
+         [](StoreCase& u) {
+             writeFile(u.dir + "/out/t.jpg", "theirs");
+             QDir().mkpath(u.dir + "/dl/Booth 1/S1");
+             QFile::link(u.dir + "/out/t.jpg", u.dir + "/dl/Booth 1/S1/p.jpg");
+         },
+         "ERROR: path leads outside the download folder: S1/p.jpg",
+         {"dl/", "dl/Booth 1/", "dl/Booth 1/S1/", "dl/Booth 1/S1/p.jpg -> out/t.jpg", "out/", "out/t.jpg = theirs"},
+         {},
+         {},
+         {}},
+        {"a folder where the file goes",
+         [](StoreCase& u) { QDir().mkpath(u.dir + "/dl/Booth 1/S1/p.jpg"); },
+         "Error saving S1/p.jpg from Booth 1 to <dl>/Booth 1/S1/p.jpg",
+         {"dl/", "dl/Booth 1/", "dl/Booth 1/S1/", "dl/Booth 1/S1/p.jpg/"},
+         {},
+         {},
+         {}},
+        {"a read-only file of that name",
+         [](StoreCase& u) {
+             writeFile(u.dir + "/dl/Booth 1/S1/p.jpg", "kept");
+             QFile::setPermissions(u.dir + "/dl/Booth 1/S1/p.jpg", QFile::ReadOwner);
+         },
+         "Error saving S1/p.jpg from Booth 1 to <dl>/Booth 1/S1/p.jpg",
+         {"dl/", "dl/Booth 1/", "dl/Booth 1/S1/", "dl/Booth 1/S1/p.jpg = kept"},
+         {},
+         {},
+         {}},
+        {"a summary while printing is off",
+         xml(summary),
+         "",
+         {"dl/", "dl/Booth 1/", "dl/Booth 1/S1/", "dl/Booth 1/S1/s.XML = " + summary},
+         {"Downloaded S1/s.XML from Booth 1 -> <dl>/Booth 1/S1/s.XML"},
+         {},
+         {}},
+        {"a summary while printing is on",
+         printing(summary),
+         "",
+         {"dl/", "dl/Booth 1/", "dl/Booth 1/S1/", "dl/Booth 1/S1/s.XML = " + summary},
+         {"Downloaded S1/s.XML from Booth 1 -> <dl>/Booth 1/S1/s.XML"},
+         {"<dl>/Booth 1/S1/s.XML"},
+         {}},
+        {"a request without print information",
+         printing("<tamsel_systems_photobooth><email_info/></tamsel_systems_photobooth>"),
+         "",
+         {"dl/", "dl/Booth 1/", "dl/Booth 1/S1/",
+          "dl/Booth 1/S1/s.XML = <tamsel_systems_photobooth><email_info/></tamsel_systems_photobooth>"},
+         {"Downloaded S1/s.XML from Booth 1 -> <dl>/Booth 1/S1/s.XML"},
+         {},
+         {}},
+        {"print information under another root",
+         printing("<other><photo_information/></other>"),
+         "",
+         {"dl/", "dl/Booth 1/", "dl/Booth 1/S1/", "dl/Booth 1/S1/s.XML = <other><photo_information/></other>"},
+         {"Downloaded S1/s.XML from Booth 1 -> <dl>/Booth 1/S1/s.XML"},
+         {},
+         {}},
+        {"unreadable XML while printing is on",
+         printing("<not xml"),
+         "Unable to read XML file: <dl>/Booth 1/S1/s.XML",
+         {"dl/", "dl/Booth 1/", "dl/Booth 1/S1/", "dl/Booth 1/S1/s.XML = <not xml"},
+         {"Downloaded S1/s.XML from Booth 1 -> <dl>/Booth 1/S1/s.XML"},
+         {},
+         {}},
+        {"the command ends with 0",
+         command(0),
+         "",
+         {"dl/", "dl/Booth;1/", "dl/Booth;1/S1/", "dl/Booth;1/S1/p.jpg = jpeg bytes"},
+         {"Downloaded S1/p.jpg from Booth;1 -> <dl>/Booth;1/S1/p.jpg",
+          "Running command: /bin/show Booth_1 ID-1 X \"<dl>/Booth;1/S1/p.jpg\""},
+         {},
+         {"/bin/show Booth_1 ID-1 X \"$1\" | <dl>/Booth;1/S1/p.jpg"}},
+        {"the command ends with 1",
+         command(1),
+         "",
+         {"dl/", "dl/Booth;1/", "dl/Booth;1/S1/", "dl/Booth;1/S1/p.jpg = jpeg bytes"},
+         {"Downloaded S1/p.jpg from Booth;1 -> <dl>/Booth;1/S1/p.jpg",
+          "Running command: /bin/show Booth_1 ID-1 X \"<dl>/Booth;1/S1/p.jpg\""},
+         {},
+         {"/bin/show Booth_1 ID-1 X \"$1\" | <dl>/Booth;1/S1/p.jpg"}},
+        {"the command fails",
+         command(127),
+         "",
+         {"dl/", "dl/Booth;1/", "dl/Booth;1/S1/", "dl/Booth;1/S1/p.jpg = jpeg bytes"},
+         {"Downloaded S1/p.jpg from Booth;1 -> <dl>/Booth;1/S1/p.jpg",
+          "Error 127 running editor command:\n/bin/show Booth_1 ID-1 X \"<dl>/Booth;1/S1/p.jpg\""},
+         {},
+         {"/bin/show Booth_1 ID-1 X \"$1\" | <dl>/Booth;1/S1/p.jpg"}},
+        {"a summary queued, then the command",
+         [&](StoreCase& u) {
+             command(0)(u);
+             printing(summary)(u);
+         },
+         "",
+         {"dl/", "dl/Booth;1/", "dl/Booth;1/S1/", "dl/Booth;1/S1/s.XML = " + summary},
+         {"Downloaded S1/s.XML from Booth;1 -> <dl>/Booth;1/S1/s.XML",
+          "Running command: /bin/show Booth_1 ID-1 X \"<dl>/Booth;1/S1/s.XML\""},
+         {"<dl>/Booth;1/S1/s.XML"},
+         {"/bin/show Booth_1 ID-1 X \"$1\" | <dl>/Booth;1/S1/s.XML"}},
+        {"unreadable XML runs no command",
+         [&](StoreCase& u) {
+             command(0)(u);
+             printing("<not xml")(u);
+         },
+         "Unable to read XML file: <dl>/Booth;1/S1/s.XML",
+         {"dl/", "dl/Booth;1/", "dl/Booth;1/S1/", "dl/Booth;1/S1/s.XML = <not xml"},
+         {"Downloaded S1/s.XML from Booth;1 -> <dl>/Booth;1/S1/s.XML"},
+         {},
+         {}},
+    };
+    for (const Case& c : cases) {
+        for (const bool predecoded : {false, true}) {
+            const std::string what = std::string(c.what) + (predecoded ? " (decoded on arrival)" : "");
+            QTemporaryDir tmp;
+            ASSERT_TRUE(tmp.isValid());
+            StoreCase u;
+            u.dir = tmp.path();
+            u.cfg.downloadDir = u.dir + "/dl/{iPadName}";
+            c.setup(u);
+            QStringList logs, queued, commands;
+            HubSink sink;
+            sink.logMessage = [&](const QString& t) { logs << t; };
+            sink.queuePrintFile = [&](const QString& p) { queued << p; };
+            sink.runCommand = [&](const QString& command, const QString& file) {
+                commands << command + " | " + file;
+                return u.rc;
+            };
+            const QByteArray text = Base64Encode(u.bytes).toLatin1();
+            FileMessage f;
+            f.msg = "FILE";
+            f.name = u.name;
+            f.id = u.id;
+            f.path = u.path;
+            f.md5 = u.md5.isEmpty() ? Md5HexOfBuffer(u.bytes) : u.md5;
+            f.key = u.key;
+            f.data = std::string_view(text.constData(), size_t(text.size()));
+            if (predecoded) {
+                f.predecoded = true;
+                f.decoded = u.bytes;
+                f.decodedMd5 = Md5HexOfBuffer(u.bytes);
+            }
+            const QString downloads = u.dir + "/dl";
+            auto placed = [&](QStringList list) {
+                for (QString& s : list) s.replace(dl, downloads);
+                return list;
+            };
+            EXPECT_EQ(storeUploadedFile(f, u.cfg, sink), QString(c.reply).replace(dl, downloads)) << what;
+            EXPECT_EQ(treeOf(u.dir), c.tree) << what;
+            EXPECT_EQ(logs, placed(c.logs)) << what;
+            EXPECT_EQ(queued, placed(c.queued)) << what;
+            EXPECT_EQ(commands, placed(c.commands)) << what;
+        }
+    }
 }
