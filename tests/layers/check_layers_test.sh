@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The layer check on a copy of the tree: it passes as the tree stands, and it fails on each kind
 # of planted fault, naming each offending place: upward includes (quoted, relative, in angle
-# brackets and bare through an include folder), Qt Widgets headers in core folders, a folder the
+# brackets, bare through an include folder, and #include_next), Qt Widgets headers in core
+# folders (also through #include_next), a table whose core row may use a UI row, a folder the
 # table does not list, headers that declare names outside their area's namespace, and what CMake
 # builds against the table: links, however the CMake files spell them (by name, through a
 # variable, an alias, a generator expression or an interface library, imported or not, defined
