@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # The layer check on a copy of the tree: it passes as the tree stands, and it fails on each kind
 # of planted fault, naming each offending place: upward includes (quoted, relative, in angle
-# brackets and bare through an include folder), Qt Widgets headers in core folders, a folder the
+# brackets, bare through an include folder, and #include_next), Qt Widgets headers in core
+# folders (also through #include_next), a table whose core row may use a UI row, a folder the
 # table does not list, headers that declare names outside their area's namespace, and what CMake
-# builds against the table (links, also through a variable or an interface library defined
-# elsewhere; sources; include folders; Qt modules with widgets handed on; targets the table does
-# not name).
+# builds against the table: links, however the CMake files spell them (by name, through a
+# variable, an alias, a generator expression or an interface library, imported or not, defined
+# elsewhere); sources; include folders, also through compile options; headers included into every
+# source or precompiled; Qt modules with widgets handed on; targets the table does not name; and
+# test programs of core libraries that link a UI library or Qt Widgets.
 set -euo pipefail
 src=$1
 tmp=$(mktemp -d)
@@ -39,6 +42,10 @@ mkdir "$tmp/cam/extra" && touch "$tmp/cam/extra/Extra.h" "$tmp/cam/extra/Extra.c
 printf '#include "../core/HubSettings.h"\n#include "../app/TamselHubDlg.h"\n' >"$tmp/hub/server/PlantedRelative.cpp"
 # A bare include found through an include folder above (planted in cam/CMakeLists.txt below).
 printf '#include "TamselCamDlg.h"\n' >"$tmp/cam/link/PlantedBare.cpp"
+# The same through #include_next, and a bare include found through a compile option's -I (planted
+# in editor/CMakeLists.txt below).
+printf '#include_next <hub/app/TamselHubDlg.h>\n' >"$tmp/hub/sharing/PlantedNext.cpp"
+printf '#include "LocalSyncDialog.h"\n' >"$tmp/editor/create/PlantedOption.cpp"
 # A hub header in the namespace of the layer below it, one with a sub-namespace of another area,
 # and a camera header with a function outside any namespace (after a forward declaration, which
 # is allowed, as is the forward-declaring block of another area's namespace).
@@ -51,6 +58,8 @@ expected=(
   'hub/server/PlantedAngle.cpp:2: hub/app/TamselHubDlg.h'
   'hub/server/PlantedRelative.cpp:2: ../app/TamselHubDlg.h (hub/app/TamselHubDlg.h)'
   'cam/link/PlantedBare.cpp:1: TamselCamDlg.h (cam/app/TamselCamDlg.h)'
+  'hub/sharing/PlantedNext.cpp:1: hub/app/TamselHubDlg.h'
+  'editor/create/PlantedOption.cpp:1: LocalSyncDialog.h (editor/syncui/LocalSyncDialog.h)'
   "cam/extra/: folder not in the README's layer table"
   'hub/server/Planted.h:2: namespace tamsel is not tamsel::hub'
   'hub/core/Planted.h:2: namespace tamsel::cam::hub is not tamsel::hub'
@@ -67,6 +76,8 @@ qt_cases=(
   'hub/print|#include <QPrintDialog>|QPrintDialog: Qt PrintSupport widget header in a core folder'
   'hub/print|#include <QtPrintSupport>|QtPrintSupport: Qt PrintSupport widget header in a core folder'
   'hub/print|#include <QPrinterInfo>|-'
+  'hub/core|#include_next <QDialog>|QDialog: Qt Widgets header in a core folder'
+  'hub/print|#include_next <QPrinterInfo>|-'
   'hub/core|#include <QImage>|-'
   'editor/pages|#include <QDialog>|-'
 )
@@ -92,8 +103,33 @@ editor=$(plant "$tmp/editor/CMakeLists.txt" \
   'target_link_libraries(tamsel_editor_model  # a link line over two lines' \
   '  PRIVATE Qt6::Core tamsel_editor_sync)' \
   'target_link_libraries(tamsel_editor_qrcli PRIVATE -lQt6Widgets)')
+# Spellings that name no library of the table in the text, as CMake resolves them: an alias, a
+# generator expression, an imported interface library around Qt Widgets, a link option, another
+# library's objects built as sources; an include folder and a header for every source given as
+# compile options; precompiled headers; Qt Widgets linked by the printing folder itself (only what
+# Qt PrintSupport brings along is its due).
+editor_spelled=$(plant "$tmp/editor/CMakeLists.txt" \
+  'target_compile_options(tamsel_editor_create PRIVATE -I${CMAKE_CURRENT_SOURCE_DIR}/syncui)' \
+  'target_precompile_headers(tamsel_editor_pagescore PRIVATE <QWidget>)' \
+  'target_precompile_headers(tamsel_editor_layoutcore PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/layout/CaptionDialogs.h)' \
+  'target_sources(tamsel_editor_touchscreencore PRIVATE $<TARGET_OBJECTS:tamsel_common_ui>)')
+net=$(plant "$tmp/common/net/CMakeLists.txt" 'target_link_options(tamsel_common_net INTERFACE -lQt6Widgets)')
+hub_spelled=$(plant "$tmp/hub/CMakeLists.txt" \
+  'target_link_libraries(tamsel_hub_core PRIVATE $<LOWER_CASE:TAMSEL_COMMON_NET>)' \
+  'target_link_libraries(tamsel_hub_print PRIVATE Qt6::Widgets)')
 plant "$tmp/cmake/TamselDeps.cmake" 'add_library(planted_widgets INTERFACE)' \
-  'target_link_libraries(planted_widgets INTERFACE Qt6::Widgets)' >/dev/null
+  'target_link_libraries(planted_widgets INTERFACE Qt6::Widgets)' \
+  'add_library(planted_imported INTERFACE IMPORTED)' \
+  'target_link_libraries(planted_imported INTERFACE Qt6::Widgets)' >/dev/null
+cam_spelled=$(plant "$tmp/cam/CMakeLists.txt" \
+  'add_library(tamsel::net ALIAS tamsel_common_net)' \
+  'target_link_libraries(tamsel_cam_log PRIVATE tamsel::net)' \
+  'target_link_libraries(tamsel_cam_service PRIVATE $<LINK_ONLY:planted_imported>)' \
+  'target_compile_options(tamsel_cam_link PRIVATE -include QtWidgets/QWidget)')
+# Test programs of core libraries (CORE) with a UI library or Qt Widgets.
+tests=$(plant "$tmp/tests/CMakeLists.txt" \
+  'target_link_libraries(model_tests PRIVATE tamsel_common_ui)' \
+  'target_link_libraries(qrcli_tests PRIVATE Qt6::Widgets)')
 cam=$(plant "$tmp/cam/CMakeLists.txt" \
   'tamsel_library(tamsel_cam_extra ${CMAKE_CURRENT_SOURCE_DIR}/extra PUBLIC tamsel_cam_log)' \
   'add_executable(TamselExtra extra/main.cpp)' \
@@ -113,6 +149,18 @@ expected+=(
   "cam/CMakeLists.txt:$((cam + 1)): TamselExtra: cam/extra is not in the README's layer table"
   "cam/CMakeLists.txt:$((cam + 2)): tamsel_cam_camera links Qt6::Widgets in a core folder"
   "cam/CMakeLists.txt:$((cam + 3)): tamsel_cam_link has cam/app on its include path"
+  "editor/CMakeLists.txt:$editor_spelled: tamsel_editor_create has editor/syncui on its include path"
+  "editor/CMakeLists.txt:$((editor_spelled + 1)): tamsel_editor_pagescore precompiles <QWidget>: Qt Widgets header in a core folder"
+  "editor/CMakeLists.txt:$((editor_spelled + 2)): tamsel_editor_layoutcore precompiles editor/layout/CaptionDialogs.h"
+  "editor/CMakeLists.txt:$((editor_spelled + 3)): tamsel_editor_touchscreencore links tamsel_common_ui"
+  "common/net/CMakeLists.txt:$net: tamsel_common_net links Qt6::Widgets in a core folder"
+  "hub/CMakeLists.txt:$hub_spelled: tamsel_hub_core links tamsel_common_net"
+  "hub/CMakeLists.txt:$((hub_spelled + 1)): tamsel_hub_print links Qt6::Widgets in a core folder"
+  "cam/CMakeLists.txt:$((cam_spelled + 1)): tamsel_cam_log links tamsel_common_net"
+  "cam/CMakeLists.txt:$((cam_spelled + 2)): tamsel_cam_service links Qt6::Widgets in a core folder"
+  "cam/CMakeLists.txt:$((cam_spelled + 3)): tamsel_cam_link -include QtWidgets/QWidget: Qt Widgets header in a core folder"
+  "tests/CMakeLists.txt:$tests: model_tests links tamsel_common_ui, a UI library, in a core test program"
+  "tests/CMakeLists.txt:$((tests + 1)): qrcli_tests links Qt6::Widgets in a core test program"
 )
 # Rows that do not name their libraries truthfully: one leaves a library out, one names a
 # library that no CMake file builds.
@@ -133,9 +181,11 @@ out=$(check 2>/dev/null)
 rc=$?
 set -e
 [ "$rc" -ne 0 ] || { echo "FAIL: the planted faults passed"; exit 1; }
+missing=()
 for line in "${expected[@]}"; do
-  grep -qxF "$line" <<<"$out" || { echo "FAIL: no '$line' in: $out"; exit 1; }
+  grep -qxF "$line" <<<"$out" || missing+=("$line")
 done
+[ "${#missing[@]}" -eq 0 ] || { printf 'FAIL: not reported: %s\n' "${missing[@]}"; echo "in: $out"; exit 1; }
 [ "$(wc -l <<<"$out")" -eq "${#expected[@]}" ] || { echo "FAIL: more than the planted faults: $out"; exit 1; }
 
 # Without Qt's headers the check still knows Qt Widgets' include folder, and says what it misses.
@@ -147,4 +197,15 @@ grep -qxF 'common/PlantedQt1.cpp:1: QtWidgets/QWidget: Qt Widgets header in a co
 grep -q 'hub/core/PlantedQt0.cpp' <<<"$out" && { echo "FAIL: without Qt's headers <QDialog> was known"; exit 1; }
 grep -qF "Qt's headers not found" "$tmp/stderr" ||
   { echo "FAIL: no word of the missing Qt headers: $(cat "$tmp/stderr")"; exit 1; }
+
+# The table itself: a core row may use core rows only (the Qt Widgets a UI library links would
+# pass for what that library answers for).
+sed -i 's/^\(| `editor\/appcore` .*| `editor\/model`, `editor\/qrcli`\) |$/\1, `editor\/shared` |/' "$tmp/README.md"
+row=$(line_of '| `editor/appcore` |' "$tmp/README.md")
+set +e
+out=$(check 2>&1)
+rc=$?
+set -e
+[ "$rc" -ne 0 ] && [ "$out" = "$tmp/README.md:$row: a core row may use core rows only, not editor/shared" ] ||
+  { echo "FAIL: a core row that may use a UI row: $out"; exit 1; }
 echo "PASS"

@@ -1,4 +1,3 @@
-#include "common/ui/MessageBox.h"
 #include "platform/Codepage.h"
 #include "platform/Descriptors.h"
 #include "platform/Paths.h"
@@ -118,14 +117,4 @@ TEST(Codepage, Windows1252BothWays) {
     const QByteArray b = toWindows1252(text);
     EXPECT_EQ(b, QByteArray("a\xe9\x80\x92?"));
     EXPECT_EQ(fromWindows1252("a\xe9\x80\x92"), QString::fromUtf8("a\u00e9\u20ac\u2019"));
-}
-
-TEST(MessageBoxes, ScriptedBoxesRecordAndAnswer) {
-    ScriptedMessageBoxes boxes;
-    boxes.answer(MbAnswer::No);
-    EXPECT_EQ(showMessage(nullptr, "Cap", "Sure?", MbIcon::Question, MbButtons::YesNo), MbAnswer::No);
-    EXPECT_EQ(showMessage(nullptr, "Cap", "Again?", MbIcon::Question, MbButtons::YesNo), MbAnswer::Yes);
-    ASSERT_EQ(boxes.shown().size(), 2u);
-    EXPECT_EQ(boxes.shown()[0].caption, QString("Cap"));
-    EXPECT_EQ(boxes.texts(), QStringList({"Sure?", "Again?"}));
 }
