@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <thread>
+#include <utility>
 
 namespace tamsel {
 
@@ -36,10 +37,10 @@ ChildReaper& ChildReaper::shared() {
     return *reaper;
 }
 
-void ChildReaper::adopt(pid_t pid) {
+void ChildReaper::adopt(pid_t pid, std::function<void(int status)> ended) {
     const int pidfd = openPidfd(pid);
     std::lock_guard lock(mutex_);
-    children_.push_back({pid, pidfd});
+    children_.push_back({pid, pidfd, std::move(ended)});
     if (running_) {
         if (wakeFd_ >= 0) {
             const std::uint64_t one = 1;
@@ -60,6 +61,8 @@ void ChildReaper::adopt(pid_t pid) {
 void ChildReaper::threadMain() {
     std::vector<pollfd> fds;
     std::vector<int> ready;
+    // The callers' ends of the children collected in a round, run once the lock is let go.
+    std::vector<std::pair<std::function<void(int)>, int>> ends;
     for (;;) {
         bool turns = wakeFd_ < 0;
         fds.clear();
@@ -89,17 +92,22 @@ void ChildReaper::threadMain() {
                 ready.push_back(p.fd);
             }
         }
-        std::lock_guard lock(mutex_);
-        std::erase_if(children_, [&](const Child& c) {
-            if (c.pidfd >= 0 && std::find(ready.begin(), ready.end(), c.pidfd) == ready.end()) return false;
-            int status = 0;
-            const pid_t r = ::waitpid(c.pid, &status, WNOHANG);
-            // Still running, or interrupted: looked at again later. Collected, or not a child
-            // to wait for any more (SIGCHLD ignored): done.
-            if (r == 0 || (r < 0 && errno == EINTR)) return false;
-            if (c.pidfd >= 0) ::close(c.pidfd);
-            return true;
-        });
+        {
+            std::lock_guard lock(mutex_);
+            std::erase_if(children_, [&](Child& c) {
+                if (c.pidfd >= 0 && std::find(ready.begin(), ready.end(), c.pidfd) == ready.end()) return false;
+                int status = 0;
+                const pid_t r = ::waitpid(c.pid, &status, WNOHANG);
+                // Still running, or interrupted: looked at again later. Collected, or not a
+                // child to wait for any more (SIGCHLD ignored): done.
+                if (r == 0 || (r < 0 && errno == EINTR)) return false;
+                if (c.pidfd >= 0) ::close(c.pidfd);
+                if (c.ended) ends.emplace_back(std::move(c.ended), r == c.pid ? status : -1);
+                return true;
+            });
+        }
+        for (auto& [ended, status] : ends) ended(status);
+        ends.clear();
     }
 }
 

@@ -9,10 +9,14 @@
 //
 //   pid_t pid; posix_spawn(&pid, ...);
 //   ChildReaper::shared().adopt(pid);      // nobody else may wait for pid from here on
+//
+// A caller that wants to hear how the child ended passes ended: it runs on the reaper's thread
+// once the exit is collected (bring what it finds to the window with postToGui).
 #pragma once
 
 #include <sys/types.h>
 
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -23,8 +27,11 @@ public:
     // The program's reaper. It is never torn down.
     static ChildReaper& shared();
 
-    // Takes pid, a child of this process, and collects its exit once it ends.
-    void adopt(pid_t pid);
+    // Takes pid, a child of this process, and collects its exit once it ends. ended, when
+    // given, then runs on the reaper's thread with the child's wait status as waitpid gives it
+    // (WIFEXITED, WEXITSTATUS...), or with -1 when the exit could not be collected (SIGCHLD
+    // ignored: the system collected it).
+    void adopt(pid_t pid, std::function<void(int status)> ended = {});
 
 private:
     ChildReaper();
@@ -35,6 +42,7 @@ private:
     struct Child {
         pid_t pid;
         int pidfd;  // -1: none to be had, looked at in turns
+        std::function<void(int status)> ended;
     };
     std::mutex mutex_;
     std::vector<Child> children_;

@@ -4,21 +4,35 @@
 
 namespace tamsel {
 
-QList<QHostAddress> localBroadcastAddresses() {
-    QList<QHostAddress> out;
+QList<LocalAdapter> localAdapters() {
+    QList<LocalAdapter> out;
     for (const QNetworkInterface& nic : QNetworkInterface::allInterfaces()) {
         const auto f = nic.flags();
-        if (!(f & QNetworkInterface::IsUp) || !(f & QNetworkInterface::IsRunning) ||
-            (f & QNetworkInterface::IsLoopBack))
-            continue;
-        for (const QNetworkAddressEntry& e : nic.addressEntries()) {
-            const QHostAddress ip = e.ip();
-            if (ip.protocol() != QAbstractSocket::IPv4Protocol) continue;
-            const quint32 v = ip.toIPv4Address();
-            if (v == 0) continue;
-            out << QHostAddress((v & 0xFFFFFF00u) | 0xFFu);
-        }
+        LocalAdapter a;
+        a.up = f.testFlag(QNetworkInterface::IsUp);
+        a.running = f.testFlag(QNetworkInterface::IsRunning);
+        a.loopback = f.testFlag(QNetworkInterface::IsLoopBack) || nic.type() == QNetworkInterface::Loopback;
+        for (const QNetworkAddressEntry& e : nic.addressEntries()) a.addresses << e.ip();
+        out << a;
     }
+    return out;
+}
+
+QList<QHostAddress> lanAddresses(const QList<LocalAdapter>& adapters) {
+    QList<QHostAddress> out;
+    for (const LocalAdapter& a : adapters) {
+        if (!a.up || !a.running || a.loopback) continue;
+        for (const QHostAddress& ip : a.addresses)
+            if (ip.protocol() == QAbstractSocket::IPv4Protocol && ip.toIPv4Address() != 0) out << ip;
+    }
+    return out;
+}
+
+QList<QHostAddress> localLanAddresses() { return lanAddresses(localAdapters()); }
+
+QList<QHostAddress> localBroadcastAddresses() {
+    QList<QHostAddress> out;
+    for (const QHostAddress& ip : localLanAddresses()) out << QHostAddress((ip.toIPv4Address() & 0xFFFFFF00u) | 0xFFu);
     return out;
 }
 

@@ -1,10 +1,10 @@
 // TamselHub: the sync hub for the booth iPads. Records the broadcast address of every LAN
 // adapter, runs the main window, and ends once the window and its workers have stopped.
 #include "common/MoviePreview.h"
+#include "common/NetAdapters.h"
 #include "common/ui/ProgramIcon.h"
 #include "common/ui/TerminationSignals.h"
 #include "hub/app/TamselHubDlg.h"
-#include "hub/server/StatusReceiver.h"
 
 #include <QApplication>
 #include <cstdlib>
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(tamsel::programIcon());
     tamsel::installTerminationSignals();
 
-    const QList<QHostAddress> broadcastAddresses = tamsel::hub::localBroadcastAddresses();
+    const QList<QHostAddress> broadcastAddresses = tamsel::localBroadcastAddresses();
     {
         tamsel::hub::CTamselHubDlg dlg(broadcastAddresses);
         // SIGTERM and SIGINT close the window as its Close button does; that close asks nothing,
@@ -34,6 +34,6 @@ int main(int argc, char** argv) {
     // written and its claim let go) and starts nothing more. Give it a while, and when it still
     // runs end the process without tearing down what it might use; a hub started meanwhile
     // leaves a request claimed here alone until this process has ended.
-    if (!tamsel::hub::waitForStoppingWorkers(10000)) std::quick_exit(0);
+    if (!tamsel::hub::waitForBlockingJobs(10000)) std::quick_exit(0);
     return 0;
 }

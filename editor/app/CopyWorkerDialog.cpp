@@ -16,7 +16,7 @@ CopyWorkerDialog::CopyWorkerDialog(QWidget* parent) : QDialog(parent) {
     cancel_->setObjectName(QStringLiteral("cancel"));
     cancel_->setAutoDefault(false);
     connect(cancel_, &QPushButton::clicked, this, &CopyWorkerDialog::OnCancelOrClose);
-    // The dialog lives in the window's thread, so these arrive queued from the worker.
+    // The worker emits these on the window's thread (its job posts them there).
     connect(&worker_, &FolderCopyWorker::statusChanged, this, [this](const QString& s) { status_->setText(s); });
     connect(&worker_, &FolderCopyWorker::finished, this, &CopyWorkerDialog::onFinished);
 }
@@ -73,7 +73,7 @@ void CopyWorkerDialog::OnCancelOrClose() {
             worker_.setPaused(false);
             return;
         }
-        // The worker never waits for this window (its status lines are queued), so this
+        // The worker never waits for this window (its status lines are posted), so this
         // wait ends after the entry being copied.
         worker_.abortAndWait();
         QDialog::reject();

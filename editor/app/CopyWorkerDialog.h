@@ -33,7 +33,7 @@ public:
     QPushButton* cancelButton() const { return cancel_; }
     FolderCopyWorker& worker() { return worker_; }
 
-    // Test seam: called in the worker thread with every status line before it is queued.
+    // Test seam: called in the worker thread with every status line before it is posted.
     std::function<void(const QString&)> workerStatusHook;
 
 protected:
@@ -42,7 +42,7 @@ protected:
     virtual QString abortQuestion() const = 0;
     // Called in the window's thread when the job has ended (not after an abort).
     virtual void onJobFinished() {}
-    // Starts job; its status lines reach the status text queued.
+    // Starts job; its status lines reach the status text through the window's event loop.
     void startJob(std::function<void(CopyFlags&, const FolderCopier::StatusFn&)> job);
     // The job's outcome, set by the job before it returns (read after finished()).
     void setOutcome(bool succeeded, const QString& finalStatus);

@@ -2,13 +2,10 @@
 
 #include "common/ui/MessageBox.h"
 #include "editor/model/PhotoboothSettings.h"
-#include "editor/model/XmlHelpers.h"
 #include "editor/shared/EditorUi.h"
 #include "editor/sync/FolderManifest.h"
 
 #include <QFileInfo>
-
-#include <pugixml.hpp>
 
 namespace tamsel::editor {
 
@@ -21,10 +18,8 @@ bool ProfileSettingsEditor::edit(QWidget* parent, const QString& fullPath, bool 
         return false;
     }
     try {
-        pugi::xml_document doc;
-        if (!LoadXmlDocument(fullPath, doc)) throw QStringLiteral("settings file is not a valid XML file");
         CPhotoboothSettings loaded;
-        loaded.LoadXml(doc.document_element());
+        loaded.LoadFile(fullPath);
         loaded.settingsPath = fullPath;
         loaded.landscape = landscape;
         CPhotoboothSettings working(loaded);
@@ -38,9 +33,7 @@ bool ProfileSettingsEditor::edit(QWidget* parent, const QString& fullPath, bool 
         if (showMessage(parent, caption, QStringLiteral("Save changes?"), MbIcon::Question, MbButtons::YesNo) !=
             MbAnswer::Yes)
             return false;
-        pugi::xml_document out;
-        working.SaveXml(out, SettingsXmlFull);
-        if (!SaveXmlDocument(fullPath, out)) {
+        if (!working.SaveFile(fullPath, SettingsXmlFull)) {
             showMessage(parent, caption, QStringLiteral("Error saving settings to:\n") + fullPath, MbIcon::Error);
             return false;
         }

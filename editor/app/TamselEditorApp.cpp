@@ -1,5 +1,6 @@
 #include "editor/app/TamselEditorApp.h"
 
+#include "common/NetAdapters.h"
 #include "common/ui/ProgramIcon.h"
 #include "common/ui/TerminationSignals.h"
 #include "editor/app/TamselEditorDlg.h"
@@ -7,26 +8,12 @@
 #include "editor/shared/EditorGlobals.h"
 
 #include <QApplication>
-#include <QNetworkInterface>
 
 namespace tamsel::editor {
 
 QString FindLanAddress() {
-    QString found;
-    const auto interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface& nic : interfaces) {
-        const auto flags = nic.flags();
-        if (!flags.testFlag(QNetworkInterface::IsUp) || flags.testFlag(QNetworkInterface::IsLoopBack) ||
-            nic.type() == QNetworkInterface::Loopback)
-            continue;
-        for (const QNetworkAddressEntry& entry : nic.addressEntries()) {
-            const QHostAddress ip = entry.ip();
-            if (ip.protocol() != QAbstractSocket::IPv4Protocol) continue;
-            const QString text = ip.toString();
-            if (text != QLatin1String("0.0.0.0")) found = text;  // the last one found wins
-        }
-    }
-    return found;
+    const QList<QHostAddress> found = localLanAddresses();
+    return found.isEmpty() ? QString() : found.last().toString();  // the last one found wins
 }
 
 void CloseOnTerminationSignals(CTamselEditorDlg& main) {

@@ -14,8 +14,8 @@ int RunEditorWindow(int argc, char** argv);
 // signal while that question is open closes it without saving (installTerminationSignals first).
 void CloseOnTerminationSignals(CTamselEditorDlg& main);
 
-// The PC's LAN address: the last IPv4 address other than 0.0.0.0 of an adapter that is up
-// and is no loopback adapter; empty when there is none.
+// The PC's LAN address: the last of common/NetAdapters' localLanAddresses (IPv4, not 0.0.0.0,
+// of an adapter that is up, running and not loopback); empty when there is none.
 QString FindLanAddress();
 
 }  // namespace tamsel::editor

@@ -549,7 +549,7 @@ void CTamselEditorDlg::OnUpdateSave() {
     if (saveAction) saveAction->setEnabled(IsEventListModified());
 }
 
-void CTamselEditorDlg::OnViewHelpOnline() { OpenUrl(EditorHelpUrl()); }
+void CTamselEditorDlg::OnViewHelpOnline() { openHelpPage(EditorHelpUrl()); }
 
 void CTamselEditorDlg::OnAbout() {
     CAboutDlg about(this);

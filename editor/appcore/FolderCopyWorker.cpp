@@ -1,5 +1,6 @@
 #include "editor/appcore/FolderCopyWorker.h"
 
+#include "common/GuiThread.h"
 #include "common/JobPool.h"
 #include "platform/Descriptors.h"
 
@@ -206,11 +207,16 @@ bool FolderCopyWorker::start(std::function<void(CopyFlags&, const FolderCopier::
     flags_.setPaused(false);
     flags_.running = true;
     // The worker waits for the job (wait, abortAndWait) before it goes, so the job may use it.
-    job_ = runBlockingJobToWait([this, job = std::move(job)] {
-        const FolderCopier::StatusFn status = [this](const QString& text) { emit statusChanged(text); };
+    // What the job reports goes to the window's thread through postToGui, where the signals are
+    // emitted; a worker gone by then drops it.
+    QPointer<QObject> self(this);
+    job_ = runBlockingJobToWait([this, self, job = std::move(job)] {
+        const FolderCopier::StatusFn status = [self](const QString& text) {
+            postToGui(self, [self, text] { emit static_cast<FolderCopyWorker*>(self.data())->statusChanged(text); });
+        };
         job(flags_, status);
         flags_.running = false;
-        emit finished();
+        postToGui(self, [self] { emit static_cast<FolderCopyWorker*>(self.data())->finished(); });
     });
     return true;
 }

@@ -1,8 +1,8 @@
 // Copying of event and profile folders in a worker thread that the dialog can pause and
 // abort (the dialog: editor/app/CopyWorkerDialog.h). The copying itself (FolderCopier) is a
-// plain class driven by three flags; the worker (FolderCopyWorker) runs a job in its own thread
-// and reports to the window only through queued signals, so the window may wait for it without
-// either side blocking.
+// plain class driven by three flags; the worker (FolderCopyWorker) runs a job on the blocking-job
+// pool and reports to the window only through postToGui (its signals are emitted on the
+// window's thread), so the window may wait for it without either side blocking.
 #pragma once
 
 #include <QByteArray>
@@ -83,7 +83,8 @@ private:
 };
 
 // Runs one job on the blocking-job pool. The job reports through status() (safe from the
-// worker thread); the signals reach receivers in the window's thread queued.
+// worker thread); status lines and the end come back through postToGui and are emitted as the
+// signals on the window's thread, in order, while the worker exists.
 class FolderCopyWorker : public QObject {
     Q_OBJECT
 public:
@@ -99,7 +100,7 @@ public:
     bool isRunning() const { return flags_.running.load(); }
     void setPaused(bool paused) { flags_.setPaused(paused); }
     // Sets abort, clears paused and waits until the job has ended. The job's status lines
-    // are queued, so this wait never waits on the window.
+    // are posted to the window's thread, so this wait never waits on the window.
     void abortAndWait();
     // Waits until the job has ended (without aborting).
     void wait();

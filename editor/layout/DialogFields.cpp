@@ -64,7 +64,7 @@ void FinishEditorWindow(QDialog* window, QPushButton* ok, QPushButton* cancel, Q
                         const QString& helpArticle) {
     QObject::connect(ok, &QPushButton::clicked, window, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, window, &QDialog::reject);
-    QObject::connect(help, &QPushButton::clicked, window, [helpArticle] { OpenUrl(LayoutHelpUrl(helpArticle)); });
+    QObject::connect(help, &QPushButton::clicked, window, [helpArticle] { openHelpPage(LayoutHelpUrl(helpArticle)); });
     window->setWindowState(window->windowState() | Qt::WindowMaximized);
     window->resize(1400, 900);
 }

@@ -157,10 +157,4 @@ void CropBitmapCentered(QImage& holder, int width, int height) {
     holder = std::move(out);
 }
 
-void DeleteGdiplusGraphics(QPainter* graphics) {
-    if (!graphics) return;
-    if (graphics->isActive()) graphics->end();
-    delete graphics;
-}
-
 }  // namespace tamsel::editor

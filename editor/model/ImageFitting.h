@@ -19,8 +19,6 @@
 #include <QImage>
 #include <QString>
 
-class QPainter;
-
 namespace tamsel::editor {
 
 // The EXIF orientation (tag 274) of a JPEG file's bytes: its first value when it is stored as
@@ -52,8 +50,5 @@ void ResizeBitmap(QImage& holder, int width, int height);
 // bottom), a smaller one gets an even border, black (or transparent where the format has
 // alpha). Nothing when the image is null or the size is not positive.
 void CropBitmapCentered(QImage& holder, int width, int height);
-
-// Ends one drawing surface (a painter) when it is still active and frees it; nothing for null.
-void DeleteGdiplusGraphics(QPainter* graphics);
 
 }  // namespace tamsel::editor

@@ -29,7 +29,8 @@ QString ImportBluetoothCommands(const QString& path, CStringMap& commands) {
                                 CStringMap read;
                                 ReadXmlStringMap(part, read);
                                 commands = read;
-                            });
+                            })
+        .message;
 }
 
 bool ExportBluetoothCommands(const CPhotoboothSettings& settings, const QString& path) {

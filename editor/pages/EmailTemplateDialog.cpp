@@ -137,9 +137,10 @@ void CEmailTemplateDialog::OnPreview() {
                     MbIcon::Error);
         return;
     }
-    if (!OpenUrl(QUrl::fromLocalFile(previewPath_).toString()))
-        showMessage(this, EditorTitle(), QStringLiteral("Error opening the email preview:\n") + previewPath_,
-                    MbIcon::Error);
+    const QString path = previewPath_;
+    OpenUrl(QUrl::fromLocalFile(path).toString(), this, [this, path] {
+        showMessage(this, EditorTitle(), QStringLiteral("Error opening the email preview:\n") + path, MbIcon::Error);
+    });
 }
 
 void CEmailTemplateDialog::OnOK() {

@@ -199,8 +199,9 @@ void CGeneralSettingsDialog::OnEditProps() {
 void CGeneralSettingsDialog::OnOpenFolder() {
     const QString folder = ProfileFolderText(*settings());
     if (folder.isEmpty()) return;
-    if (!OpenFolder(folder))
+    OpenFolder(folder, this, [this, folder] {
         showMessage(this, EditorTitle(), QStringLiteral("Error opening folder:\n") + folder, MbIcon::Error);
+    });
 }
 
 }  // namespace tamsel::editor

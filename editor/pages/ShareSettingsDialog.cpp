@@ -113,41 +113,6 @@ bool slideshowMade(const S& v) { return v.slideshowCreateGif || v.slideshowCreat
 
 }  // namespace
 
-// ---- the sharing settings file -------------------------------------------------------------
-
-QString SharingSettingsFileName(const QString& chosen) { return PathWithExtension(chosen, QStringLiteral(".xml")); }
-
-bool SaveSharingSettingsFile(const CPhotoboothSettings& settings, const QString& path, QString* written) {
-    const QString target = SharingSettingsFileName(path);
-    if (written) *written = target;
-    CPhotoboothSettings copy(settings);
-    return copy.SaveFile(target, SettingsXmlSharing);
-}
-
-QString LoadSharingSettingsFile(const QString& path, CPhotoboothSettings& settings) {
-    pugi::xml_document doc;
-    if (!LoadXmlDocument(path, doc)) return QStringLiteral("ERROR: settings file is not a valid XML file");
-    CPhotoboothSettings loaded;
-    try {
-        loaded.LoadXml(doc.document_element());
-    } catch (const QString& text) {
-        return QStringLiteral("Error reading sharing settings: ") + text;
-    } catch (...) {
-        return QStringLiteral("Error reading sharing settings");
-    }
-    CPhotoboothSettings merged(settings);
-    merged.CopySharingSettingsFrom(loaded);
-    // Kept from the profile: the sharing screen's QR code, closing, payment and privacy.
-    merged.sharingDisplayQRCode = settings.sharingDisplayQRCode;
-    merged.sharingQRCodeText = settings.sharingQRCodeText;
-    merged.shareCloseAfterSending = settings.shareCloseAfterSending;
-    merged.sharePaymentMode = settings.sharePaymentMode;
-    merged.encryptEmailAddressesAndPhoneNumbers = settings.encryptEmailAddressesAndPhoneNumbers;
-    if (loaded.emailFromAddress.isEmpty()) merged.emailFromAddress = settings.emailFromAddress;
-    settings = merged;
-    return {};
-}
-
 // ---- the page ------------------------------------------------------------------------------
 
 CShareSettingsDialog::CShareSettingsDialog(CPhotoboothSettings* settings, QWidget* parent)
@@ -309,12 +274,10 @@ void CShareSettingsDialog::OnLoad() {
     const QString path =
         ChooseFileToOpen(this, QStringLiteral("Load Sharing Settings"), QStringLiteral("Share settings (*.xml)"));
     if (path.isEmpty()) return;
-    const QString message = LoadSharingSettingsFile(path, *settings());
-    if (message == QLatin1String("ERROR: settings file is not a valid XML file")) {
-        showMessage(this, EditorTitle(), message, MbIcon::Error);
-        return;
-    }
-    if (!message.isEmpty()) showMessage(this, EditorTitle(), message, MbIcon::Error);
+    const SettingsFileRead loaded = LoadSharingSettingsFile(path, *settings());
+    if (!loaded.read()) showMessage(this, EditorTitle(), loaded.message, MbIcon::Error);
+    // A file that is no XML document leaves the page as it is; one refused or read reloads it.
+    if (loaded.outcome == SettingsFileRead::Outcome::NotXml) return;
     loadControls();
     UpdateControls();
 }

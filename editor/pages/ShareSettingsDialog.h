@@ -5,20 +5,9 @@
 #pragma once
 
 #include "editor/pages/SettingsFormPage.h"
+#include "editor/pagescore/SettingsFiles.h"  // the sharing settings file
 
 namespace tamsel::editor {
-
-// The sharing settings file: the sharing keys of the settings and the simple e-mail.
-// Writes settings in the sharing form to path (".xml" is added unless the name ends in it in
-// any case; the completed path goes to *written). False, with nothing replaced, on failure.
-bool SaveSharingSettingsFile(const CPhotoboothSettings& settings, const QString& path, QString* written = nullptr);
-// The name a chosen path is saved under: ".xml" added unless it ends in ".xml" in any case.
-QString SharingSettingsFileName(const QString& chosen);
-// Reads a sharing settings file into a fresh settings object and copies its sharing members into
-// settings: the sender only when the file names one; the sharing-screen QR code, closing after
-// sending, payment mode and encryption stay as they are. Returns the message to show (settings
-// unchanged) or an empty text.
-QString LoadSharingSettingsFile(const QString& path, CPhotoboothSettings& settings);
 
 class CShareSettingsDialog : public SettingsFormPage {
 public:

@@ -115,7 +115,8 @@ QString ImportVideoEditList(const QString& path, CPhotoboothSettings& settings) 
                                 for (pugi::xml_node c = list.first_child(); c; c = c.next_sibling())
                                     if (c.type() == pugi::node_element && qstrcmp(c.name(), "clip") == 0)
                                         settings.videoEditList.append(ReadXmlVideoClip(c));
-                            });
+                            })
+        .message;
 }
 
 bool ExportVideoEditList(const CPhotoboothSettings& settings, const QString& path) {

@@ -1,9 +1,10 @@
 #include "editor/shared/EditorUi.h"
 
+#include "common/UrlLauncher.h"
+#include "common/ui/HelpPage.h"
 #include "common/ui/MessageBox.h"
 
 #include <QColorDialog>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -19,10 +20,6 @@ std::function<QString(const FileDialogRequest&)>& fileHook() {
 }
 std::function<int(QDialog&)>& modalHook() {
     static std::function<int(QDialog&)> hook;
-    return hook;
-}
-std::function<bool(const QString&)>& urlHook() {
-    static std::function<bool(const QString&)> hook;
     return hook;
 }
 std::function<std::optional<QColor>(const QColor&)>& colorHook() {
@@ -112,12 +109,13 @@ int RunModal(QDialog& dialog) {
     return dialog.exec();
 }
 
-bool OpenUrl(const QString& url) {
-    if (urlHook()) return urlHook()(url);
-    return QDesktopServices::openUrl(QUrl(url));
+void OpenUrl(const QString& url, QObject* context, std::function<void()> failed) {
+    openUrl(url, context, std::move(failed));
 }
 
-bool OpenFolder(const QString& path) { return OpenUrl(QUrl::fromLocalFile(path).toString()); }
+void OpenFolder(const QString& path, QObject* context, std::function<void()> failed) {
+    OpenUrl(QUrl::fromLocalFile(path).toString(), context, std::move(failed));
+}
 
 std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial) {
     if (colorHook()) return colorHook()(initial);
@@ -130,22 +128,22 @@ void SetFileDialogHook(std::function<QString(const FileDialogRequest&)> hook) { 
 void SetModalHook(std::function<int(QDialog&)> hook) { modalHook() = std::move(hook); }
 void SetOpenUrlHook(std::function<void(const QString&)> hook) {
     if (!hook) {
-        urlHook() = {};
+        setUrlOpenHook({});
         return;
     }
-    urlHook() = [hook = std::move(hook)](const QString& url) {
+    setUrlOpenHook([hook = std::move(hook)](const QString& url) {
         hook(url);
         return true;
-    };
+    });
 }
-void SetOpenUrlResultHook(std::function<bool(const QString&)> hook) { urlHook() = std::move(hook); }
+void SetOpenUrlResultHook(std::function<bool(const QString&)> hook) { setUrlOpenHook(std::move(hook)); }
 void SetColorDialogHook(std::function<std::optional<QColor>(const QColor&)> hook) { colorHook() = std::move(hook); }
 
 QString editorHelpUrl(const QString& articlePath) {
     return QStringLiteral("https://help.tamselsystems.com") + articlePath;
 }
 
-void openHelpPage(const QString& url) { OpenUrl(url); }
+void openHelpPage(const QString& url) { openHelpPageInBrowser(nullptr, EditorTitle(), url); }
 
 QString EditorTitle() { return QStringLiteral("Tamsel Didav Event Editor"); }
 

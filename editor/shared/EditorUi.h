@@ -6,6 +6,7 @@
 #include "common/ui/WidgetForwards.h"
 
 #include <QColor>
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -34,19 +35,22 @@ QString ChooseFile(QWidget* parent, const FileDialogRequest& request);
 QString ChooseFileToOpen(QWidget* parent, const QString& title, const QString& filter, const QString& folder = {});
 // Runs a dialog modally; returns its result (QDialog::Accepted or Rejected).
 int RunModal(QDialog& dialog);
-// Opens a web address (or a file:// address) with the desktop's default program; false when
-// nothing could be started.
-bool OpenUrl(const QString& url);
-// Opens a folder in the desktop's file browser; false when it could not be started.
-bool OpenFolder(const QString& path);
+// Opens a web address (or a file:// address) with the desktop's default program, through its
+// launcher (tamsel::openUrl, common/UrlLauncher.h), without waiting for it. failed runs on the
+// GUI thread when nothing could be started: at once, or once the launcher ended with a failure
+// (with a context, only while it exists).
+void OpenUrl(const QString& url, QObject* context = nullptr, std::function<void()> failed = {});
+// Opens a folder in the desktop's file browser, as OpenUrl its file:// address.
+void OpenFolder(const QString& path, QObject* context = nullptr, std::function<void()> failed = {});
 // Shows the colour dialog (solid colours) starting at initial; nothing on Cancel.
 std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial);
 
 // Test seams: a non-empty function replaces the real behaviour (empty restores it).
 void SetFileDialogHook(std::function<QString(const FileDialogRequest&)> hook);
 void SetModalHook(std::function<int(QDialog&)> hook);
-// The hook receives every address OpenUrl and OpenFolder (as a file:// address) would open;
-// they then report success, or, with the result hook, what the hook answers.
+// The hook receives every address OpenUrl and OpenFolder (as a file:// address) would open, in
+// place of the launcher; they then report success, or, with the result hook, what the hook
+// answers (false runs failed at once). Both install the launcher's hook (setUrlOpenHook).
 void SetOpenUrlHook(std::function<void(const QString&)> hook);
 void SetOpenUrlResultHook(std::function<bool(const QString&)> hook);
 void SetColorDialogHook(std::function<std::optional<QColor>(const QColor&)> hook);
@@ -58,7 +62,9 @@ QString EditorTitle();
 
 // The address of an article of the editor's online help ("/article/176-editing-events").
 QString editorHelpUrl(const QString& articlePath);
-// Opens an address in the default browser (through OpenUrl).
+// Opens an address in the default browser (through OpenUrl); when no browser could be started,
+// says so with the address ("Unable to open a web browser for the help page:\n" + url,
+// common/ui/HelpPage.h).
 void openHelpPage(const QString& url);
 // F1 in a dialog's key handler: runs help and takes the key (true); any other key is left (false).
 bool takeHelpKey(QKeyEvent* e, const std::function<void()>& help);

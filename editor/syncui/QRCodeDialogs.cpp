@@ -98,20 +98,32 @@ QString EnsurePngExtension(const QString& path) {
     return path + QStringLiteral(".png");
 }
 
-QString TooLongToEncodeText(const QString& text, const QString& unwrittenPath) {
-    return QString::fromStdString(
-        qr::tooLongToEncodeText(std::size_t(text.toUtf8().size()), unwrittenPath.toUtf8().toStdString()));
+namespace {
+// Characters as the operator counts them (a character outside the BMP is one).
+qsizetype typed(const QString& text) { return text.toUcs4().size(); }
+}  // namespace
+
+qsizetype TypedLength(const AdminQRSettings& s) {
+    qsizetype length = typed(s.baseUrl) + typed(s.vendorId);
+    if (!s.username.isEmpty() && !s.password.isEmpty()) length += typed(s.username) + typed(s.password);
+    if (s.syncMethod != 1)
+        length += typed(s.syncUrl);
+    else if (!s.syncUrl.isEmpty())
+        length += typed(s.syncUrl) + typed(s.postPassword);
+    return length;
 }
 
-QString SaveQRCodeWithMessages(QWidget* parent, const QString& text, int quality, const QString& overlay,
-                               const QString& chosenPath) {
-    if (chosenPath.isEmpty()) return QString();
+qsizetype TypedLength(const SecureQRSettings& s) {
+    return typed(s.baseUrl) + typed(s.command1) + typed(s.vendorId) + typed(s.autoEmail) + typed(s.autoText);
+}
+
+QString TooLongToEncodeText(qsizetype typedLength) {
+    return QString::fromStdString(qr::tooLongToEncodeText(std::size_t(typedLength)));
+}
+
+QString SaveQRCodeWithMessages(QWidget* parent, const QImage& image, const QString& chosenPath) {
+    if (chosenPath.isEmpty() || image.isNull()) return QString();
     const QString path = EnsurePngExtension(chosenPath);
-    const QImage image = RenderQRCodeBitmap(text, quality, overlay);
-    if (image.isNull()) {
-        tamsel::showMessage(parent, EditorTitle(), TooLongToEncodeText(text, path), tamsel::MbIcon::Error);
-        return QString();
-    }
     if (SaveQRCodePng(image, path)) {
         tamsel::showMessage(parent, EditorTitle(), QStringLiteral("QR code saved as:\n") + path,
                             tamsel::MbIcon::Information);
@@ -217,7 +229,7 @@ QRGeneratorDialog<Settings>::QRGeneratorDialog(QWidget* parent, const QString& t
         storeControls();
         const QString text = codeTextOf(settings);
         QImage image = RenderQRCodeBitmap(text, settings.quality, overlayOf(settings));
-        const QString problem = image.isNull() ? TooLongToEncodeText(text) : QString();
+        const QString problem = image.isNull() ? TooLongToEncodeText(TypedLength(settings)) : QString();
         if (codeProblemLabel->text() != problem) codeProblemLabel->setText(problem);
         return image;
     };
@@ -261,10 +273,15 @@ QString QRGeneratorDialog<Settings>::codeText() {
 
 template <class Settings>
 void QRGeneratorDialog<Settings>::saveAsPng() {
+    // A code that cannot be made is refused before a file name is asked for.
+    const QImage image = RenderQRCodeBitmap(codeText(), settings.quality, overlayOf(settings));
+    if (image.isNull()) {
+        tamsel::showMessage(this, EditorTitle(), TooLongToEncodeText(TypedLength(settings)), tamsel::MbIcon::Error);
+        return;
+    }
     const QString path = chooseSavePath ? chooseSavePath() : QString();
     if (path.isEmpty()) return;
-    const QString text = codeText();
-    SaveQRCodeWithMessages(this, text, settings.quality, overlayOf(settings), path);
+    SaveQRCodeWithMessages(this, image, path);
 }
 
 template <class Settings>

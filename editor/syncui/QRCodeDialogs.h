@@ -34,17 +34,23 @@ QString FormatExpiryTime(std::int64_t secondsSince1970);
 // The path with ".png" appended unless its last four characters are ".png" in any case.
 QString EnsurePngExtension(const QString& path);
 
-// The text for a code whose text is too long to encode, as the command line gives it:
-// "Error: the QR code text is too long to encode (N characters)", and with a path
-// "; no file written:\n" + path.
-QString TooLongToEncodeText(const QString& text, const QString& unwrittenPath = {});
+// The characters the operator typed that a generator's code carries: the settings that go into
+// it as typed, before the code wraps them in names, quotes, encryption and URL encoding (which
+// make the code's text two or more times as long). The admin code carries the base URL, the
+// user and password when both are set, the sync address (with the POST password when it goes
+// in) and the vendor id; the secure code its base URL, command, vendor id, auto email and auto
+// text (its password only enters a hash of fixed length).
+qsizetype TypedLength(const AdminQRSettings& s);
+qsizetype TypedLength(const SecureQRSettings& s);
 
-// Renders text and saves it as PNG at path (".png" appended as above), showing "QR code saved
+// The text for a code too long to encode, in the command line's words, with the characters the
+// operator typed (TypedLength): "Error: the QR code text is too long to encode (N characters)".
+QString TooLongToEncodeText(qsizetype typedLength);
+
+// Saves the rendered code as PNG at path (".png" appended as above), showing "QR code saved
 // as:\n" + path or "Error saving QR code as:\n" + path (caption "Tamsel Didav Event Editor").
-// When the text cannot be encoded nothing is saved and TooLongToEncodeText with the path is
-// shown. Returns the path written, or "".
-QString SaveQRCodeWithMessages(QWidget* parent, const QString& text, int quality, const QString& overlay,
-                               const QString& path);
+// Returns the path written, or "".
+QString SaveQRCodeWithMessages(QWidget* parent, const QImage& image, const QString& path);
 
 // Draws a 500 x 500 QR image scaled into the largest square that fits, at the top left with
 // the widget's margin; nothing when the source gives a null image.

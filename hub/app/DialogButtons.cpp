@@ -1,6 +1,6 @@
 #include "hub/app/DialogButtons.h"
 
-#include "common/ui/MessageBox.h"
+#include "common/ui/HelpPage.h"
 #include "hub/core/HubLogic.h"
 
 #include <QBoxLayout>
@@ -11,11 +11,7 @@
 
 namespace tamsel::hub {
 
-void openHelpPage(QWidget* parent, const QString& url) {
-    if (openInBrowser(url)) return;
-    showMessage(parent, kHubTitle, QStringLiteral("Unable to open a web browser for the help page:\n") + url,
-                MbIcon::Information);
-}
+void openHelpPage(QWidget* parent, const QString& url) { openHelpPageInBrowser(parent, kHubTitle, url); }
 
 DialogButtons addDialogButtons(QDialog* dialog, QBoxLayout* layout, const QString& helpUrl, HelpPlace helpPlace) {
     DialogButtons b;

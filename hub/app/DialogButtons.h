@@ -21,8 +21,9 @@ enum class HelpPlace { Left, Right };
 // [Cancel] [Help]): OK is the default button and accepts the dialog, Cancel rejects it, Help
 // and F1 open helpUrl in the browser. With an empty helpUrl the row has no Help button and F1
 // does nothing.
-// Opens a help page in the browser; when no browser can be started, says so with the page's
-// address ("Unable to open a web browser for the help page:\n" + url).
+// Opens a help page in the browser; when no browser can be started, or the launcher finds none,
+// says so with the page's address ("Unable to open a web browser for the help page:\n" + url;
+// common/ui/HelpPage.h).
 void openHelpPage(QWidget* parent, const QString& url);
 
 DialogButtons addDialogButtons(QDialog* dialog, QBoxLayout* layout, const QString& helpUrl = QString(),

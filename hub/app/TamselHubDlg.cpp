@@ -47,7 +47,7 @@
 
 namespace tamsel::hub {
 
-bool waitForStoppingWorkers(int timeoutMs) { return JobPool::shared().waitIdle(timeoutMs); }
+bool waitForBlockingJobs(int timeoutMs) { return JobPool::shared().waitIdle(timeoutMs); }
 
 std::unique_ptr<QLockFile> acquireHubInstanceLock() { return acquireInstanceLock(QStringLiteral("TamselHub")); }
 
@@ -210,13 +210,13 @@ void CTamselHubDlg::OnDestroy() {
     shutdownWaitMs_ = wait.waitedMs;
     workersStoppedInTime_ = wait.stoppedInTime;
 
-    // 4. Settings, with the window's normal place and the column widths.
+    // 3. Settings, with the window's normal place and the column widths.
     if (isVisible() || testAttribute(Qt::WA_WState_Created)) settings.windowRect = normalGeometry();
     for (int i = 0; i < kStoredColumnCount; ++i)
         settings.columnWidths[i] = i < deviceList->columnCount() ? deviceList->columnWidth(i) : 0;
     settings.save();
 
-    // 5. Sockets.
+    // 4. Sockets.
     hubTimer_.reset();
     instanceLock_.reset();
 }

@@ -28,10 +28,11 @@ inline constexpr int kMaxLogListLines = 20000;
 // lock, or nothing when another hub holds it.
 std::unique_ptr<QLockFile> acquireHubInstanceLock();
 
-// Waits (bounded) for the blocking jobs still running, among them the stop of a hub service
-// whose window closed before its workers ended. main() waits for them before the process ends,
-// so no worker outlives what it uses.
-bool waitForStoppingWorkers(int timeoutMs);
+// Waits (bounded) until the blocking-job pool is idle: every job queued or running on it has
+// ended, the stop of a hub service whose window closed before its workers ended among them (the
+// one job nobody else waits for). main() waits so before the process ends, so that no job
+// outlives what it uses. False when jobs still ran at the time-out.
+bool waitForBlockingJobs(int timeoutMs);
 
 class CTamselHubDlg : public QDialog, public HubTimerView {
     Q_OBJECT

@@ -78,26 +78,11 @@ QString expandHubFolder(const QString& folder) { return toLocalPath(expandHubTok
 
 }  // namespace tamsel::hub
 
-#include <QDesktopServices>
-#include <QUrl>
-#include <mutex>
+#include "common/UrlLauncher.h"
 
 namespace tamsel::hub {
 
-namespace {
-std::mutex openerMutex;
-UrlOpenerWithResult& installedOpener() {
-    static UrlOpenerWithResult opener;
-    return opener;
-}
-}  // namespace
-
-UrlOpenerWithResult setUrlOpenerWithResult(UrlOpenerWithResult opener) {
-    std::lock_guard lock(openerMutex);
-    UrlOpenerWithResult previous = std::move(installedOpener());
-    installedOpener() = std::move(opener);
-    return previous;
-}
+UrlOpenerWithResult setUrlOpenerWithResult(UrlOpenerWithResult opener) { return setUrlOpenHook(std::move(opener)); }
 
 UrlOpener setUrlOpener(UrlOpener opener) {
     UrlOpenerWithResult previous =
@@ -110,13 +95,8 @@ UrlOpener setUrlOpener(UrlOpener opener) {
     return [previous = std::move(previous)](const QString& url) { previous(url); };
 }
 
-bool openInBrowser(const QString& url) {
-    UrlOpenerWithResult opener;
-    {
-        std::lock_guard lock(openerMutex);
-        opener = installedOpener();
-    }
-    return opener ? opener(url) : QDesktopServices::openUrl(QUrl(url));
+void openInBrowser(const QString& url, QObject* context, std::function<void()> failed) {
+    openUrl(url, context, std::move(failed));
 }
 
 }  // namespace tamsel::hub

@@ -98,8 +98,6 @@ int PingSender::send(const QByteArray& datagram, const QList<QHostAddress>& addr
     return sent;
 }
 
-QList<QHostAddress> localBroadcastAddresses() { return tamsel::localBroadcastAddresses(); }
-
 QList<QHostAddress> pingDestinations(const QList<QHostAddress>& broadcastAddresses) {
     return broadcastTargets(broadcastAddresses);
 }

@@ -11,7 +11,7 @@
 //         SetDeviceListChanged(true); }
 //   PING (every pingInterval, only while enableSyncService):
 //     pingSender.send(buildPingDatagram(info), pingDestinations(broadcastAddresses), txPort, log);
-//   broadcastAddresses = localBroadcastAddresses() once at start-up.
+//   broadcastAddresses = localBroadcastAddresses() (common/NetAdapters.h) once at start-up.
 // Neither blocks. Error numbers in the log lines are the system's (errno).
 #pragma once
 
@@ -76,9 +76,6 @@ private:
     std::unique_ptr<net::UdpSocket> socket_;
 };
 
-// One broadcast address per IPv4 address of each interface that is up and not loopback:
-// the address with its last byte set to 255, in the order the system lists them.
-QList<QHostAddress> localBroadcastAddresses();
 // Where a PING goes: every address when there are several, else the one found, else
 // 255.255.255.255.
 QList<QHostAddress> pingDestinations(const QList<QHostAddress>& broadcastAddresses);

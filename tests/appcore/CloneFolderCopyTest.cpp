@@ -8,11 +8,13 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <mutex>
+#include <set>
 
 using namespace tamsel;
 using namespace tamsel::editor;
@@ -280,6 +282,12 @@ TEST_F(CloneFolderCopy, WorkerStatusReachesTheWindowThreadQueued) {
     bool finished = false;
     QObject::connect(&worker, &FolderCopyWorker::statusChanged, &window, [&](const QString& s) { received << s; });
     QObject::connect(&worker, &FolderCopyWorker::finished, &window, [&] { finished = true; });
+    // The signals are emitted on the window's thread (the job posts them there), never on the
+    // job's: a receiver connected directly runs where the window's widgets live.
+    std::set<QThread*> emittedOn;
+    auto record = [&] { emittedOn.insert(QThread::currentThread()); };
+    QObject::connect(&worker, &FolderCopyWorker::statusChanged, &worker, record, Qt::DirectConnection);
+    QObject::connect(&worker, &FolderCopyWorker::finished, &worker, record, Qt::DirectConnection);
     worker.start([&](CopyFlags& f, const FolderCopier::StatusFn& status) {
         status("Cloning event...");
         FolderCopier copier(f, status);
@@ -291,6 +299,7 @@ TEST_F(CloneFolderCopy, WorkerStatusReachesTheWindowThreadQueued) {
     EXPECT_TRUE(received.isEmpty());
     ASSERT_TRUE(waitUntil([&] { return finished; }));
     EXPECT_EQ(received.first(), "Cloning event...");
+    EXPECT_EQ(emittedOn, std::set<QThread*>{QThread::currentThread()});
 }
 
 TEST(FolderNames, ForbiddenCharactersAndReservedNames) {

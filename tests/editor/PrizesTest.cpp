@@ -5,6 +5,7 @@
 #include "editor/shared/EditorUi.h"
 
 #include "common/ui/MessageBox.h"
+#include "tests/support/FakeUrlLauncher.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -205,6 +206,26 @@ TEST(PrizesDialog, HelpOpensThePrizeModeArticle) {
     SetOpenUrlHook({});
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened[0].endsWith("/article/307-prize-mode"));
+}
+
+TEST(PrizesDialog, HelpSaysWhenTheLauncherFindsNoBrowser) {
+    CEventInfo event;
+    CPrizesDlg dlg(nullptr, &event);
+    const QString url = editorHelpUrl("/article/307-prize-mode");
+    for (int exitStatus : {3, 0}) {
+        ScriptedMessageBoxes boxes;
+        tamsel::test::FakeUrlLauncher launcher(exitStatus);
+        QTest::keyClick(&dlg, Qt::Key_F1);
+        ASSERT_TRUE(launcher.waitUntilHandled());
+        EXPECT_EQ(launcher.opened(), url);
+        if (exitStatus == 0) {
+            EXPECT_TRUE(boxes.shown().empty());
+            continue;
+        }
+        ASSERT_EQ(boxes.texts(), QStringList{"Unable to open a web browser for the help page:\n" + url});
+        EXPECT_EQ(boxes.shown()[0].caption, "Tamsel Didav Event Editor");
+        EXPECT_EQ(boxes.shown()[0].icon, MbIcon::Information);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // escapes, the operator's command, shutdown; PING captured off the wire and UDP STATUS.
 #include "common/Cipher.h"
 #include "common/Helpers.h"
+#include "common/NetAdapters.h"
 #include "common/net/NetCore.h"
 #include "hub/server/BufferPool.h"
 #include "hub/server/DeviceList.h"

@@ -80,7 +80,7 @@ protected:
     }
     void TearDown() override {
         setUrlOpener(previousOpener);
-        EXPECT_TRUE(waitForStoppingWorkers(5000));
+        EXPECT_TRUE(waitForBlockingJobs(5000));
         QFile::remove(hubKeyFile());
     }
 

@@ -8,6 +8,7 @@
 #include "hub/core/HubSettings.h"
 
 #include "common/ui/MessageBox.h"
+#include "tests/support/FakeUrlLauncher.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -216,6 +217,23 @@ TEST_F(DialogPreferences, HelpOpensTheHelpPage) {
     setUrlOpenerWithResult(none);
     EXPECT_EQ(boxes.texts(), QStringList{"Unable to open a web browser for the help page:\n" + kHubHelpUrl});
     EXPECT_TRUE(dlg.isVisible());
+}
+
+TEST_F(DialogPreferences, HelpSaysWhenTheLauncherFindsNoBrowser) {
+    // A launcher is there, but it ends with a failure: the address is shown, as without one.
+    for (int exitStatus : {3, 0}) {
+        boxes.clear();
+        tamsel::test::FakeUrlLauncher launcher(exitStatus);
+        dlg.helpButton->click();
+        ASSERT_TRUE(launcher.waitUntilHandled());
+        EXPECT_EQ(launcher.opened(), kHubHelpUrl);
+        if (exitStatus == 0) {
+            EXPECT_TRUE(boxes.shown().empty());
+            continue;
+        }
+        EXPECT_EQ(boxes.texts(), QStringList{"Unable to open a web browser for the help page:\n" + kHubHelpUrl});
+        EXPECT_EQ(boxes.shown()[0].caption, "Tamsel Hub");
+    }
 }
 
 TEST(DialogEventInfo, HelpOpensTheSharingArticle) {

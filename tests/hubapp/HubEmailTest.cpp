@@ -86,7 +86,7 @@ TEST(HubEmail, RequestInTheEmailFolderGoesOut) {
         EXPECT_TRUE(waitUntil([&] { return dlg.statusLineWidget->text().contains("1 emails"); }));
         dlg.OnExit();
     }
-    EXPECT_TRUE(waitForStoppingWorkers(5000));
+    EXPECT_TRUE(waitForBlockingJobs(5000));
     pugi::xml_document doc;
     ASSERT_EQ(loadRequestFile(doc, request), RequestLoad::Ok);
     EXPECT_TRUE(hasStatusEntry(doc.document_element().child("email_info").child("send_status"), "sent"));
@@ -122,7 +122,7 @@ protected:
         if (!peers) return;
         peers->releaseData();
         hub.reset();
-        EXPECT_TRUE(waitForStoppingWorkers(20000));
+        EXPECT_TRUE(waitForBlockingJobs(20000));
         EXPECT_TRUE(waitUntil([&] { return peers->dataWaiting() == 0; }, 5000));
         peers->clear();
         QFile::remove(hubSettingsFile());
@@ -139,7 +139,7 @@ TEST_F(HubClosingWhileSending, NothingNewStartsAfterClose) {
     EXPECT_TRUE(hub->shutDown());
     EXPECT_EQ(peers->dataWaiting(), 1);  // the window has gone with the first message still in DATA
     peers->releaseData();
-    ASSERT_TRUE(waitForStoppingWorkers(20000));
+    ASSERT_TRUE(waitForBlockingJobs(20000));
     EXPECT_EQ(peers->guestsReached(), QStringList{"guest1@example.com"});  // only the message under way
     EXPECT_EQ(requestStatuses(requests[0]), QStringList{"sent"});
     EXPECT_EQ(requestStatuses(requests[1]), QStringList{});
@@ -176,7 +176,7 @@ TEST_F(HubClosingWhileSending, AHubStartedAgainSendsEveryRequestOnce) {
     EXPECT_TRUE(waitUntil([&] { return walked || peers->dataWaiting() > 1; }, 20000));
     peers->releaseData();
     walk.join();
-    EXPECT_TRUE(waitForStoppingWorkers(20000));  // the closed hub has ended its send
+    EXPECT_TRUE(waitForBlockingJobs(20000));  // the closed hub has ended its send
     again.RunRound();
     EXPECT_EQ(peers->guestsReached(), (QStringList{"guest1@example.com", "guest2@example.com", "guest3@example.com"}));
     for (const QString& r : requests) EXPECT_EQ(requestStatuses(r), QStringList{"sent"}) << r.toStdString();

@@ -391,7 +391,7 @@ TEST_F(PrintCups, TheHubPrintsWhatItsFolderScanFinds) {
         EXPECT_EQ(hub.printThread()->config().Printer3Filter, QStringLiteral("booth[3-9].*"));
         hub.OnExit();
     }
-    EXPECT_TRUE(waitForStoppingWorkers(5000));
+    EXPECT_TRUE(waitForBlockingJobs(5000));
     QFile::remove(regKeyFilePath(QString::fromLatin1(kHubSettingsKey)));
 }
 

@@ -200,7 +200,7 @@ TEST(HubText, RequestInTheTextFolderGoesOut) {
             EXPECT_FALSE(dlg.logList->item(i)->text().contains("tok-secret"));
         dlg.OnExit();
     }
-    EXPECT_TRUE(waitForStoppingWorkers(5000));
+    EXPECT_TRUE(waitForBlockingJobs(5000));
     pugi::xml_document doc;
     ASSERT_EQ(loadRequestFile(doc, request), RequestLoad::Ok);
     EXPECT_TRUE(hasStatusEntry(doc.document_element().child("text_info").child("send_status"), "sent"));

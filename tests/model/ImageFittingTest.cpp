@@ -230,15 +230,3 @@ TEST(ImageFitting, CropCentredCutsOrPadsEvenly) {
     EXPECT_EQ(indexed.format(), QImage::Format_RGB32);
     EXPECT_EQ(indexed.size(), QSize(2, 2));
 }
-
-TEST(ImageFitting, DeletingADrawingSurfaceFinishesItsDrawing) {
-    QImage canvas(4, 4, QImage::Format_RGB32);
-    canvas.fill(Qt::black);
-    auto* painter = new QPainter(&canvas);
-    painter->fillRect(0, 0, 2, 2, Qt::white);
-    DeleteGdiplusGraphics(painter);
-    EXPECT_EQ(canvas.pixel(1, 1), qRgb(255, 255, 255));
-    canvas.fill(Qt::green);  // the image is free to change again
-    EXPECT_EQ(canvas.pixel(1, 1), qRgb(0, 255, 0));
-    DeleteGdiplusGraphics(nullptr);
-}

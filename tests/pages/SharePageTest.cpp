@@ -318,7 +318,9 @@ TEST_F(SharingFile, SavedByteForByteAndReadBack) {
     EXPECT_EQ(readFile(written), readFile(fixture()));
 
     CPhotoboothSettings working;
-    EXPECT_EQ(LoadSharingSettingsFile(fixture(), working), "");
+    const SettingsFileRead read = LoadSharingSettingsFile(fixture(), working);
+    EXPECT_EQ(read.outcome, SettingsFileRead::Outcome::Read);
+    EXPECT_EQ(read.message, "");
     CPhotoboothSettings expected = fixtureSettings();
     expected.numberOfPhotos = CPhotoboothSettings().numberOfPhotos;
     expected.sharingQRCodeText = CPhotoboothSettings().sharingQRCodeText;  // not taken from the file
@@ -346,7 +348,7 @@ TEST_F(SharingFile, LoadKeepsWhatTheFileDoesNotDecide) {
               "<tamsel_didav version=\"2.1\"><general_settings><sharePhotos>false</sharePhotos>"
               "<sharingDisplayQRCode>false</sharingDisplayQRCode><emailFromAddress></emailFromAddress>"
               "</general_settings></tamsel_didav>");
-    EXPECT_EQ(LoadSharingSettingsFile(tmp.filePath("partial.xml"), working), "");
+    EXPECT_TRUE(LoadSharingSettingsFile(tmp.filePath("partial.xml"), working).read());
     EXPECT_FALSE(working.sharePhotos);
     EXPECT_EQ(working.textingMethod, 1);  // missing: the default
     EXPECT_EQ(working.emailFromAddress, "mine@example.org");
@@ -364,12 +366,21 @@ TEST_F(SharingFile, UnreadableFilesChangeNothing) {
     CPhotoboothSettings working;
     working.shareTimeoutInSecs = 77;
     const CPhotoboothSettings before = working;
-    EXPECT_EQ(LoadSharingSettingsFile(tmp.filePath("broken.xml"), working),
-              "ERROR: settings file is not a valid XML file");
-    EXPECT_EQ(LoadSharingSettingsFile(tmp.filePath("missing.xml"), working),
-              "ERROR: settings file is not a valid XML file");
-    EXPECT_EQ(LoadSharingSettingsFile(tmp.filePath("other.xml"), working),
-              "Error reading sharing settings: XML file is not a photo booth settings file");
+    using Outcome = SettingsFileRead::Outcome;
+    struct Case {
+        const char* file;
+        Outcome outcome;
+        QString message;
+    } cases[] = {
+        {"broken.xml", Outcome::NotXml, "ERROR: settings file is not a valid XML file"},
+        {"missing.xml", Outcome::NotXml, "ERROR: settings file is not a valid XML file"},
+        {"other.xml", Outcome::Refused, "Error reading sharing settings: XML file is not a photo booth settings file"},
+    };
+    for (const Case& c : cases) {
+        const SettingsFileRead read = LoadSharingSettingsFile(tmp.filePath(c.file), working);
+        EXPECT_EQ(read.outcome, c.outcome) << c.file;
+        EXPECT_EQ(read.message, c.message) << c.file;
+    }
     EXPECT_EQ(differingKeys(working, before), QStringList());
 }
 
@@ -447,6 +458,30 @@ TEST_F(SharingFile, LoadButtonShowsWhyAFileIsRefused) {
               QStringList({"ERROR: settings file is not a valid XML file",
                            "Error reading sharing settings: XML file is not a photo booth settings file"}));
     for (const MessageRequest& r : boxes.shown()) EXPECT_EQ(r.caption, "Tamsel Didav Event Editor");
+}
+
+TEST_F(SharingFile, LoadButtonReloadsThePageUnlessTheFileIsNoXml) {
+    writeFile(tmp.filePath("other.xml"), "<something_else/>");
+    writeFile(tmp.filePath("broken.xml"), "<<");
+    QString chosen;
+    SetFileDialogHook([&](const FileDialogRequest&) { return chosen; });
+    CPhotoboothSettings working;
+    working.shareTimeoutInSecs = 12;
+    CShareSettingsDialog page(&working);
+    page.activate();
+    auto* timeout = page.table().get<QLineEdit>("shareTimeoutInSecs");
+    // A value the page refuses when it stores first stays in its control while a broken file
+    // changes nothing, and goes when a file that is XML (refused or read) reloads the page.
+    timeout->setText("soon");
+    chosen = tmp.filePath("broken.xml");
+    page.OnLoad();
+    EXPECT_EQ(timeout->text(), "soon");
+    EXPECT_EQ(boxes.texts().last(), "ERROR: settings file is not a valid XML file");
+    chosen = tmp.filePath("other.xml");
+    page.OnLoad();
+    EXPECT_EQ(timeout->text(), "12");
+    EXPECT_EQ(boxes.texts().last(), "Error reading sharing settings: XML file is not a photo booth settings file");
+    EXPECT_EQ(working.shareTimeoutInSecs, 12);
 }
 
 }  // namespace

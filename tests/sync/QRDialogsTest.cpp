@@ -137,14 +137,16 @@ TEST(AdminQRDialog, SaveAsPng) {
     EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("Error saving QR code as:\n") + bad);
     EXPECT_EQ(boxes.shown()[0].icon, MbIcon::Error);
     EXPECT_TRUE(d.isVisible());
-    // A payload too long for a code: the line under the code says so, as the command line
-    // does, and Save refuses with the same words; cancelling the file dialog shows nothing.
+    // A payload too long for a code: the line under the code says so, in the command line's
+    // words, counting what the operator typed (not the encrypted text, twice as long), and Save
+    // refuses with the same words before it asks for a file name.
     ASSERT_TRUE(waitUntil([&] { return !d.codeView->lastImage().isNull(); }));
     EXPECT_EQ(d.codeProblemLabel->text(), QString());
     boxes.clear();
-    d.vendorIdEdit->setText(QString(4000, QChar('v')));
-    const int length = int(d.BuildQRCodeURL().toUtf8().size());
-    const QString tooLong = QStringLiteral("Error: the QR code text is too long to encode (%1 characters)").arg(length);
+    d.vendorIdEdit->setText(QString(3500, QChar('v')));
+    // 3500 typed in VendorId, with the base URL (26), user (4), password (2) and sync URL (26).
+    const QString tooLong = QStringLiteral("Error: the QR code text is too long to encode (3558 characters)");
+    EXPECT_GT(d.BuildQRCodeURL().size(), 7000);
     ASSERT_TRUE(waitUntil([&] { return !d.codeProblemLabel->text().isEmpty(); }));
     EXPECT_EQ(d.codeProblemLabel->text(), tooLong);
     EXPECT_TRUE(d.codeView->lastImage().isNull());
@@ -152,21 +154,63 @@ TEST(AdminQRDialog, SaveAsPng) {
     if (qEnvironmentVariableIsSet("TAMSEL_PICTURES"))  // for a look at the dialog
         d.grab().save(QDir(qEnvironmentVariable("TAMSEL_PICTURES")).filePath(QStringLiteral("admin-qr-too-long.png")));
     const QString longPath = dir.filePath(QStringLiteral("long.png"));
-    d.chooseSavePath = [&] { return longPath; };
+    int asked = 0;
+    d.chooseSavePath = [&] {
+        ++asked;
+        return longPath;
+    };
     d.saveButton->click();
+    EXPECT_EQ(asked, 0);
     ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].text, tooLong + QStringLiteral("; no file written:\n") + longPath);
+    EXPECT_EQ(boxes.shown()[0].text, tooLong);
     EXPECT_EQ(boxes.shown()[0].icon, MbIcon::Error);
     EXPECT_EQ(boxes.shown()[0].caption, QStringLiteral("Tamsel Didav Event Editor"));
-    boxes.clear();
-    d.chooseSavePath = [] { return QString(); };
-    d.saveButton->click();
-    EXPECT_TRUE(boxes.shown().empty());
     EXPECT_FALSE(QFile::exists(longPath));
     // A shorter text brings the code back and empties the line.
     d.vendorIdEdit->setText(QStringLiteral("V1"));
     ASSERT_TRUE(waitUntil([&] { return !d.codeView->lastImage().isNull(); }));
     EXPECT_EQ(d.codeProblemLabel->text(), QString());
+}
+
+TEST(QRGenerators, TypedLengthCountsWhatTheCodeCarriesAsTyped) {
+    struct Case {
+        const char* what;
+        AdminQRSettings s;
+        qsizetype length;
+    };
+    auto admin = [](auto change) {
+        AdminQRSettings s;
+        s.baseUrl = QStringLiteral("https://b/");  // 10
+        s.username = QStringLiteral("user");
+        s.password = QStringLiteral("pw");
+        s.syncUrl = QStringLiteral("http://s/");  // 9
+        s.vendorId = QStringLiteral("V1");
+        s.postPassword = QStringLiteral("post");
+        change(s);
+        return s;
+    };
+    const Case cases[] = {
+        {"GET: no POST password", admin([](AdminQRSettings&) {}), 10 + 6 + 9 + 2},
+        {"user without password: neither", admin([](AdminQRSettings& s) { s.password.clear(); }), 10 + 9 + 2},
+        {"POST: with its password", admin([](AdminQRSettings& s) { s.syncMethod = 1; }), 10 + 6 + 9 + 4 + 2},
+        {"POST without address: neither", admin([](AdminQRSettings& s) {
+             s.syncMethod = 1;
+             s.syncUrl.clear();
+         }),
+         10 + 6 + 2},
+        {"Dropbox prefix", admin([](AdminQRSettings& s) { s.syncMethod = 2; }), 10 + 6 + 9 + 2},
+        {"a character beyond the BMP counts once",
+         admin([](AdminQRSettings& s) { s.vendorId = QString::fromUcs4(U"\U0001F600"); }), 10 + 6 + 9 + 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TypedLength(c.s), c.length) << c.what;
+
+    SecureQRSettings secure;
+    secure.baseUrl = QStringLiteral("https://b/");
+    secure.command1 = QStringLiteral("go");
+    secure.password = QStringLiteral("hashed, not carried");
+    secure.vendorId = QStringLiteral("V1");
+    secure.autoEmail = QStringLiteral("a@b");
+    EXPECT_EQ(TypedLength(secure), 10 + 2 + 2 + 3);
 }
 
 TEST(AdminQRDialog, CancelLeavesTheCallerUntouchedUntilOk) {
