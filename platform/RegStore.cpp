@@ -39,35 +39,60 @@ QString normaliseKeyPath(QString p) {
 
 std::atomic<int> storeLockWaitMs{5000};
 
+// How a wait for one of the store's locks ended.
+enum class LockWait { Taken, NoLocks, Overdue };
+
+// Tries fd's lock until it is taken or wait has passed, in short sleeps (flock has no wait of a
+// bounded time). NoLocks: the file system takes no lock at all.
+LockWait lockWithin(int fd, std::chrono::milliseconds wait) {
+    constexpr std::chrono::milliseconds kLook{20};
+    const auto until = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return LockWait::Taken;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return LockWait::NoLocks;
+        const auto left = until - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) return LockWait::Overdue;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, kLook));
+    }
+}
+
+int openLockFile(const QString& file) {
+    return ::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+}
+
 // Serialises writers of every key, across threads and programs. Another process that keeps the
 // lock (a program stopped or hung, a home on a share that stopped answering) is waited for a
-// bounded time, in short sleeps, and then the store goes on without the lock, with a warning:
-// a window that reads or writes settings never freezes for good. What that risks is a value
-// another writer stores at the same moment being lost; never a key file half written, as every
-// write replaces the file by a rename. A file system that takes no lock at all leaves the store
-// to work without one at once.
+// bounded time; the writers whose wait ran out then take turns on a second lock among
+// themselves, waited for as long, so that they do not lose each other's values. Should that one
+// be kept as well (a writer stopped while it held it), the store goes on without a lock: a
+// window that reads or writes settings never freezes for good. What that last case risks is a
+// value another writer stores at the same moment being lost; never a key file half written, as
+// every write replaces the file by a rename. Each step that gives up a lock says so with a
+// warning. A file system that takes no lock at all leaves the store to work without one at once.
 class StoreLock {
 public:
     StoreLock() {
         const QString root = regStoreRoot();
         QDir().mkpath(root);
-        const QString file = root + "/.lock";
-        fd_ = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ < 0) return;
-        const int waitMs = storeLockWaitMs;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-        for (;;) {
-            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
-            if (errno == EINTR) continue;
-            if (errno != EWOULDBLOCK) return;  // no locks here
-            const auto left = until - std::chrono::steady_clock::now();
-            if (left <= std::chrono::steady_clock::duration::zero()) break;
-            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, kLook));
+        const std::chrono::milliseconds wait(storeLockWaitMs.load());
+        const QString first = root + QStringLiteral("/.lock");
+        fd_ = openLockFile(first);
+        if (fd_ < 0 || lockWithin(fd_, wait) != LockWait::Overdue) return;
+        ::close(fd_);
+        const QString second = root + QStringLiteral("/.lock-overdue");
+        fd_ = openLockFile(second);
+        if (fd_ >= 0 && lockWithin(fd_, wait) == LockWait::Taken) {
+            qWarning(
+                "Settings: %s stayed locked by another writer for %lld ms; the writers that waited for it take "
+                "turns on %s",
+                qUtf8Printable(first), static_cast<long long>(wait.count()), qUtf8Printable(second));
+            return;
         }
         qWarning(
-            "Settings: %s stayed locked by another writer for %d ms; the settings are read and written "
-            "without the lock",
-            qUtf8Printable(file), waitMs);
+            "Settings: %s and %s stayed locked by other writers for %lld ms each; the settings are read and "
+            "written without a lock",
+            qUtf8Printable(first), qUtf8Printable(second), static_cast<long long>(wait.count()));
     }
     ~StoreLock() {
         if (fd_ >= 0) ::close(fd_);  // closing releases the lock
@@ -76,7 +101,6 @@ public:
     StoreLock& operator=(const StoreLock&) = delete;
 
 private:
-    static constexpr std::chrono::milliseconds kLook{20};
     int fd_ = -1;
 };
 

@@ -7,7 +7,9 @@
 // value written by someone else.
 //
 // A process that keeps the store's lock (a program stopped or hung) holds up writes only for a
-// bounded time (setRegStoreLockWait); they then go on without the lock, with a warning.
+// bounded time (setRegStoreLockWait); the writers whose wait ran out then take turns on a second
+// lock among themselves, waited for as long, and past that go on without a lock; each with a
+// warning.
 //
 // Key files are read as UTF-8 or UTF-16 (either byte order, with or without a mark) with LF,
 // CR LF or CR line ends; the store writes UTF-8 with LF. A key file that a write finds it cannot
@@ -92,8 +94,8 @@ private:
 };
 
 // How long a write, and the making of a missing key, waits for another process to let go of the
-// store's lock before it goes on without it, with a warning (qWarning): 5 s unless set. Returns
-// the time set before.
+// store's lock, and then for the second lock of the writers whose wait ran out, before it goes on
+// without them, with a warning (qWarning): 5 s each unless set. Returns the time set before.
 std::chrono::milliseconds setRegStoreLockWait(std::chrono::milliseconds wait);
 
 // The folder holding the key files: <XDG config home>/TamselSystems.

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -651,24 +653,32 @@ StoreLockCalls storeLockCalls(const test::FlockFault& fault) {
 }  // namespace
 
 // Another process that keeps the store's lock holds up the making of a key and a write only for
-// the store's wait: they then go on without the lock, with one warning each, and the value is
-// written. Once it lets go, the lock is taken as before.
+// the store's wait; so does one that keeps the second lock as well, which the writers whose wait
+// ran out take turns on. Past them they go on, with one warning each naming the locks, and the
+// value is written. Once the holders let go, the lock is taken as before.
 TEST(RegStore, AWriterThatKeepsTheLockHoldsOthersUpOnlyForABoundedWait) {
     const StoreLockWait shortWait(std::chrono::milliseconds(100));
     const QString keyPath = "Held Lock\\100";
-    const QString lockFile = regStoreRoot() + "/.lock";
-    {
-        LockHoldingProcess holder(lockFile);
-        ASSERT_TRUE(holder.holding());
+    for (const QStringList& held : {QStringList{"/.lock"}, QStringList{"/.lock", "/.lock-overdue"}}) {
+        const std::string what = held.join(", ").toStdString();
+        std::vector<std::unique_ptr<LockHoldingProcess>> holders;
+        for (const QString& lockFile : held) {
+            holders.push_back(std::make_unique<LockHoldingProcess>(regStoreRoot() + lockFile));
+            ASSERT_TRUE(holders.back()->holding()) << what;
+        }
         LoggedWarnings warnings;
+        QFile::remove(regKeyFilePath(keyPath));
         RegKey key = RegKey::open(keyPath);  // a missing key is made under the lock
-        EXPECT_TRUE(key.isValid());
-        EXPECT_EQ(LoggedWarnings::lines().size(), 1);
-        EXPECT_TRUE(key.setDword("n", 1));
-        EXPECT_EQ(RegKey::openExisting(keyPath).dword("n"), 1u);
-        ASSERT_EQ(LoggedWarnings::lines().size(), 2) << qPrintable(LoggedWarnings::lines().join('\n'));
-        for (const QString& line : LoggedWarnings::lines()) EXPECT_TRUE(line.contains(lockFile)) << qPrintable(line);
-        EXPECT_TRUE(holder.holding()) << "the store waited until the holder let go by itself";
+        EXPECT_TRUE(key.isValid()) << what;
+        EXPECT_EQ(LoggedWarnings::lines().size(), 1) << what;
+        EXPECT_TRUE(key.setDword("n", 1)) << what;
+        EXPECT_EQ(RegKey::openExisting(keyPath).dword("n"), 1u) << what;
+        ASSERT_EQ(LoggedWarnings::lines().size(), 2) << what << qPrintable(LoggedWarnings::lines().join('\n'));
+        for (const QString& line : LoggedWarnings::lines())
+            for (const QString& lockFile : held)
+                EXPECT_TRUE(line.contains(regStoreRoot() + lockFile)) << what << qPrintable(line);
+        for (const auto& holder : holders)
+            EXPECT_TRUE(holder->holding()) << what << ": the store waited until a holder let go by itself";
     }
     const test::FlockFault noFault(0);
     LoggedWarnings warnings;
@@ -678,6 +688,41 @@ TEST(RegStore, AWriterThatKeepsTheLockHoldsOthersUpOnlyForABoundedWait) {
     const StoreLockCalls calls = storeLockCalls(noFault);
     EXPECT_EQ(calls.made, 1);
     EXPECT_EQ(calls.locked, 1);
+    QFile::remove(regKeyFilePath(keyPath));
+}
+
+// Writers in two programs that give up waiting for a lock kept by a stopped or hung program
+// take turns among themselves: each writes four values, one write each, starting together
+// (so that their waits end together), and the key ends with all eight. The key holds a long
+// value, so that each write takes a while.
+TEST(RegStore, WritersThatGiveUpWaitingForAKeptLockKeepEachOthersValues) {
+    const QString keyPath = "Overdue Writers\\100";
+    ASSERT_TRUE(RegKey::open(keyPath).setBinary("Blob", QByteArray(64 << 10, 'x')));
+    LockHoldingProcess holder(regStoreRoot() + "/.lock");
+    ASSERT_TRUE(holder.holding());
+    const QStringList prefixes{"a", "b"};
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (const QString& prefix : prefixes) {
+        QStringList args{"300", keyPath};
+        for (int i = 0; i < 4; ++i) args << prefix + QString::number(i);
+        auto& writer = writers.emplace_back(std::make_unique<QProcess>());
+        writer->start(QStringLiteral(TAMSEL_REGSTORE_WRITER), args);
+        ASSERT_TRUE(writer->waitForStarted(30000)) << qPrintable(writer->errorString());
+        ASSERT_TRUE(writer->waitForReadyRead(30000)) << writer->readAllStandardError().constData();
+    }
+    for (auto& writer : writers) {
+        writer->write("go\n");
+        ASSERT_TRUE(writer->waitForBytesWritten(30000));
+    }
+    for (auto& writer : writers) {
+        ASSERT_TRUE(writer->waitForFinished(60000));
+        EXPECT_EQ(writer->exitCode(), 0) << writer->readAllStandardError().constData();
+    }
+    EXPECT_TRUE(holder.holding()) << "the writers waited until the holder let go by itself";
+    const RegKey key = RegKey::openExisting(keyPath);
+    for (const QString& prefix : prefixes)
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(key.dword(prefix + QString::number(i)), std::uint32_t(i)) << qPrintable(prefix) << i;
     QFile::remove(regKeyFilePath(keyPath));
 }
 
