@@ -679,6 +679,8 @@ TEST(RegStore, AWriterThatKeepsTheLockHoldsOthersUpOnlyForABoundedWait) {
                 EXPECT_TRUE(line.contains(regStoreRoot() + lockFile)) << what << qPrintable(line);
         for (const auto& holder : holders)
             EXPECT_TRUE(holder->holding()) << what << ": the store waited until a holder let go by itself";
+        // The last first: a holder forked later holds the earlier ones' pipes as well.
+        while (!holders.empty()) holders.pop_back();
     }
     const test::FlockFault noFault(0);
     LoggedWarnings warnings;
