@@ -12,11 +12,14 @@
 // warning.
 //
 // Key files are read as UTF-8 or UTF-16 (either byte order, with or without a mark) with LF,
-// CR LF or CR line ends; the store writes UTF-8 with LF. A key file that a write finds it cannot
-// read whole (nothing in it read as a key file, or bytes that are not text) is kept beside it
-// first, byte for byte, as "<file>.unreadable-<yyyyMMdd-HHmmss>", with a warning (qWarning); one
-// that cannot be opened for reading is not written over.
+// CR LF or CR line ends; the store writes UTF-8 with LF. A key file that the store cannot read
+// whole (nothing in it read as a key file, a line or a value it does not read, bytes that are not
+// text) is kept beside it, byte for byte, as "<file>.unreadable-<yyyyMMdd-HHmmss>" when a read or
+// a write first finds it so, with a notice naming the copy (setRegStoreNoticeSink); one that
+// cannot be opened for reading is not written over.
 #pragma once
+
+#include "platform/LogSink.h"
 
 #include <QByteArray>
 #include <QString>
@@ -98,6 +101,14 @@ private:
 // without them, with a warning (qWarning): 5 s each unless set. Returns the time set before.
 std::chrono::milliseconds setRegStoreLockWait(std::chrono::milliseconds wait);
 
+// Where the store tells the program what its operator should know of a settings file: a file not
+// read whole, kept beside as a copy (the text names the file and the copy), or one that cannot be
+// read and is therefore not written over. Each program sets its own log (or a collector of its
+// own while it starts); every notice also goes to standard error (qWarning). Called on the thread
+// that read or wrote the key, once the store has let go of its lock; an empty sink (the default)
+// leaves standard error alone. Returns the sink set before.
+LogSink setRegStoreNoticeSink(LogSink sink);
+
 // The folder holding the key files: <XDG config home>/TamselSystems.
 QString regStoreRoot();
 // The file of a key (keyPath as RegKey::open takes it), e.g. <root>/TamselHub/100.reg.
@@ -106,7 +117,9 @@ QString regKeyFilePath(const QString& keyPath);
 // The export text of a key and its parser (exposed for tests and tools). parseRegFile is true
 // when the text reads as a key file: a header, a key's line or a value understood, or nothing
 // but blanks; *whole, when given, is false when some bytes are not text in the form found
-// (read as U+FFFD).
+// (read as U+FFFD), or a line is not read: one that is neither a header, a key's line, a value
+// read, a comment nor blank (a value of a form not read, the default value "@"), or a value
+// followed by more text.
 QByteArray formatRegFile(const QString& keyPath, const RegValueMap& values);
 bool parseRegFile(const QByteArray& text, RegValueMap& out, bool* whole = nullptr);
 
