@@ -104,9 +104,9 @@ std::chrono::milliseconds setRegStoreLockWait(std::chrono::milliseconds wait);
 // Where the store tells the program what its operator should know of a settings file: a file not
 // read whole, kept beside as a copy (the text names the file and the copy), or one that cannot be
 // read and is therefore not written over. Each program sets its own log (or a collector of its
-// own while it starts); every notice also goes to standard error (qWarning). Called on the thread
-// that read or wrote the key, once the store has let go of its lock; an empty sink (the default)
-// leaves standard error alone. Returns the sink set before.
+// own while it starts); every notice also goes to standard error (qWarning), and only there while
+// no sink is set (the default). Called on the thread that read or wrote the key, once the store
+// has let go of its lock. Returns the sink set before.
 LogSink setRegStoreNoticeSink(LogSink sink);
 
 // The folder holding the key files: <XDG config home>/TamselSystems.
