@@ -1,7 +1,9 @@
 #include "platform/RegStore.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/Locked.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -17,9 +19,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <map>
 #include <optional>
 #include <span>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tamsel {
@@ -39,35 +44,60 @@ QString normaliseKeyPath(QString p) {
 
 std::atomic<int> storeLockWaitMs{5000};
 
+// How a wait for one of the store's locks ended.
+enum class LockWait { Taken, NoLocks, Overdue };
+
+// Tries fd's lock until it is taken or wait has passed, in short sleeps (flock has no wait of a
+// bounded time). NoLocks: the file system takes no lock at all.
+LockWait lockWithin(int fd, std::chrono::milliseconds wait) {
+    constexpr std::chrono::milliseconds kLook{20};
+    const auto until = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return LockWait::Taken;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return LockWait::NoLocks;
+        const auto left = until - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) return LockWait::Overdue;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, kLook));
+    }
+}
+
+int openLockFile(const QString& file) {
+    return ::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+}
+
 // Serialises writers of every key, across threads and programs. Another process that keeps the
 // lock (a program stopped or hung, a home on a share that stopped answering) is waited for a
-// bounded time, in short sleeps, and then the store goes on without the lock, with a warning:
-// a window that reads or writes settings never freezes for good. What that risks is a value
-// another writer stores at the same moment being lost; never a key file half written, as every
-// write replaces the file by a rename. A file system that takes no lock at all leaves the store
-// to work without one at once.
+// bounded time; the writers whose wait ran out then take turns on a second lock among
+// themselves, waited for as long, so that they do not lose each other's values. Should that one
+// be kept as well (a writer stopped while it held it), the store goes on without a lock: a
+// window that reads or writes settings never freezes for good. What that last case risks is a
+// value another writer stores at the same moment being lost; never a key file half written, as
+// every write replaces the file by a rename. Each step that gives up a lock says so with a
+// warning. A file system that takes no lock at all leaves the store to work without one at once.
 class StoreLock {
 public:
     StoreLock() {
         const QString root = regStoreRoot();
         QDir().mkpath(root);
-        const QString file = root + "/.lock";
-        fd_ = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ < 0) return;
-        const int waitMs = storeLockWaitMs;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-        for (;;) {
-            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
-            if (errno == EINTR) continue;
-            if (errno != EWOULDBLOCK) return;  // no locks here
-            const auto left = until - std::chrono::steady_clock::now();
-            if (left <= std::chrono::steady_clock::duration::zero()) break;
-            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, kLook));
+        const std::chrono::milliseconds wait(storeLockWaitMs.load());
+        const QString first = root + QStringLiteral("/.lock");
+        fd_ = openLockFile(first);
+        if (fd_ < 0 || lockWithin(fd_, wait) != LockWait::Overdue) return;
+        ::close(fd_);
+        const QString second = root + QStringLiteral("/.lock-overdue");
+        fd_ = openLockFile(second);
+        if (fd_ >= 0 && lockWithin(fd_, wait) == LockWait::Taken) {
+            qWarning(
+                "Settings: %s stayed locked by another writer for %lld ms; the writers that waited for it take "
+                "turns on %s",
+                qUtf8Printable(first), static_cast<long long>(wait.count()), qUtf8Printable(second));
+            return;
         }
         qWarning(
-            "Settings: %s stayed locked by another writer for %d ms; the settings are read and written "
-            "without the lock",
-            qUtf8Printable(file), waitMs);
+            "Settings: %s and %s stayed locked by other writers for %lld ms each; the settings are read and "
+            "written without a lock",
+            qUtf8Printable(first), qUtf8Printable(second), static_cast<long long>(wait.count()));
     }
     ~StoreLock() {
         if (fd_ >= 0) ::close(fd_);  // closing releases the lock
@@ -76,7 +106,6 @@ public:
     StoreLock& operator=(const StoreLock&) = delete;
 
 private:
-    static constexpr std::chrono::milliseconds kLook{20};
     int fd_ = -1;
 };
 
@@ -319,8 +348,16 @@ struct LogicalLine {
     std::vector<QStringView> more;
 };
 
-// Reads one logical line into out; understood is set by the header, a key's line and a value read.
-void readLine(LogicalLine line, RegValueMap& out, bool& understood) {
+// What reading a key file's lines found: understood is set by the header, a key's line and a
+// value read; skipped by a line that is neither of them, a comment nor blank (a value of a form
+// not read, the default value "@", text that is no key file's), and by a value read only in part.
+struct LinesRead {
+    bool understood = false;
+    bool skipped = false;
+};
+
+// Reads one logical line into out.
+void readLine(LogicalLine line, RegValueMap& out, LinesRead& read) {
     // Trimmed as the joined text would be: the front of the first piece, the back of the last
     // piece that is not blank.
     std::vector<QStringView>& more = line.more;
@@ -345,7 +382,9 @@ void readLine(LogicalLine line, RegValueMap& out, bool& understood) {
         RegValue v;
         if (parseHexBytes(more, bytes) && hexValue(rest.left(colon), bytes, v)) {
             out[name] = v;
-            understood = true;
+            read.understood = true;
+        } else {
+            read.skipped = true;
         }
         return;
     }
@@ -353,85 +392,168 @@ void readLine(LogicalLine line, RegValueMap& out, bool& understood) {
         // Anything else that continues is read from the joined text.
         QString joined = first.toString();
         for (QStringView p : more) joined += p;
-        readLine(LogicalLine{joined, {}}, out, understood);
+        readLine(LogicalLine{joined, {}}, out, read);
         return;
     }
     if (first == QLatin1String(kHeader) || first == QLatin1String("REGEDIT4") ||
         (first.startsWith(u'[') && first.endsWith(u']'))) {
-        understood = true;
+        read.understood = true;
         return;
     }
-    if (!named) return;  // comments, keys, the default value "@" and unknown lines are ignored
+    if (!named) {
+        // Comments and blank lines hold nothing; anything else is not read.
+        if (!first.isEmpty() && !first.startsWith(u';')) read.skipped = true;
+        return;
+    }
     RegValue v;
     if (rest.startsWith(u'"')) {
         qsizetype j = 0;
-        if (!parseQuoted(rest, j, v.text)) return;
+        if (!parseQuoted(rest, j, v.text)) {
+            read.skipped = true;
+            return;
+        }
+        if (!rest.mid(j).trimmed().isEmpty()) read.skipped = true;  // text after the string
         v.type = RegType::String;
     } else if (rest.startsWith(QLatin1String("dword:"))) {
         bool ok = false;
         v.number = rest.mid(6).toUInt(&ok, 16);
-        if (!ok) return;
+        if (!ok) {
+            read.skipped = true;
+            return;
+        }
         v.type = RegType::Dword;
     } else {
+        read.skipped = true;
         return;
     }
     out[name] = v;
-    understood = true;
+    read.understood = true;
 }
 
-// A name beside file for a copy of it kept now: file + ".unreadable-" + the date and time,
-// and a number after them when a copy of that second is there already.
-QString keptCopyPath(const QString& file) {
+// Where the notices go (besides standard error), and what each key file's last notice was
+// given for in this process: the digest of the bytes found and the copy kept of them (empty when
+// none could be kept).
+Locked<LogSink> noticeSink;
+struct Noticed {
+    QByteArray digest;
+    QString copy;
+};
+Locked<std::map<QString, Noticed>> noticedFiles;
+
+void addNotice(QStringList& notices, const QString& text) {
+    qWarning("%s", qUtf8Printable(text));
+    notices << text;
+}
+
+// Hands notices to the program's sink; called once the store has let go of its lock.
+void tellNotices(const QStringList& notices) {
+    if (notices.isEmpty()) return;
+    const LogSink sink = noticeSink.get();
+    if (!sink) return;
+    for (const QString& text : notices) sink(text);
+}
+
+// A copy of bytes kept beside file already, or nothing.
+QString keptCopyOf(const QString& file, const QByteArray& bytes) {
+    const QFileInfo info(file);
+    const QString prefix = info.fileName() + QStringLiteral(".unreadable-");
+    const QDir folder = info.absoluteDir();
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
+        if (!name.startsWith(prefix)) continue;
+        QFile copy(folder.filePath(name));
+        if (copy.size() == bytes.size() && copy.open(QIODevice::ReadOnly) && copy.readAll() == bytes)
+            return copy.fileName();
+    }
+    return QString();
+}
+
+// Keeps bytes beside file as file + ".unreadable-" + the date and time (and a number after them
+// when a copy of that second is there already); the name is taken first, so that writers in
+// other processes never take it too. *copy is the name, also on failure.
+bool keepCopy(const QString& file, const QByteArray& bytes, QString* copy, QString* error) {
     const QString base = file + QStringLiteral(".unreadable-") +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString copy = base;
-    for (int n = 2; QFileInfo::exists(copy); ++n) copy = base + u'-' + QString::number(n);
-    return copy;
+    for (int n = 1;; ++n) {
+        *copy = n == 1 ? base : base + u'-' + QString::number(n);
+        const int fd = ::open(QFile::encodeName(*copy).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST && n < 1000) continue;
+        if (fd < 0) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        ::close(fd);
+        if (writeFileAtomically(*copy, bytes, kOwnerOnly, error)) return true;
+        QFile::remove(*copy);
+        return false;
+    }
+}
+
+// A key file that is not read whole (nothing in it understood, a line or value not read, bytes
+// that are not text) is kept beside it, byte for byte, unless a copy of these very bytes is there
+// already, and a notice names the copy: once a process for each content of the file while its
+// copy is there, whether a read or a write finds it. False when no copy could be kept (said once
+// a content by reads, at every write).
+bool keepUnreadable(const QString& file, const QByteArray& bytes, bool understood, bool beforeWrite,
+                    QStringList& notices) {
+    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+    const std::optional<QString> known =
+        noticedFiles.with([&](std::map<QString, Noticed>& m) -> std::optional<QString> {
+            const auto it = m.find(file);
+            if (it == m.end() || it->second.digest != digest) return std::nullopt;
+            return it->second.copy;
+        });
+    if (known && !known->isEmpty() && QFileInfo::exists(*known)) return true;
+    if (known && known->isEmpty() && !beforeWrite) return false;
+    QString copy = keptCopyOf(file, bytes);
+    QString error;
+    const bool kept = !copy.isEmpty() || keepCopy(file, bytes, &copy, &error);
+    noticedFiles.with([&](std::map<QString, Noticed>& m) { m[file] = Noticed{digest, kept ? copy : QString()}; });
+    const QString what = understood ? QStringLiteral("Settings file %1 can be read only in part")
+                                    : QStringLiteral("Settings file %1 cannot be read");
+    if (!kept) {
+        addNotice(notices, what.arg(file) +
+                               QStringLiteral(", and no copy of it can be kept as %1 (%2)").arg(copy, error) +
+                               (beforeWrite ? QStringLiteral("; it is not written over") : QString()));
+        return false;
+    }
+    addNotice(notices, what.arg(file) + QStringLiteral("; a copy of it is kept as %1").arg(copy) +
+                           (beforeWrite ? QStringLiteral(", and the settings written replace it") : QString()));
+    return true;
 }
 
 // Reads the key file that a write is about to replace (under the store's lock) into values.
-// A file that is not read whole as a key file (nothing in it understood, or bytes that are not
-// text) is first kept beside it, byte for byte, so that the write loses nothing of it. False
-// when the file is there but can be neither read nor kept: it must not be replaced.
-bool readKeyFileBeforeWrite(const QString& file, RegValueMap& values) {
+// A file that is not read whole is first kept beside it (keepUnreadable), so that the write
+// loses nothing of it. False when the file is there but can be neither read nor kept: it must
+// not be replaced.
+bool readKeyFileBeforeWrite(const QString& file, RegValueMap& values, QStringList& notices) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) {
         if (!f.exists()) return true;
-        qWarning("Settings file %s cannot be read (%s); it is not written over", qUtf8Printable(file),
-                 qUtf8Printable(f.errorString()));
+        addNotice(
+            notices,
+            QStringLiteral("Settings file %1 cannot be read (%2); it is not written over").arg(file, f.errorString()));
         return false;
     }
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError) {
-        qWarning("Settings file %s cannot be read (%s); it is not written over", qUtf8Printable(file),
-                 qUtf8Printable(f.errorString()));
+        addNotice(
+            notices,
+            QStringLiteral("Settings file %1 cannot be read (%2); it is not written over").arg(file, f.errorString()));
         return false;
     }
     bool whole = true;
     const bool understood = parseRegFile(bytes, values, &whole);
-    if (understood && whole) return true;
-    const QString copy = keptCopyPath(file);
-    QString error;
-    if (!writeFileAtomically(copy, bytes, kOwnerOnly, &error)) {
-        qWarning("Settings file %s cannot be read and cannot be kept as %s (%s); it is not written over",
-                 qUtf8Printable(file), qUtf8Printable(copy), qUtf8Printable(error));
-        return false;
-    }
-    if (!understood)
-        qWarning("Settings file %s cannot be read; it is kept as %s and the settings written replace it",
-                 qUtf8Printable(file), qUtf8Printable(copy));
-    else
-        qWarning(
-            "Settings file %s holds bytes that are not text; it is kept as %s and the settings read from it "
-            "are written in its place",
-            qUtf8Printable(file), qUtf8Printable(copy));
-    return true;
+    return (understood && whole) || keepUnreadable(file, bytes, understood, true, notices);
 }
 
 }  // namespace
 
 std::chrono::milliseconds setRegStoreLockWait(std::chrono::milliseconds wait) {
     return std::chrono::milliseconds(storeLockWaitMs.exchange(int(wait.count())));
+}
+
+LogSink setRegStoreNoticeSink(LogSink sink) {
+    return noticeSink.with([&sink](LogSink& current) { return std::exchange(current, std::move(sink)); });
 }
 
 QString regStoreRoot() {
@@ -496,7 +618,7 @@ bool parseRegFile(const QByteArray& text, RegValueMap& out, bool* whole) {
     const QString all = keyFileText(text, whole);
     // Continued hex lines make one logical line. Whether a line is a hex value is decided once,
     // on its first line, so that a long value costs time in proportion to its length.
-    bool understood = false;
+    LinesRead read;
     LogicalLine line;
     bool continued = false;
     const QStringView wholeText(all);
@@ -513,11 +635,12 @@ bool parseRegFile(const QByteArray& text, RegValueMap& out, bool* whole) {
             line.first = l;
         continued = goesOn;
         if (goesOn) continue;
-        readLine(std::move(line), out, understood);
+        readLine(std::move(line), out, read);
         line = LogicalLine();
     }
-    if (continued) readLine(std::move(line), out, understood);
-    return understood || all.trimmed().isEmpty();
+    if (continued) readLine(std::move(line), out, read);
+    if (whole && read.skipped) *whole = false;
+    return read.understood || all.trimmed().isEmpty();
 }
 
 RegKey RegKey::open(const QString& keyPath) {
@@ -552,9 +675,17 @@ QString regKeyFilePath(const QString& keyPath) {
 QString RegKey::filePath() const { return regKeyFilePath(path_); }
 
 void RegKey::reload() {
-    QFile f(filePath());
+    const QString file = filePath();
+    QFile f(file);
     values_.clear();
-    if (f.open(QIODevice::ReadOnly)) parseRegFile(f.readAll(), values_);
+    if (!f.open(QIODevice::ReadOnly)) return;
+    const QByteArray bytes = f.readAll();
+    bool whole = true;
+    const bool understood = parseRegFile(bytes, values_, &whole);
+    if ((understood && whole) || f.error() != QFileDevice::NoError) return;
+    QStringList notices;
+    keepUnreadable(file, bytes, understood, false, notices);
+    tellNotices(notices);
 }
 
 RegType RegKey::typeOf(const QString& name) const {
@@ -594,19 +725,25 @@ std::optional<QByteArray> RegKey::binary(const QString& name) const {
 }
 
 bool RegKey::setValues(const RegValueMap& changes) {
-    StoreLock lock;
-    const QString file = filePath();
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    RegValueMap current;
-    if (!readKeyFileBeforeWrite(file, current)) return false;
-    for (const auto& [name, v] : changes) {
-        if (v.type == RegType::None)
-            current.erase(name);
-        else
-            current[name] = v;
+    QStringList notices;
+    bool ok = false;
+    {
+        StoreLock lock;
+        const QString file = filePath();
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        RegValueMap current;
+        if (readKeyFileBeforeWrite(file, current, notices)) {
+            for (const auto& [name, v] : changes) {
+                if (v.type == RegType::None)
+                    current.erase(name);
+                else
+                    current[name] = v;
+            }
+            ok = writeFileAtomically(file, formatRegFile(path_, current), kOwnerOnly);
+            if (ok) values_ = std::move(current);
+        }
     }
-    const bool ok = writeFileAtomically(file, formatRegFile(path_, current), kOwnerOnly);
-    if (ok) values_ = std::move(current);
+    tellNotices(notices);
     return ok;
 }
 

@@ -7,14 +7,19 @@
 // value written by someone else.
 //
 // A process that keeps the store's lock (a program stopped or hung) holds up writes only for a
-// bounded time (setRegStoreLockWait); they then go on without the lock, with a warning.
+// bounded time (setRegStoreLockWait); the writers whose wait ran out then take turns on a second
+// lock among themselves, waited for as long, and past that go on without a lock; each with a
+// warning.
 //
 // Key files are read as UTF-8 or UTF-16 (either byte order, with or without a mark) with LF,
-// CR LF or CR line ends; the store writes UTF-8 with LF. A key file that a write finds it cannot
-// read whole (nothing in it read as a key file, or bytes that are not text) is kept beside it
-// first, byte for byte, as "<file>.unreadable-<yyyyMMdd-HHmmss>", with a warning (qWarning); one
-// that cannot be opened for reading is not written over.
+// CR LF or CR line ends; the store writes UTF-8 with LF. A key file that the store cannot read
+// whole (nothing in it read as a key file, a line or a value it does not read, bytes that are not
+// text) is kept beside it, byte for byte, as "<file>.unreadable-<yyyyMMdd-HHmmss>" when a read or
+// a write first finds it so, with a notice naming the copy (setRegStoreNoticeSink); one that
+// cannot be opened for reading is not written over.
 #pragma once
+
+#include "platform/LogSink.h"
 
 #include <QByteArray>
 #include <QString>
@@ -92,9 +97,17 @@ private:
 };
 
 // How long a write, and the making of a missing key, waits for another process to let go of the
-// store's lock before it goes on without it, with a warning (qWarning): 5 s unless set. Returns
-// the time set before.
+// store's lock, and then for the second lock of the writers whose wait ran out, before it goes on
+// without them, with a warning (qWarning): 5 s each unless set. Returns the time set before.
 std::chrono::milliseconds setRegStoreLockWait(std::chrono::milliseconds wait);
+
+// Where the store tells the program what its operator should know of a settings file: a file not
+// read whole, kept beside as a copy (the text names the file and the copy), or one that cannot be
+// read and is therefore not written over. Each program sets its own log (or a collector of its
+// own while it starts); every notice also goes to standard error (qWarning), and only there while
+// no sink is set (the default). Called on the thread that read or wrote the key, once the store
+// has let go of its lock. Returns the sink set before.
+LogSink setRegStoreNoticeSink(LogSink sink);
 
 // The folder holding the key files: <XDG config home>/TamselSystems.
 QString regStoreRoot();
@@ -104,7 +117,9 @@ QString regKeyFilePath(const QString& keyPath);
 // The export text of a key and its parser (exposed for tests and tools). parseRegFile is true
 // when the text reads as a key file: a header, a key's line or a value understood, or nothing
 // but blanks; *whole, when given, is false when some bytes are not text in the form found
-// (read as U+FFFD).
+// (read as U+FFFD), or a line is not read: one that is neither a header, a key's line, a value
+// read, a comment nor blank (a value of a form not read, the default value "@"), or a value
+// followed by more text.
 QByteArray formatRegFile(const QString& keyPath, const RegValueMap& values);
 bool parseRegFile(const QByteArray& text, RegValueMap& out, bool* whole = nullptr);
 

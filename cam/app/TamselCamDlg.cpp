@@ -13,6 +13,8 @@
 #include "common/Helpers.h"
 #include "common/ProgramVersionText.h"
 #include "common/ui/MessageBox.h"
+#include "platform/Locked.h"
+#include "platform/RegStore.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -193,10 +195,17 @@ void CTamselCamDlg::OnInitDialog() {
     screenshot_->hide();
     shared_.setLastScreenshotTime(0);
 
-    // 8 (first, as the camera and the link depend on them). Settings.
+    // 8 (first, as the camera and the link depend on them). Settings. What the settings store
+    // says of a settings file (one it cannot read whole, kept beside as a copy) is logged once
+    // the log knows whether to write its file, and later notices as they come.
     settings = CamSettings();
+    Locked<QStringList> readNotices;
+    noticeSinkBefore_ = setRegStoreNoticeSink(
+        [&readNotices](const QString& line) { readNotices.with([&line](QStringList& l) { l << line; }); });
     settings.load();
     SetLogToFile(settings.logErrorsAndWarningsToFile);
+    setRegStoreNoticeSink([](const QString& line) { WriteLog(line); });
+    for (const QString& line : readNotices.get()) WriteLog(line);
     showSettings();
 
     // 6. The camera. Its events and the link's come from their threads: what they show goes
@@ -419,6 +428,7 @@ void CTamselCamDlg::OnDestroy() {
     readControls();
     settings.save();
     WriteLog(QStringLiteral("Shutdown"));
+    setRegStoreNoticeSink(std::move(noticeSinkBefore_));
 }
 
 void CTamselCamDlg::OnSendClicked() {

@@ -12,6 +12,7 @@
 #include "cam/link/LinkService.h"
 #include "cam/service/CamSettings.h"
 #include "common/ui/WidgetForwards.h"
+#include "platform/LogSink.h"
 
 #include <QDialog>
 #include <QHostAddress>
@@ -141,6 +142,7 @@ private:
     qint64 closeTick_ = 0;
     int dots_ = 0;
     bool finished_ = false;
+    LogSink noticeSinkBefore_;  // the settings store's, put back when the window goes
     bool destroyed_ = false;
 };
 

@@ -28,6 +28,7 @@
 #include "hub/sharing/SendingThread.h"
 #include "hub/text/TextSender.h"
 #include "platform/InstanceLock.h"
+#include "platform/RegStore.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -59,6 +60,9 @@ CTamselHubDlg::CTamselHubDlg(QList<QHostAddress> broadcastAddresses, QWidget* pa
     // Single-instance probe: only a warning, start-up goes on.
     instanceLock_ = acquireHubInstanceLock();
     if (!instanceLock_) LogMessage(QStringLiteral("WARNING: another copy of Tamsel Hub is running"));
+    // What the settings store says of a settings file (one it cannot read whole, kept beside as a
+    // copy) goes to the log, from the reading of the settings on until the window has gone.
+    noticeSinkBefore_ = setRegStoreNoticeSink([state = state_](const QString& line) { state->LogMessage(line); });
     buildWidgets();
     OnInitDialog();
 }
@@ -215,6 +219,9 @@ void CTamselHubDlg::OnDestroy() {
     for (int i = 0; i < kStoredColumnCount; ++i)
         settings.columnWidths[i] = i < deviceList->columnCount() ? deviceList->columnWidth(i) : 0;
     settings.save();
+    // What the store said of the last writes reaches the log list and the status log file.
+    if (hubTimer_) hubTimer_->flushLog();
+    setRegStoreNoticeSink(std::move(noticeSinkBefore_));
 
     // 4. Sockets.
     hubTimer_.reset();

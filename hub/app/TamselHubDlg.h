@@ -9,6 +9,7 @@
 #include "hub/service/HubService.h"
 #include "hub/service/HubState.h"
 #include "hub/service/HubTimer.h"
+#include "platform/LogSink.h"
 
 #include <QDialog>
 #include <QHostAddress>
@@ -150,6 +151,7 @@ private:
     std::shared_ptr<CHubPrinters> printers_;
     std::shared_ptr<PrintDevice> printDevice_;
     std::shared_ptr<HubService> service_;
+    LogSink noticeSinkBefore_;  // the settings store's, put back when the window goes
     bool destroyed_ = false;
     qint64 shutdownWaitMs_ = -1;
     bool workersStoppedInTime_ = false;

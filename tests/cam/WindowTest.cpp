@@ -390,6 +390,38 @@ TEST_F(WindowTest, LoginAndSyncCommands) {
     EXPECT_TRUE(debug.contains("Shutdown\n"));
 }
 
+// A settings file that the store cannot read whole is kept beside it, and TamselCam's log names
+// the copy: its own file found so at start (in the log file too, which what could be read of it
+// switches on), and found so again by the save at close, after the file broke meanwhile.
+TEST_F(WindowTest, TheLogNamesTheCopyOfASettingsFileNotReadWhole) {
+    QTemporaryDir dir;
+    const QString logFile = dir.filePath("TamselCam.log");
+    SetLogFilePath(logFile);
+    const QString file = regKeyFilePath(kCamSettingsKey);
+    RegKey::open(kCamSettingsKey).setDword("logErrorsAndWarningsToFile", 1);
+    const QByteArray readable = tamsel::test::readFile(file);
+    ASSERT_TRUE(tamsel::test::writeFile(file, readable + "\"cameraPort\"=bogus:zz\n"));
+    const QString kept =
+        "Settings file " + file + " can be read only in part; a copy of it is kept as " + file + ".unreadable-";
+    auto w = open();
+    EXPECT_TRUE(LogToFile());
+    EXPECT_EQ(debug.lines().filter(kept).size(), 1);
+
+    ASSERT_TRUE(tamsel::test::writeFile(file, readable + "\"cameraPort\"=other:zz\n"));
+    w->OnCloseClicked();
+    w->OnTimer();
+    ASSERT_TRUE(w->closed());
+    SetLogToFile(false);
+    SetLogFilePath(QString());
+    const QStringList lines = debug.lines().filter(kept);
+    ASSERT_EQ(lines.size(), 2);
+    const QString written = QString::fromLatin1(tamsel::test::readFile(logFile));
+    for (const QString& line : lines) EXPECT_TRUE(written.contains(line.chopped(1) + "\r\n")) << line.toStdString();
+    const QFileInfo info(file);
+    for (const QString& name : info.dir().entryList({info.fileName() + ".unreadable-*"}, QDir::Files))
+        QFile::remove(info.dir().filePath(name));
+}
+
 TEST_F(WindowTest, RelayFromOtherPrograms) {
     QTemporaryDir dir;
     relayPath = dir.filePath("relay");

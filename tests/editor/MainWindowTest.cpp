@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkInterface>
@@ -155,6 +156,42 @@ TEST_F(MainWindow, StoredValuesAreTakenOnlyInTheirOwnType) {
     EXPECT_EQ(key.dword(QStringLiteral("RunLocalSyncServer")), 1u);
     EXPECT_EQ(key.dword(QStringLiteral("QRcodeQuality")), 1u);
     TopLeftPhotoPos = true;
+    qrCaption = DefaultMakerWebAppUrl();
+}
+
+// A settings file that the store cannot read whole is kept beside it, and the window says so as
+// it opens, naming the copy; what could be read of the file is read. Once written back whole, the
+// file is read without a word.
+TEST_F(MainWindow, AStartSaysWhichCopyOfASettingsFileNotReadWholeWasKept) {
+    const QString file = regKeyFilePath(EditorSettingsKeyPath());
+    {
+        RegKey key = RegKey::open(EditorSettingsKeyPath());
+        key.setDword(QStringLiteral("SyncPort"), 0);  // any free port
+        key.setString(QStringLiteral("qrCaption"), QStringLiteral("https://mine.example"));
+    }
+    ASSERT_TRUE(test::writeFile(file, test::readFile(file) + "\"QRcodeBaseUrl\"=bogus:zz\n"));
+    {
+        CTamselEditorDlg w;
+        ASSERT_EQ(texts().size(), 1) << texts().join('\n').toStdString();
+        EXPECT_TRUE(texts()[0].startsWith(QStringLiteral("Settings file ") + file +
+                                          QStringLiteral(" can be read only in part; a copy of it is kept as ") + file +
+                                          QStringLiteral(".unreadable-")))
+            << texts()[0].toStdString();
+        EXPECT_EQ(boxes.shown().back().caption, QStringLiteral("Tamsel Didav Event Editor"));
+        EXPECT_EQ(boxes.shown().back().icon, MbIcon::Warning);
+        EXPECT_EQ(qrCaption, QStringLiteral("https://mine.example"));
+        EXPECT_TRUE(w.OnCancel());
+    }
+    boxes.clear();
+    {
+        CTamselEditorDlg w;
+        EXPECT_TRUE(texts().isEmpty()) << texts().join('\n').toStdString();
+        EXPECT_TRUE(w.OnCancel());
+    }
+    const QFileInfo info(file);
+    const QStringList copies = info.dir().entryList({info.fileName() + QStringLiteral(".unreadable-*")}, QDir::Files);
+    EXPECT_EQ(copies.size(), 1);
+    for (const QString& name : copies) QFile::remove(info.dir().filePath(name));
     qrCaption = DefaultMakerWebAppUrl();
 }
 

@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -340,6 +341,55 @@ TEST_F(AppFixture, StartLogsADownloadFolderThatNoSenderScans) {
     EXPECT_TRUE(boxes.shown().empty());
     dlg->closeButton->click();
     EXPECT_TRUE(dlg->shutDown());
+}
+
+// A settings file that the store cannot read whole is kept beside it, and the hub's log (the list
+// and the status log file) names the copy: the hub's own file found so at start (what could be
+// read of it is read), the event information that another program breaks while the hub runs
+// (read on every tick), and the hub's file broken meanwhile, found by the save at close.
+TEST_F(AppFixture, TheLogNamesTheCopyOfASettingsFileNotReadWhole) {
+    const QString statusLog = test::testHome() + "/kept_status.log";
+    QFile::remove(statusLog);
+    {
+        RegKey key = RegKey::open(kHubSettingsKey);
+        key.setDword("logStatusMsgs", 1);
+        key.setString("statusLogPath", statusLog);
+    }
+    const QString eventInfo = regKeyFilePath(QStringLiteral("Event Info"));
+    const auto kept = [](const QString& file) {
+        return "Settings file " + file + " can be read only in part; a copy of it is kept as " + file + ".unreadable-";
+    };
+    const QByteArray readable = test::readFile(hubKeyFile());
+    ASSERT_TRUE(test::writeFile(hubKeyFile(), readable + "\"emailServer\"=bogus:zz\n"));
+    auto dlg = openHub();
+    const auto logged = [&dlg](const QString& text) {
+        int found = 0;
+        for (int i = 0; i < dlg->logList->count(); ++i)
+            if (dlg->logList->item(i)->text().contains(text)) ++found;
+        return found;
+    };
+    EXPECT_TRUE(test::waitUntil([&] { return logged(kept(hubKeyFile())) == 1; }));
+    EXPECT_TRUE(dlg->settings.logStatusMsgs);
+
+    ASSERT_TRUE(test::writeFile(eventInfo, "REGEDIT4\n\"EventName\"=\"Gala\"\nnot a key file's line\n"));
+    EXPECT_TRUE(test::waitUntil([&] { return logged(kept(eventInfo)) == 1; }));
+
+    ASSERT_TRUE(test::writeFile(hubKeyFile(), readable + "\"emailServer\"=other:zz\n"));
+    dlg->closeButton->click();
+    ASSERT_TRUE(dlg->shutDown());
+    EXPECT_EQ(logged(kept(hubKeyFile())), 2);
+    QStringList lines;
+    for (int i = 0; i < dlg->logList->count(); ++i)
+        if (dlg->logList->item(i)->text().contains(" a copy of it is kept as ")) lines << dlg->logList->item(i)->text();
+    ASSERT_EQ(lines.size(), 3);
+    const QString written = QString::fromUtf8(test::readFile(statusLog));
+    for (const QString& line : lines) EXPECT_TRUE(written.contains(line + '\n')) << line.toStdString();
+    dlg.reset();
+    for (const QString& file : {hubKeyFile(), eventInfo}) {
+        const QFileInfo info(file);
+        for (const QString& name : info.dir().entryList({info.fileName() + ".unreadable-*"}, QDir::Files))
+            QFile::remove(info.dir().filePath(name));
+    }
 }
 
 TEST_F(AppFixture, PingReachesTheLan) {

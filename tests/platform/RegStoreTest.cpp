@@ -1,5 +1,6 @@
 #include "platform/RegStore.h"
 
+#include "platform/Locked.h"
 #include "tests/platform/FlockStandIn.h"
 #include "tests/support/TestSupport.h"
 
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -386,6 +389,35 @@ private:
     QtMessageHandler previous_ = nullptr;
 };
 
+// Sets the store's wait for its lock for the life of the object.
+class StoreLockWait {
+public:
+    explicit StoreLockWait(std::chrono::milliseconds wait) : before_(setRegStoreLockWait(wait)) {}
+    ~StoreLockWait() { setRegStoreLockWait(before_); }
+    StoreLockWait(const StoreLockWait&) = delete;
+    StoreLockWait& operator=(const StoreLockWait&) = delete;
+
+private:
+    std::chrono::milliseconds before_;
+};
+
+// The notices the store hands the program while an instance lives.
+class StoreNotices {
+public:
+    StoreNotices()
+        : previous_(
+              setRegStoreNoticeSink([this](const QString& line) { lines_.with([&](QStringList& l) { l << line; }); })) {
+    }
+    ~StoreNotices() { setRegStoreNoticeSink(previous_); }
+    StoreNotices(const StoreNotices&) = delete;
+    StoreNotices& operator=(const StoreNotices&) = delete;
+    QStringList lines() const { return lines_.get(); }
+
+private:
+    Locked<QStringList> lines_;
+    LogSink previous_;
+};
+
 }  // namespace
 
 // Key files saved by other software come in several byte forms and line ends. Each is read with
@@ -449,11 +481,12 @@ TEST(RegStore, EveryFormOfAKeyFileIsReadAndWrittenBackWithItsValues) {
     QFile::remove(file);
 }
 
-// A key file the store cannot read (no header and no value understood, or bytes that are not
-// text in any form it reads) is kept beside the key, byte for byte, with a log line, before the
-// next write puts the key's new values in its place; the values it holds that could be read stay
-// in the key. Every key of the store is kept alike. A missing, empty or blank file holds nothing
-// to keep.
+// A key file the store cannot read whole (no header and no value understood, bytes that are not
+// text in any form it reads, a line or a value it does not read) is kept beside the key, byte for
+// byte, as soon as the key is read, with one notice naming the copy, on standard error and to the
+// program's sink; the next write puts the key's new values in its place, and the values it holds
+// that could be read stay in the key. Every key of the store is kept alike. A missing, empty or
+// blank file, or one with comments, holds nothing to keep.
 TEST(RegStore, AKeyFileThatCannotBeReadIsKeptBesideBeforeItIsWritten) {
     QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0\x90\x91h6", 33);
     const struct {
@@ -475,7 +508,43 @@ TEST(RegStore, AKeyFileThatCannotBeReadIsKeptBesideBeforeItIsWritten) {
          encoded("REGEDIT4\r\n\"syncPort\"=dword:00001586\r\n", Encoding::Utf16LeMark) + 'x',
          true,
          {{"syncPort", RegValue::fromDword(5510)}}},
+        {"a line that is no key file's",
+         "REGEDIT4\n\"syncPort\"=dword:00001586\nserverName = Gala\n",
+         true,
+         {{"syncPort", RegValue::fromDword(5510)}}},
+        {"a value of a form not read",
+         "REGEDIT4\n\"emailServer\"=bogus:zz\n\"emailPort\"=dword:0000024b\n",
+         true,
+         {{"emailPort", RegValue::fromDword(587)}}},
+        {"a number that is not hex",
+         "REGEDIT4\n\"syncPort\"=dword:zz\n\"emailPort\"=dword:0000024b\n",
+         true,
+         {{"emailPort", RegValue::fromDword(587)}}},
+        {"a hex list that is not bytes",
+         "REGEDIT4\n\"Blob\"=hex:00,zz\n\"emailPort\"=dword:0000024b\n",
+         true,
+         {{"emailPort", RegValue::fromDword(587)}}},
+        {"a kind of value not read",
+         "REGEDIT4\n\"Nothing\"=hex(0):\n\"emailPort\"=dword:0000024b\n",
+         true,
+         {{"emailPort", RegValue::fromDword(587)}}},
+        {"the default value",
+         "REGEDIT4\n@=\"default\"\n\"emailPort\"=dword:0000024b\n",
+         true,
+         {{"emailPort", RegValue::fromDword(587)}}},
+        {"a string without its closing quote",
+         "REGEDIT4\n\"emailServer\"=\"smtp\n\"emailPort\"=dword:0000024b\n",
+         true,
+         {{"emailPort", RegValue::fromDword(587)}}},
+        {"text after a string",
+         "REGEDIT4\n\"emailServer\"=\"smtp\" x\n",
+         true,
+         {{"emailServer", RegValue::fromString("smtp")}}},
         {"values without a header", "\"syncPort\"=dword:00001586\n", false, {{"syncPort", RegValue::fromDword(5510)}}},
+        {"comments and blanks around the values",
+         "; saved by hand\r\n\r\n\"syncPort\"=dword:00001586 \r\n  ; done\r\n",
+         false,
+         {{"syncPort", RegValue::fromDword(5510)}}},
         {"missing", QByteArray(), false, {}},
         {"empty", QByteArray(""), false, {}},
         {"blank lines", "\r\n  \r\n", false, {}},
@@ -490,8 +559,10 @@ TEST(RegStore, AKeyFileThatCannotBeReadIsKeptBesideBeforeItIsWritten) {
                 ASSERT_TRUE(test::writeFile(file, c.bytes)) << what;
             }
             LoggedWarnings warnings;
+            const StoreNotices notices;
             RegKey key = RegKey::open(keyPath);
             EXPECT_EQ(asText(key.values()), asText(c.readable)) << what;
+            EXPECT_EQ(keptCopies(file).size(), c.kept ? 1 : 0) << what << ": kept when read";
             ASSERT_TRUE(key.setDword("written", 1)) << what;
 
             RegValueMap written = c.readable;
@@ -508,17 +579,74 @@ TEST(RegStore, AKeyFileThatCannotBeReadIsKeptBesideBeforeItIsWritten) {
                 ASSERT_EQ(LoggedWarnings::lines().size(), 1) << what;
                 EXPECT_TRUE(LoggedWarnings::lines()[0].contains(file)) << what;
                 EXPECT_TRUE(LoggedWarnings::lines()[0].contains(copy)) << what;
+                EXPECT_EQ(notices.lines(), LoggedWarnings::lines()) << what;
                 // Written once in the store's form, the key is read again and nothing more is kept.
                 ASSERT_TRUE(key.setDword("written", 2)) << what;
                 EXPECT_EQ(keptCopies(file).size(), 1) << what;
             } else {
                 EXPECT_TRUE(copies.isEmpty()) << what;
                 EXPECT_TRUE(LoggedWarnings::lines().isEmpty()) << what;
+                EXPECT_TRUE(notices.lines().isEmpty()) << what;
             }
             removeKeptCopies(file);
         }
         QFile::remove(file);
     }
+}
+
+// A key file not read whole is said once for each content while its copy is there: further reads
+// and the write after them say nothing more of the same bytes. A file that breaks later (another
+// program writes it) is said by the write that finds it, and a copy that was removed is kept
+// again. The program's sink is called once the store has let go of its lock, so that it may use
+// the store itself without waiting for it.
+TEST(RegStore, AKeyFileNotReadWholeIsSaidOnceForEachContent) {
+    const StoreLockWait shortWait(std::chrono::milliseconds(200));
+    const QString keyPath = "Said Once";
+    const QString file = regKeyFilePath(keyPath);
+    const QByteArray first = "REGEDIT4\n\"a\"=dword:1\nnot a key file's line\n";
+    const QByteArray second = "REGEDIT4\n\"a\"=dword:1\n\"emailServer\"=bogus:zz\n";
+    const auto copyOf = [&file](const QString& notice) {  // the longest name it holds ("x-2" holds "x")
+        QString copy;
+        for (const QString& name : keptCopies(file))
+            if (notice.contains(QFileInfo(file).absolutePath() + '/' + name) && name.size() > copy.size()) copy = name;
+        return copy;
+    };
+    {
+        const StoreNotices notices;
+        ASSERT_TRUE(test::writeFile(file, first));
+        RegKey key = RegKey::open(keyPath);
+        EXPECT_TRUE(RegKey::openExisting(keyPath).isValid());
+        ASSERT_TRUE(key.setDword("b", 1));
+        ASSERT_EQ(notices.lines().size(), 1) << qPrintable(notices.lines().join('\n'));
+        EXPECT_TRUE(notices.lines()[0].contains(file));
+        EXPECT_EQ(test::readFile(QFileInfo(file).absolutePath() + '/' + copyOf(notices.lines()[0])), first);
+
+        ASSERT_TRUE(test::writeFile(file, second));
+        ASSERT_TRUE(key.setDword("c", 1));
+        ASSERT_EQ(notices.lines().size(), 2) << qPrintable(notices.lines().join('\n'));
+        EXPECT_EQ(test::readFile(QFileInfo(file).absolutePath() + '/' + copyOf(notices.lines()[1])), second);
+        EXPECT_EQ(RegKey::openExisting(keyPath).dword("c"), 1u);
+
+        removeKeptCopies(file);
+        ASSERT_TRUE(test::writeFile(file, second));
+        EXPECT_TRUE(RegKey::openExisting(keyPath).isValid());
+        ASSERT_EQ(notices.lines().size(), 3) << qPrintable(notices.lines().join('\n'));
+        EXPECT_EQ(test::readFile(QFileInfo(file).absolutePath() + '/' + copyOf(notices.lines()[2])), second);
+        removeKeptCopies(file);
+    }
+    ASSERT_TRUE(test::writeFile(file, formatRegFile(keyPath, {})));
+    RegKey key = RegKey::open(keyPath);
+    ASSERT_TRUE(test::writeFile(file, first));
+    LoggedWarnings warnings;
+    const LogSink before =
+        setRegStoreNoticeSink([](const QString& line) { RegKey::open("Said Once Log").setString("last", line); });
+    EXPECT_TRUE(key.setDword("d", 1));
+    setRegStoreNoticeSink(before);
+    EXPECT_EQ(warnings.lines().filter("stayed locked").size(), 0) << qPrintable(warnings.lines().join('\n'));
+    EXPECT_TRUE(RegKey::openExisting("Said Once Log").string("last").value_or(QString()).contains(file));
+    removeKeptCopies(file);
+    QFile::remove(file);
+    QFile::remove(regKeyFilePath("Said Once Log"));
 }
 
 // Two writes in the same second each keep the file they found.
@@ -619,18 +747,6 @@ private:
     bool held_ = false;
 };
 
-// Sets the store's wait for its lock for the life of the object.
-class StoreLockWait {
-public:
-    explicit StoreLockWait(std::chrono::milliseconds wait) : before_(setRegStoreLockWait(wait)) {}
-    ~StoreLockWait() { setRegStoreLockWait(before_); }
-    StoreLockWait(const StoreLockWait&) = delete;
-    StoreLockWait& operator=(const StoreLockWait&) = delete;
-
-private:
-    std::chrono::milliseconds before_;
-};
-
 // The calls of this program's flock that locked the store's lock file, and how many succeeded.
 struct StoreLockCalls {
     int made = 0;
@@ -651,24 +767,34 @@ StoreLockCalls storeLockCalls(const test::FlockFault& fault) {
 }  // namespace
 
 // Another process that keeps the store's lock holds up the making of a key and a write only for
-// the store's wait: they then go on without the lock, with one warning each, and the value is
-// written. Once it lets go, the lock is taken as before.
+// the store's wait; so does one that keeps the second lock as well, which the writers whose wait
+// ran out take turns on. Past them they go on, with one warning each naming the locks, and the
+// value is written. Once the holders let go, the lock is taken as before.
 TEST(RegStore, AWriterThatKeepsTheLockHoldsOthersUpOnlyForABoundedWait) {
     const StoreLockWait shortWait(std::chrono::milliseconds(100));
     const QString keyPath = "Held Lock\\100";
-    const QString lockFile = regStoreRoot() + "/.lock";
-    {
-        LockHoldingProcess holder(lockFile);
-        ASSERT_TRUE(holder.holding());
+    for (const QStringList& held : {QStringList{"/.lock"}, QStringList{"/.lock", "/.lock-overdue"}}) {
+        const std::string what = held.join(", ").toStdString();
+        std::vector<std::unique_ptr<LockHoldingProcess>> holders;
+        for (const QString& lockFile : held) {
+            holders.push_back(std::make_unique<LockHoldingProcess>(regStoreRoot() + lockFile));
+            ASSERT_TRUE(holders.back()->holding()) << what;
+        }
         LoggedWarnings warnings;
+        QFile::remove(regKeyFilePath(keyPath));
         RegKey key = RegKey::open(keyPath);  // a missing key is made under the lock
-        EXPECT_TRUE(key.isValid());
-        EXPECT_EQ(LoggedWarnings::lines().size(), 1);
-        EXPECT_TRUE(key.setDword("n", 1));
-        EXPECT_EQ(RegKey::openExisting(keyPath).dword("n"), 1u);
-        ASSERT_EQ(LoggedWarnings::lines().size(), 2) << qPrintable(LoggedWarnings::lines().join('\n'));
-        for (const QString& line : LoggedWarnings::lines()) EXPECT_TRUE(line.contains(lockFile)) << qPrintable(line);
-        EXPECT_TRUE(holder.holding()) << "the store waited until the holder let go by itself";
+        EXPECT_TRUE(key.isValid()) << what;
+        EXPECT_EQ(LoggedWarnings::lines().size(), 1) << what;
+        EXPECT_TRUE(key.setDword("n", 1)) << what;
+        EXPECT_EQ(RegKey::openExisting(keyPath).dword("n"), 1u) << what;
+        ASSERT_EQ(LoggedWarnings::lines().size(), 2) << what << qPrintable(LoggedWarnings::lines().join('\n'));
+        for (const QString& line : LoggedWarnings::lines())
+            for (const QString& lockFile : held)
+                EXPECT_TRUE(line.contains(regStoreRoot() + lockFile)) << what << qPrintable(line);
+        for (const auto& holder : holders)
+            EXPECT_TRUE(holder->holding()) << what << ": the store waited until a holder let go by itself";
+        // The last first: a holder forked later holds the earlier ones' pipes as well.
+        while (!holders.empty()) holders.pop_back();
     }
     const test::FlockFault noFault(0);
     LoggedWarnings warnings;
@@ -678,6 +804,41 @@ TEST(RegStore, AWriterThatKeepsTheLockHoldsOthersUpOnlyForABoundedWait) {
     const StoreLockCalls calls = storeLockCalls(noFault);
     EXPECT_EQ(calls.made, 1);
     EXPECT_EQ(calls.locked, 1);
+    QFile::remove(regKeyFilePath(keyPath));
+}
+
+// Writers in two programs that give up waiting for a lock kept by a stopped or hung program
+// take turns among themselves: each writes four values, one write each, starting together
+// (so that their waits end together), and the key ends with all eight. The key holds a long
+// value, so that each write takes a while.
+TEST(RegStore, WritersThatGiveUpWaitingForAKeptLockKeepEachOthersValues) {
+    const QString keyPath = "Overdue Writers\\100";
+    ASSERT_TRUE(RegKey::open(keyPath).setBinary("Blob", QByteArray(64 << 10, 'x')));
+    LockHoldingProcess holder(regStoreRoot() + "/.lock");
+    ASSERT_TRUE(holder.holding());
+    const QStringList prefixes{"a", "b"};
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (const QString& prefix : prefixes) {
+        QStringList args{"300", keyPath};
+        for (int i = 0; i < 4; ++i) args << prefix + QString::number(i);
+        auto& writer = writers.emplace_back(std::make_unique<QProcess>());
+        writer->start(QStringLiteral(TAMSEL_REGSTORE_WRITER), args);
+        ASSERT_TRUE(writer->waitForStarted(30000)) << qPrintable(writer->errorString());
+        ASSERT_TRUE(writer->waitForReadyRead(30000)) << writer->readAllStandardError().constData();
+    }
+    for (auto& writer : writers) {
+        writer->write("go\n");
+        ASSERT_TRUE(writer->waitForBytesWritten(30000));
+    }
+    for (auto& writer : writers) {
+        ASSERT_TRUE(writer->waitForFinished(60000));
+        EXPECT_EQ(writer->exitCode(), 0) << writer->readAllStandardError().constData();
+    }
+    EXPECT_TRUE(holder.holding()) << "the writers waited until the holder let go by itself";
+    const RegKey key = RegKey::openExisting(keyPath);
+    for (const QString& prefix : prefixes)
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(key.dword(prefix + QString::number(i)), std::uint32_t(i)) << qPrintable(prefix) << i;
     QFile::remove(regKeyFilePath(keyPath));
 }
 

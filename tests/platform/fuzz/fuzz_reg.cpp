@@ -1,5 +1,6 @@
 // Fuzz entry point: the settings store's .reg reader. What it reads, written back and read
-// again, gives the same values (a string ends at its first NUL, as the registry's do).
+// again, gives the same values (a string ends at its first NUL, as the registry's do), and what
+// the store writes is read whole (else every write would keep a copy of the store's own file).
 #include "platform/RegStore.h"
 
 #include <cstdint>
@@ -19,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tamsel::RegValueMap values;
     if (!tamsel::parseRegFile(text, values)) return 0;
     tamsel::RegValueMap again;
-    if (!tamsel::parseRegFile(tamsel::formatRegFile(QStringLiteral("Fuzz\\100"), values), again)) std::abort();
+    bool whole = false;
+    if (!tamsel::parseRegFile(tamsel::formatRegFile(QStringLiteral("Fuzz\\100"), values), again, &whole) || !whole)
+        std::abort();
     if (again.size() != values.size()) std::abort();
     for (const auto& [name, v] : values) {
         const auto it = again.find(name);
