@@ -1,17 +1,6 @@
-#include "editor/layout/PrintLayoutEditor.h"
+#include "editor/layoutcore/PrintLayoutEditor.h"
 
-#include "common/Helpers.h"
-#include "common/ui/MessageBox.h"
-#include "editor/layout/CaptionDialogs.h"
-#include "editor/layout/PhotoDialogs.h"
-#include "editor/shared/EditorGlobals.h"
-#include "editor/shared/EditorUi.h"
-#include "platform/AtomicFile.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <cmath>
+#include <algorithm>
 
 namespace tamsel::editor {
 
@@ -83,10 +72,8 @@ void FitPhotoToAspect(CPhoto& p, const QString& a, bool landscape) {
 
 // ---- Opening and saving ----------------------------------------------------------------
 
-PrintLayoutEditor::PrintLayoutEditor(const CPhotoboothSettings& settings, QWidget* parent)
-    : parent_(parent), settings_(settings), opened_(settings) {
-    undoLimit = PrintLayoutUndoSteps;
-}
+PrintLayoutEditor::PrintLayoutEditor(const CPhotoboothSettings& settings, LayoutEditorWindow* window)
+    : window_(WindowOrNone(window)), settings_(settings), opened_(settings) {}
 
 void PrintLayoutEditor::Open() {
     screenFolder_ = tamsel::editor::ScreenFolder(settings_);
@@ -236,8 +223,8 @@ bool PrintLayoutEditor::Draw() {
     scene.background = &background_;
     scene.overlay = &overlay_;
     scene.images = &images_;
-    scene.showEffects = PrintLayoutShowEffects;
-    scene.showSharingCrop = PrintLayoutShowSharingCrop;
+    scene.showEffects = window_.ShowEffects();
+    scene.showSharingCrop = window_.ShowSharingCrop();
     scene.handleRadius = HandleRadius();
     PaintPrintLayout(canvas_, scene, &measures_);
     return true;
