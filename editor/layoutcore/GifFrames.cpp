@@ -2,6 +2,7 @@
 
 #include "editor/layoutcore/LayoutCommon.h"
 #include "editor/model/PhotoboothSettings.h"
+#include "editor/model/XmlHelpers.h"
 
 #include <QDir>
 #include <QImageReader>

@@ -1,5 +1,7 @@
 #include "editor/layoutcore/GifLayoutEditor.h"
 
+#include "editor/model/XmlHelpers.h"
+
 #include <QCoreApplication>
 #include <QPainter>
 #include <algorithm>

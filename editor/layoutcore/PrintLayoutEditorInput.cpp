@@ -2,6 +2,8 @@
 // turning the selected objects).
 #include "editor/layoutcore/PrintLayoutEditor.h"
 
+#include "editor/model/XmlHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 

@@ -11,7 +11,6 @@
 // Entries are written in the table's order.
 #pragma once
 
-#include "editor/model/PrintLayoutObjects.h"
 #include "editor/model/XmlHelpers.h"
 
 #include <QString>
