@@ -55,6 +55,22 @@ TEST(PrintLayoutMaths, SetPhotoAspectShrinksTheLongerSide) {
     }
 }
 
+TEST(PrintLayoutMaths, AspectButtonNamesTheCameraShape) {
+    const struct {
+        const char* aspect;
+        const char* text;
+    } cases[] = {
+        {"normal", "Set photo aspect ratio (4:3)"},   {"square", "Set photo aspect ratio (1:1)"},
+        {"dslr3to2", "Set photo aspect ratio (3:2)"}, {"video16to9", "Set photo aspect ratio (16:9)"},
+        {"Normal", "Set photo aspect ratio"},         {"", "Set photo aspect ratio"},
+    };
+    for (const auto& c : cases) {
+        CPhotoboothSettings s;
+        s.aspectRatio = QString::fromLatin1(c.aspect);
+        EXPECT_EQ(PrintLayoutEditor(s).AspectRatioButtonText(), c.text) << c.aspect;
+    }
+}
+
 TEST(PrintLayoutMaths, PreviewIsNeverLargerThanTheCanvas) {
     CPhotoboothSettings s;
     s.printSize = {1000, 1500};
