@@ -7,6 +7,7 @@
 #include "editor/create/ImageSaver.h"
 #include "editor/create/ThemeCache.h"
 #include "editor/model/ImageFitting.h"
+#include "editor/model/PhotoAspects.h"
 #include "editor/sync/FolderManifest.h"
 #include "platform/Paths.h"
 
@@ -181,18 +182,19 @@ CGRect aspectBox(int p, int q, bool portrait, int W, int H) {
     return CGRect(0, 0, 100, down * 100.0 / H);
 }
 
-// The live view box for the photo aspect: the whole screen for "normal" photos (4:3 on an
-// iPhone), a square, or 3:2 and 16:9 photos.
-CGRect liveViewRect(const QString& aspect, bool iPhone, bool portrait, int W, int H) {
-    if (aspect == QLatin1String("normal")) {
+// The live view box for the photo aspect: the whole screen for 4:3 photos, which an iPad's
+// screen has itself (on an iPhone a 4:3 box), a square, or the box of any other shape.
+CGRect liveViewRect(const PhotoAspect& aspect, bool iPhone, bool portrait, int W, int H) {
+    const int p = aspect.longSide, q = aspect.shortSide;
+    if (p * 3 == q * 4) {
         if (!iPhone) return CGRect(0, 0, 100, 100);
-        if (portrait) return CGRect(0, 0, 100, ((4 * W) / 3) * 100.0 / H);
-        const int b = (4 * H) / 3;
+        if (portrait) return CGRect(0, 0, 100, ((p * W) / q) * 100.0 / H);
+        const int b = (p * H) / q;
         return CGRect((W - b) * 50.0 / W, 0, b * 100.0 / W, 100);
     }
-    if (aspect == QLatin1String("square"))
+    if (aspect.square())
         return portrait ? CGRect(0, 0, 100, W * 100.0 / H) : CGRect((W - H) * 50.0 / W, 0, H * 100.0 / W, 100);
-    return aspect == QLatin1String("dslr3to2") ? aspectBox(3, 2, portrait, W, H) : aspectBox(16, 9, portrait, W, H);
+    return aspectBox(p, q, portrait, W, H);
 }
 
 // A video of 5 s at normal speed, or a boomerang of 3 s: speeding up, then back.
@@ -261,10 +263,11 @@ void CEventCreator::PrepareFlow() {
     s.skinSmoothingAmount = u.skinSmoothingAmount;
     s.screenAspectRatio = LookupDeviceScreen(a_.folder.device, a_.folder.portrait).screenAspectRatio;
 
-    static const char* const aspects[] = {"normal", "square", "dslr3to2", "video16to9"};
-    s.aspectRatio = QString::fromLatin1(u.aspectRatio >= 1 && u.aspectRatio <= 3 ? aspects[u.aspectRatio] : "normal");
-    s.evfRect =
-        liveViewRect(s.aspectRatio, a_.folder.device.contains(QLatin1String("iPhone")), a_.folder.portrait, W_, H_);
+    // An answer outside the table takes the first shape (4:3).
+    const PhotoAspect* chosen = PhotoAspectAt(u.aspectRatio);
+    const PhotoAspect& aspect = chosen ? *chosen : kPhotoAspects[0];
+    s.aspectRatio = QString::fromLatin1(aspect.name);
+    s.evfRect = liveViewRect(aspect, a_.folder.device.contains(QLatin1String("iPhone")), a_.folder.portrait, W_, H_);
 
     // The flow of the booth: what it starts with, and what each session makes.
     s.inactivityTimeout = u.inactivityTimeout;
