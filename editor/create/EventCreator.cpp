@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace tamsel::editor {
 
@@ -245,6 +246,107 @@ void setPreviews(CPhotoboothSettings& s, const UiPageAnswers& u, const QString& 
     s.videoDisplayConfirmation = u.videoConfirmation;
 }
 
+// ---- the print page and the GIF frame a new event starts with -----------------------------
+
+// Pages of 4 x 6 inches at 300 dpi.
+const CGSize kPortraitPage(1200, 1800), kLandscapePage(1800, 1200);
+
+// Photo slots in rows: `columns` to a row, as many rows as the photos take; the gaps between
+// the slots and beside them share the page's width out evenly, and each row lies 50 pixels
+// below the last (the first 50 below the page's top edge).
+struct SlotRows {
+    bool portraitPage;
+    int columns, w, h;
+};
+constexpr int kRowGap = 50;
+
+// Square photos, whatever the orientation, by photo count (1 to 4; other counts get no slots).
+const SlotRows kSquareRows[] = {
+    {true, 1, 1100, 1100},
+    {false, 2, 825, 825},
+    {false, 3, 533, 533},
+    {true, 2, 525, 525},
+};
+
+// Two or more photos of another shape: two to a row, each 525 pixels on its short side and the
+// photo's shape (truncated) on its long one, which runs down the page in portrait.
+constexpr int kGridShortSide = 525;
+
+// One photo of another shape, by aspect in kPhotoAspects' order (the square has its rows): the
+// slot's centre and size on the portrait and on the landscape page.
+struct SlotPlace {
+    int x, y, w, h;
+};
+struct SinglePhotoSlot {
+    SlotPlace portrait, landscape;
+};
+const SinglePhotoSlot kSinglePhotoSlots[] = {
+    {{600, 791, 1150, 1533}, {900, 600, 1533, 1150}},  // 4:3
+    {},                                                // 1:1, in kSquareRows
+    {{600, 900, 1200, 1800}, {900, 600, 1800, 1200}},  // 3:2
+    {{600, 900, 1008, 1792}, {900, 600, 1792, 1008}},  // 16:9
+};
+static_assert(std::size(kSinglePhotoSlots) == std::size(kPhotoAspects));
+
+// The GIF frame by aspect in kPhotoAspects' order: its short and its long side, the long one
+// down in portrait.
+struct GifFrameSides {
+    int shortSide, longSide;
+};
+const GifFrameSides kGifFrames[] = {{600, 800}, {600, 600}, {600, 900}, {504, 896}};
+static_assert(std::size(kGifFrames) == std::size(kPhotoAspects));
+
+// The place of an entry of kPhotoAspects in it.
+int aspectIndex(const PhotoAspect& aspect) { return int(&aspect - kPhotoAspects); }
+
+void addSlot(CPhotoboothSettings& s, int number, int x, int y, int w, int h) {
+    CPhoto p;
+    p.x = x;
+    p.y = y;
+    p.w = w;
+    p.h = h;
+    p.number = number;
+    s.print_layout.append(p);
+}
+
+void placeRows(CPhotoboothSettings& s, const SlotRows& rows, int count) {
+    s.printSize = rows.portraitPage ? kPortraitPage : kLandscapePage;
+    const int gap = (int(s.printSize.w) - rows.columns * rows.w) / (rows.columns + 1);
+    for (int i = 0; i < count; ++i) {
+        const int column = i % rows.columns, row = i / rows.columns;
+        addSlot(s, i, gap + rows.w / 2 + column * (rows.w + gap), kRowGap + rows.h / 2 + row * (rows.h + kRowGap),
+                rows.w, rows.h);
+    }
+}
+
+// The print page and its photo slots for the profile's number of photos.
+void layPrintPage(CPhotoboothSettings& s, const PhotoAspect& aspect, bool portrait) {
+    const int count = s.numberOfPhotos;
+    if (aspect.square()) {
+        if (count >= 1 && count <= int(std::size(kSquareRows))) placeRows(s, kSquareRows[count - 1], count);
+        return;
+    }
+    if (count == 1) {
+        const SinglePhotoSlot& single = kSinglePhotoSlots[aspectIndex(aspect)];
+        const SlotPlace& at = portrait ? single.portrait : single.landscape;
+        s.printSize = portrait ? kPortraitPage : kLandscapePage;
+        addSlot(s, 0, at.x, at.y, at.w, at.h);
+    } else if (count > 1) {
+        const int longSide = kGridShortSide * aspect.longSide / aspect.shortSide;
+        placeRows(s,
+                  portrait ? SlotRows{true, 2, kGridShortSide, longSide} : SlotRows{false, 2, longSide, kGridShortSide},
+                  count);
+    }
+}
+
+// The burst GIF's frame, its photo filling it.
+void setGifFrame(CPhotoboothSettings& s, const PhotoAspect& aspect, bool portrait) {
+    const GifFrameSides& sides = kGifFrames[aspectIndex(aspect)];
+    const int w = portrait ? sides.shortSide : sides.longSide, h = portrait ? sides.longSide : sides.shortSide;
+    s.gifPhotoRect = CGRect(0, 0, w, h);
+    s.gifFrameSize = CGSize(w, h);
+}
+
 }  // namespace
 
 void CEventCreator::PrepareFlow() {
@@ -288,102 +390,15 @@ void CEventCreator::PrepareFlow() {
 }
 
 void CEventCreator::PreparePrintLayout() {
-    CPhotoboothSettings& s = settings_;
-    const int aspect = a_.ui.aspectRatio;
-    const bool portrait = a_.folder.portrait;
-    const int count = s.numberOfPhotos;
-    auto slot = [&](int number, double x, double y, double w, double h) {
-        CPhoto p;
-        p.x = x;
-        p.y = y;
-        p.w = w;
-        p.h = h;
-        p.number = number;
-        s.print_layout.append(p);
-    };
-
-    if (aspect == 1) {  // square, whatever the orientation
-        switch (count) {
-        case 1:
-            s.printSize = CGSize(1200, 1800);
-            slot(0, 600, 600, 1100, 1100);
-            break;
-        case 2:
-            s.printSize = CGSize(1800, 1200);
-            slot(0, 462, 462, 825, 825);
-            slot(1, 1337, 462, 825, 825);
-            break;
-        case 3:
-            s.printSize = CGSize(1800, 1200);
-            slot(0, 316, 316, 533, 533);
-            slot(1, 899, 316, 533, 533);
-            slot(2, 1482, 316, 533, 533);
-            break;
-        case 4:
-            s.printSize = CGSize(1200, 1800);
-            slot(0, 312, 312, 525, 525);
-            slot(1, 887, 312, 525, 525);
-            slot(2, 312, 887, 525, 525);
-            slot(3, 887, 887, 525, 525);
-            break;
-        default: break;
-        }
-    } else if (aspect == 0 || aspect == 2 || aspect == 3) {
-        if (count == 1) {
-            // Centre x, centre y, width, height in portrait and in landscape.
-            static const int single[4][2][4] = {{{600, 791, 1150, 1533}, {900, 600, 1533, 1150}},
-                                                {},
-                                                {{600, 900, 1200, 1800}, {900, 600, 1800, 1200}},
-                                                {{600, 900, 1008, 1792}, {900, 600, 1792, 1008}}};
-            const int* v = single[aspect][portrait ? 0 : 1];
-            s.printSize = portrait ? CGSize(1200, 1800) : CGSize(1800, 1200);
-            slot(0, v[0], v[1], v[2], v[3]);
-        } else if (count > 1) {
-            // 525 times 4/3, 3/2 or 16/9, truncated.
-            const int longSide = aspect == 0 ? 700 : aspect == 2 ? 787 : 933;
-            if (portrait) {
-                s.printSize = CGSize(1200, 1800);
-                const int h = longSide;
-                for (int i = 0; i < count; ++i) {
-                    const int column = i % 2, row = i / 2;
-                    slot(i, column == 0 ? 312 : 887, (h / 2 + 50) + row * (h + 50), 525, h);
-                }
-            } else {
-                s.printSize = CGSize(1800, 1200);
-                const int w = longSide;
-                const int g = (2 * (900 - w)) / 3;
-                for (int i = 0; i < count; ++i) {
-                    const int column = i % 2, row = i / 2;
-                    slot(i, column == 0 ? w / 2 + g : w / 2 + 2 * g + w, 312 + row * 575, w, 525);
-                }
-            }
-        }
+    // The wizard's answer indexes kPhotoAspects; one outside it leaves the page and the GIF
+    // frame as they are.
+    const PhotoAspect* aspect = PhotoAspectAt(a_.ui.aspectRatio);
+    if (aspect) {
+        layPrintPage(settings_, *aspect, a_.folder.portrait);
+        setGifFrame(settings_, *aspect, a_.folder.portrait);
     }
-
-    // The GIF frame.
-    int w = 0, h = 0;
-    switch (aspect) {
-    case 0:
-        w = portrait ? 600 : 800;
-        h = portrait ? 800 : 600;
-        break;
-    case 1: w = h = 600; break;
-    case 2:
-        w = portrait ? 600 : 900;
-        h = portrait ? 900 : 600;
-        break;
-    case 3:
-        w = portrait ? 504 : 896;
-        h = portrait ? 896 : 504;
-        break;
-    default: break;
-    }
-    if (w > 0) {
-        s.gifPhotoRect = CGRect(0, 0, w, h);
-        s.gifFrameSize = CGSize(w, h);
-    }
-    s.slideshowPhotoRect = s.gifPhotoRect;
-    s.slideshowFrameSize = s.gifFrameSize;
+    settings_.slideshowPhotoRect = settings_.gifPhotoRect;
+    settings_.slideshowFrameSize = settings_.gifFrameSize;
 }
 
 void CEventCreator::DrawBackground() {
