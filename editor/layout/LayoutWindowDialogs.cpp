@@ -12,38 +12,38 @@
 namespace tamsel::editor {
 
 namespace {
-// Runs the dialog modally; on OK its result (taken by result) becomes the item.
-template <class Dialog, class Item, class Result>
-bool runOnItem(Dialog& dialog, Item& item, Result result) {
+// Runs the dialog modally; on OK its result (taken by result) becomes the object.
+template <class Dialog, class Object, class Result>
+bool runOn(Dialog& dialog, Object& object, Result result) {
     if (RunModal(dialog) != QDialog::Accepted) return false;
-    item = (dialog.*result)();
+    object = (dialog.*result)();
     return true;
 }
 }  // namespace
 
 bool LayoutWindowDialogs::EditPhoto(CPhoto& photo) {
     CPhotoPosEffectsDialog dialog(parent_, photo);
-    return runOnItem(dialog, photo, &CPhotoPosEffectsDialog::photo);
+    return runOn(dialog, photo, &CPhotoPosEffectsDialog::photo);
 }
 
 bool LayoutWindowDialogs::EditCaption(CCaption& caption) {
     CEditCaptionDlg dialog(parent_, caption);
-    return runOnItem(dialog, caption, &CEditCaptionDlg::caption);
+    return runOn(dialog, caption, &CEditCaptionDlg::caption);
 }
 
 bool LayoutWindowDialogs::EditQRCode(CQRCode& code) {
     CEditQRCodeDialog dialog(parent_, code);
-    return runOnItem(dialog, code, &CEditQRCodeDialog::code);
+    return runOn(dialog, code, &CEditQRCodeDialog::code);
 }
 
 bool LayoutWindowDialogs::EditGifCaption(CGifCaption& caption) {
     CEditGifCaptionDlg dialog(parent_, caption);
-    return runOnItem(dialog, caption, &CEditGifCaptionDlg::gifCaption);
+    return runOn(dialog, caption, &CEditGifCaptionDlg::gifCaption);
 }
 
 bool LayoutWindowDialogs::EditSharingCrop(CGRect& rect, double pageWidth, double pageHeight) {
     CSharingCropDialog dialog(parent_, rect, pageWidth, pageHeight);
-    return runOnItem(dialog, rect, &CSharingCropDialog::rect);
+    return runOn(dialog, rect, &CSharingCropDialog::rect);
 }
 
 std::optional<QColor> LayoutWindowDialogs::ChooseColor(const QColor& initial) {

@@ -1,7 +1,7 @@
-// What the layout editors ask of their window, done with the editor's dialogs: the item
-// dialogs run modally over the window, files are chosen in the file dialog starting in the
-// last image folder, messages and questions go through the message boxes under the editor's
-// title, and the program-wide values are the editor's (EditorGlobals).
+// What the layout editors ask of their window, done with the editor's dialogs: the dialogs of
+// single objects run modally over the window, files are chosen in the file dialog starting in
+// the last image folder, messages and questions go through the message boxes under the
+// editor's title, and the program-wide values are the editor's (EditorGlobals).
 #pragma once
 
 #include "common/ui/WidgetForwards.h"

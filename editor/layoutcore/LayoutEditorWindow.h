@@ -1,9 +1,9 @@
-// What the print and GIF layout editors ask of the window that shows them: the item dialogs of
-// their commands, the colour and image file choices, messages and questions, and the editor's
-// program-wide values they read and set. The window implements it (editor/layout); an editor
-// made without one (tests, benchmarks) gets this class itself, for which every dialog and
-// choice is cancelled, messages go nowhere, questions are answered No and the values are empty
-// or off, so nothing is changed or removed on its behalf.
+// What the print and GIF layout editors ask of the window that shows them: the dialogs of
+// single objects that their commands open, the colour and image file choices, messages and
+// questions, and the editor's program-wide values they read and set. The window implements it
+// (editor/layout); an editor made without one (tests, benchmarks) gets this class itself, for
+// which every dialog and choice is cancelled, messages go nowhere, questions are answered No
+// and the values are empty or off, so nothing is changed or removed on its behalf.
 #pragma once
 
 #include "editor/model/Captions.h"
@@ -20,8 +20,8 @@ class LayoutEditorWindow {
 public:
     virtual ~LayoutEditorWindow() = default;
 
-    // The item dialogs: each edits the item it is given and answers true for OK (the item is
-    // then the dialog's result); on Cancel the item is left as it was.
+    // The dialogs of single objects: each edits the object it is given and answers true for OK
+    // (the object is then the dialog's result); on Cancel the object is left as it was.
     virtual bool EditPhoto(CPhoto&) { return false; }
     virtual bool EditCaption(CCaption&) { return false; }
     virtual bool EditQRCode(CQRCode&) { return false; }

@@ -1,4 +1,4 @@
-// The print layout editor's commands that open the window's dialogs and message boxes: the item
+// The print layout editor's commands that open the window's dialogs and message boxes: the
 // dialogs of the context menu and the files of the screen folder.
 #include "common/ui/MessageBox.h"
 #include "editor/layout/CaptionDialogs.h"
