@@ -4,12 +4,12 @@
 // slideshow GIF of 10 photos with boomerang and 200 overlays, beside the memory before it and
 // what holding every frame would take.
 #include "bench/common/PeakMemory.h"
-#include "editor/layout/GifLayoutEditor.h"
-#include "editor/layout/PrintLayoutEditor.h"
+#include "editor/layoutcore/GifLayoutEditor.h"
+#include "editor/layoutcore/PrintLayoutEditor.h"
 
 #include <sched.h>
-#include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <chrono>
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
     CPU_SET(0, &one);
     sched_setaffinity(0, sizeof(one), &one);  // one core, as the goal says
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     QTemporaryDir print, gif;
     benchPrintLayout(print.path());
     benchGifMemory(gif.path());

@@ -7,6 +7,7 @@
 #include "editor/create/ImageSaver.h"
 #include "editor/create/ThemeCache.h"
 #include "editor/model/ImageFitting.h"
+#include "editor/model/PhotoAspects.h"
 #include "editor/sync/FolderManifest.h"
 #include "platform/Paths.h"
 
@@ -21,6 +22,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace tamsel::editor {
 
@@ -181,18 +183,19 @@ CGRect aspectBox(int p, int q, bool portrait, int W, int H) {
     return CGRect(0, 0, 100, down * 100.0 / H);
 }
 
-// The live view box for the photo aspect: the whole screen for "normal" photos (4:3 on an
-// iPhone), a square, or 3:2 and 16:9 photos.
-CGRect liveViewRect(const QString& aspect, bool iPhone, bool portrait, int W, int H) {
-    if (aspect == QLatin1String("normal")) {
+// The live view box for the photo aspect: the whole screen for 4:3 photos, which an iPad's
+// screen has itself (on an iPhone a 4:3 box), a square, or the box of any other shape.
+CGRect liveViewRect(const PhotoAspect& aspect, bool iPhone, bool portrait, int W, int H) {
+    const int p = aspect.longSide, q = aspect.shortSide;
+    if (p * 3 == q * 4) {
         if (!iPhone) return CGRect(0, 0, 100, 100);
-        if (portrait) return CGRect(0, 0, 100, ((4 * W) / 3) * 100.0 / H);
-        const int b = (4 * H) / 3;
+        if (portrait) return CGRect(0, 0, 100, ((p * W) / q) * 100.0 / H);
+        const int b = (p * H) / q;
         return CGRect((W - b) * 50.0 / W, 0, b * 100.0 / W, 100);
     }
-    if (aspect == QLatin1String("square"))
+    if (aspect.square())
         return portrait ? CGRect(0, 0, 100, W * 100.0 / H) : CGRect((W - H) * 50.0 / W, 0, H * 100.0 / W, 100);
-    return aspect == QLatin1String("dslr3to2") ? aspectBox(3, 2, portrait, W, H) : aspectBox(16, 9, portrait, W, H);
+    return aspectBox(p, q, portrait, W, H);
 }
 
 // A video of 5 s at normal speed, or a boomerang of 3 s: speeding up, then back.
@@ -243,6 +246,107 @@ void setPreviews(CPhotoboothSettings& s, const UiPageAnswers& u, const QString& 
     s.videoDisplayConfirmation = u.videoConfirmation;
 }
 
+// ---- the print page and the GIF frame a new event starts with -----------------------------
+
+// Pages of 4 x 6 inches at 300 dpi.
+const CGSize kPortraitPage(1200, 1800), kLandscapePage(1800, 1200);
+
+// Photo slots in rows: `columns` to a row, as many rows as the photos take; the gaps between
+// the slots and beside them share the page's width out evenly, and each row lies 50 pixels
+// below the last (the first 50 below the page's top edge).
+struct SlotRows {
+    bool portraitPage;
+    int columns, w, h;
+};
+constexpr int kRowGap = 50;
+
+// Square photos, whatever the orientation, by photo count (1 to 4; other counts get no slots).
+const SlotRows kSquareRows[] = {
+    {true, 1, 1100, 1100},
+    {false, 2, 825, 825},
+    {false, 3, 533, 533},
+    {true, 2, 525, 525},
+};
+
+// Two or more photos of another shape: two to a row, each 525 pixels on its short side and the
+// photo's shape (truncated) on its long one, which runs down the page in portrait.
+constexpr int kGridShortSide = 525;
+
+// One photo of another shape, by aspect in kPhotoAspects' order (the square has its rows): the
+// slot's centre and size on the portrait and on the landscape page.
+struct SlotPlace {
+    int x, y, w, h;
+};
+struct SinglePhotoSlot {
+    SlotPlace portrait, landscape;
+};
+const SinglePhotoSlot kSinglePhotoSlots[] = {
+    {{600, 791, 1150, 1533}, {900, 600, 1533, 1150}},  // 4:3
+    {},                                                // 1:1, in kSquareRows
+    {{600, 900, 1200, 1800}, {900, 600, 1800, 1200}},  // 3:2
+    {{600, 900, 1008, 1792}, {900, 600, 1792, 1008}},  // 16:9
+};
+static_assert(std::size(kSinglePhotoSlots) == std::size(kPhotoAspects));
+
+// The GIF frame by aspect in kPhotoAspects' order: its short and its long side, the long one
+// down in portrait.
+struct GifFrameSides {
+    int shortSide, longSide;
+};
+const GifFrameSides kGifFrames[] = {{600, 800}, {600, 600}, {600, 900}, {504, 896}};
+static_assert(std::size(kGifFrames) == std::size(kPhotoAspects));
+
+// The place of an entry of kPhotoAspects in it.
+int aspectIndex(const PhotoAspect& aspect) { return int(&aspect - kPhotoAspects); }
+
+void addSlot(CPhotoboothSettings& s, int number, int x, int y, int w, int h) {
+    CPhoto p;
+    p.x = x;
+    p.y = y;
+    p.w = w;
+    p.h = h;
+    p.number = number;
+    s.print_layout.append(p);
+}
+
+void placeRows(CPhotoboothSettings& s, const SlotRows& rows, int count) {
+    s.printSize = rows.portraitPage ? kPortraitPage : kLandscapePage;
+    const int gap = (int(s.printSize.w) - rows.columns * rows.w) / (rows.columns + 1);
+    for (int i = 0; i < count; ++i) {
+        const int column = i % rows.columns, row = i / rows.columns;
+        addSlot(s, i, gap + rows.w / 2 + column * (rows.w + gap), kRowGap + rows.h / 2 + row * (rows.h + kRowGap),
+                rows.w, rows.h);
+    }
+}
+
+// The print page and its photo slots for the profile's number of photos.
+void layPrintPage(CPhotoboothSettings& s, const PhotoAspect& aspect, bool portrait) {
+    const int count = s.numberOfPhotos;
+    if (aspect.square()) {
+        if (count >= 1 && count <= int(std::size(kSquareRows))) placeRows(s, kSquareRows[count - 1], count);
+        return;
+    }
+    if (count == 1) {
+        const SinglePhotoSlot& single = kSinglePhotoSlots[aspectIndex(aspect)];
+        const SlotPlace& at = portrait ? single.portrait : single.landscape;
+        s.printSize = portrait ? kPortraitPage : kLandscapePage;
+        addSlot(s, 0, at.x, at.y, at.w, at.h);
+    } else if (count > 1) {
+        const int longSide = kGridShortSide * aspect.longSide / aspect.shortSide;
+        placeRows(s,
+                  portrait ? SlotRows{true, 2, kGridShortSide, longSide} : SlotRows{false, 2, longSide, kGridShortSide},
+                  count);
+    }
+}
+
+// The burst GIF's frame, its photo filling it.
+void setGifFrame(CPhotoboothSettings& s, const PhotoAspect& aspect, bool portrait) {
+    const GifFrameSides& sides = kGifFrames[aspectIndex(aspect)];
+    const int w = portrait ? sides.shortSide : sides.longSide, h = portrait ? sides.longSide : sides.shortSide;
+    s.gifPhotoRect = CGRect(0, 0, w, h);
+    s.gifFrameSize = CGSize(w, h);
+}
+
 }  // namespace
 
 void CEventCreator::PrepareFlow() {
@@ -261,10 +365,11 @@ void CEventCreator::PrepareFlow() {
     s.skinSmoothingAmount = u.skinSmoothingAmount;
     s.screenAspectRatio = LookupDeviceScreen(a_.folder.device, a_.folder.portrait).screenAspectRatio;
 
-    static const char* const aspects[] = {"normal", "square", "dslr3to2", "video16to9"};
-    s.aspectRatio = QString::fromLatin1(u.aspectRatio >= 1 && u.aspectRatio <= 3 ? aspects[u.aspectRatio] : "normal");
-    s.evfRect =
-        liveViewRect(s.aspectRatio, a_.folder.device.contains(QLatin1String("iPhone")), a_.folder.portrait, W_, H_);
+    // An answer outside the table takes the first shape (4:3).
+    const PhotoAspect* chosen = PhotoAspectAt(u.aspectRatio);
+    const PhotoAspect& aspect = chosen ? *chosen : kPhotoAspects[0];
+    s.aspectRatio = QString::fromLatin1(aspect.name);
+    s.evfRect = liveViewRect(aspect, a_.folder.device.contains(QLatin1String("iPhone")), a_.folder.portrait, W_, H_);
 
     // The flow of the booth: what it starts with, and what each session makes.
     s.inactivityTimeout = u.inactivityTimeout;
@@ -285,102 +390,15 @@ void CEventCreator::PrepareFlow() {
 }
 
 void CEventCreator::PreparePrintLayout() {
-    CPhotoboothSettings& s = settings_;
-    const int aspect = a_.ui.aspectRatio;
-    const bool portrait = a_.folder.portrait;
-    const int count = s.numberOfPhotos;
-    auto slot = [&](int number, double x, double y, double w, double h) {
-        CPhoto p;
-        p.x = x;
-        p.y = y;
-        p.w = w;
-        p.h = h;
-        p.number = number;
-        s.print_layout.append(p);
-    };
-
-    if (aspect == 1) {  // square, whatever the orientation
-        switch (count) {
-        case 1:
-            s.printSize = CGSize(1200, 1800);
-            slot(0, 600, 600, 1100, 1100);
-            break;
-        case 2:
-            s.printSize = CGSize(1800, 1200);
-            slot(0, 462, 462, 825, 825);
-            slot(1, 1337, 462, 825, 825);
-            break;
-        case 3:
-            s.printSize = CGSize(1800, 1200);
-            slot(0, 316, 316, 533, 533);
-            slot(1, 899, 316, 533, 533);
-            slot(2, 1482, 316, 533, 533);
-            break;
-        case 4:
-            s.printSize = CGSize(1200, 1800);
-            slot(0, 312, 312, 525, 525);
-            slot(1, 887, 312, 525, 525);
-            slot(2, 312, 887, 525, 525);
-            slot(3, 887, 887, 525, 525);
-            break;
-        default: break;
-        }
-    } else if (aspect == 0 || aspect == 2 || aspect == 3) {
-        if (count == 1) {
-            // Centre x, centre y, width, height in portrait and in landscape.
-            static const int single[4][2][4] = {{{600, 791, 1150, 1533}, {900, 600, 1533, 1150}},
-                                                {},
-                                                {{600, 900, 1200, 1800}, {900, 600, 1800, 1200}},
-                                                {{600, 900, 1008, 1792}, {900, 600, 1792, 1008}}};
-            const int* v = single[aspect][portrait ? 0 : 1];
-            s.printSize = portrait ? CGSize(1200, 1800) : CGSize(1800, 1200);
-            slot(0, v[0], v[1], v[2], v[3]);
-        } else if (count > 1) {
-            // 525 times 4/3, 3/2 or 16/9, truncated.
-            const int longSide = aspect == 0 ? 700 : aspect == 2 ? 787 : 933;
-            if (portrait) {
-                s.printSize = CGSize(1200, 1800);
-                const int h = longSide;
-                for (int i = 0; i < count; ++i) {
-                    const int column = i % 2, row = i / 2;
-                    slot(i, column == 0 ? 312 : 887, (h / 2 + 50) + row * (h + 50), 525, h);
-                }
-            } else {
-                s.printSize = CGSize(1800, 1200);
-                const int w = longSide;
-                const int g = (2 * (900 - w)) / 3;
-                for (int i = 0; i < count; ++i) {
-                    const int column = i % 2, row = i / 2;
-                    slot(i, column == 0 ? w / 2 + g : w / 2 + 2 * g + w, 312 + row * 575, w, 525);
-                }
-            }
-        }
+    // The wizard's answer indexes kPhotoAspects; one outside it leaves the page and the GIF
+    // frame as they are.
+    const PhotoAspect* aspect = PhotoAspectAt(a_.ui.aspectRatio);
+    if (aspect) {
+        layPrintPage(settings_, *aspect, a_.folder.portrait);
+        setGifFrame(settings_, *aspect, a_.folder.portrait);
     }
-
-    // The GIF frame.
-    int w = 0, h = 0;
-    switch (aspect) {
-    case 0:
-        w = portrait ? 600 : 800;
-        h = portrait ? 800 : 600;
-        break;
-    case 1: w = h = 600; break;
-    case 2:
-        w = portrait ? 600 : 900;
-        h = portrait ? 900 : 600;
-        break;
-    case 3:
-        w = portrait ? 504 : 896;
-        h = portrait ? 896 : 504;
-        break;
-    default: break;
-    }
-    if (w > 0) {
-        s.gifPhotoRect = CGRect(0, 0, w, h);
-        s.gifFrameSize = CGSize(w, h);
-    }
-    s.slideshowPhotoRect = s.gifPhotoRect;
-    s.slideshowFrameSize = s.gifFrameSize;
+    settings_.slideshowPhotoRect = settings_.gifPhotoRect;
+    settings_.slideshowFrameSize = settings_.gifFrameSize;
 }
 
 void CEventCreator::DrawBackground() {

@@ -4,6 +4,7 @@
 #include "editor/layout/CaptionDialogs.h"
 #include "editor/layout/PhotoDialogs.h"
 #include "editor/layoutcore/LayoutCommon.h"
+#include "editor/model/XmlHelpers.h"
 #include "editor/shared/ColumnWidths.h"
 #include "editor/shared/EditorUi.h"
 

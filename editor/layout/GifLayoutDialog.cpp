@@ -71,7 +71,7 @@ void GifLayoutCanvas::mouseReleaseEvent(QMouseEvent* e) {
 
 GifLayoutDialog::GifLayoutDialog(QWidget* parent, const CPhotoboothSettings& settings, GifLayoutMode mode,
                                  const QString& programFolder)
-    : QDialog(parent), editor_(settings, mode, this), fields_(this) {
+    : QDialog(parent), dialogs_(this), editor_(settings, mode, &dialogs_), fields_(this) {
     setWindowTitle(QStringLiteral("GIF Layout"));
     setSizeGripEnabled(true);
     if (!programFolder.isEmpty()) editor_.programFolder = programFolder;

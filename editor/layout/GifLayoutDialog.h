@@ -4,7 +4,8 @@
 
 #include "common/ui/WidgetForwards.h"
 #include "editor/layout/DialogFields.h"
-#include "editor/layout/GifLayoutEditor.h"
+#include "editor/layout/LayoutWindowDialogs.h"
+#include "editor/layoutcore/GifLayoutEditor.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -49,6 +50,7 @@ public:
 
 private:
     void fillList();
+    LayoutWindowDialogs dialogs_;
     GifLayoutEditor editor_;
     GifLayoutCanvas* canvas_;
     DialogFields fields_;

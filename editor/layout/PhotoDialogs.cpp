@@ -1,6 +1,7 @@
 #include "editor/layout/PhotoDialogs.h"
 
 #include "editor/layoutcore/LayoutCommon.h"
+#include "editor/model/XmlHelpers.h"
 #include "editor/shared/EditorGlobals.h"
 #include "editor/shared/EditorUi.h"
 

@@ -127,7 +127,8 @@ void PrintLayoutCanvas::mouseReleaseEvent(QMouseEvent* e) {
 // ---- Dialog ------------------------------------------------------------------------------
 
 PrintLayoutDialog::PrintLayoutDialog(QWidget* parent, const CPhotoboothSettings& settings)
-    : QDialog(parent), editor_(settings, this), fields_(this) {
+    : QDialog(parent), dialogs_(this), editor_(settings, &dialogs_), fields_(this) {
+    editor_.undoLimit = PrintLayoutUndoSteps;
     setWindowTitle(QStringLiteral("Print Layout"));
     setSizeGripEnabled(true);
     auto* column = new QWidget;

@@ -4,7 +4,8 @@
 
 #include "common/ui/WidgetForwards.h"
 #include "editor/layout/DialogFields.h"
-#include "editor/layout/PrintLayoutEditor.h"
+#include "editor/layout/LayoutWindowDialogs.h"
+#include "editor/layoutcore/PrintLayoutEditor.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -55,6 +56,7 @@ private:
     void refreshButtons();
     void redrawAll();
 
+    LayoutWindowDialogs dialogs_;
     PrintLayoutEditor editor_;
     PrintLayoutCanvas* canvas_;
     DialogFields fields_;

@@ -1,7 +1,9 @@
 #include "editor/layoutcore/GifFrames.h"
 
 #include "editor/layoutcore/LayoutCommon.h"
+#include "editor/model/PhotoAspects.h"
 #include "editor/model/PhotoboothSettings.h"
+#include "editor/model/XmlHelpers.h"
 
 #include <QDir>
 #include <QImageReader>
@@ -36,13 +38,9 @@ GifFrameParams GifParamsFromSettings(const CPhotoboothSettings& s, GifLayoutMode
 QRect GifPhotoArea(const GifFrameParams& p) {
     const QRect& box = p.photoBox;
     if (p.cropToFit) return box;
-    double r = 1;
-    if (p.aspectRatio == QLatin1String("normal"))
-        r = 0.75;
-    else if (p.aspectRatio == QLatin1String("video16to9"))
-        r = 0.5625;
-    else if (p.aspectRatio == QLatin1String("dslr3to2"))
-        r = 2.0 / 3;
+    // The short side over the long one (1 for an unknown shape).
+    const PhotoAspect* aspect = FindPhotoAspect(p.aspectRatio);
+    const double r = aspect ? double(aspect->shortSide) / aspect->longSide : 1;
     double w = box.width(), h;
     if (p.landscape) {
         h = w * r;

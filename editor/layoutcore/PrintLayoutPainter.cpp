@@ -1,6 +1,7 @@
 #include "editor/layoutcore/PrintLayoutPainter.h"
 
 #include "editor/model/PhotoboothSettings.h"
+#include "editor/model/XmlHelpers.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,7 @@
 #include "editor/model/AnimationLayers.h"
 
 #include "editor/model/XmlAttrTable.h"
+#include "editor/model/XmlHelpers.h"
 
 #include <QStringList>
 

@@ -2,6 +2,7 @@
 
 #include "editor/model/EmailTemplate.h"
 #include "editor/model/ProgramVersion.h"
+#include "editor/model/XmlHelpers.h"
 #include "platform/Paths.h"
 
 #include <cmath>

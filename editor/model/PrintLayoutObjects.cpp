@@ -3,8 +3,6 @@
 #include "editor/model/XmlAttrTable.h"
 
 #include <algorithm>
-#include <climits>
-#include <cmath>
 
 namespace tamsel::editor {
 
@@ -76,13 +74,6 @@ double squareSide(double w) {
 }
 
 }  // namespace
-
-int TruncateToInt(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
-    if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
-    return static_cast<int>(value);
-}
 
 void CPrintLayoutObject::ReadXmlPlacement(const pugi::xml_node& e) { placementTable().read(e, *this); }
 

@@ -83,7 +83,4 @@ public:
 CPhoto ReadXmlPhoto(const pugi::xml_node& element);
 CQRCode ReadXmlQRCode(const pugi::xml_node& element);
 
-// Truncates toward zero into the int range (NaN gives 0).
-int TruncateToInt(double value);
-
 }  // namespace tamsel::editor

@@ -5,17 +5,18 @@
 //
 // A member's type gives the attribute's form:
 //   double   "%g" (AppendAttrG); an absent or empty attribute leaves the member as it is
-//   int      a whole number (AppendAttrD); an absent or empty attribute leaves the member
+//   int      a whole number (AppendAttrD); an absent or empty attribute leaves the member;
+//            with choices, the text of its choice instead (see XmlAttrRule)
 //   bool     "1" or "0"; read by the entry's flag rule, absent reads as off
 //   QString  the text; absent reads as empty
 // Entries are written in the table's order.
 #pragma once
 
-#include "editor/model/PrintLayoutObjects.h"
 #include "editor/model/XmlHelpers.h"
 
 #include <QString>
 #include <pugixml.hpp>
+#include <span>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -34,6 +35,11 @@ struct XmlAttrRule {
     const char* emptyReadsAs = nullptr;
     // QString: an empty text is not written.
     bool omitWhenEmpty = false;
+    // int: the texts of the values 0, 1, ...; a value outside them is written as the first, and
+    // any other text (or none) reads as 0.
+    std::span<const char* const> choices = {};
+    // An element that lacks this attribute, or has it empty, is not complete (complete()).
+    bool required = false;
 };
 
 template <class S>
@@ -64,7 +70,14 @@ public:
                         ReadXmlAttrInt(element, e.name, whole);
                         member = whole;
                     } else if constexpr (std::is_same_v<T, int S::*>) {
-                        ReadXmlAttrInt(element, e.name, member);
+                        if (e.rule.choices.empty()) {
+                            ReadXmlAttrInt(element, e.name, member);
+                            return;
+                        }
+                        const QString text = AttrTextOr(element, e.name);
+                        member = 0;
+                        for (size_t i = 0; i < e.rule.choices.size(); ++i)
+                            if (text == QLatin1String(e.rule.choices[i])) member = int(i);
                     } else if constexpr (std::is_same_v<T, bool S::*>) {
                         member = ReadXmlAttrFlag(element, e.name, e.rule.flag);
                     } else {
@@ -74,6 +87,13 @@ public:
                 },
                 e.target);
         }
+    }
+
+    // Whether the element has every required attribute, each with a text.
+    bool complete(const pugi::xml_node& element) const {
+        for (const XmlAttr<S>& e : entries_)
+            if (e.rule.required && !*element.attribute(e.name).value()) return false;
+        return true;
     }
 
     void write(pugi::xml_node element, const S& object) const {
@@ -89,7 +109,13 @@ public:
                         else
                             AppendAttrG(element, e.name, member);
                     } else if constexpr (std::is_same_v<T, int S::*>) {
-                        AppendAttrD(element, e.name, member);
+                        if (e.rule.choices.empty())
+                            AppendAttrD(element, e.name, member);
+                        else
+                            AppendAttr(element, e.name,
+                                       QLatin1String(member >= 0 && size_t(member) < e.rule.choices.size()
+                                                         ? e.rule.choices[size_t(member)]
+                                                         : e.rule.choices[0]));
                     } else if constexpr (std::is_same_v<T, bool S::*>) {
                         AppendAttrFlag(element, e.name, member);
                     } else if (!(e.rule.omitWhenEmpty && member.isEmpty())) {

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <climits>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 
 namespace tamsel::editor {
@@ -100,6 +101,13 @@ int ParseChildInt(const QString& text) {
     const char* p = bytes.constData();
     while (*p == ' ' || *p == '\t') ++p;
     return parseIntFrom(p);
+}
+
+int TruncateToInt(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(value);
 }
 
 QString SanitizeXmlText(const QString& text) {

@@ -64,6 +64,8 @@ double ParseAtof(const QString& text);
 int ParseAtoi(const QString& text);
 // The integer form of element texts: only blanks and tabs are skipped before the number.
 int ParseChildInt(const QString& text);
+// Truncates toward zero into the int range (NaN gives 0).
+int TruncateToInt(double value);
 
 // Every character 0..31 except TAB, LF and CR becomes "?".
 QString SanitizeXmlText(const QString& text);

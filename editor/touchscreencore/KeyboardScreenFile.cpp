@@ -2,6 +2,7 @@
 
 #include "editor/layoutcore/LayoutCommon.h"
 #include "editor/model/ProgramVersion.h"
+#include "editor/model/XmlAttrTable.h"
 #include "editor/model/XmlHelpers.h"
 #include "editor/touchscreencore/KeyboardActions.h"
 #include "editor/touchscreencore/TouchscreenTables.h"
@@ -15,24 +16,82 @@ namespace tamsel::editor {
 
 namespace {
 
-// The four rectangle attributes, or nothing when one of them is missing or empty.
-std::optional<CGRect> rectOf(const pugi::xml_node& e) {
-    CGRect r;
-    double* values[] = {&r.x, &r.y, &r.w, &r.h};
-    const char* names[] = {"x", "y", "w", "h"};
-    for (int i = 0; i < 4; ++i) {
-        const QString t = AttrTextOr(e, names[i]);
-        if (t.isEmpty()) return std::nullopt;
-        *values[i] = ParseAtof(t);
-    }
-    return r;
+// A control as its element carries it: the control's members and its touch area.
+template <class Control>
+struct ControlElement : Control, CGRect {};
+
+// The touch area's four attributes; an element that lacks one, or has it empty, is left out.
+template <class E>
+std::vector<XmlAttr<E>> areaAttrs() {
+    constexpr XmlAttrRule<E> kRequired{.required = true};
+    return {{"x", static_cast<double E::*>(&CGRect::x), kRequired},
+            {"y", static_cast<double E::*>(&CGRect::y), kRequired},
+            {"w", static_cast<double E::*>(&CGRect::w), kRequired},
+            {"h", static_cast<double E::*>(&CGRect::h), kRequired}};
 }
 
-void appendRect(pugi::xml_node e, const CGRect& r) {
-    AppendAttrG(e, "x", r.x);
-    AppendAttrG(e, "y", r.y);
-    AppendAttrG(e, "w", r.w);
-    AppendAttrG(e, "h", r.h);
+// The attributes of each element, one table each, in the order they are written.
+using CheckboxElement = ControlElement<CheckboxControl>;
+using RadioElement = ControlElement<RadioControl>;
+using TextInputElement = ControlElement<TextInputControl>;
+using KeyElement = ControlElement<KeyControl>;
+
+const XmlAttrTable<CheckboxElement>& checkboxAttrs() {
+    using E = CheckboxElement;
+    static const XmlAttrTable<E> table(JoinXmlAttrs<E>({
+        {{"mandatory", &E::mandatory}, {"set", &E::set}, {"id", &E::id}},
+        areaAttrs<E>(),
+    }));
+    return table;
+}
+
+const XmlAttrTable<RadioElement>& radioAttrs() {
+    using E = RadioElement;
+    static const XmlAttrTable<E> table(JoinXmlAttrs<E>({
+        {{"group", &E::group}, {"id", &E::id}, {"set", &E::set}},
+        areaAttrs<E>(),
+    }));
+    return table;
+}
+
+constexpr const char* kAlignments[] = {"left", "center", "right"};
+
+const XmlAttrTable<TextInputElement>& textInputAttrs() {
+    using E = TextInputElement;
+    static const XmlAttrTable<E> table(JoinXmlAttrs<E>({
+        {{"id", &E::id}, {"initialValue", &E::value}, {"font_height", &E::fontHeight, {.required = true}}},
+        areaAttrs<E>(),
+        {{"alignment", &E::alignment, {.choices = kAlignments}},
+         {"regex", &E::regex},
+         {"maxChars", &E::maxChars},
+         {"mandatory", &E::mandatory}},
+    }));
+    return table;
+}
+
+const XmlAttrTable<KeyElement>& keyAttrs() {
+    using E = KeyElement;
+    static const XmlAttrTable<E> table(JoinXmlAttrs<E>({
+        {{"lowercase_action", &E::lower}, {"uppercase_action", &E::upper}},
+        areaAttrs<E>(),
+    }));
+    return table;
+}
+
+// The text's colour, a child of the text input.
+const XmlAttrTable<CGColor>& colourAttrs() {
+    static const XmlAttrTable<CGColor> table(XmlColorAttrs<CGColor>());
+    return table;
+}
+
+// Appends the element of a control of the list, made from the control and its touch area.
+template <class E>
+pugi::xml_node appendElement(pugi::xml_node settings, const char* tag, const XmlAttrTable<E>& table, E element,
+                             const CGRect& area) {
+    static_cast<CGRect&>(element) = area;
+    pugi::xml_node e = settings.append_child(tag);
+    table.write(e, element);
+    return e;
 }
 
 void buildDocument(pugi::xml_document& doc, const QString& path, int timeout, const QList<CTouchscreenAction>& areas) {
@@ -47,53 +106,38 @@ void buildDocument(pugi::xml_document& doc, const QString& path, int timeout, co
         if (IsActionAllowedOnScreen(path, a.action, screen::Keyboard, 0)) mine.append(&a);
 
     for (const CTouchscreenAction* a : mine) {
-        CheckboxControl c;
-        RadioControl r;
-        TextInputControl t;
+        CheckboxElement c;
+        RadioElement r;
+        TextInputElement t;
         if (IsCheckboxAction(a->action)) {
-            if (!ParseCheckboxAction(a->action, &c)) continue;
-            pugi::xml_node e = settings.append_child("chkbox");
-            AppendAttrFlag(e, "mandatory", c.mandatory);
-            AppendAttr(e, "set", c.set);
-            AppendAttr(e, "id", c.id);
-            appendRect(e, a->rect);
+            if (ParseCheckboxAction(a->action, &c)) appendElement(settings, "chkbox", checkboxAttrs(), c, a->rect);
         } else if (IsRadioAction(a->action)) {
-            if (!ParseRadioAction(a->action, &r)) continue;
-            pugi::xml_node e = settings.append_child("radio_btn");
-            AppendAttr(e, "group", r.group);
-            AppendAttr(e, "id", r.id);
-            AppendAttr(e, "set", r.set);
-            appendRect(e, a->rect);
+            if (ParseRadioAction(a->action, &r)) appendElement(settings, "radio_btn", radioAttrs(), r, a->rect);
         } else if (IsTextInputAction(a->action)) {
             if (!ParseTextInputAction(a->action, &t)) continue;
-            pugi::xml_node e = settings.append_child("text_input");
-            AppendAttr(e, "id", t.id);
-            AppendAttr(e, "initialValue", t.value);
-            pugi::xml_node colour = e.append_child("color");
-            AppendAttrG(colour, "red", double(t.fontColor & 0xFF) / 255.0);
-            AppendAttrG(colour, "green", double((t.fontColor >> 8) & 0xFF) / 255.0);
-            AppendAttrG(colour, "blue", double((t.fontColor >> 16) & 0xFF) / 255.0);
-            AppendAttrG(colour, "alpha", 1.0);
-            AppendAttrG(e, "font_height", t.fontHeight);
-            appendRect(e, a->rect);
-            AppendAttr(e, "alignment",
-                       t.alignment == 1   ? QStringLiteral("center")
-                       : t.alignment == 2 ? QStringLiteral("right")
-                                          : QStringLiteral("left"));
-            AppendAttr(e, "regex", t.regex);
-            AppendAttrD(e, "maxChars", std::clamp(t.maxChars, 0, 1000));
-            AppendAttrFlag(e, "mandatory", t.mandatory);
+            t.maxChars = std::clamp(t.maxChars, 0, 1000);
+            pugi::xml_node e = appendElement(settings, "text_input", textInputAttrs(), t, a->rect);
+            CGColor colour;
+            colour.red = double(t.fontColor & 0xFF) / 255.0;
+            colour.green = double((t.fontColor >> 8) & 0xFF) / 255.0;
+            colour.blue = double((t.fontColor >> 16) & 0xFF) / 255.0;
+            colourAttrs().write(e.append_child("color"), colour);
         }
     }
     for (const CTouchscreenAction* a : mine) {
         if (IsCheckboxAction(a->action) || IsRadioAction(a->action) || IsTextInputAction(a->action)) continue;
-        KeyControl k;
-        if (!ParseKeyAction(a->action, &k)) continue;
-        pugi::xml_node e = settings.append_child("key");
-        AppendAttr(e, "lowercase_action", k.lower);
-        AppendAttr(e, "uppercase_action", k.upper);
-        appendRect(e, a->rect);
+        KeyElement k;
+        if (ParseKeyAction(a->action, &k)) appendElement(settings, "key", keyAttrs(), k, a->rect);
     }
+}
+
+// The element's control when it has every attribute it needs.
+template <class E>
+std::optional<E> readElement(const pugi::xml_node& e, const XmlAttrTable<E>& table) {
+    if (!table.complete(e)) return std::nullopt;
+    E element;
+    table.read(e, element);
+    return element;
 }
 
 }  // namespace
@@ -113,33 +157,24 @@ std::optional<KeyboardScreenFileContents> ReadKeyboardScreenFile(const QString& 
     for (const pugi::xml_node& e : settings.children()) {
         if (e.type() != pugi::node_element) continue;
         const QLatin1String tag(e.name());
-        const std::optional<CGRect> rect = rectOf(e);
         if (tag == QLatin1String("key")) {
-            if (!rect) continue;
-            out.areas.append(
-                {*rect, MakeKeyAction(path, AttrTextOr(e, "lowercase_action"), AttrTextOr(e, "uppercase_action"))});
+            if (const auto k = readElement(e, keyAttrs()))
+                out.areas.append({*k, MakeKeyAction(path, k->lower, k->upper)});
         } else if (tag == QLatin1String("chkbox")) {
-            if (!rect) continue;
-            out.areas.append({*rect, MakeCheckboxAction(path, AttrTextOr(e, "mandatory") == QLatin1String("1"),
-                                                        AttrTextOr(e, "set"), AttrTextOr(e, "id"))});
+            if (const auto c = readElement(e, checkboxAttrs()))
+                out.areas.append({*c, MakeCheckboxAction(path, c->mandatory, c->set, c->id)});
         } else if (tag == QLatin1String("radio_btn")) {
-            if (!rect) continue;
-            out.areas.append(
-                {*rect, MakeRadioAction(path, AttrTextOr(e, "set"), AttrTextOr(e, "group"), AttrTextOr(e, "id"))});
+            if (const auto r = readElement(e, radioAttrs()))
+                out.areas.append({*r, MakeRadioAction(path, r->set, r->group, r->id)});
         } else if (tag == QLatin1String("text_input")) {
-            const QString height = AttrTextOr(e, "font_height");
-            if (!rect || height.isEmpty()) continue;
-            const pugi::xml_node c = e.child("color");
-            auto component = [&](const char* name) { return c ? ParseAtof(AttrTextOr(c, name)) : 0.0; };
-            const quint32 colour = quint32(ColorByte(component("red"))) | quint32(ColorByte(component("green"))) << 8 |
-                                   quint32(ColorByte(component("blue"))) << 16;
-            const QString align = AttrTextOr(e, "alignment");
-            const int alignment = align == QLatin1String("center") ? 1 : align == QLatin1String("right") ? 2 : 0;
-            out.areas.append(
-                {*rect, MakeTextInputAction(path, ParseAtof(height), colour, AttrTextOr(e, "id"),
-                                            AttrTextOr(e, "initialValue"), alignment, AttrTextOr(e, "regex"),
-                                            std::max(ParseAtoi(AttrTextOr(e, "maxChars")), 0),
-                                            AttrTextOr(e, "mandatory") == QLatin1String("1"))});
+            const auto t = readElement(e, textInputAttrs());
+            if (!t) continue;
+            CGColor colour{0, 0, 0, 1};
+            if (const pugi::xml_node c = e.child("color")) colourAttrs().read(c, colour);
+            const quint32 rgb = quint32(ColorByte(colour.red)) | quint32(ColorByte(colour.green)) << 8 |
+                                quint32(ColorByte(colour.blue)) << 16;
+            out.areas.append({*t, MakeTextInputAction(path, t->fontHeight, rgb, t->id, t->value, t->alignment, t->regex,
+                                                      std::max(t->maxChars, 0), t->mandatory)});
         }
     }
     return out;

@@ -1,5 +1,6 @@
 #include "editor/touchscreencore/TouchscreenCanvas.h"
 
+#include "editor/model/PhotoAspects.h"
 #include "editor/touchscreencore/KeyboardActions.h"
 #include "editor/touchscreencore/TouchscreenDocument.h"
 
@@ -77,15 +78,12 @@ QRect DisplayRectFor(int x0, const QSize& client, const QSize& canvas) {
 
 QRectF LiveViewBox(const QRectF& area, const QString& aspectRatio) {
     const bool landscape = area.width() >= area.height();
+    // The box's height over its width: the photo's long side lies along the area's longer one.
     double p = 1;
-    if (aspectRatio == QLatin1String("normal"))
-        p = landscape ? 0.75 : 4.0 / 3.0;
-    else if (aspectRatio == QLatin1String("square"))
-        p = 1;
-    else if (aspectRatio == QLatin1String("dslr3to2"))
-        p = landscape ? 2.0 / 3.0 : 1.5;
-    else if (aspectRatio == QLatin1String("video16to9"))
-        p = landscape ? 0.5625 : 16.0 / 9.0;
+    if (const PhotoAspect* aspect = FindPhotoAspect(aspectRatio)) {
+        const double ln = aspect->longSide, sh = aspect->shortSide;
+        p = landscape ? sh / ln : ln / sh;
+    }
     double w = area.width(), h = area.height();
     if (p * w > h)
         w = h / p;

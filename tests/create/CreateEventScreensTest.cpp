@@ -3,6 +3,7 @@
 #include "CreateTestSupport.h"
 
 #include "editor/create/EventCreator.h"
+#include "editor/model/XmlHelpers.h"
 
 #include <QTemporaryDir>
 
@@ -151,6 +152,35 @@ TEST_F(Creation, PrintAndGifLayoutsFollowAspectCountAndOrientation) {
         EXPECT_EQ(s.slideshowFrameSize, s.gifFrameSize);
         EXPECT_EQ(s.slideshowPhotoRect, s.gifPhotoRect);
     }
+}
+
+// The print layout and GIF frame elements of settings.xml as the event creator writes them, for
+// every photo aspect (and one on either side), photo count and orientation, byte for byte.
+TEST_F(Creation, PrintLayoutElementsAreWrittenByteForByte) {
+    pugi::xml_document out;
+    pugi::xml_node all = out.append_child("print_layouts");
+    for (int aspect = -1; aspect <= 4; ++aspect)
+        for (int photos = 0; photos <= 6; ++photos)
+            for (const bool portrait : {true, false}) {
+                a.ui.aspectRatio = aspect;
+                a.ui.numPhotos = photos;
+                a.folder.portrait = portrait;
+                CPhotoboothSettings s = prepared();
+                pugi::xml_document doc;
+                s.SaveXml(doc, SettingsXmlFull);
+                pugi::xml_node layout = all.append_child("layout");
+                layout.append_attribute("aspect") = aspect;
+                layout.append_attribute("photos") = photos;
+                layout.append_attribute("portrait") = portrait;
+                for (const char* name : {"printSize", "print_layout", "gifPhotoRect", "gifFrameSize",
+                                         "slideshowPhotoRect", "slideshowFrameSize"}) {
+                    const pugi::xml_node n =
+                        doc.find_node([&](const pugi::xml_node& e) { return qstrcmp(e.name(), name) == 0; });
+                    if (n) layout.append_copy(n);
+                }
+            }
+    EXPECT_EQ(QString(XmlDocumentBytes(out)),
+              QString(readFile(test::sourceDir() + "/tests/create/data/print_layouts.xml")));
 }
 
 TEST_F(Creation, FlowSettingsFollowTheAnswers) {

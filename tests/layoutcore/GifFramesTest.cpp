@@ -39,7 +39,8 @@ TEST(GifFrames, PhotoAreaFollowsTheCameraShape) {
     } cases[] = {
         {"normal", true, false, QRect(10, 60, 400, 300)},     {"normal", false, false, QRect(60, 10, 300, 400)},
         {"video16to9", true, false, QRect(10, 97, 400, 225)}, {"square", true, false, QRect(10, 10, 400, 400)},
-        {"normal", true, true, QRect(10, 10, 400, 400)},
+        {"normal", true, true, QRect(10, 10, 400, 400)},      {"dslr3to2", true, false, QRect(10, 76, 400, 266)},
+        {"dslr3to2", false, false, QRect(76, 10, 266, 400)},  {"other", false, false, QRect(10, 10, 400, 400)},
     };
     for (const Case& c : cases) {
         p.aspectRatio = QString::fromLatin1(c.aspect);

@@ -79,6 +79,34 @@ TEST_F(KeyboardScreenFileTest, WritesBackByteForByte) {
     EXPECT_EQ(QString(test::readFile(messy)), QString(test::readFile(fixture("keyboard_messy_written.xml"))));
 }
 
+// A control is mandatory only for an attribute of exactly "1".
+TEST_F(KeyboardScreenFileTest, MandatoryIsReadOnlyFromAnExactOne) {
+    const struct {
+        const char* value;
+        bool mandatory;
+    } cases[] = {{"1", true}, {" 1", false}, {"01", false}, {"1.0", false}, {"true", false}, {"", false}};
+    for (const auto& c : cases) {
+        const QString path = folder_ + "/keyboard_email.xml";
+        const QByteArray file = QByteArray(
+                                    "<tamsel_didav><keyboard_settings>"
+                                    "<chkbox mandatory=\"@\" set=\"0\" id=\"c\" x=\"1\" y=\"1\" w=\"1\" h=\"1\"/>"
+                                    "<text_input id=\"t\" font_height=\"4\" x=\"1\" y=\"1\" w=\"1\" h=\"1\" "
+                                    "mandatory=\"@\"/>"
+                                    "</keyboard_settings></tamsel_didav>")
+                                    .replace("@", c.value);
+        ASSERT_TRUE(test::writeFile(path, file));
+        const auto read = ReadKeyboardScreenFile(path);
+        ASSERT_TRUE(read);
+        ASSERT_EQ(read->areas.size(), 2);
+        CheckboxControl box;
+        TextInputControl text;
+        ASSERT_TRUE(ParseCheckboxAction(read->areas[0].action, &box));
+        ASSERT_TRUE(ParseTextInputAction(read->areas[1].action, &text));
+        EXPECT_EQ(box.mandatory, c.mandatory) << '"' << c.value << '"';
+        EXPECT_EQ(text.mandatory, c.mandatory) << '"' << c.value << '"';
+    }
+}
+
 TEST_F(KeyboardScreenFileTest, WriterKeepsOnlyTheScreensControls) {
     const QString path = folder_ + "/survey3_keyboard.xml";
     const QString screen = "survey3_keyboard_lowercase.png";

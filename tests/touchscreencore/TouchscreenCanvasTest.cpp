@@ -76,6 +76,8 @@ TEST(TouchscreenCanvasMaths, LiveViewBoxByPhotoAspect) {
         {{0, 0, 400, 300}, "square", {0, 0, 300, 300}},
         {{0, 0, 600, 300}, "dslr3to2", {0, 0, 450, 300}},
         {{0, 0, 320, 300}, "video16to9", {0, 60, 320, 180}},
+        {{0, 0, 300, 500}, "dslr3to2", {0, 25, 300, 450}},
+        {{0, 0, 180, 400}, "video16to9", {0, 40, 180, 320}},
         {{0, 0, 400, 300}, "other", {0, 0, 300, 300}},
     };
     for (const Case& c : cases) {

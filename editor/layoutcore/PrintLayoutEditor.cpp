@@ -1,17 +1,8 @@
-#include "editor/layout/PrintLayoutEditor.h"
+#include "editor/layoutcore/PrintLayoutEditor.h"
 
-#include "common/Helpers.h"
-#include "common/ui/MessageBox.h"
-#include "editor/layout/CaptionDialogs.h"
-#include "editor/layout/PhotoDialogs.h"
-#include "editor/shared/EditorGlobals.h"
-#include "editor/shared/EditorUi.h"
-#include "platform/AtomicFile.h"
+#include "editor/model/PhotoAspects.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <cmath>
+#include <algorithm>
 
 namespace tamsel::editor {
 
@@ -37,44 +28,24 @@ const PreviewArea kPreviewAreas[] = {
 }  // namespace
 
 QSizeF NewPhotoSlotSize(const QString& a, bool landscape, double W, double H) {
+    const PhotoAspect* aspect = FindPhotoAspect(a);
+    if (!aspect) return QSizeF(0, 0);
+    const double ln = aspect->longSide, sh = aspect->shortSide;
     double w = 0, h = 0;
-    if (a == QLatin1String("normal")) {
-        if (landscape)
-            w = std::min(H / 0.75, W) / 2, h = 0.75 * w;
-        else
-            h = std::min(W / 0.75, H) / 2, w = 0.75 * h;
-    } else if (a == QLatin1String("square")) {
-        w = h = std::min(W, H) / 2;
-    } else if (a == QLatin1String("dslr3to2")) {
-        if (landscape)
-            w = std::min(1.5 * H, W) / 2, h = 2 * w / 3;
-        else
-            h = std::min(1.5 * W, H) / 2, w = 2 * h / 3;
-    } else if (a == QLatin1String("video16to9")) {
-        if (landscape)
-            w = std::min(16 * H / 9, W) / 2, h = 9 * w / 16;
-        else
-            h = std::min(16 * W / 9, H) / 2, w = 9 * h / 16;
-    }
+    if (landscape)
+        w = std::min(ln * H / sh, W) / 2, h = sh * w / ln;
+    else
+        h = std::min(ln * W / sh, H) / 2, w = sh * h / ln;
     return QSizeF(w, h);
 }
 
 void FitPhotoToAspect(CPhoto& p, const QString& a, bool landscape) {
-    double &w = p.w, &h = p.h;
+    const PhotoAspect* aspect = FindPhotoAspect(a);
+    if (!aspect) return;
     // The long side of the camera's shape over its short side, as ln:sh.
-    double ln = 0, sh = 0;
-    if (a == QLatin1String("normal"))
-        ln = 4, sh = 3;
-    else if (a == QLatin1String("square"))
-        ln = 1, sh = 1;
-    else if (a == QLatin1String("dslr3to2"))
-        ln = 3, sh = 2;
-    else if (a == QLatin1String("video16to9"))
-        ln = 16, sh = 9;
-    else
-        return;
-    double& along = landscape ? w : h;  // the side that is long in the camera's shape
-    double& across = landscape ? h : w;
+    const double ln = aspect->longSide, sh = aspect->shortSide;
+    double& along = landscape ? p.w : p.h;  // the side that is long in the camera's shape
+    double& across = landscape ? p.h : p.w;
     if (sh * along > ln * across)
         along = ln * across / sh;
     else
@@ -83,10 +54,8 @@ void FitPhotoToAspect(CPhoto& p, const QString& a, bool landscape) {
 
 // ---- Opening and saving ----------------------------------------------------------------
 
-PrintLayoutEditor::PrintLayoutEditor(const CPhotoboothSettings& settings, QWidget* parent)
-    : parent_(parent), settings_(settings), opened_(settings) {
-    undoLimit = PrintLayoutUndoSteps;
-}
+PrintLayoutEditor::PrintLayoutEditor(const CPhotoboothSettings& settings, LayoutEditorWindow* window)
+    : window_(WindowOrNone(window)), settings_(settings), opened_(settings) {}
 
 void PrintLayoutEditor::Open() {
     screenFolder_ = tamsel::editor::ScreenFolder(settings_);
@@ -110,12 +79,9 @@ void PrintLayoutEditor::Open() {
 QString PrintLayoutEditor::WindowTitle() const { return QStringLiteral("Print Layout, folder: ") + screenFolder_; }
 
 QString PrintLayoutEditor::AspectRatioButtonText() const {
-    const QString& a = settings_.aspectRatio;
-    if (a == QLatin1String("normal")) return QStringLiteral("Set photo aspect ratio (4:3)");
-    if (a == QLatin1String("square")) return QStringLiteral("Set photo aspect ratio (1:1)");
-    if (a == QLatin1String("dslr3to2")) return QStringLiteral("Set photo aspect ratio (3:2)");
-    if (a == QLatin1String("video16to9")) return QStringLiteral("Set photo aspect ratio (16:9)");
-    return QStringLiteral("Set photo aspect ratio");
+    const PhotoAspect* aspect = FindPhotoAspect(settings_.aspectRatio);
+    if (!aspect) return QStringLiteral("Set photo aspect ratio");
+    return QStringLiteral("Set photo aspect ratio (%1)").arg(aspect->RatioText());
 }
 
 void PrintLayoutEditor::LoadPageImages() {
@@ -236,8 +202,8 @@ bool PrintLayoutEditor::Draw() {
     scene.background = &background_;
     scene.overlay = &overlay_;
     scene.images = &images_;
-    scene.showEffects = PrintLayoutShowEffects;
-    scene.showSharingCrop = PrintLayoutShowSharingCrop;
+    scene.showEffects = window_.ShowEffects();
+    scene.showSharingCrop = window_.ShowSharingCrop();
     scene.handleRadius = HandleRadius();
     PaintPrintLayout(canvas_, scene, &measures_);
     return true;

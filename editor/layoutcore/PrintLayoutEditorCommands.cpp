@@ -1,18 +1,10 @@
 // PrintLayoutEditor: the context menu, its commands and the page setup.
-#include "editor/layout/PrintLayoutEditor.h"
+#include "editor/layoutcore/PrintLayoutEditor.h"
 
 #include "common/Helpers.h"
-#include "common/ui/MessageBox.h"
-#include "editor/layout/CaptionDialogs.h"
-#include "editor/layout/PhotoDialogs.h"
-#include "editor/shared/EditorGlobals.h"
-#include "editor/shared/EditorUi.h"
-#include "platform/AtomicFile.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <cmath>
+#include <algorithm>
 
 namespace tamsel::editor {
 
@@ -212,7 +204,7 @@ void PrintLayoutEditor::AddPhoto(int number) {
 bool PrintLayoutEditor::AddLogo(const QString& name, bool centre) {
     const QImage* image = CachedImage(name);
     if (!image) {
-        showMessage(parent_, EditorTitle(), QStringLiteral("Error loading logo: ") + name);
+        window_.Tell(QStringLiteral("Error loading logo: ") + name);
         return false;
     }
     const double W = settings_.printSize.w, H = settings_.printSize.h;
@@ -299,9 +291,8 @@ void PrintLayoutEditor::EditPhotoCommand() {
     if (photos_.count() != 1) return;
     const int i = photos_.first();
     if (i < 0 || i >= settings_.print_layout.size()) return;
-    CPhotoPosEffectsDialog dlg(parent_, settings_.print_layout[i]);
-    if (RunModal(dlg) != QDialog::Accepted) return;
-    CPhoto edited = dlg.photo();
+    CPhoto edited = settings_.print_layout[i];
+    if (!window_.EditPhoto(edited)) return;
     edited.suffix = trimmedSuffix(edited.suffix);
     settings_.print_layout[i].Copy(edited);
     Changed();
@@ -313,25 +304,23 @@ void PrintLayoutEditor::EditCaptionCommand() {
     CCaption copy = settings_.print_captions[i];
     copy.x = int(clampCaption(copy.x, settings_.printSize.w - 10));
     copy.y = int(clampCaption(copy.y, settings_.printSize.h - 10));
-    CEditCaptionDlg dlg(parent_, copy);
-    if (RunModal(dlg) != QDialog::Accepted) return;
-    settings_.print_captions[i].Copy(dlg.caption());
+    if (!window_.EditCaption(copy)) return;
+    settings_.print_captions[i].Copy(copy);
     Changed();
 }
 
 void PrintLayoutEditor::EditQRCodeCommand() {
     const int i = qrcodes_.first();
     if (i < 0 || i >= settings_.print_QR_codes.size()) return;
-    CEditQRCodeDialog dlg(parent_, settings_.print_QR_codes[i]);
-    if (RunModal(dlg) != QDialog::Accepted) return;
-    const CQRCode& e = dlg.code();
+    CQRCode e = settings_.print_QR_codes[i];
+    if (!window_.EditQRCode(e)) return;
     CQRCode& q = settings_.print_QR_codes[i];
     q.w = q.h = std::max(e.w, 25.0);
     q.x = e.x;
     q.y = e.y;
     q.angle = e.angle;
     q.text = e.text;
-    qrCaption = e.text;
+    window_.SetQRCaption(e.text);
     Changed();
 }
 
@@ -411,7 +400,7 @@ void PrintLayoutEditor::Command(int id) {
         q.x = p.x();
         q.y = p.y();
         q.w = q.h = std::min(settings_.printSize.w, settings_.printSize.h) / 4;
-        q.text = qrCaption;
+        q.text = window_.QRCaption();
         settings_.print_QR_codes.append(q);
         SelectOnlyNew(qrcodes_, int(settings_.print_QR_codes.size()) - 1);
         break;
@@ -442,7 +431,7 @@ void PrintLayoutEditor::SetPhotoAspectRatio() {
 }
 
 void PrintLayoutEditor::ChooseBackgroundColor() {
-    const std::optional<QColor> c = ChooseColor(parent_, ToQColor(settings_.printBackgroundColor));
+    const std::optional<QColor> c = window_.ChooseColor(ToQColor(settings_.printBackgroundColor));
     if (c) SetBackgroundColor(*c);
 }
 
@@ -457,10 +446,10 @@ void PrintLayoutEditor::SetBackgroundColor(const QColor& color) {
 void PrintLayoutEditor::CropWhenSharingChanged() { Changed(); }
 
 void PrintLayoutEditor::EditSharingCrop() {
-    CSharingCropDialog dlg(parent_, settings_.printCropWhenSharingRect, settings_.printSize.w, settings_.printSize.h);
-    if (RunModal(dlg) != QDialog::Accepted) return;
-    if (dlg.rect() == settings_.printCropWhenSharingRect) return;
-    settings_.printCropWhenSharingRect = dlg.rect();
+    CGRect crop = settings_.printCropWhenSharingRect;
+    if (!window_.EditSharingCrop(crop, settings_.printSize.w, settings_.printSize.h)) return;
+    if (crop == settings_.printCropWhenSharingRect) return;
+    settings_.printCropWhenSharingRect = crop;
     Changed();
 }
 

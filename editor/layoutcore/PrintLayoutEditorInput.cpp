@@ -1,18 +1,10 @@
 // PrintLayoutEditor: hit tests and the mouse editing on the preview (moving, sizing and
 // turning the selected objects).
-#include "editor/layout/PrintLayoutEditor.h"
+#include "editor/layoutcore/PrintLayoutEditor.h"
 
-#include "common/Helpers.h"
-#include "common/ui/MessageBox.h"
-#include "editor/layout/CaptionDialogs.h"
-#include "editor/layout/PhotoDialogs.h"
-#include "editor/shared/EditorGlobals.h"
-#include "editor/shared/EditorUi.h"
-#include "platform/AtomicFile.h"
+#include "editor/model/XmlHelpers.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 
 namespace tamsel::editor {

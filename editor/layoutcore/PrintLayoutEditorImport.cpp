@@ -1,18 +1,10 @@
 // PrintLayoutEditor: the files of the screen folder (page images and logos imported, deleted).
-#include "editor/layout/PrintLayoutEditor.h"
+#include "editor/layoutcore/PrintLayoutEditor.h"
 
-#include "common/Helpers.h"
-#include "common/ui/MessageBox.h"
-#include "editor/layout/CaptionDialogs.h"
-#include "editor/layout/PhotoDialogs.h"
-#include "editor/shared/EditorGlobals.h"
-#include "editor/shared/EditorUi.h"
 #include "platform/AtomicFile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cmath>
 
 namespace tamsel::editor {
 
@@ -33,30 +25,19 @@ bool sameFile(const QString& a, const QString& b) {
     const QString ca = QFileInfo(a).canonicalFilePath(), cb = QFileInfo(b).canonicalFilePath();
     return !ca.isEmpty() && ca == cb;
 }
-
-QString chooseImage(QWidget* parent, const QString& title, const QString& filter) {
-    const QString path = ChooseFileToOpen(parent, title, filter, lastImageFolder);
-    if (!path.isEmpty()) lastImageFolder = QFileInfo(path).absolutePath();
-    return path;
-}
-
-bool askOverwrite(QWidget* parent, const QString& target) {
-    return showMessage(parent, EditorTitle(), target + QStringLiteral(" exists.\n\nDo you want to overwrite it?"),
-                       MbIcon::Question, MbButtons::YesNo) == MbAnswer::Yes;
-}
 }  // namespace
 
 bool PrintLayoutEditor::ImportIntoScreenFolder(const QString& source, const QString& name) {
     const QString target = ScreenFilePath(settings_, name);
     if (target.isEmpty()) {
-        showMessage(parent_, EditorTitle(), QStringLiteral("Error copying ") + source + QStringLiteral("\nto ") + name);
+        window_.Tell(QStringLiteral("Error copying ") + source + QStringLiteral("\nto ") + name);
         return false;
     }
     if (sameFile(source, target)) return true;  // already in place: nothing to copy, nothing to lose
-    if (QFileInfo::exists(target) && !askOverwrite(parent_, target)) return false;
+    if (QFileInfo::exists(target) && !window_.Ask(target + QStringLiteral(" exists.\n\nDo you want to overwrite it?")))
+        return false;
     if (!copyImageFile(source, target)) {
-        showMessage(parent_, EditorTitle(),
-                    QStringLiteral("Error copying ") + source + QStringLiteral("\nto ") + target);
+        window_.Tell(QStringLiteral("Error copying ") + source + QStringLiteral("\nto ") + target);
         return false;
     }
     return true;
@@ -64,9 +45,9 @@ bool PrintLayoutEditor::ImportIntoScreenFolder(const QString& source, const QStr
 
 bool PrintLayoutEditor::ImportPageImage(bool overlay) {
     const QString source =
-        overlay ? chooseImage(parent_, QStringLiteral("Select PNG overlay image"), QStringLiteral("PNG files (*.png)"))
-                : chooseImage(parent_, QStringLiteral("Select JPEG background image"),
-                              QStringLiteral("JPEG files (*.jpg)"));
+        overlay
+            ? window_.ChooseImage(QStringLiteral("Select PNG overlay image"), QStringLiteral("PNG files (*.png)"))
+            : window_.ChooseImage(QStringLiteral("Select JPEG background image"), QStringLiteral("JPEG files (*.jpg)"));
     if (source.isEmpty()) return false;
     if (!ImportIntoScreenFolder(source, overlay ? QStringLiteral("overlay.png") : QStringLiteral("background.jpg")))
         return false;
@@ -83,14 +64,13 @@ bool PrintLayoutEditor::DeletePageImage(bool overlay) {
                                  "Are you sure you want to delete the %1 image?\n\nThis will permanently "
                                  "delete the file:\n%2\nand cannot be undone.")
                                  .arg(name, target);
-    if (showMessage(parent_, EditorTitle(), question, MbIcon::Question, MbButtons::YesNo) != MbAnswer::Yes)
-        return false;
+    if (!window_.Ask(question)) return false;
     if (overlay)
         overlay_ = QImage();
     else
         background_ = QImage();
     const bool removed = QFile::remove(target);
-    if (!removed) showMessage(parent_, EditorTitle(), QStringLiteral("Error deleting file"));
+    if (!removed) window_.Tell(QStringLiteral("Error deleting file"));
     LoadPageImages();
     Redraw();
     return removed;
@@ -98,8 +78,8 @@ bool PrintLayoutEditor::DeletePageImage(bool overlay) {
 
 bool PrintLayoutEditor::ImportLogo() {
     const QString source =
-        chooseImage(parent_, QStringLiteral("Select photo or logo to import"),
-                    QStringLiteral("JPEG/PNG file (*.jpg *.png);;JPEG file (*.jpg);;PNG file (*.png)"));
+        window_.ChooseImage(QStringLiteral("Select photo or logo to import"),
+                            QStringLiteral("JPEG/PNG file (*.jpg *.png);;JPEG file (*.jpg);;PNG file (*.png)"));
     if (source.isEmpty()) return false;
     QString name = QFileInfo(source).fileName();
     if (!name.left(4).startsWith(QLatin1String("logo"), Qt::CaseInsensitive)) name = QStringLiteral("logo_") + name;

@@ -1,11 +1,10 @@
-#include "editor/layout/GifLayoutEditor.h"
+#include "editor/layoutcore/GifLayoutEditor.h"
 
-#include "editor/layout/CaptionDialogs.h"
-#include "editor/shared/EditorUi.h"
+#include "editor/model/XmlHelpers.h"
 
 #include <QCoreApplication>
-#include <QDialog>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace tamsel::editor {
@@ -19,8 +18,8 @@ bool GifCaptionVisible(const CGifCaption& c, GifSection section) {
     return false;
 }
 
-GifLayoutEditor::GifLayoutEditor(const CPhotoboothSettings& settings, GifLayoutMode mode, QWidget* parent)
-    : settings_(settings), opened_(settings), mode_(mode), parent_(parent) {
+GifLayoutEditor::GifLayoutEditor(const CPhotoboothSettings& settings, GifLayoutMode mode, LayoutEditorWindow* window)
+    : settings_(settings), opened_(settings), mode_(mode), window_(WindowOrNone(window)) {
     programFolder = QCoreApplication::applicationDirPath();
 }
 
@@ -252,9 +251,8 @@ void GifLayoutEditor::Command(int id) {
         const int fw = TruncateToInt(FrameSize().w), fh = TruncateToInt(FrameSize().h);
         copy.x = copy.x < 1 ? 0 : std::min(copy.x, fw - 10);
         copy.y = copy.y < 1 ? 0 : std::min(copy.y, fh - 10);
-        CEditGifCaptionDlg dlg(parent_, copy);
-        if (RunModal(dlg) != QDialog::Accepted) return;
-        captions[i] = dlg.gifCaption();
+        if (!window_.EditGifCaption(copy)) return;
+        captions[i] = copy;
         DrawFrame(current_);
     } else if (id == layoutcmd::DeleteCaption) {
         const int i = selection_.first();

@@ -1,12 +1,13 @@
 // The GIF layout editor without its window: the mode's settings, the frame list, the frame
 // shown with its captions, playback timing and the caption editing with the mouse and the
-// context menu. The window (GifLayoutDialog) shows the composed frame and forwards events.
+// context menu. The window (GifLayoutDialog) shows the composed frame, forwards events and
+// opens the caption dialog (LayoutEditorWindow).
 #pragma once
 
-#include "common/ui/WidgetForwards.h"
-#include "editor/layout/PrintLayoutEditor.h"
 #include "editor/layoutcore/GifFrames.h"
 #include "editor/layoutcore/LayoutCommon.h"
+#include "editor/layoutcore/LayoutEditorWindow.h"
+#include "editor/layoutcore/PrintLayoutEditor.h"
 #include "editor/model/PhotoboothSettings.h"
 
 #include <QPoint>
@@ -20,7 +21,8 @@ bool GifCaptionVisible(const CGifCaption& caption, GifSection section);
 
 class GifLayoutEditor {
 public:
-    GifLayoutEditor(const CPhotoboothSettings& settings, GifLayoutMode mode, QWidget* parent = nullptr);
+    // window opens the caption dialog (null: none, see LayoutEditorWindow).
+    GifLayoutEditor(const CPhotoboothSettings& settings, GifLayoutMode mode, LayoutEditorWindow* window = nullptr);
 
     // Clamps the mode's counts and builds the frames.
     void Open();
@@ -75,7 +77,7 @@ private:
     CPhotoboothSettings opened_;
     CPhotoboothSettings dragOrigin_;
     GifLayoutMode mode_;
-    QWidget* parent_;
+    LayoutEditorWindow& window_;
     GifFrameList frames_;
     QImage canvas_;
     int current_ = 0;

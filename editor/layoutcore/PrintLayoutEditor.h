@@ -1,11 +1,12 @@
 // The print layout editor without its window: the settings copy it edits, the selections,
 // undo and redo, the mouse editing on the preview, the context menu and its commands, the page
-// setup and the files of the screen folder. The window (PrintLayoutDialog) shows the canvas
-// and forwards its controls and mouse events here; tests drive it directly.
+// setup and the files of the screen folder. The window (PrintLayoutDialog) shows the canvas,
+// forwards its controls and mouse events here and opens the dialogs the commands ask for
+// (LayoutEditorWindow); tests drive it directly.
 #pragma once
 
-#include "common/ui/WidgetForwards.h"
 #include "editor/layoutcore/LayoutCommon.h"
+#include "editor/layoutcore/LayoutEditorWindow.h"
 #include "editor/layoutcore/PrintLayoutPainter.h"
 #include "editor/model/PhotoboothSettings.h"
 
@@ -82,8 +83,9 @@ struct LayoutMenuItem {
 
 class PrintLayoutEditor {
 public:
-    // Copies the settings. parent is the window of message boxes and dialogs (may be null).
-    explicit PrintLayoutEditor(const CPhotoboothSettings& settings, QWidget* parent = nullptr);
+    // Copies the settings. window opens the commands' dialogs and shows their messages (null:
+    // none, see LayoutEditorWindow).
+    explicit PrintLayoutEditor(const CPhotoboothSettings& settings, LayoutEditorWindow* window = nullptr);
 
     // Loads the screen folder's images, records the first step and preloads the image cache.
     void Open();
@@ -224,7 +226,7 @@ private:
     void EditQRCodeCommand();
     QPointF RightClickPrint() const;
 
-    QWidget* parent_;
+    LayoutEditorWindow& window_;
     CPhotoboothSettings settings_;
     CPhotoboothSettings opened_;  // as handed in, for the letter heights kept on save
     CPhotoboothSettings dragOrigin_;
