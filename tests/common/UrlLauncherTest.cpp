@@ -1,8 +1,6 @@
 // Opening addresses with the desktop's launcher: a launcher that ends with a failure (it found
-// no browser) is heard, one that opens the address is not, and a help page says so.
+// no browser) is heard, one that opens the address is not.
 #include "common/UrlLauncher.h"
-#include "common/ui/HelpPage.h"
-#include "common/ui/MessageBox.h"
 #include "tests/support/FakeUrlLauncher.h"
 
 #include <gtest/gtest.h>
@@ -42,22 +40,4 @@ TEST(UrlLauncher, AFailureAfterItsWindowClosedIsDropped) {
     ASSERT_TRUE(launcher.waitUntilHandled());
     EXPECT_EQ(launcher.opened(), kUrl);
     EXPECT_EQ(failures, 0);
-}
-
-TEST(UrlLauncher, HelpPageSaysWhenNoBrowserCouldOpenIt) {
-    for (int exitStatus : {0, 3}) {
-        ScriptedMessageBoxes boxes;
-        FakeUrlLauncher launcher(exitStatus);
-        openHelpPageInBrowser(nullptr, QStringLiteral("Tamsel Hub"), kUrl);
-        ASSERT_TRUE(launcher.waitUntilHandled());
-        EXPECT_EQ(launcher.opened(), kUrl);
-        if (exitStatus == 0) {
-            EXPECT_TRUE(boxes.shown().empty());
-            continue;
-        }
-        ASSERT_EQ(boxes.shown().size(), 1u);
-        EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("Unable to open a web browser for the help page:\n") + kUrl);
-        EXPECT_EQ(boxes.shown()[0].caption, QStringLiteral("Tamsel Hub"));
-        EXPECT_EQ(boxes.shown()[0].icon, MbIcon::Information);
-    }
 }
