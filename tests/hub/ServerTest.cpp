@@ -758,7 +758,7 @@ TEST(ServerUdp, PingDestinations) {
     EXPECT_EQ(pingDestinations({a}), QList<QHostAddress>{a});
     EXPECT_EQ(pingDestinations({a, b}), (QList<QHostAddress>{a, b}));
     if (ipad::hubAddress() == "10.99.0.1") {
-        EXPECT_TRUE(localBroadcastAddresses().contains(b));
+        EXPECT_TRUE(tamsel::localBroadcastAddresses().contains(b));
     }
 }
 
