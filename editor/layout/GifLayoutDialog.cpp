@@ -169,9 +169,6 @@ bool EditGifLayout(QWidget* parent, CPhotoboothSettings& settings, GifLayoutMode
     return EditSettingsInEditor<GifLayoutDialog>(parent, settings, mode);
 }
 
-}  // namespace tamsel::editor
-
-namespace tamsel::editor {
 
 std::unique_ptr<QDialog> MakeGifLayoutDialog(QWidget* parent, CPhotoboothSettings* copy, GifLayoutMode mode) {
     return MakeEditorWritingBack<GifLayoutDialog>(parent, copy, mode);

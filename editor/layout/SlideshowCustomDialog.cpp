@@ -223,9 +223,6 @@ bool EditSlideshowCustomSettings(QWidget* parent, CPhotoboothSettings& settings)
     return EditSettingsInEditor<CSlideshowCustomSettingsDialog>(parent, settings);
 }
 
-}  // namespace tamsel::editor
-
-namespace tamsel::editor {
 
 std::unique_ptr<QDialog> MakeSlideshowCustomDialog(QWidget* parent, CPhotoboothSettings* copy) {
     return MakeEditorWritingBack<CSlideshowCustomSettingsDialog>(parent, copy);

@@ -46,9 +46,6 @@ QString expandHubTokens(const QString& text);
 // A folder setting as the hub's workers scan it: its tokens expanded, then as a local path.
 QString expandHubFolder(const QString& folder);
 
-}  // namespace tamsel::hub
-
-namespace tamsel::hub {
 
 // The online help pages.
 inline const QString kHubHelpUrl = QStringLiteral("https://help.tamselsystems.com/hub");
