@@ -169,7 +169,6 @@ bool EditGifLayout(QWidget* parent, CPhotoboothSettings& settings, GifLayoutMode
     return EditSettingsInEditor<GifLayoutDialog>(parent, settings, mode);
 }
 
-
 std::unique_ptr<QDialog> MakeGifLayoutDialog(QWidget* parent, CPhotoboothSettings* copy, GifLayoutMode mode) {
     return MakeEditorWritingBack<GifLayoutDialog>(parent, copy, mode);
 }

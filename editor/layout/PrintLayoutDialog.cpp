@@ -280,7 +280,6 @@ bool EditPrintLayout(QWidget* parent, CPhotoboothSettings& settings) {
     return EditSettingsInEditor<PrintLayoutDialog>(parent, settings);
 }
 
-
 std::unique_ptr<QDialog> MakePrintLayoutDialog(QWidget* parent, CPhotoboothSettings* copy) {
     return MakeEditorWritingBack<PrintLayoutDialog>(parent, copy);
 }

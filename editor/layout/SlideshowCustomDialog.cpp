@@ -223,7 +223,6 @@ bool EditSlideshowCustomSettings(QWidget* parent, CPhotoboothSettings& settings)
     return EditSettingsInEditor<CSlideshowCustomSettingsDialog>(parent, settings);
 }
 
-
 std::unique_ptr<QDialog> MakeSlideshowCustomDialog(QWidget* parent, CPhotoboothSettings* copy) {
     return MakeEditorWritingBack<CSlideshowCustomSettingsDialog>(parent, copy);
 }

@@ -32,20 +32,22 @@ bool PrintLayoutEditor::Inside(const CPrintLayoutObject& o, const QPointF& p) {
     return std::fabs(l.x()) <= o.w / 2 && std::fabs(l.y()) <= o.h / 2;
 }
 
-int PrintLayoutEditor::HitTestPhoto(const QPoint& client) const {
-    if (preview_.width() <= 0) return -1;
-    const QPointF p = ClientToPrint(client);
-    for (int i = int(settings_.print_layout.size()) - 1; i >= 0; --i)
-        if (Inside(settings_.print_layout[i], p)) return i;
+namespace {
+// The topmost (last drawn) of the objects under a point of the page, -1 for none.
+template <class Objects>
+int topmostUnder(const Objects& objects, const QPointF& print) {
+    for (int i = int(objects.size()) - 1; i >= 0; --i)
+        if (PrintLayoutEditor::Inside(objects[i], print)) return i;
     return -1;
+}
+}  // namespace
+
+int PrintLayoutEditor::HitTestPhoto(const QPoint& client) const {
+    return preview_.width() <= 0 ? -1 : topmostUnder(settings_.print_layout, ClientToPrint(client));
 }
 
 int PrintLayoutEditor::HitTestQRCode(const QPoint& client) const {
-    if (preview_.width() <= 0) return -1;
-    const QPointF p = ClientToPrint(client);
-    for (int i = int(settings_.print_QR_codes.size()) - 1; i >= 0; --i)
-        if (Inside(settings_.print_QR_codes[i], p)) return i;
-    return -1;
+    return preview_.width() <= 0 ? -1 : topmostUnder(settings_.print_QR_codes, ClientToPrint(client));
 }
 
 bool PrintLayoutEditor::CaptionHit(int index, const QPointF& p) {

@@ -46,7 +46,6 @@ QString expandHubTokens(const QString& text);
 // A folder setting as the hub's workers scan it: its tokens expanded, then as a local path.
 QString expandHubFolder(const QString& folder);
 
-
 // The online help pages.
 inline const QString kHubHelpUrl = QStringLiteral("https://help.tamselsystems.com/hub");
 inline const QString kEventInfoHelpUrl = QStringLiteral("https://help.tamselsystems.com/hub/sharing-event-information");
