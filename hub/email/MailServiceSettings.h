@@ -44,6 +44,9 @@ struct GmailSettings {
 
 struct MailServiceSettings {
     HttpSettings transport;
+    // How long an SMTP server's answer to the end of a message is waited for (RFC 5321
+    // 4.5.3.2.6); the stall limit keeps every other step.
+    int messageReplySeconds = 600;
     GmailSettings gmail;
     bool alwaysFromAccount = true;
     int maxRecipients = 50;

@@ -99,6 +99,9 @@ struct SenderHooks {
     std::function<QDateTime()> now;  // local time of the status entries
     RequestSaver save;               // default: saveRequestFile
     std::shared_ptr<UnsavedStatusLedger> ledger;
+    // True once the hub closes: a send that has not handed its message over yet ends
+    // (SendOutcome::Stopped). None: sends run to their end.
+    std::function<bool()> closing;
 };
 
 // Writes the outcomes of one sender's requests back into their files. One writer serves one

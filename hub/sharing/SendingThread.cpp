@@ -238,6 +238,7 @@ void SendingThread::walk(Channel& c) {
             it = c.pending.erase(it);
             break;
         case SendOutcome::RetryLater: ++it; break;
+        case SendOutcome::Stopped: return;
         case SendOutcome::ServiceUnavailable: {
             // The rest waits too: the next request would only meet the same failure.
             const qint64 first = qMax(1, config_.retrySeconds);

@@ -56,6 +56,8 @@ enum class SendOutcome {
     RetryLater,          // stays pending and is tried again in the next walk (an attachment still arriving)
     ServiceUnavailable,  // the service could not be reached: the request stays pending, and this
                          // kind of request waits (with back-off) before the next attempt
+    Stopped,             // the hub closed before the message was handed over: nothing written,
+                         // the request stays pending (sent at the next start)
 };
 
 class RequestSender {

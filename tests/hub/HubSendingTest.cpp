@@ -298,4 +298,18 @@ TEST_F(HubSending, ARequestUploadedAgainIsANewRequest) {
     EXPECT_EQ(linesWith("Recipient address rejected"), 1);
 }
 
+// The mail server stores the message and answers its end only after the stall limit (it checks
+// what it took first): the hub waits for that answer, so the guest gets one email, the request
+// reads "sent", and a hub started again sends nothing.
+TEST_F(HubSending, AServerSlowToAnswerTheMessageGetsItOnce) {
+    const QString r = request("ipad1/email_1.xml", "guest1@example.com");
+    peers->setControl({{"delay_data", serviceFor(*peers).transport.stallSeconds + 2}});
+    rounds(*start());
+    EXPECT_EQ(peers->received().size(), 1u);
+    EXPECT_EQ(requestStatuses(r), QStringList{"sent"});
+    peers->setControl(nlohmann::json::object());
+    rounds(*start());
+    EXPECT_EQ(peers->received().size(), 1u);
+}
+
 }  // namespace
