@@ -22,15 +22,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -99,6 +102,14 @@ public:
     bool holding() const {
         std::lock_guard lock(mutex_);
         return held_;
+    }
+    // Whether the path still names the file held (nobody removed or replaced it).
+    bool stillNamed(const QString& path) const {
+        std::lock_guard lock(mutex_);
+        struct stat mine {
+        }, named{};
+        return fd_ >= 0 && ::fstat(fd_, &mine) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
+               mine.st_ino == named.st_ino && mine.st_dev == named.st_dev;
     }
     void release() {
         {
@@ -198,15 +209,16 @@ protected:
 
 // Folders on shares whose locks the claim cannot take as it took them before: each request
 // goes out once and gets "sent" (one another hub holds waits for it, where locks work at all); a
-// folder without any lock is named once in the log; and a hub started again sends nothing more.
+// scanned folder where no lock holds is named once in the log, with each lock and why; the lock
+// file a hub on another computer holds there stays; and a hub started again sends nothing more.
 TEST_F(HubSending, FoldersThatCannotBeLockedStillSendEachRequestOnce) {
     struct Case {
         const char* name;
         FlockFault fault;
-        int foldersLogged;
+        bool logged;
     };
-    for (const Case& k : {Case{"a share that locks only for writers (NFS)", FlockFault::NeedsWriteAccess, 0},
-                          Case{"a share that locks nothing", FlockFault::NoLocks, 2}}) {
+    for (const Case& k : {Case{"a share that locks only for writers (NFS)", FlockFault::NeedsWriteAccess, false},
+                          Case{"a share that locks nothing", FlockFault::NoLocks, true}}) {
         SCOPED_TRACE(k.name);
         peers->clear();
         QDir(emails).removeRecursively();
@@ -217,6 +229,10 @@ TEST_F(HubSending, FoldersThatCannotBeLockedStillSendEachRequestOnce) {
         const QStringList requests = {request("ipad1/email_1.xml", "guest1@example.com"),
                                       request("ipad1/email_2.xml", "guest2@example.com"),
                                       request("ipad2/email_3.xml", "guest3@example.com")};
+        // A hub on another computer, whose mount of the share locks, holds a folder's lock.
+        const QString heldLock = emails + "/ipad2/.tamselhub-claim.lock";
+        std::optional<LockHolder> otherComputer;
+        if (k.fault == FlockFault::NoLocks) otherComputer.emplace(heldLock);
         const FlockFaults faults(k.fault);
         auto hub = start();
         {
@@ -228,7 +244,19 @@ TEST_F(HubSending, FoldersThatCannotBeLockedStillSendEachRequestOnce) {
         EXPECT_EQ(peers->guestsReached(),
                   (QStringList{"guest1@example.com", "guest2@example.com", "guest3@example.com"}));
         for (const QString& r : requests) EXPECT_EQ(requestStatuses(r), QStringList{"sent"}) << r.toStdString();
-        EXPECT_EQ(linesWith("unable to lock the folder of "), k.foldersLogged);
+        EXPECT_EQ(linesWith("unable to lock the request folders in "), k.logged ? 1 : 0);
+        if (k.logged) {
+            const QRegularExpression line(
+                "^Send email thread: unable to lock the request folders in " + QRegularExpression::escape(emails) +
+                ": " + QRegularExpression::escape(emails + "/ipad1/.tamselhub-claim.lock") + ": No locks available; " +
+                QRegularExpression::escape(RequestClaim::defaultOwnFolder() + "/") +
+                "[0-9a-f]{64}\\.lock: No locks available; their requests are sent without a claim$");
+            std::lock_guard lock(logMutex);
+            EXPECT_EQ(logged.filter(line).size(), 1) << logged.join("\n").toStdString();
+        }
+        if (otherComputer) {
+            EXPECT_TRUE(otherComputer->stillNamed(heldLock));
+        }
         rounds(*start());
         EXPECT_EQ(peers->received().size(), 3u);
     }

@@ -255,8 +255,8 @@ TEST_F(SendingRounds, ClaimedElsewhereWaitsAndSentElsewhereIsDropped) {
         thread->RunRound();
         EXPECT_EQ(emails->sends, QStringList{b});
         EXPECT_EQ(thread->pendingEmails(), QStringList{a});
-        EXPECT_TRUE(
-            logged.contains("Send email thread: unable to lock the folder of " + d + ": No such file or directory"));
+        EXPECT_TRUE(logged.contains("Send email thread: unable to lock the request folders in " + root + "/emails: " +
+                                    root + "/emails/ipad3/.tamselhub-claim.lock: No such file or directory"));
         emails->sentElsewhere << a;
     }
     thread->RunRound();
