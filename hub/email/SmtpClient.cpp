@@ -85,6 +85,7 @@ int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
                 } catch (...) {
                     r->acceptedError = std::current_exception();  // not through libcurl's frames
                 }
+                r->transfer->noteActivity();  // the time accepted took is not the server's silence
             }
         }
     }

@@ -160,13 +160,14 @@ int statusEntriesIn(const QString& path) {
 
 }  // namespace
 
-// A file at a known path that is another file now (the booth uploaded the request again) is a
-// new request, unless it is one this hub sent in this run. What a hub writes into a request it
-// tried only adds status entries (or brings its own up to date): a file this hub tried that
-// holds fewer entries than it left, or none, is the booth's. Requests still pending are read
-// afresh when they go.
+// A file at a known path that is another file now (the booth uploaded the request again) is
+// looked at anew: a request that changed is a new one, one sent as it stands gets its "sent"
+// back from the ledger's record when it is due (without a ledger, one this hub sent in this run
+// is left alone). What a hub writes into a request it tried only adds status entries (or brings
+// its own up to date): a file this hub tried that holds fewer entries than it left, or none, is
+// the booth's. Requests still pending are read afresh when they go.
 bool SendingThread::uploadedAgain(Channel& c, const QString& path, Seen& seen) {
-    if (seen.sent || c.pending.count(path)) return false;
+    if ((seen.sent && !h_.ledger) || c.pending.count(path)) return false;
     const FileStamp now = FileStamp::of(path);
     if (now == seen.stamp) return false;
     if (seen.tried) {
@@ -227,6 +228,24 @@ void SendingThread::walk(Channel& c) {
             continue;
         }
         const FileStamp before = FileStamp::of(it->first);
+        // A request sent before as it stands now (its booth uploaded it again, not having heard
+        // that it went) gets that "sent" entry back and does not go a second time.
+        if (h_.ledger) {
+            QString sentOn;
+            const UnsavedStatusLedger::Listed again = h_.ledger->restoreSent(owner, it->first, &sentOn);
+            if (!ledgerAnswered(again != UnsavedStatusLedger::Listed::Unknown)) break;  // stays pending
+            if (again == UnsavedStatusLedger::Listed::Yes) {
+                log(QStringLiteral("Send ") + kindName(c.kind) + QStringLiteral(" thread: sent on ") + sentOn +
+                    QStringLiteral(" and uploaded again unchanged, not sent again: ") + it->first);
+                wroteRequest(it->first, before);
+                seen.stamp = FileStamp::of(it->first);
+                seen.tried = true;
+                seen.sent = true;
+                seen.statusEntries = qMax(0, statusEntriesIn(it->first));
+                it = c.pending.erase(it);
+                continue;
+            }
+        }
         const SendOutcome outcome = c.sender->SendRequest(it->first, it->second, now);
         wroteRequest(it->first, before);
         seen.stamp = FileStamp::of(it->first);

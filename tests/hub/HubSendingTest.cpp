@@ -222,6 +222,7 @@ TEST_F(HubSending, FoldersThatCannotBeLockedStillSendEachRequestOnce) {
         SCOPED_TRACE(k.name);
         peers->clear();
         QDir(emails).removeRecursively();
+        QDir(UnsavedStatusLedger(ledgerFile).sentRecordFolder()).removeRecursively();  // each case a hub of its own
         {
             std::lock_guard lock(logMutex);
             logged.clear();
@@ -324,6 +325,40 @@ TEST_F(HubSending, ARequestUploadedAgainIsANewRequest) {
     EXPECT_EQ(peers->received().size(), 1u);
     EXPECT_EQ(requestStatuses(refused).size(), 1);
     EXPECT_EQ(linesWith("Recipient address rejected"), 1);
+}
+
+// The booth did not hear that the hub sent its request (weak Wi-Fi) and uploads it again
+// unchanged: the new file gets the "sent" entry the hub gave the first and goes no second time,
+// whether it lands while the hub runs or while it is closed. Uploaded again with another
+// address, it is a new request and goes once.
+TEST_F(HubSending, ARequestUploadedAgainAfterItWentGoesOnlyWhenItChanged) {
+    const QString r = request("ipad1/email_1.xml", "guest1@example.com");
+    const QByteArray booth = readFile(r);
+    auto hub = start();
+    rounds(*hub);
+    ASSERT_EQ(peers->received().size(), 1u);
+    const QByteArray sent = readFile(r);
+
+    ASSERT_TRUE(writeFileAtomically(r, booth));  // while the hub runs
+    rounds(*hub);
+    EXPECT_EQ(peers->received().size(), 1u);
+    EXPECT_EQ(readFile(r), sent);
+    EXPECT_EQ(linesWith(" and uploaded again unchanged, not sent again: " + r), 1);
+
+    hub.reset();
+    ASSERT_TRUE(writeFileAtomically(r, booth));  // while it is closed
+    hub = start();
+    rounds(*hub);
+    EXPECT_EQ(peers->received().size(), 1u);
+    EXPECT_EQ(readFile(r), sent);
+
+    QByteArray changed = booth;
+    changed.replace("guest1@", "guest2@");
+    ASSERT_TRUE(writeFileAtomically(r, changed));
+    rounds(*hub);
+    rounds(*start());
+    EXPECT_EQ(peers->guestsReached(), (QStringList{"guest1@example.com", "guest2@example.com"}));
+    EXPECT_EQ(requestStatuses(r), QStringList{"sent"});
 }
 
 // The mail server stores the message and answers its end only after the stall limit (it checks

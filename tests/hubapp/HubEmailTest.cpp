@@ -9,6 +9,7 @@
 #include "hub/core/HubSettings.h"
 #include "hub/email/EmailSender.h"
 #include "hub/sharing/RequestFile.h"
+#include "hub/sharing/RequestStatus.h"
 #include "hub/sharing/SendingThread.h"
 
 #include "common/Cipher.h"
@@ -39,9 +40,11 @@ namespace {
 
 QString hubSettingsFile() { return regKeyFilePath(QString::fromLatin1(kHubSettingsKey)); }
 
-// Fresh hub settings that send the email folder's requests through the peers' SMTP server.
+// Fresh hub settings that send the email folder's requests through the peers' SMTP server, on
+// a hub that has sent nothing yet (the tests write the same requests again).
 void storeEmailSettings(const MailPeers& peers, const QString& folder) {
     QFile::remove(hubSettingsFile());
+    QDir(UnsavedStatusLedger(UnsavedStatusLedger::defaultPath()).sentRecordFolder()).removeRecursively();
     RegKey key = RegKey::open(kHubSettingsKey);
     storeHubPorts();
     key.setDword("stayOnTop", 0);
