@@ -48,7 +48,7 @@ int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     if (type == CURLINFO_HEADER_OUT) {
         const QString name = commandName(data, size);
         if (name == QLatin1String("QUIT")) {
-            // The session's end, also after a silence: no step; its answer is under the stall limit.
+            // The session's end, also after a silence: no step; its answer has the stall limit.
             if (r->messageEnded) {
                 r->messageEnded = false;
                 r->transfer->allowLongWait(false);

@@ -9,13 +9,18 @@
 // write and read again under the claim (CheckRequest, and the ledger of unsaved statuses), so
 // a request another hub is sending waits and one it has sent is dropped; one for which no claim
 // can be had at all (a share that locks nothing) is sent without one. A scanned folder in which
-// a request's lock cannot be taken is named once in the log, with each lock that failed. While another process keeps
-// the ledger locked, a round waits for it a bounded while (a stop ends the wait) and sends nothing. Each XML file is
-// looked at once per run, unless another file takes its path (the booth uploads the request again: a new inode or
-// modification time); that one is a new request with a first sight of its own, unless this run sent the request. Once
-// the run flag goes (Close) no request is started and none tried again; the one under way ends. Email requests go to
-// the EmailSender (hub/email). Text requests go to the sender given with setTextSender(); without one, text requests
-// are never looked at and stay in their files untouched. A text sender plugs in by implementing RequestSender:
+// a request's lock cannot be taken is named once in the log, with each lock that failed. While
+// another process keeps the ledger locked, a round waits for it a bounded while (a stop ends
+// the wait) and sends nothing. Each XML file is looked at once per run, unless another file
+// takes its path (the booth uploads the request again: a new inode or modification time); that
+// one has a first sight of its own. A due request that the ledger's record holds as sent,
+// unchanged (UnsavedStatusLedger::restoreSent), gets that "sent" entry back and does not go
+// again, also in a later run; one that changed is a new request. Once the run flag goes (Close)
+// no request is started and none tried again; the one under way ends (an SMTP session before
+// its message has gone whole at once, SendOutcome::Stopped). Email requests go to the
+// EmailSender (hub/email). Text requests go to the sender given with setTextSender(); without
+// one, text requests are never looked at and stay in their files untouched. A text sender plugs
+// in by implementing RequestSender:
 //   CheckRequest(path)  - first look at an XML file of the text folder: true when it holds a
 //                         text request still to be sent (it logs its own read failures); asked
 //                         again under the claim before the request is sent;
