@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <QFile>
+#include <chrono>
 #include <mutex>
 
 namespace tamsel {
@@ -23,10 +24,6 @@ size_t readBody(char* buffer, size_t size, size_t count, void* user) {
     return n < 0 ? CURL_READFUNC_ABORT : size_t(n);
 }
 
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
-}
-
 curl_slist* listOf(const QList<QByteArray>& lines) {
     curl_slist* list = nullptr;
     for (const QByteArray& line : lines) {
@@ -38,6 +35,53 @@ curl_slist* listOf(const QList<QByteArray>& lines) {
 }
 
 }  // namespace
+
+// What libcurl's progress callback (at least once a second, and whenever bytes move) checks.
+struct CurlTransfer::Watch {
+    CURL* curl = nullptr;
+    const std::atomic<bool>* cancel = nullptr;
+    std::function<bool()> stop;
+    // The stall limit kept here (stallCountsEveryByte); zero: not kept here.
+    std::chrono::seconds stallLimit{0};
+    std::chrono::steady_clock::time_point lastActivity;
+    curl_off_t down = 0, up = 0;
+    bool connected = false;
+    bool longWait = false;
+    bool cancelled = false;
+    bool stalled = false;
+
+    void start() {
+        lastActivity = std::chrono::steady_clock::now();
+        down = up = 0;
+        connected = longWait = cancelled = stalled = false;
+    }
+    // False ends the transfer.
+    bool progress(curl_off_t downNow, curl_off_t upNow) {
+        if ((cancel && cancel->load()) || (stop && stop())) {
+            cancelled = true;
+            return false;
+        }
+        if (stallLimit.count() == 0) return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (!connected) {
+            // Reaching the server is the connect time-out's; the limit runs from the connection.
+            curl_off_t us = 0;
+            connected = curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &us) == CURLE_OK && us > 0;
+            if (!connected) lastActivity = now;
+        }
+        if (downNow != down || upNow != up || longWait) {
+            down = downNow;
+            up = upNow;
+            lastActivity = now;
+        }
+        if (now - lastActivity < stallLimit) return true;
+        stalled = true;
+        return false;
+    }
+    static int onProgress(void* user, curl_off_t, curl_off_t downNow, curl_off_t, curl_off_t upNow) {
+        return static_cast<Watch*>(user)->progress(downNow, upNow) ? 0 : 1;
+    }
+};
 
 bool CurlResult::unreachable() const {
     switch (code) {
@@ -63,11 +107,16 @@ CurlTransfer::CurlTransfer(const CurlSettings& settings) {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     curl_ = curl_easy_init();
     if (!curl_) return;
+    watch_ = std::make_unique<Watch>();
+    watch_->curl = curl_;
+    watch_->cancel = settings.cancel;
     curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
     if (settings.connectTimeoutSeconds > 0)
         curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, settings.connectTimeoutSeconds);
     if (settings.totalTimeoutSeconds > 0) curl_easy_setopt(curl_, CURLOPT_TIMEOUT, settings.totalTimeoutSeconds);
-    if (settings.stallSeconds > 0) {
+    if (settings.stallSeconds > 0 && settings.stallCountsEveryByte) {
+        watch_->stallLimit = std::chrono::seconds(settings.stallSeconds);
+    } else if (settings.stallSeconds > 0) {
         curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, settings.stallSeconds);
     }
@@ -75,11 +124,9 @@ CurlTransfer::CurlTransfer(const CurlSettings& settings) {
         curl_easy_setopt(curl_, CURLOPT_CAINFO, QFile::encodeName(settings.caFile).constData());
     curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (settings.cancel) {
-        curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, onProgress);
-        curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(settings.cancel));
-    }
+    curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, Watch::onProgress);
+    curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, watch_.get());
     curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, errorText_);
 }
 
@@ -133,14 +180,29 @@ void CurlTransfer::setReader(Reader reader) {
     curl_easy_setopt(curl_, CURLOPT_READDATA, &reader_);
 }
 
+void CurlTransfer::setStopCheck(std::function<bool()> stop) { watch_->stop = std::move(stop); }
+
+void CurlTransfer::noteActivity() { watch_->lastActivity = std::chrono::steady_clock::now(); }
+
+void CurlTransfer::allowLongWait(bool on) {
+    watch_->longWait = on;
+    noteActivity();
+}
+
 CurlResult CurlTransfer::perform() {
     CurlResult out;
     errorText_[0] = 0;
+    watch_->start();
     const CURLcode rc = curl_easy_perform(curl_);
     out.code = int(rc);
     if (rc == CURLE_OK) return out;
     out.error = QString::fromUtf8(errorText_[0] ? errorText_ : curl_easy_strerror(rc));
     curl_easy_getinfo(curl_, CURLINFO_OS_ERRNO, &out.osError);
+    if (rc == CURLE_ABORTED_BY_CALLBACK && watch_->stalled) {
+        out.code = int(CURLE_OPERATION_TIMEDOUT);
+        out.error = QStringLiteral("nothing moved for %1 seconds").arg(watch_->stallLimit.count());
+    }
+    out.cancelled = rc == CURLE_ABORTED_BY_CALLBACK && watch_->cancelled;
     return out;
 }
 

@@ -13,8 +13,8 @@
 //   curl_easy_setopt(t.handle(), ...);  // what only one protocol needs (SMTP envelope, forms)
 //
 // One handle serves one transfer; its connection stays open in the handle until the transfer
-// object is destroyed (SMTP says QUIT then). Proxies named in the environment are used as libcurl
-// does by default. Not thread-safe: one transfer per thread.
+// object is destroyed (an SMTP session left open says QUIT then). Proxies named in the
+// environment are used as libcurl does by default. Not thread-safe: one transfer per thread.
 #pragma once
 
 #include <QByteArray>
@@ -36,14 +36,20 @@ struct CurlSettings {
     long totalTimeoutSeconds = 0;    // the whole transfer; 0: none
     // A transfer that moves no byte for this long is given up; 0: no such limit.
     long stallSeconds = 0;
+    // Who keeps stallSeconds. false: libcurl's low-speed limit, which counts the bytes of a body
+    // only. true: the transfer itself, from the connection on, counting the body's bytes and
+    // every other byte it is told of (noteActivity: a protocol's commands and replies), except
+    // while a long wait is allowed (allowLongWait); for SMTP, whose commands are no body.
+    bool stallCountsEveryByte = false;
     // When set, turning it on ends a transfer under way (a dialog that closes).
     const std::atomic<bool>* cancel = nullptr;
 };
 
 struct CurlResult {
-    int code = 0;      // libcurl's result code (CURLcode); 0 is success
-    QString error;     // why the transfer failed: libcurl's detailed text, else its text for the code
-    long osError = 0;  // the system's error number of the failure, when there is one
+    int code = 0;            // libcurl's result code (CURLcode); 0 is success
+    QString error;           // why the transfer failed: libcurl's detailed text, else its text for the code
+    long osError = 0;        // the system's error number of the failure, when there is one
+    bool cancelled = false;  // ended by the cancel flag or the stop check
     bool ok() const { return code == 0; }
     // No connection, host unknown, or no answer in time.
     bool unreachable() const;
@@ -73,7 +79,16 @@ public:
     // Sets the reading only; the caller says how it is sent (upload, its size).
     using Reader = std::function<qint64(char* buffer, qint64 size)>;
     void setReader(Reader reader);
+    // Asked about once a second while the transfer runs: true ends it (CurlResult::cancelled).
+    void setStopCheck(std::function<bool()> stop);
+    // With stallCountsEveryByte: bytes moved now (a line of the protocol sent or received).
+    void noteActivity();
+    // With stallCountsEveryByte: while on, the stall limit waits (an answer that may rightly
+    // take long; the protocol's own time-out keeps that wait).
+    void allowLongWait(bool on);
 
+    // A transfer that stalled (stallCountsEveryByte) ends as libcurl's time-out does
+    // (CURLE_OPERATION_TIMEDOUT).
     CurlResult perform();
     long responseCode() const;  // the last reply's status (HTTP) or code (SMTP); 0 for none
 
@@ -81,7 +96,9 @@ private:
     struct ListDeleter {
         void operator()(curl_slist* l) const;
     };
+    struct Watch;  // the cancel flag, the stop check and the stall limit kept here
     CURL* curl_ = nullptr;
+    std::unique_ptr<Watch> watch_;
     std::unique_ptr<curl_slist, ListDeleter> headers_;
     std::unique_ptr<curl_slist, ListDeleter> recipients_;
     std::pair<QByteArray*, qsizetype> sink_{nullptr, 0};  // the body and its limit

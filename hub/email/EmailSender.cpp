@@ -11,6 +11,7 @@
 #include "hub/sharing/RequestFile.h"
 #include "platform/Paths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
@@ -287,10 +288,14 @@ OrFailure<EmailSender::Delivery> EmailSender::deliver(const MimeEmail& mail, con
     const MailAccount account{cfg.emailServer, cfg.emailPort, cfg.emailUsername, DecryptString(cfg.emailPassword)};
     Delivery d;
     d.time = h_.now();
-    const MailDelivery r =
-        deliverMail(mail, account, envelope.sender, envelope.recipients, token, service_, [&] { accepted(d.time); });
+    const MailDelivery r = deliverMail(
+        mail, account, envelope.sender, envelope.recipients, token, service_, [&] { accepted(d.time); }, h_.closing);
     // A message that could not be written whole was not sent: nothing to write back.
     if (r.unwritten) return composingFailed(r.error, path);
+    // Nor was one the hub's Close stopped short: the request is sent at the next start.
+    if (r.cancelled)
+        return SendFailure{QStringLiteral("The hub closed before the email went out, XML file: ") + path,
+                           SendOutcome::Stopped};
     d.error = r.error;
     d.transient = r.transient;
     if (IsGmailHost(cfg.emailServer)) {
@@ -303,12 +308,18 @@ OrFailure<EmailSender::Delivery> EmailSender::deliver(const MimeEmail& mail, con
 
 MailDelivery deliverMail(const MimeEmail& mail, const MailAccount& account, const QString& sender,
                          const QStringList& recipients, const QString& gmailToken, const MailServiceSettings& service,
-                         const std::function<void()>& accepted) {
+                         const std::function<void()>& accepted, const std::function<bool()>& closing) {
     MailDelivery d;
     if (IsGmailHost(account.host)) {
         // The REST send call takes the message from a file.
-        const TemporaryFile mimeFile(PrivateTempFolder() + QStringLiteral("/mail-") +
-                                     QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".eml"));
+        const QString folder = PrivateTempFolder();
+        if (folder.isEmpty()) {
+            d.unwritten = true;
+            d.error = QStringLiteral("unable to make a private temporary folder in ") + QDir::tempPath();
+            return d;
+        }
+        const TemporaryFile mimeFile(folder + QStringLiteral("/mail-") + QUuid::createUuid().toString(QUuid::Id128) +
+                                     QStringLiteral(".eml"));
         if (!mail.writeMime(mimeFile.path(), &d.error)) {
             d.unwritten = true;
             return d;
@@ -324,7 +335,14 @@ MailDelivery deliverMail(const MimeEmail& mail, const MailAccount& account, cons
     }
     MimeStream message(mail);
     message.start();
-    const SmtpAccount smtp{account.host, account.port, account.username, account.password, service.transport};
+    SmtpAccount smtp;
+    smtp.host = account.host;
+    smtp.port = account.port;
+    smtp.username = account.username;
+    smtp.password = account.password;
+    smtp.transport = service.transport;
+    smtp.messageReplySeconds = qMax(1, service.messageReplySeconds);
+    smtp.closing = closing;
     const SmtpResult r = sendSmtp(
         smtp, sender, recipients,
         [&message](char* buffer, qint64 size, QString* why) {
@@ -338,6 +356,7 @@ MailDelivery deliverMail(const MimeEmail& mail, const MailAccount& account, cons
         d.error = r.detail;
         return d;
     }
+    d.cancelled = r.failure == SmtpResult::Failure::Cancelled;
     d.error = smtpErrorText(r);
     d.transient = r.transient();
     if (r.failure == SmtpResult::Failure::Connect || r.failure == SmtpResult::Failure::NoAnswer) d.detail = r.detail;

@@ -32,6 +32,7 @@ struct MailDelivery {
     bool transient = false;   // the server could not be reached, or asked to try later
     bool unwritten = false;   // the message could not be written whole (error: why): nothing was sent
     bool noResponse = false;  // Gmail: no reply at all (error: "Error sending email: " + detail)
+    bool cancelled = false;   // SMTP: the cancel flag or closing ended the session before the server had the message
     QString detail;           // Gmail without a reply: the transport's error; SMTP: why no connection
     long status = 0;          // Gmail: the reply's status and body
     QByteArray body;
@@ -39,12 +40,12 @@ struct MailDelivery {
 
 // The one way every email goes out, the requests' and the settings dialog's test email alike:
 // by SMTP, the message written while it is sent (accepted runs as soon as the server has taken
-// it), or, for a Gmail host, through the mail service's REST send call with gmailToken as the
-// bearer token, from a file of the whole message in the private temporary folder (removed
-// again).
+// it; closing, asked while the session runs, ends it up to the message's last byte), or, for a
+// Gmail host, through the mail service's REST send call with gmailToken as the bearer token,
+// from a file of the whole message in the private temporary folder (removed again).
 MailDelivery deliverMail(const MimeEmail& mail, const MailAccount& account, const QString& sender,
                          const QStringList& recipients, const QString& gmailToken, const MailServiceSettings& service,
-                         const std::function<void()>& accepted = {});
+                         const std::function<void()>& accepted = {}, const std::function<bool()>& closing = {});
 
 // The hub settings the sender reads.
 struct EmailConfig {

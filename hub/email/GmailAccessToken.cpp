@@ -127,11 +127,6 @@ bool CGMailAccessToken::HasAuthorization() const {
     return !tokenJson_.isEmpty();
 }
 
-QString CGMailAccessToken::GetStatusMessage() const {
-    std::lock_guard lock(lock_);
-    return statusMessage_;
-}
-
 QString CGMailAccessToken::TakeStatusMessage() {
     std::lock_guard lock(lock_);
     QString m;

@@ -53,11 +53,9 @@ public:
     // True when a usable access token is there after the call (refreshed when due or forced).
     bool Refresh(bool force);
     QString GetAccessToken(bool force);
-    QString GetStatusMessage() const;
     // A copy of the status message, which is emptied.
     QString TakeStatusMessage();
     bool HasAuthorization() const;
-    int AuthFlowState() const { return flowState_; }
     bool Waiting() const;
     // Ends a running flow now (no message).
     void Cancel();

@@ -5,7 +5,8 @@
 // Store values (the hub's key, kHubSettingsKey):
 //   mailCaFile (text)            certificates that sign the mail and sign-in servers' (empty: the system's)
 //   mailConnectTimeout (DWORD)   seconds to reach a server (30)
-//   mailStallTimeout (DWORD)     seconds a transfer may stand still (60)
+//   mailStallTimeout (DWORD)     seconds a transfer may stand still (60); an SMTP server's answer to
+//                                the end of a message is waited for 10 minutes whatever it says
 //   emailAlwaysFromAccount (DWORD) 1: every email goes from emailFromAddr, whatever the request says (1)
 //   emailMaxRecipients (DWORD)   most to + cc addresses of one request (50)
 //   emailMaxAttachments (DWORD)  most file elements of one request (200)
@@ -44,6 +45,9 @@ struct GmailSettings {
 
 struct MailServiceSettings {
     HttpSettings transport;
+    // How long an SMTP server's answer to the end of a message is waited for (RFC 5321
+    // 4.5.3.2.6); the stall limit keeps every other step.
+    int messageReplySeconds = 600;
     GmailSettings gmail;
     bool alwaysFromAccount = true;
     int maxRecipients = 50;

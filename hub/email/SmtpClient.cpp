@@ -1,6 +1,7 @@
 #include "hub/email/SmtpClient.h"
 
 #include <curl/curl.h>
+#include <exception>
 
 namespace tamsel::hub {
 
@@ -9,8 +10,15 @@ namespace {
 // The server's replies as they arrive; a reply may span lines ("250-...", then "250 ...").
 // The last refusal is kept apart: after one, the session still ends with QUIT and "221".
 // Of what was sent only the command's name is kept (the step a silent server stopped at),
-// never the rest of a line: AUTH and the lines after it hold the credentials.
+// never the rest of a line: AUTH and the lines after it hold the credentials. Every line sent
+// or received counts as bytes moved for the transfer's stall limit, which waits from the
+// message's last byte to the server's answer to it.
 struct Replies {
+    CurlTransfer* transfer = nullptr;
+    bool messageEnded = false;  // the message's last byte is out, its answer not yet in
+    bool messageTaken = false;  // the server answered the message with 2xx
+    const std::function<void()>* accepted = nullptr;
+    std::exception_ptr acceptedError;  // thrown by accepted, passed on once the transfer is over
     QString current;
     QString last;
     int lastCode = 0;
@@ -36,9 +44,17 @@ QString commandName(const char* data, size_t size) {
 
 int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     auto* r = static_cast<Replies*>(user);
+    if (type != CURLINFO_TEXT) r->transfer->noteActivity();
     if (type == CURLINFO_HEADER_OUT) {
         const QString name = commandName(data, size);
-        if (name == QLatin1String("QUIT")) return 0;  // the session's end, also after a silence: no step
+        if (name == QLatin1String("QUIT")) {
+            // The session's end, also after a silence: no step; its answer has the stall limit.
+            if (r->messageEnded) {
+                r->messageEnded = false;
+                r->transfer->allowLongWait(false);
+            }
+            return 0;
+        }
         if (!name.isEmpty()) r->command = name;
         r->answered = false;
         return 0;
@@ -59,6 +75,19 @@ int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
             r->refusalCode = r->lastCode;
         }
         r->current.clear();
+        if (r->messageEnded) {
+            r->messageEnded = false;  // the answer to the message: back to the stall limit
+            r->transfer->allowLongWait(false);
+            if (r->lastCode / 100 == 2) {
+                r->messageTaken = true;
+                try {
+                    if (r->accepted && *r->accepted) (*r->accepted)();
+                } catch (...) {
+                    r->acceptedError = std::current_exception();  // not through libcurl's frames
+                }
+                r->transfer->noteActivity();  // the time accepted took is not the server's silence
+            }
+        }
     }
     return 0;
 }
@@ -108,6 +137,7 @@ QString smtpErrorText(const SmtpResult& r) {
     case SmtpResult::Failure::NoAnswer: return QStringLiteral("The server did not answer ") + r.step;
     case SmtpResult::Failure::Login: return QStringLiteral("SMTP login failed - invalid username or password");
     case SmtpResult::Failure::Message: return r.detail;
+    case SmtpResult::Failure::Cancelled: return QStringLiteral("Sending was cancelled");
     case SmtpResult::Failure::Status: break;
     }
     return QStringLiteral("SMTP status=") + QString::number(r.status) + QStringLiteral(", ") + r.statusText;
@@ -125,9 +155,13 @@ SmtpResult sendSmtp(const SmtpAccount& account, const QString& envelopeFrom, con
     Replies replies;
     QString why;
     bool unreadable = false;
-    CurlTransfer t(curlSettings(account.transport));
+    CurlSettings transfer = curlSettings(account.transport);
+    transfer.stallCountsEveryByte = true;  // the commands and replies are no body
+    CurlTransfer t(transfer);
     if (!t.valid()) return connectFailure(QStringLiteral("unable to start an SMTP session"));
     CURL* c = t.handle();
+    replies.transfer = &t;
+    replies.accepted = &accepted;
 
     // Port 465 speaks TLS from the first byte; any other port must switch to TLS (STARTTLS)
     // before anything else is said.
@@ -152,21 +186,37 @@ SmtpResult sendSmtp(const SmtpAccount& account, const QString& envelopeFrom, con
     t.setMailRecipients(rcpt);
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
     // A message that cannot be read whole aborts the transfer: it never ends, so the server drops it.
+    // Its end is read once everything before it is out: then only the final "." is left, and
+    // the server's answer may take long.
     t.setReader([&](char* buffer, qint64 size) {
         const qint64 n = message(buffer, size, &why);
         if (n < 0) unreadable = true;
+        if (n == 0) {
+            replies.messageEnded = true;
+            t.allowLongWait(true);
+        }
         return n;
     });
     curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
-    // A command the server leaves unanswered ends the session within the stall limit too.
-    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(qMax(1, account.transport.stallSeconds)));
+    // A command the server leaves unanswered ends the session within the stall limit (kept by
+    // the transfer); libcurl's limit for every answer is the one for the message's end.
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                     long(qMax(qMax(1, account.messageReplySeconds), account.transport.stallSeconds)));
+    // A Close ends the session up to the message's last byte; a server without the final "."
+    // drops what it got.
+    if (account.closing) t.setStopCheck([&] { return !replies.messageEnded && account.closing(); });
     curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, onDebug);
     curl_easy_setopt(c, CURLOPT_DEBUGDATA, &replies);
     curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
+    // The session ends with QUIT inside the transfer, under its stall limit and its cancel
+    // (a connection kept for later would say QUIT as the handle goes, waiting as long as the
+    // answer to the message may take, and past any cancel).
+    curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
 
-    // The transfer ends with the server's answer to the message; the connection stays in the
-    // handle's cache, and QUIT goes out when the transfer is destroyed, after accepted() ran.
+    // accepted() runs as the server's answer to the message comes in, before QUIT goes out.
     const CurlResult r = t.perform();
+    if (replies.acceptedError) std::rethrow_exception(replies.acceptedError);
+    if (replies.messageTaken) return out;  // whatever QUIT brought
     if (r.ok()) {
         if (accepted) accepted();
         return out;
@@ -174,6 +224,10 @@ SmtpResult sendSmtp(const SmtpAccount& account, const QString& envelopeFrom, con
     if (unreadable) {
         out.failure = SmtpResult::Failure::Message;
         out.detail = why;
+        return out;
+    }
+    if (r.cancelled) {
+        out.failure = SmtpResult::Failure::Cancelled;
         return out;
     }
     out.detail = r.error;

@@ -149,6 +149,7 @@ void HubService::start(const CHubSettings& settings, bool sendingActive) {
     EmailSender::Hooks eh;
     eh.log = sink.logMessage;
     eh.ledger = ledger;
+    eh.closing = [st] { return !st->runWorkers(); };
     emailSender_ = std::make_shared<EmailSender>(eh, service);
     SendingThread::Hooks sh;
     sh.runWorkers = [st] { return st->runWorkers(); };

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <cerrno>
 #include <cstring>
 
@@ -28,8 +29,11 @@ QString RequestClaim::defaultOwnFolder() { return regStoreRoot() + QStringLitera
 
 // Opens (or makes) the lock file and locks it without waiting. A file removed or replaced
 // between its opening and the lock (a claim that ended meanwhile removes its files) is not the
-// one the next claim finds: the file then named is tried again.
-RequestClaim::Take RequestClaim::take(Lock& lock, const QByteArray& path, QString& error) {
+// one the next claim finds: the file then named is tried again. A file that cannot be locked
+// here stays: another computer's hub may hold it.
+RequestClaim::Take RequestClaim::take(Lock& lock, const QByteArray& path) {
+    lock.path = path;
+    QString& error = lock.error;
     for (int attempt = 0; attempt < 8; ++attempt) {
         const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         if (fd < 0) {
@@ -47,7 +51,6 @@ RequestClaim::Take RequestClaim::take(Lock& lock, const QByteArray& path, QStrin
         }
         if (rc != 0) {
             const int err = errno;
-            if (err != EWOULDBLOCK) ::unlink(path.constData());  // no lock holds here: nobody needs the file
             ::close(fd);
             if (err == EWOULDBLOCK) return Take::Busy;
             error = errnoText(err);
@@ -56,7 +59,6 @@ RequestClaim::Take RequestClaim::take(Lock& lock, const QByteArray& path, QStrin
         struct stat named {};
         if (::lstat(path.constData(), &named) == 0 && named.st_ino == mine.st_ino && named.st_dev == mine.st_dev) {
             lock.fd = fd;
-            lock.path = path;
             return Take::Held;
         }
         ::close(fd);
@@ -80,34 +82,38 @@ RequestClaim::RequestClaim(const QString& requestPath, const QString& ownFolder)
     // The same file reached through another path (a link to its folder) has the same key.
     const QString key = request.exists() ? request.canonicalFilePath() : request.absoluteFilePath();
     const QByteArray hash = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex();
-    QString ownError;
+    const QByteArray ownPath =
+        QFile::encodeName(folder + QLatin1Char('/') + QString::fromLatin1(hash) + QStringLiteral(".lock"));
     Take own = Take::Failed;
     if (QDir().mkpath(folder)) {
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        own = take(own_,
-                   QFile::encodeName(folder + QLatin1Char('/') + QString::fromLatin1(hash) + QStringLiteral(".lock")),
-                   ownError);
+        own = take(own_, ownPath);
     } else {
-        ownError = QStringLiteral("unable to make ") + folder;
+        own_.path = ownPath;
+        own_.error = QStringLiteral("unable to make ") + folder;
     }
     if (own == Take::Busy) {
         state_ = State::Busy;
+        own_.error.clear();
         return;
     }
     const Take inFolder = take(
-        folder_, QFile::encodeName(request.absolutePath() + QLatin1Char('/') + QString::fromLatin1(kFolderLockName)),
-        folderError_);
+        folder_, QFile::encodeName(request.absolutePath() + QLatin1Char('/') + QString::fromLatin1(kFolderLockName)));
     if (inFolder == Take::Busy) {
         release(own_);
+        own_.error.clear();
+        folder_.error.clear();
         state_ = State::Busy;
         return;
     }
-    if (own == Take::Held || inFolder == Take::Held) {
-        state_ = State::Held;
-        return;
-    }
-    error_ = folderError_;
-    if (!ownError.isEmpty() && ownError != folderError_) error_ += QStringLiteral("; ") + ownError;
+    state_ = own == Take::Held || inFolder == Take::Held ? State::Held : State::Failed;
+}
+
+QString RequestClaim::failures() const {
+    QStringList out;
+    for (const Lock* l : {&folder_, &own_})
+        if (!l->error.isEmpty()) out << QFile::decodeName(l->path) + QStringLiteral(": ") + l->error;
+    return out.join(QStringLiteral("; "));
 }
 
 RequestClaim::~RequestClaim() {

@@ -7,10 +7,11 @@
 //   holds between the hubs of this computer's user wherever the request lies;
 // - the folder's lock, ".tamselhub-claim.lock" in the request's folder: it holds between hubs
 //   that share the folder from other computers too, where that folder's file system locks.
-// Both files are removed when the claim ends (a claim that took a file removed meanwhile takes
-// the new one). The request file itself is no place for the lock: every status write replaces
-// it (temporary file and rename). Each claim opens its files anew, so two claims exclude each
-// other also inside one process.
+// A claim removes the files it locked when it ends (a claim that took a file removed meanwhile
+// takes the new one); a file it could not lock it leaves alone, as a hub on another computer,
+// whose mount of the folder locks, may hold it. The request file itself is no place for the
+// lock: every status write replaces it (temporary file and rename). Each claim opens its files
+// anew, so two claims exclude each other also inside one process.
 //
 //   RequestClaim claim(path);
 //   if (claim.state() == RequestClaim::State::Busy) ...;  // another sender has it: later
@@ -27,7 +28,7 @@ public:
     enum class State {
         Held,    // this claim holds the request (its folder's lock too unless folderError() says why not)
         Busy,    // another claim holds it now
-        Failed,  // neither lock could be taken (error() says why): nothing keeps another hub off it
+        Failed,  // neither lock could be taken (failures() says why): nothing keeps another hub off it
     };
     // Tries once, without waiting. ownFolder: where the hub's own locks lie (default:
     // defaultOwnFolder()).
@@ -41,24 +42,25 @@ public:
 
     State state() const { return state_; }
     bool held() const { return state_ == State::Held; }
-    QString error() const { return error_; }
     // Why the lock in the request's folder could not be taken ("" when it was, or when the
     // claim is busy).
-    QString folderError() const { return folderError_; }
+    QString folderError() const { return folder_.error; }
+    // Each lock that could not be taken, as "<its file>: <why>", the folder's first, joined
+    // with "; " ("" when both were taken, or when the claim is busy).
+    QString failures() const;
 
 private:
     struct Lock {
         int fd = -1;
-        QByteArray path;
+        QByteArray path;  // of the file
+        QString error;    // why it could not be taken
     };
     enum class Take { Held, Busy, Failed };
-    static Take take(Lock& lock, const QByteArray& path, QString& error);
+    static Take take(Lock& lock, const QByteArray& path);
     static void release(Lock& lock);
 
     Lock own_, folder_;
     State state_ = State::Failed;
-    QString error_;
-    QString folderError_;
 };
 
 }  // namespace tamsel::hub

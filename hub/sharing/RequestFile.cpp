@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <climits>
 #include <sstream>
@@ -124,6 +125,18 @@ int statusEntryCount(pugi::xml_node sendStatus) {
     for (pugi::xml_node n : sendStatus.children())
         if (n.type() == pugi::node_element) ++count;
     return count;
+}
+
+QString requestDigest(pugi::xml_node info) {
+    pugi::xml_document copy;
+    pugi::xml_node element = copy.append_copy(info);
+    while (pugi::xml_node status = element.child("send_status")) element.remove_child(status);
+    std::ostringstream out;
+    element.print(out, "", pugi::format_raw, pugi::encoding_utf8);
+    const std::string text = out.str();
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QByteArrayView(text.data(), qsizetype(text.size())), QCryptographicHash::Sha256)
+            .toHex());
 }
 
 int intAttribute(pugi::xml_node n, const char* name) {

@@ -64,6 +64,10 @@ void setStatusEntry(pugi::xml_node entry, const QString& text, const QDateTime& 
 // True when an element child of sendStatus has the text (compared without regard to case).
 bool hasStatusEntry(pugi::xml_node sendStatus, const QString& text);
 int statusEntryCount(pugi::xml_node sendStatus);
+// What a request is, apart from its status entries: the SHA-256 (hex) of its element (info:
+// email_info, text_info) as written, without its send_status. A file the booth uploads again
+// unchanged has the digest of the request this hub sent from the one before.
+QString requestDigest(pugi::xml_node info);
 // The copy addresses of an email_info element, as stored (maybe ":"+hex), trimmed, empty ones
 // left out: each cc element's own text, then the texts of its child elements, in order.
 QStringList readCopyAddresses(pugi::xml_node emailInfo);

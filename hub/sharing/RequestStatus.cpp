@@ -9,10 +9,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <nlohmann/json.hpp>
@@ -23,6 +26,32 @@ namespace tamsel::hub {
 namespace {
 
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// A status entry as the ledger keeps it: its date and time as they were written.
+void appendKeptStatus(pugi::xml_node sendStatus, const QString& text, const QString& date, const QString& time) {
+    pugi::xml_node entry = sendStatus.append_child("status");
+    entry.append_attribute("date").set_value(date.toUtf8().constData());
+    entry.append_attribute("time").set_value(time.toUtf8().constData());
+    entry.append_child(pugi::node_pcdata).set_value(text.toUtf8().constData());
+}
+
+// The digest of the request element owner in the file at path ("" when there is none to read).
+QString digestInFile(const QString& path, const QString& owner) {
+    pugi::xml_document doc;
+    if (loadRequestFile(doc, path) != RequestLoad::Ok) return {};
+    const pugi::xml_node info = requestInfo(doc, owner.toUtf8().constData());
+    return info ? requestDigest(info) : QString();
+}
+
+// Which file stands at path ("" for none): a write under a temporary name and a rename is
+// another file.
+QByteArray fileStamp(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    return QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino)) + ':' +
+           QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(st.st_mtim.tv_nsec)) + ':' +
+           QByteArray::number(qint64(st.st_size));
+}
 
 }  // namespace
 
@@ -79,8 +108,8 @@ void UnsavedStatusLedger::merge() {
     if (!j.is_array()) return;
     for (const auto& e : j) {
         if (!e.is_object()) continue;
-        const Entry entry{jsonString(e, "owner"), jsonString(e, "path"), jsonString(e, "text"), jsonString(e, "date"),
-                          jsonString(e, "time")};
+        const Entry entry{jsonString(e, "owner"), jsonString(e, "path"), jsonString(e, "text"),
+                          jsonString(e, "date"),  jsonString(e, "time"), jsonString(e, "digest")};
         if (!entries_.contains(entry)) entries_.append(entry);
     }
 }
@@ -96,12 +125,15 @@ QString UnsavedStatusLedger::defaultPath() { return regStoreRoot() + QStringLite
 
 bool UnsavedStatusLedger::persist() {
     nlohmann::ordered_json j = nlohmann::ordered_json::array();
-    for (const Entry& e : entries_)
-        j.push_back({{"owner", utf8(e.owner)},
-                     {"path", utf8(e.path)},
-                     {"text", utf8(e.text)},
-                     {"date", utf8(e.date)},
-                     {"time", utf8(e.time)}});
+    for (const Entry& e : entries_) {
+        nlohmann::ordered_json entry = {{"owner", utf8(e.owner)},
+                                        {"path", utf8(e.path)},
+                                        {"text", utf8(e.text)},
+                                        {"date", utf8(e.date)},
+                                        {"time", utf8(e.time)}};
+        if (!e.digest.isEmpty()) entry["digest"] = utf8(e.digest);
+        j.push_back(entry);
+    }
     QDir().mkpath(QFileInfo(file_).absolutePath());
     if (entries_.isEmpty() && !QFileInfo::exists(file_)) {
         unsaved_ = false;
@@ -113,11 +145,11 @@ bool UnsavedStatusLedger::persist() {
 }
 
 bool UnsavedStatusLedger::add(const QString& owner, const QString& requestPath, const QString& text,
-                              const QDateTime& localTime) {
+                              const QDateTime& localTime, const QString& digest) {
     std::lock_guard lock(mutex_);
     const FileLock shared(file_, *waiter_, lockWaitMs_);
     if (shared.had()) merge();
-    entries_.append({owner, requestPath, text, statusDate(localTime), statusTime(localTime)});
+    entries_.append({owner, requestPath, text, statusDate(localTime), statusTime(localTime), digest});
     unsaved_ = true;
     return shared.had() && persist();
 }
@@ -125,8 +157,13 @@ bool UnsavedStatusLedger::add(const QString& owner, const QString& requestPath, 
 UnsavedStatusLedger::Listed UnsavedStatusLedger::contains(const QString& owner, const QString& requestPath) {
     std::lock_guard lock(mutex_);
     const auto listed = [&] {
-        for (const Entry& e : entries_)
-            if (e.owner == owner && e.path == requestPath) return true;
+        std::optional<QString> inFile;
+        for (const Entry& e : entries_) {
+            if (e.owner != owner || e.path != requestPath) continue;
+            if (e.digest.isEmpty()) return true;
+            if (!inFile) inFile = digestInFile(requestPath, owner);
+            if (inFile->isEmpty() || *inFile == e.digest) return true;  // unless another request stands there
+        }
         return false;
     };
     const FileLock shared(file_, *waiter_, lockWaitMs_);
@@ -160,17 +197,14 @@ std::optional<int> UnsavedStatusLedger::retryWrites() {
             pugi::xml_document doc;
             if (loadRequestFile(doc, e.path) == RequestLoad::Ok) {
                 pugi::xml_node owner = doc.document_element().child(e.owner.toUtf8().constData());
-                if (!owner) {
-                    done = true;  // no longer a request of this kind
+                if (!owner || (!e.digest.isEmpty() && requestDigest(owner) != e.digest)) {
+                    done = true;  // no longer a request of this kind, or another request (the booth's)
                 } else {
                     pugi::xml_node status = ensureSendStatus(owner);
                     if (hasStatusEntry(status, QStringLiteral("sent"))) {
                         done = true;
                     } else {
-                        pugi::xml_node entry = status.append_child("status");
-                        entry.append_attribute("date").set_value(e.date.toUtf8().constData());
-                        entry.append_attribute("time").set_value(e.time.toUtf8().constData());
-                        entry.append_child(pugi::node_pcdata).set_value(e.text.toUtf8().constData());
+                        appendKeptStatus(status, e.text, e.date, e.time);
                         done = saveRequestFile(doc, e.path);
                     }
                 }
@@ -183,6 +217,104 @@ std::optional<int> UnsavedStatusLedger::retryWrites() {
     }
     if (entries_.size() != before) persist();
     return int(entries_.size());
+}
+
+QString UnsavedStatusLedger::sentRecordFolder() const {
+    QString base = file_;
+    if (base.endsWith(QLatin1String(".json"))) base.chop(5);
+    return base + QStringLiteral(".sent");
+}
+
+void UnsavedStatusLedger::putSent(QList<Entry>& list, const Entry& e) {
+    for (Entry& kept : list)
+        if (kept.owner == e.owner && kept.path == e.path) {
+            kept = e;
+            return;
+        }
+    list.append(e);
+}
+
+std::pair<QString, UnsavedStatusLedger::SentFile*> UnsavedStatusLedger::sentFileOf(const QString& owner,
+                                                                                   const QString& requestPath) {
+    const QByteArray key = QCryptographicHash::hash((owner + u'\n' + requestPath).toUtf8(), QCryptographicHash::Sha256);
+    const QString path = sentRecordFolder() + u'/' + QString::fromLatin1(key.left(1).toHex()) + QStringLiteral(".json");
+    return {path, &sent_[path]};
+}
+
+bool UnsavedStatusLedger::catchUpSent(const FileLock& shared, const QString& path, SentFile& record) {
+    if (!shared.had()) return false;
+    // Read again when another hub wrote it since.
+    if (const QByteArray stamp = fileStamp(path); stamp != record.stamp || stamp.isEmpty()) {
+        record.stamp = stamp;
+        record.entries.clear();
+        QFile f(path);
+        const nlohmann::ordered_json j = f.open(QIODevice::ReadOnly)
+                                             ? nlohmann::ordered_json::parse(f.readAll().toStdString(), nullptr, false)
+                                             : nlohmann::ordered_json();
+        if (j.is_array())
+            for (const auto& e : j)
+                if (e.is_object())
+                    record.entries.append({jsonString(e, "owner"), jsonString(e, "path"), QStringLiteral("sent"),
+                                           jsonString(e, "date"), jsonString(e, "time"), jsonString(e, "digest")});
+    }
+    bool changed = !record.unsaved.isEmpty();
+    for (const Entry& e : record.unsaved) putSent(record.entries, e);
+    if (!record.pruned) {
+        record.pruned = true;
+        changed |= record.entries.removeIf([](const Entry& e) { return !QFileInfo::exists(e.path); }) > 0;
+    }
+    if (!changed) return true;
+    nlohmann::ordered_json j = nlohmann::ordered_json::array();
+    for (const Entry& e : record.entries)
+        j.push_back({{"owner", utf8(e.owner)},
+                     {"path", utf8(e.path)},
+                     {"digest", utf8(e.digest)},
+                     {"date", utf8(e.date)},
+                     {"time", utf8(e.time)}});
+    const QString folder = sentRecordFolder();
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const std::string text = j.dump();
+    if (writeFileAtomically(path, QByteArray(text.data(), qsizetype(text.size())), kOwnerOnly)) {
+        record.stamp = fileStamp(path);
+        record.unsaved.clear();
+    }
+    return true;
+}
+
+bool UnsavedStatusLedger::recordSent(const QString& owner, const QString& requestPath, const QString& digest,
+                                     const QDateTime& localTime) {
+    std::lock_guard lock(mutex_);
+    const auto [path, record] = sentFileOf(owner, requestPath);
+    putSent(record->unsaved,
+            {owner, requestPath, QStringLiteral("sent"), statusDate(localTime), statusTime(localTime), digest});
+    const FileLock shared(file_, *waiter_, lockWaitMs_);
+    return catchUpSent(shared, path, *record) && record->unsaved.isEmpty();
+}
+
+UnsavedStatusLedger::Listed UnsavedStatusLedger::restoreSent(const QString& owner, const QString& requestPath,
+                                                             QString* sentOn) {
+    std::lock_guard lock(mutex_);
+    const auto [path, record] = sentFileOf(owner, requestPath);
+    const FileLock shared(file_, *waiter_, lockWaitMs_);
+    if (!catchUpSent(shared, path, *record)) return Listed::Unknown;
+    const auto it = std::find_if(record->entries.cbegin(), record->entries.cend(),
+                                 [&](const Entry& e) { return e.owner == owner && e.path == requestPath; });
+    if (it == record->entries.cend()) return Listed::No;
+    const Entry sent = *it;
+    pugi::xml_document doc;
+    if (loadRequestFile(doc, requestPath) != RequestLoad::Ok) return Listed::No;
+    const pugi::xml_node info = requestInfo(doc, owner.toUtf8().constData());
+    if (!info || requestDigest(info) != sent.digest) return Listed::No;  // another request: to be sent
+    appendKeptStatus(ensureSendStatus(info), sent.text, sent.date, sent.time);
+    if (!saveRequestFile(doc, requestPath)) {
+        merge();
+        entries_.append(sent);  // until the file can take it
+        unsaved_ = true;
+        persist();
+    }
+    if (sentOn) *sentOn = sent.date + QStringLiteral(" at ") + sent.time;
+    return Listed::Yes;
 }
 
 RequestSaver defaultRequestSaver() {
@@ -240,6 +372,12 @@ StatusWriter::StatusWriter(QString kindWord, LogSink log, RequestSaver save,
 
 bool StatusWriter::write(pugi::xml_document& doc, pugi::xml_node sendStatus, const QString& path, const QString& text,
                          const QDateTime& localTime) {
+    const bool sent = text == QLatin1String("sent");
+    const QString owner = QString::fromUtf8(sendStatus.parent().name());
+    // A request sent is on record before its file says so: should the hub end before the
+    // write, the request is still known as sent at the next start.
+    const QString digest = sent && ledger_ ? requestDigest(sendStatus.parent()) : QString();
+    if (sent && ledger_) ledger_->recordSent(owner, path, digest, localTime);
     pugi::xml_node entry = run_.find(path, sendStatus);
     if (entry)
         setStatusEntry(entry, text, localTime);
@@ -250,11 +388,10 @@ bool StatusWriter::write(pugi::xml_document& doc, pugi::xml_node sendStatus, con
         run_.remember(path, sendStatus, entry);
         return true;
     }
-    const bool sent = text == QLatin1String("sent");
     if (log_)
         log_(QStringLiteral("Error adding ") + (sent ? QStringLiteral("sent") : QStringLiteral("error")) +
              QStringLiteral(" status to ") + kind_ + QStringLiteral(" XML file ") + path);
-    if (sent && ledger_) ledger_->add(QString::fromUtf8(sendStatus.parent().name()), path, text, localTime);
+    if (sent && ledger_) ledger_->add(owner, path, text, localTime, digest);
     return false;
 }
 

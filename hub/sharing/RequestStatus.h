@@ -1,6 +1,8 @@
 // Writing the outcome of a send back into its request file, so that nothing is sent twice: a
 // "sent" entry that cannot be written to its file is kept in a small ledger beside the hub's
-// settings until it can be, and a request the ledger names counts as sent.
+// settings until it can be, and a request the ledger names counts as sent. Beside it the ledger
+// keeps a record of the requests sent, so that one the booth uploads again unchanged (it did not
+// hear the hub's answer) gets its "sent" entry back instead of going out a second time.
 #pragma once
 
 #include "platform/LogSink.h"
@@ -14,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <pugixml.hpp>
+#include <utility>
 
 namespace tamsel {
 class Waiter;
@@ -39,20 +42,41 @@ public:
     static QString defaultPath();
     QString lockPath() const { return file_ + QStringLiteral(".lock"); }
 
-    // owner: the request element the status belongs under (email_info, text_info).
-    // False when the ledger itself could not be written (the entry is kept in memory).
-    bool add(const QString& owner, const QString& requestPath, const QString& text, const QDateTime& localTime);
+    // owner: the request element the status belongs under (email_info, text_info); digest:
+    // the request's (requestDigest), empty for any request at the path. False when the ledger
+    // itself could not be written (the entry is kept in memory).
+    bool add(const QString& owner, const QString& requestPath, const QString& text, const QDateTime& localTime,
+             const QString& digest = {});
     enum class Listed { No, Yes, Unknown };  // Unknown: the lock was not had, and it may be in the file
+    // Yes when an entry names the path, unless the file holds a request of another digest now
+    // (the booth replaced the one the entry was for).
     Listed contains(const QString& owner, const QString& requestPath);
     std::optional<int> size();
-    // Tries to write every kept entry into its request file; entries whose file is gone or
-    // already holds a "sent" entry leave too. Returns how many are left (nullopt: the lock was
-    // not had).
+    // Tries to write every kept entry into its request file; entries whose file is gone, no
+    // longer holds their request or already holds a "sent" entry leave too. Returns how many
+    // are left (nullopt: the lock was not had).
     std::optional<int> retryWrites();
+
+    // The record of requests sent (in sentRecordFolder()): per request element and path the
+    // last request sent, its digest and the date and time of its "sent" entry. The record is
+    // spread over 256 small files by a hash of element and path, so that a use reads and writes
+    // one of them; entries whose request file is gone leave at the first use of their file in a
+    // run. False when the record could not be written (the entry is kept in memory and goes with
+    // the next use).
+    bool recordSent(const QString& owner, const QString& requestPath, const QString& digest,
+                    const QDateTime& localTime);
+    // Under the request's claim: when the record holds the request now in the file (the same
+    // digest), that "sent" entry is written into the file again, or kept in the ledger when the
+    // file cannot take it, and the answer is Yes (sentOn: its date and time). Unknown: the lock
+    // was not had.
+    Listed restoreSent(const QString& owner, const QString& requestPath, QString* sentOn = nullptr);
+    // The ledger's path with ".sent" in place of ".json".
+    QString sentRecordFolder() const;
 
 private:
     struct Entry {
         QString owner, path, text, date, time;
+        QString digest;  // of the request; empty: any
         bool operator==(const Entry&) const = default;
     };
     class FileLock;
@@ -61,12 +85,28 @@ private:
     // Under the file's lock (when shared had it): the file's entries merged in and what this
     // ledger could not write before written. False when another process held the lock.
     bool catchUp(const FileLock& shared);
+    // One file of the record of requests sent, as last read or written.
+    struct SentFile {
+        QList<Entry> entries;  // text "sent"
+        QList<Entry> unsaved;  // what this ledger could not write to it yet
+        QByteArray stamp;      // which file entries were read from
+        bool pruned = false;   // entries of gone requests dropped in this run
+    };
+    // The record's file of a request (owner, path), and its path.
+    std::pair<QString, SentFile*> sentFileOf(const QString& owner, const QString& requestPath);
+    // Under the lock (when shared had it): the record's file read again when it changed, what
+    // this ledger could not write to it before put in and written, gone requests dropped once a
+    // run. False when another process held the lock.
+    bool catchUpSent(const FileLock& shared, const QString& path, SentFile& record);
+    // Puts e in list in place of the entry of the same request element and path.
+    static void putSent(QList<Entry>& list, const Entry& e);
     mutable std::mutex mutex_;
     QString file_;
     std::shared_ptr<Waiter> waiter_;
     int lockWaitMs_;
     QList<Entry> entries_;
-    bool unsaved_ = false;  // entries_ holds what the file does not
+    bool unsaved_ = false;              // entries_ holds what the file does not
+    std::map<QString, SentFile> sent_;  // by the file's path
 };
 
 // The status entry each request got in this run of the hub. A request tried again in the same
@@ -99,6 +139,9 @@ struct SenderHooks {
     std::function<QDateTime()> now;  // local time of the status entries
     RequestSaver save;               // default: saveRequestFile
     std::shared_ptr<UnsavedStatusLedger> ledger;
+    // True once the hub closes: a send that has not handed its message over yet ends
+    // (SendOutcome::Stopped). None: sends run to their end.
+    std::function<bool()> closing;
 };
 
 // Writes the outcomes of one sender's requests back into their files. One writer serves one

@@ -105,29 +105,30 @@ SendingThread::FileStamp SendingThread::FileStamp::of(const QString& path) {
     return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
-void SendingThread::ScanEmailFolder(const QString& folder) { scan(emails_, folder, 0); }
+void SendingThread::ScanEmailFolder(const QString& folder) { scan(emails_, folder, folder, 0); }
 
-void SendingThread::ScanTextFolder(const QString& folder) { scan(texts_, folder, 0); }
+void SendingThread::ScanTextFolder(const QString& folder) { scan(texts_, folder, folder, 0); }
 
 void SendingThread::SendPendingEmails() { walk(emails_); }
 
 void SendingThread::SendPendingTexts() { walk(texts_); }
 
-void SendingThread::scan(Channel& c, const QString& folder, int depth) {
+void SendingThread::scan(Channel& c, const QString& root, const QString& folder, int depth) {
     if (folder.isEmpty() || depth > kMaxScanDepth) return;
     const QFileInfoList entries =
         QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::NoSort);
     for (const QFileInfo& fi : entries) {
         if (ledgerHeldElsewhere_) return;
         if (fi.isDir()) {
-            if (!fi.isSymLink()) scan(c, fi.absoluteFilePath(), depth + 1);  // a link could lead round in a circle
+            if (!fi.isSymLink())
+                scan(c, root, fi.absoluteFilePath(), depth + 1);  // a link could lead round in a circle
             continue;
         }
-        if (fi.fileName().endsWith(QLatin1String(".xml"), Qt::CaseInsensitive)) check(c, fi.absoluteFilePath());
+        if (fi.fileName().endsWith(QLatin1String(".xml"), Qt::CaseInsensitive)) check(c, root, fi.absoluteFilePath());
     }
 }
 
-void SendingThread::check(Channel& c, const QString& path) {
+void SendingThread::check(Channel& c, const QString& root, const QString& path) {
     if (const auto it = c.seen.find(path); it != c.seen.end()) {
         if (!uploadedAgain(c, path, it->second)) return;
         c.seen.erase(it);  // a new request at a known path: its first sight is now
@@ -138,7 +139,11 @@ void SendingThread::check(Channel& c, const QString& path) {
         h_.ledger ? h_.ledger->contains(QString::fromLatin1(c.owner), path) : UnsavedStatusLedger::Listed::No;
     if (!ledgerAnswered(listed != UnsavedStatusLedger::Listed::Unknown)) return;  // looked at in a later round
     const qint64 now = h_.now();
-    c.seen.emplace(path, Seen{now, stamp});
+    Seen seen;
+    seen.firstSight = now;
+    seen.root = root;
+    seen.stamp = stamp;
+    c.seen.emplace(path, seen);
     if (listed == UnsavedStatusLedger::Listed::No && c.sender->CheckRequest(path)) c.pending.emplace(path, now);
 }
 
@@ -155,13 +160,14 @@ int statusEntriesIn(const QString& path) {
 
 }  // namespace
 
-// A file at a known path that is another file now (the booth uploaded the request again) is a
-// new request, unless it is one this hub sent in this run. What a hub writes into a request it
-// tried only adds status entries (or brings its own up to date): a file this hub tried that
-// holds fewer entries than it left, or none, is the booth's. Requests still pending are read
-// afresh when they go.
+// A file at a known path that is another file now (the booth uploaded the request again) is
+// looked at anew: a request that changed is a new one, one sent as it stands gets its "sent"
+// back from the ledger's record when it is due (without a ledger, one this hub sent in this run
+// is left alone). What a hub writes into a request it tried only adds status entries (or brings
+// its own up to date): a file this hub tried that holds fewer entries than it left, or none, is
+// the booth's. Requests still pending are read afresh when they go.
 bool SendingThread::uploadedAgain(Channel& c, const QString& path, Seen& seen) {
-    if (seen.sent || c.pending.count(path)) return false;
+    if ((seen.sent && !h_.ledger) || c.pending.count(path)) return false;
     const FileStamp now = FileStamp::of(path);
     if (now == seen.stamp) return false;
     if (seen.tried) {
@@ -204,23 +210,42 @@ void SendingThread::walk(Channel& c) {
             ++it;  // being sent elsewhere: looked at again in a later walk
             continue;
         }
-        // A folder whose lock cannot be taken (a share that locks nothing) is said once; its
-        // requests go under this computer's lock, and where even that fails, without a claim.
-        const QString why = claim.held() ? claim.folderError() : claim.error();
-        if (!why.isEmpty() && unlockedFolders_.insert(QFileInfo(it->first).absolutePath()).second)
-            log(QStringLiteral("Send ") + kindName(c.kind) + QStringLiteral(" thread: unable to lock the folder of ") +
-                it->first + QStringLiteral(": ") + why +
-                (claim.held() ? QString() : QStringLiteral("; its requests are sent without a claim")));
+        // A scanned folder where a request's folder cannot be locked (a share that locks
+        // nothing) is said once, with each lock that failed; its requests go under this
+        // computer's lock, and where even that fails, without a claim.
+        Seen& seen = c.seen[it->first];
+        if (!claim.folderError().isEmpty() && unlockedFolders_.insert(seen.root).second)
+            log(QStringLiteral("Send ") + kindName(c.kind) +
+                QStringLiteral(" thread: unable to lock the request folders in ") + seen.root + QStringLiteral(": ") +
+                claim.failures() +
+                (claim.held() ? QString() : QStringLiteral("; their requests are sent without a claim")));
         const UnsavedStatusLedger::Listed listed =
             h_.ledger ? h_.ledger->contains(owner, it->first) : UnsavedStatusLedger::Listed::No;
         if (!ledgerAnswered(listed != UnsavedStatusLedger::Listed::Unknown)) break;  // stays pending
-        Seen& seen = c.seen[it->first];
         if (listed == UnsavedStatusLedger::Listed::Yes || !c.sender->CheckRequest(it->first)) {
             seen.stamp = FileStamp::of(it->first);
             it = c.pending.erase(it);  // sent meanwhile, or no longer a request to send
             continue;
         }
         const FileStamp before = FileStamp::of(it->first);
+        // A request sent before as it stands now (its booth uploaded it again, not having heard
+        // that it went) gets that "sent" entry back and does not go a second time.
+        if (h_.ledger) {
+            QString sentOn;
+            const UnsavedStatusLedger::Listed again = h_.ledger->restoreSent(owner, it->first, &sentOn);
+            if (!ledgerAnswered(again != UnsavedStatusLedger::Listed::Unknown)) break;  // stays pending
+            if (again == UnsavedStatusLedger::Listed::Yes) {
+                log(QStringLiteral("Send ") + kindName(c.kind) + QStringLiteral(" thread: sent on ") + sentOn +
+                    QStringLiteral(" and uploaded again unchanged, not sent again: ") + it->first);
+                wroteRequest(it->first, before);
+                seen.stamp = FileStamp::of(it->first);
+                seen.tried = true;
+                seen.sent = true;
+                seen.statusEntries = qMax(0, statusEntriesIn(it->first));
+                it = c.pending.erase(it);
+                continue;
+            }
+        }
         const SendOutcome outcome = c.sender->SendRequest(it->first, it->second, now);
         wroteRequest(it->first, before);
         seen.stamp = FileStamp::of(it->first);
@@ -238,6 +263,7 @@ void SendingThread::walk(Channel& c) {
             it = c.pending.erase(it);
             break;
         case SendOutcome::RetryLater: ++it; break;
+        case SendOutcome::Stopped: return;
         case SendOutcome::ServiceUnavailable: {
             // The rest waits too: the next request would only meet the same failure.
             const qint64 first = qMax(1, config_.retrySeconds);

@@ -8,15 +8,19 @@
 // the session counters. Each due request is claimed (RequestClaim.h) for its send and status
 // write and read again under the claim (CheckRequest, and the ledger of unsaved statuses), so
 // a request another hub is sending waits and one it has sent is dropped; one for which no claim
-// can be had at all (a share that locks nothing) is sent without one, and its folder named once
-// in the log. While another process keeps the ledger locked, a round waits for it a bounded while
-// (a stop ends the wait) and sends nothing. Each XML file is looked at once per run, unless
-// another file takes its path (the booth uploads the request again: a new inode or modification
-// time); that one is a new request with a first sight of its own, unless this run sent the
-// request. Once the run flag
-// goes (Close) no request is started and none tried again; the one under way ends. Email requests go to the EmailSender
-// (hub/email). Text requests go to the sender given with setTextSender(); without one, text requests are never looked
-// at and stay in their files untouched. A text sender plugs in by implementing RequestSender:
+// can be had at all (a share that locks nothing) is sent without one. A scanned folder in which
+// a request's lock cannot be taken is named once in the log, with each lock that failed. While
+// another process keeps the ledger locked, a round waits for it a bounded while (a stop ends
+// the wait) and sends nothing. Each XML file is looked at once per run, unless another file
+// takes its path (the booth uploads the request again: a new inode or modification time); that
+// one has a first sight of its own. A due request that the ledger's record holds as sent,
+// unchanged (UnsavedStatusLedger::restoreSent), gets that "sent" entry back and does not go
+// again, also in a later run; one that changed is a new request. Once the run flag goes (Close)
+// no request is started and none tried again; the one under way ends (an SMTP session before
+// its message has gone whole at once, SendOutcome::Stopped). Email requests go to the
+// EmailSender (hub/email). Text requests go to the sender given with setTextSender(); without
+// one, text requests are never looked at and stay in their files untouched. A text sender plugs
+// in by implementing RequestSender:
 //   CheckRequest(path)  - first look at an XML file of the text folder: true when it holds a
 //                         text request still to be sent (it logs its own read failures); asked
 //                         again under the claim before the request is sent;
@@ -56,6 +60,8 @@ enum class SendOutcome {
     RetryLater,          // stays pending and is tried again in the next walk (an attachment still arriving)
     ServiceUnavailable,  // the service could not be reached: the request stays pending, and this
                          // kind of request waits (with back-off) before the next attempt
+    Stopped,             // the hub closed before the message was handed over: nothing written,
+                         // the request stays pending (sent at the next start)
 };
 
 class RequestSender {
@@ -138,6 +144,7 @@ private:
     };
     struct Seen {
         qint64 firstSight = 0;
+        QString root;           // the scanned folder it was found in
         FileStamp stamp;        // the file as this hub last knew it
         bool tried = false;     // handed to the sender in this run and not sent
         bool sent = false;      // sent in this run
@@ -152,8 +159,8 @@ private:
         qint64 retryAt = 0;
         int failures = 0;
     };
-    void scan(Channel& c, const QString& folder, int depth);
-    void check(Channel& c, const QString& path);
+    void scan(Channel& c, const QString& root, const QString& folder, int depth);
+    void check(Channel& c, const QString& root, const QString& path);
     bool uploadedAgain(Channel& c, const QString& path, Seen& seen);
     void walk(Channel& c);
     // The hub wrote path (a status): each channel that knew the file as it was (before) knows it
@@ -173,7 +180,7 @@ private:
     std::atomic<bool> sendingActive_{false};
     bool ledgerHeldElsewhere_ = false;   // this round: the ledger did not answer, nothing more is sent
     bool ledgerWaitSaid_ = false;        // logged, until the ledger answers again
-    std::set<QString> unlockedFolders_;  // folders whose lock failed, logged once each
+    std::set<QString> unlockedFolders_;  // scanned folders where a request's lock failed, logged once each
     std::atomic<bool> retryNow_{false};
     WorkerThread thread_;
 };

@@ -62,6 +62,16 @@ protected:
                                  to + "</to><attachments><file index=\"1\">small.jpg</file></attachments>");
     }
     QStringList leftInTemp() const { return QDir(PrivateTempFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot); }
+    // The peers' SMTP account, for the client alone.
+    SmtpAccount smtpAccount() const {
+        SmtpAccount a;
+        a.host = "127.0.0.1";
+        a.port = peers->smtpPort;
+        a.username = "hub";
+        a.password = "s3cret";
+        a.transport = service.transport;
+        return a;
+    }
 };
 
 TEST_F(EmailSend, SmtpMessageWithInlinePhotosAndAttachments) {
@@ -204,8 +214,12 @@ TEST_F(EmailSend, SmtpFailures) {
          SendOutcome::ServiceUnavailable},
         {"silent after MAIL FROM", stallAt("MAIL"), "guest@example.com",
          "The server did not answer the MAIL FROM command", SendOutcome::ServiceUnavailable},
-        {"silent after the message", stallAt("MESSAGE"), "guest@example.com",
-         "The server did not answer after the message was sent", SendOutcome::ServiceUnavailable},
+        {"silent after the message",
+         [stallAt](EmailConfig& c, MailServiceSettings& s) {
+             stallAt("MESSAGE")(c, s);
+             s.messageReplySeconds = 3;  // the answer to the message's end has a limit of its own
+         },
+         "guest@example.com", "The server did not answer after the message was sent", SendOutcome::ServiceUnavailable},
         {"certificate of an unknown signer",
          [](auto&, MailServiceSettings& s) { s.transport.caFile = "/etc/hostname"; }, "guest@example.com",
          "Unable to connect to server", SendOutcome::Failed},
@@ -637,25 +651,62 @@ TEST_F(GmailSend, NotAuthenticatedOrRefused) {
     EXPECT_TRUE(peers->received().empty());
 }
 
+// The system's temporary folder, for the life of the object, is one below which nothing can
+// be made (a file); the private temporary folder is made again.
+class UnusableTempPath {
+public:
+    explicit UnusableTempPath(const QString& file)
+        : before_(qgetenv("TMPDIR")), had_(qEnvironmentVariableIsSet("TMPDIR")) {
+        QDir(PrivateTempFolder()).removeRecursively();
+        qputenv("TMPDIR", QFile::encodeName(file));
+    }
+    ~UnusableTempPath() {
+        if (had_)
+            qputenv("TMPDIR", before_);
+        else
+            qunsetenv("TMPDIR");
+    }
+    UnusableTempPath(const UnusableTempPath&) = delete;
+    UnusableTempPath& operator=(const UnusableTempPath&) = delete;
+
+private:
+    QByteArray before_;
+    bool had_;
+};
+
 TEST_F(GmailSend, AMessageFileThatCannotBeWrittenIsTriedAgain) {
     storeGmailToken({});
     ResetGmailToken(service.gmail);
-    const QString path = simpleRequest("nofile.xml");
-    SendOutcome outcome;
-    QString temp;
-    {
-        BlockedTempFolder blocked;
-        temp = blocked.path();
-        outcome = send(path);
+    const QString notAFolder = folder + "/not-a-folder";
+    writeFile(notAFolder, "x");
+    struct Case {
+        const char* what;
+        bool blocked;  // the private folder is a file now; else none can be made
+    };
+    for (const Case& c : {Case{"the private temporary folder is blocked", true},
+                          Case{"no private temporary folder can be made", false}}) {
+        SCOPED_TRACE(c.what);
+        logged.clear();
+        const QString path = simpleRequest("nofile.xml");
+        SendOutcome outcome;
+        QString why;
+        if (c.blocked) {
+            BlockedTempFolder blocked;
+            why = "unable to write " + QRegularExpression::escape(blocked.path() + "/mail-") + "[0-9a-f]{32}\\.eml";
+            outcome = send(path);
+        } else {
+            UnusableTempPath unusable(notAFolder);
+            why = QRegularExpression::escape("unable to make a private temporary folder in " + notAFolder);
+            outcome = send(path);
+        }
+        EXPECT_EQ(outcome, SendOutcome::ServiceUnavailable);
+        ASSERT_EQ(logged.size(), 2) << logged.join("\n").toStdString();
+        EXPECT_EQ(logged[0], "GMail account has not been authenticated");
+        const QRegularExpression composing("^Send email thread error: Error composing email: " + why +
+                                           ", XML file: " + QRegularExpression::escape(path) + "$");
+        EXPECT_TRUE(composing.match(logged[1]).hasMatch()) << logged[1].toStdString();
+        EXPECT_TRUE(statuses(path).isEmpty());
     }
-    EXPECT_EQ(outcome, SendOutcome::ServiceUnavailable);
-    ASSERT_EQ(logged.size(), 2) << logged.join("\n").toStdString();
-    EXPECT_EQ(logged[0], "GMail account has not been authenticated");
-    const QRegularExpression composing("^Send email thread error: Error composing email: unable to write " +
-                                       QRegularExpression::escape(temp + "/mail-") +
-                                       "[0-9a-f]{32}\\.eml, XML file: " + QRegularExpression::escape(path) + "$");
-    EXPECT_TRUE(composing.match(logged[1]).hasMatch()) << logged[1].toStdString();
-    EXPECT_TRUE(statuses(path).isEmpty());
     EXPECT_TRUE(peers->received().empty());
 }
 
@@ -704,7 +755,7 @@ TEST_F(GmailSend, StoredTokenAndRefresh) {
 
 // A message that breaks off while it is being sent never reaches the server as a whole one.
 TEST_F(EmailSend, AMessageThatBreaksOffIsNeverSent) {
-    SmtpAccount account{"127.0.0.1", peers->smtpPort, "hub", "s3cret", service.transport};
+    SmtpAccount account = smtpAccount();
     qint64 given = 0;
     const SmtpResult r = sendSmtp(account, "booth@example.com", {"guest@example.com"},
                                   [&](char* buffer, qint64 size, QString* why) -> qint64 {
@@ -748,6 +799,40 @@ TEST_F(EmailSend, AMessageThatBreaksOffIsNeverSent) {
         early.start();
         EXPECT_GT(early.read(buffer, sizeof buffer), 0);
     }
+}
+
+// The answer to the message's end may take long (the server checks what it took): it is waited
+// for past the stall limit, also through the hub's Close (the server may have the message by
+// then), until the cancel flag (a dialog that closes) ends the wait.
+TEST_F(EmailSend, TheAnswerToTheMessageIsWaitedForUntilCancelled) {
+    peers->setControl({{"hold_data", true}});
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> closing{false};
+    SmtpAccount account = smtpAccount();
+    account.transport.cancel = &cancel;
+    account.closing = [&] { return closing.load(); };
+    const QByteArray message = "Subject: s\r\n\r\nHello\r\n";
+    qint64 given = 0;
+    std::atomic<bool> done{false};
+    SmtpResult r;
+    std::thread sending([&] {
+        r = sendSmtp(account, "booth@example.com", {"guest@example.com"}, [&](char* buffer, qint64 size, QString*) {
+            const qint64 n = qMin(size, qint64(message.size()) - given);
+            memcpy(buffer, message.constData() + given, size_t(n));
+            given += n;
+            return n;
+        });
+        done = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return peers->dataWaiting() == 1 || done; }, 30000));
+    closing = true;
+    std::this_thread::sleep_for(std::chrono::seconds(service.transport.stallSeconds + 1));
+    EXPECT_FALSE(done);
+    cancel = true;
+    sending.join();
+    EXPECT_EQ(r.failure, SmtpResult::Failure::Cancelled);
+    peers->releaseData();
+    EXPECT_TRUE(waitUntil([&] { return peers->dataWaiting() == 0; }));
 }
 
 // The message the SMTP client takes piece by piece is, byte for byte, the one GMime writes

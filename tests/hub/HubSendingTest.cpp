@@ -22,15 +22,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -99,6 +102,14 @@ public:
     bool holding() const {
         std::lock_guard lock(mutex_);
         return held_;
+    }
+    // Whether the path still names the file held (nobody removed or replaced it).
+    bool stillNamed(const QString& path) const {
+        std::lock_guard lock(mutex_);
+        struct stat mine {
+        }, named{};
+        return fd_ >= 0 && ::fstat(fd_, &mine) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
+               mine.st_ino == named.st_ino && mine.st_dev == named.st_dev;
     }
     void release() {
         {
@@ -198,18 +209,20 @@ protected:
 
 // Folders on shares whose locks the claim cannot take as it took them before: each request
 // goes out once and gets "sent" (one another hub holds waits for it, where locks work at all); a
-// folder without any lock is named once in the log; and a hub started again sends nothing more.
+// scanned folder where no lock holds is named once in the log, with each lock and why; the lock
+// file a hub on another computer holds there stays; and a hub started again sends nothing more.
 TEST_F(HubSending, FoldersThatCannotBeLockedStillSendEachRequestOnce) {
     struct Case {
         const char* name;
         FlockFault fault;
-        int foldersLogged;
+        bool logged;
     };
-    for (const Case& k : {Case{"a share that locks only for writers (NFS)", FlockFault::NeedsWriteAccess, 0},
-                          Case{"a share that locks nothing", FlockFault::NoLocks, 2}}) {
+    for (const Case& k : {Case{"a share that locks only for writers (NFS)", FlockFault::NeedsWriteAccess, false},
+                          Case{"a share that locks nothing", FlockFault::NoLocks, true}}) {
         SCOPED_TRACE(k.name);
         peers->clear();
         QDir(emails).removeRecursively();
+        QDir(UnsavedStatusLedger(ledgerFile).sentRecordFolder()).removeRecursively();  // each case a hub of its own
         {
             std::lock_guard lock(logMutex);
             logged.clear();
@@ -217,6 +230,10 @@ TEST_F(HubSending, FoldersThatCannotBeLockedStillSendEachRequestOnce) {
         const QStringList requests = {request("ipad1/email_1.xml", "guest1@example.com"),
                                       request("ipad1/email_2.xml", "guest2@example.com"),
                                       request("ipad2/email_3.xml", "guest3@example.com")};
+        // A hub on another computer, whose mount of the share locks, holds a folder's lock.
+        const QString heldLock = emails + "/ipad2/.tamselhub-claim.lock";
+        std::optional<LockHolder> otherComputer;
+        if (k.fault == FlockFault::NoLocks) otherComputer.emplace(heldLock);
         const FlockFaults faults(k.fault);
         auto hub = start();
         {
@@ -228,7 +245,19 @@ TEST_F(HubSending, FoldersThatCannotBeLockedStillSendEachRequestOnce) {
         EXPECT_EQ(peers->guestsReached(),
                   (QStringList{"guest1@example.com", "guest2@example.com", "guest3@example.com"}));
         for (const QString& r : requests) EXPECT_EQ(requestStatuses(r), QStringList{"sent"}) << r.toStdString();
-        EXPECT_EQ(linesWith("unable to lock the folder of "), k.foldersLogged);
+        EXPECT_EQ(linesWith("unable to lock the request folders in "), k.logged ? 1 : 0);
+        if (k.logged) {
+            const QRegularExpression line(
+                "^Send email thread: unable to lock the request folders in " + QRegularExpression::escape(emails) +
+                ": " + QRegularExpression::escape(emails + "/ipad1/.tamselhub-claim.lock") + ": No locks available; " +
+                QRegularExpression::escape(RequestClaim::defaultOwnFolder() + "/") +
+                "[0-9a-f]{64}\\.lock: No locks available; their requests are sent without a claim$");
+            std::lock_guard lock(logMutex);
+            EXPECT_EQ(logged.filter(line).size(), 1) << logged.join("\n").toStdString();
+        }
+        if (otherComputer) {
+            EXPECT_TRUE(otherComputer->stillNamed(heldLock));
+        }
         rounds(*start());
         EXPECT_EQ(peers->received().size(), 3u);
     }
@@ -296,6 +325,54 @@ TEST_F(HubSending, ARequestUploadedAgainIsANewRequest) {
     EXPECT_EQ(peers->received().size(), 1u);
     EXPECT_EQ(requestStatuses(refused).size(), 1);
     EXPECT_EQ(linesWith("Recipient address rejected"), 1);
+}
+
+// The booth did not hear that the hub sent its request (weak Wi-Fi) and uploads it again
+// unchanged: the new file gets the "sent" entry the hub gave the first and goes no second time,
+// whether it lands while the hub runs or while it is closed. Uploaded again with another
+// address, it is a new request and goes once.
+TEST_F(HubSending, ARequestUploadedAgainAfterItWentGoesOnlyWhenItChanged) {
+    const QString r = request("ipad1/email_1.xml", "guest1@example.com");
+    const QByteArray booth = readFile(r);
+    auto hub = start();
+    rounds(*hub);
+    ASSERT_EQ(peers->received().size(), 1u);
+    const QByteArray sent = readFile(r);
+
+    ASSERT_TRUE(writeFileAtomically(r, booth));  // while the hub runs
+    rounds(*hub);
+    EXPECT_EQ(peers->received().size(), 1u);
+    EXPECT_EQ(readFile(r), sent);
+    EXPECT_EQ(linesWith(" and uploaded again unchanged, not sent again: " + r), 1);
+
+    hub.reset();
+    ASSERT_TRUE(writeFileAtomically(r, booth));  // while it is closed
+    hub = start();
+    rounds(*hub);
+    EXPECT_EQ(peers->received().size(), 1u);
+    EXPECT_EQ(readFile(r), sent);
+
+    QByteArray changed = booth;
+    changed.replace("guest1@", "guest2@");
+    ASSERT_TRUE(writeFileAtomically(r, changed));
+    rounds(*hub);
+    rounds(*start());
+    EXPECT_EQ(peers->guestsReached(), (QStringList{"guest1@example.com", "guest2@example.com"}));
+    EXPECT_EQ(requestStatuses(r), QStringList{"sent"});
+}
+
+// The mail server stores the message and answers its end only after the stall limit (it checks
+// what it took first): the hub waits for that answer, so the guest gets one email, the request
+// reads "sent", and a hub started again sends nothing.
+TEST_F(HubSending, AServerSlowToAnswerTheMessageGetsItOnce) {
+    const QString r = request("ipad1/email_1.xml", "guest1@example.com");
+    peers->setControl({{"delay_data", serviceFor(*peers).transport.stallSeconds + 2}});
+    rounds(*start());
+    EXPECT_EQ(peers->received().size(), 1u);
+    EXPECT_EQ(requestStatuses(r), QStringList{"sent"});
+    peers->setControl(nlohmann::json::object());
+    rounds(*start());
+    EXPECT_EQ(peers->received().size(), 1u);
 }
 
 }  // namespace

@@ -73,6 +73,8 @@ public:
         QFile::remove(folder() + "/quit_release");
         QFile::remove(folder() + "/data_release");
     }
+    // With {"stall": command}: the command whose answer is being held now ("" for none).
+    QString stalling() const { return QString::fromUtf8(readFile(folder() + "/stalling")); }
     // With {"hold_quit": true}: a QUIT has come and waits for releaseQuit() to be answered.
     bool quitWaiting() const { return QFile::exists(folder() + "/quit_waiting"); }
     void releaseQuit() { writeFile(folder() + "/quit_release", {}); }

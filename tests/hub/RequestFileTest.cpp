@@ -186,6 +186,29 @@ TEST(RequestFile, WriteBackFailureKeepsSentInTheLedger) {
     EXPECT_EQ(ledger->contains("email_info", dir + "/w.xml"), UnsavedStatusLedger::Listed::Yes);
 }
 
+// A "sent" kept in the ledger belongs to the request it was written for: once the booth has put
+// another request at its path (another address), that one is to be sent, and the entry leaves
+// without going into it.
+TEST(RequestFile, AKeptSentBelongsToItsRequest) {
+    const QString dir = testHome() + "/requests";
+    const QString path = dir + "/kept.xml";
+    const QString file = dir + "/ledger-kept.json";
+    QFile::remove(file);
+    writeFile(path, QByteArray::fromStdString(request("<subject>s</subject><to>a@example.com</to>")));
+    pugi::xml_document doc;
+    ASSERT_EQ(loadRequestFile(doc, path), RequestLoad::Ok);
+    const QString digest = requestDigest(doc.document_element().child("email_info"));
+    UnsavedStatusLedger ledger(file);
+    ASSERT_TRUE(ledger.add("email_info", path, "sent", QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)), digest));
+    EXPECT_EQ(ledger.contains("email_info", path), UnsavedStatusLedger::Listed::Yes);
+    writeFile(path, QByteArray::fromStdString(request("<subject>s</subject><to>b@example.com</to>")));
+    EXPECT_EQ(ledger.contains("email_info", path), UnsavedStatusLedger::Listed::No);
+    EXPECT_EQ(ledger.retryWrites(), 0);
+    ASSERT_EQ(loadRequestFile(doc, path), RequestLoad::Ok);
+    EXPECT_FALSE(doc.document_element().child("email_info").child("send_status"));
+    QFile::remove(file);
+}
+
 // A hub started again while the one before still ends its last send keeps the same ledger:
 // what either adds is seen by the other, and neither write drops the other's entry.
 TEST(RequestFile, TwoHubsShareTheLedger) {

@@ -6,6 +6,7 @@
 #include "hub/sharing/RequestFile.h"
 #include "hub/sharing/RequestStatus.h"
 #include "hub/sharing/SendingThread.h"
+#include "platform/AtomicFile.h"
 
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestSupport.h"
@@ -47,6 +48,33 @@ public:
     QList<QPair<qint64, qint64>> times;
     std::deque<SendOutcome> script;
     std::function<void()> onSend;
+};
+
+// Writes "sent" into each request of its kind it is handed, as the senders do (a StatusWriter
+// with the ledger); a request is one whose element holds no "sent" entry.
+class WritingSender : public RequestSender {
+public:
+    WritingSender(const char* owner, std::shared_ptr<UnsavedStatusLedger> ledger)
+        : owner_(owner), status_("text", {}, {}, std::move(ledger)) {}
+    bool CheckRequest(const QString& path) override {
+        pugi::xml_document doc;
+        if (loadRequestFile(doc, path) != RequestLoad::Ok) return false;
+        const pugi::xml_node info = requestInfo(doc, owner_);
+        return info && !hasStatusEntry(info.child("send_status"), "sent");
+    }
+    SendOutcome SendRequest(const QString& path, qint64, qint64) override {
+        sends << path;
+        pugi::xml_document doc;
+        EXPECT_EQ(loadRequestFile(doc, path), RequestLoad::Ok);
+        status_.write(doc, ensureSendStatus(requestInfo(doc, owner_)), path, "sent",
+                      QDateTime(QDate(2024, 5, 31), QTime(8, 9, 10)));
+        return SendOutcome::Sent;
+    }
+    QStringList sends;
+
+private:
+    const char* owner_;
+    StatusWriter status_;
 };
 
 class SendingRounds : public ::testing::Test {
@@ -255,8 +283,8 @@ TEST_F(SendingRounds, ClaimedElsewhereWaitsAndSentElsewhereIsDropped) {
         thread->RunRound();
         EXPECT_EQ(emails->sends, QStringList{b});
         EXPECT_EQ(thread->pendingEmails(), QStringList{a});
-        EXPECT_TRUE(
-            logged.contains("Send email thread: unable to lock the folder of " + d + ": No such file or directory"));
+        EXPECT_TRUE(logged.contains("Send email thread: unable to lock the request folders in " + root + "/emails: " +
+                                    root + "/emails/ipad3/.tamselhub-claim.lock: No such file or directory"));
         emails->sentElsewhere << a;
     }
     thread->RunRound();
@@ -358,6 +386,56 @@ TEST_F(SendingRounds, LedgerKeepsSentRequestsFromGoingTwice) {
     fresh.RunRound();
     EXPECT_FALSE(emails->sends.contains(gone));
     EXPECT_FALSE(emails->checked.contains(gone));
+}
+
+// A text request the booth uploads again unchanged after it went gets its "sent" entry back,
+// in the same run and in a later one, and is not sent again; uploaded again changed, it goes.
+TEST_F(SendingRounds, ATextUploadedAgainAfterItWentGoesOnlyWhenItChanged) {
+    const QString path = root + "/texts/ipad1/text_1.xml";
+    const QByteArray booth =
+        "<tamsel_systems_photobooth><text_info><to>+15550100</to><message>Hi</message>"
+        "</text_info></tamsel_systems_photobooth>";
+    writeFile(path, booth);
+    auto texts = std::make_shared<WritingSender>("text_info", ledger);
+    thread->setTextSender(texts);
+    const auto rounds = [this](SendingThread& t) {
+        t.RunRound();
+        clock += 3;
+        t.RunRound();
+    };
+    rounds(*thread);
+    ASSERT_EQ(texts->sends, QStringList{path});
+    const QByteArray sent = readFile(path);
+
+    ASSERT_TRUE(writeFileAtomically(path, booth));
+    rounds(*thread);
+    EXPECT_EQ(texts->sends.size(), 1);
+    EXPECT_EQ(readFile(path), sent);
+    EXPECT_TRUE(
+        logged.contains("Send text thread: sent on 2024/05/31 at 08:09:10 and uploaded again unchanged, "
+                        "not sent again: " +
+                        path));
+
+    // A later run, with the ledger read anew from its file.
+    SendingThread::Hooks h;
+    h.config = [this] { return config; };
+    h.now = [this] { return clock; };
+    h.expandFolder = [](const QString& f) { return f; };
+    h.sent = [this](RequestKind k) { (k == RequestKind::Email ? sentEmails : sentTexts)++; };
+    h.ledger = std::make_shared<UnsavedStatusLedger>(root + "/ledger.json");
+    SendingThread later(h, emails);
+    auto laterTexts = std::make_shared<WritingSender>("text_info", h.ledger);
+    later.setTextSender(laterTexts);
+    later.setSendingActive(true);
+    ASSERT_TRUE(writeFileAtomically(path, booth));
+    rounds(later);
+    EXPECT_TRUE(laterTexts->sends.isEmpty());
+    EXPECT_EQ(readFile(path), sent);
+
+    ASSERT_TRUE(writeFileAtomically(path, QByteArray(booth).replace("0100", "0199")));
+    rounds(later);
+    EXPECT_EQ(laterTexts->sends, QStringList{path});
+    EXPECT_EQ(sentTexts, 2);
 }
 
 TEST(SendingThreadRun, RoundsUntilTheRunFlagGoes) {

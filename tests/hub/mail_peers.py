@@ -24,7 +24,10 @@ read by the tests. <dir>/control.json, read on every request, changes the behavi
   {"stall": "AUTH"}               the command named (EHLO, STARTTLS, AUTH, MAIL, RCPT, DATA) gets no
                                   answer while the control says so (at most 60 s); "TLS": STARTTLS is
                                   accepted and the handshake never comes; "MESSAGE": the message
-                                  after DATA is taken but not answered
+                                  after DATA is taken but not answered; <dir>/stalling names the
+                                  command while a stall lasts
+  {"delay_data": 3}               the message of a DATA command is saved at once and answered only
+                                  this many seconds later (a server that checks what it took)
 Prints "READY smtp=<port> https=<port> stall=<port>" when listening.
 """
 import asyncio
@@ -141,6 +144,9 @@ class Handler:
         login = auth.login.decode() if isinstance(auth, LoginPassword) else ""
         save(envelope.original_content, {"via": "smtp", "mail_from": envelope.mail_from,
                                          "rcpt_tos": envelope.rcpt_tos, "login": login})
+        delay = control().get("delay_data")
+        if delay:
+            await asyncio.sleep(float(delay))
         return "250 Message accepted"
 
     async def handle_QUIT(self, server, session, envelope):
@@ -160,13 +166,32 @@ class Handler:
         return "221 Bye"
 
 
+def mark_stalling(command):
+    path = os.path.join(OUT, "stalling")
+    if command is None:
+        try:
+            os.remove(path)
+        except OSError:
+            pass
+        return
+    with open(path + ".tmp", "w") as f:
+        f.write(command)
+    os.rename(path + ".tmp", path)
+
+
 async def stall(command):
     # Silence while the control names this command (a server that stopped answering); true
     # when there was any.
-    for n in range(600):
-        if control().get("stall") != command:
-            return n > 0
-        await asyncio.sleep(0.1)
+    if control().get("stall") != command:
+        return False
+    mark_stalling(command)
+    try:
+        for _ in range(600):
+            if control().get("stall") != command:
+                break
+            await asyncio.sleep(0.1)
+    finally:
+        mark_stalling(None)
     return True
 
 

@@ -9,6 +9,7 @@
 #include "hub/core/HubSettings.h"
 #include "hub/email/EmailSender.h"
 #include "hub/sharing/RequestFile.h"
+#include "hub/sharing/RequestStatus.h"
 #include "hub/sharing/SendingThread.h"
 
 #include "common/Cipher.h"
@@ -39,9 +40,11 @@ namespace {
 
 QString hubSettingsFile() { return regKeyFilePath(QString::fromLatin1(kHubSettingsKey)); }
 
-// Fresh hub settings that send the email folder's requests through the peers' SMTP server.
+// Fresh hub settings that send the email folder's requests through the peers' SMTP server, on
+// a hub that has sent nothing yet (the tests write the same requests again).
 void storeEmailSettings(const MailPeers& peers, const QString& folder) {
     QFile::remove(hubSettingsFile());
+    QDir(UnsavedStatusLedger(UnsavedStatusLedger::defaultPath()).sentRecordFolder()).removeRecursively();
     RegKey key = RegKey::open(kHubSettingsKey);
     storeHubPorts();
     key.setDword("stayOnTop", 0);
@@ -180,6 +183,44 @@ TEST_F(HubClosingWhileSending, AHubStartedAgainSendsEveryRequestOnce) {
     again.RunRound();
     EXPECT_EQ(peers->guestsReached(), (QStringList{"guest1@example.com", "guest2@example.com", "guest3@example.com"}));
     for (const QString& r : requests) EXPECT_EQ(requestStatuses(r), QStringList{"sent"}) << r.toStdString();
+}
+
+// A Close while the mail server leaves the AUTH command unanswered ends that session at once,
+// long before the stall limit would (60 s): the request holds no error entry, and a hub started
+// again sends it once.
+TEST(HubEmail, ACloseEndsASessionTheServerHoldsWithoutAnErrorEntry) {
+    MailPeers* peers = MailPeers::get();
+    ASSERT_NE(peers, nullptr);
+    peers->clear();
+    const QString folder = testHome() + "/hub-close-auth/emails";
+    QDir(folder).removeRecursively();
+    storeEmailSettings(*peers, folder);
+    const QString request = folder + "/ipad1/email_1.xml";
+    writeFile(request,
+              "<tamsel_systems_photobooth><email_info><subject>Your photo</subject><html_text>Hello</html_text>"
+              "<to>guest@example.com</to><attachments/></email_info></tamsel_systems_photobooth>");
+    peers->setControl({{"stall", "AUTH"}});
+    {
+        CTamselHubDlg dlg({QHostAddress("10.99.0.255")});
+        dlg.show();
+        ASSERT_TRUE(waitUntil([&] { return peers->stalling() == "AUTH"; }, 20000));
+        dlg.closeButton->click();
+        EXPECT_TRUE(dlg.shutDown());
+    }
+    EXPECT_TRUE(waitForStoppingWorkers(5000));
+    EXPECT_EQ(requestStatuses(request), QStringList{});
+    EXPECT_TRUE(peers->received().empty());
+
+    peers->setControl(nlohmann::json::object());
+    {
+        CTamselHubDlg dlg({QHostAddress("10.99.0.255")});
+        dlg.show();
+        EXPECT_TRUE(waitUntil([&] { return requestStatuses(request) == QStringList{"sent"}; }, 20000));
+        dlg.OnExit();
+    }
+    EXPECT_TRUE(waitForStoppingWorkers(5000));
+    EXPECT_EQ(peers->guestsReached(), QStringList{"guest@example.com"});
+    QFile::remove(hubSettingsFile());
 }
 
 TEST(HubEmail, PreferencesOpensTheEmailSettings) {
