@@ -43,6 +43,7 @@ QString normaliseKeyPath(QString p) {
 }
 
 std::atomic<int> storeLockWaitMs{5000};
+std::atomic<int> overdueLockWaitMs{5000};
 
 // How a wait for one of the store's locks ended.
 enum class LockWait { Taken, NoLocks, Overdue };
@@ -69,7 +70,7 @@ int openLockFile(const QString& file) {
 // Serialises writers of every key, across threads and programs. Another process that keeps the
 // lock (a program stopped or hung, a home on a share that stopped answering) is waited for a
 // bounded time; the writers whose wait ran out then take turns on a second lock among
-// themselves, waited for as long, so that they do not lose each other's values. Should that one
+// themselves, also waited for a bounded time, so that they do not lose each other's values. Should that one
 // be kept as well (a writer stopped while it held it), the store goes on without a lock: a
 // window that reads or writes settings never freezes for good. What that last case risks is a
 // value another writer stores at the same moment being lost; never a key file half written, as
@@ -85,9 +86,10 @@ public:
         fd_ = openLockFile(first);
         if (fd_ < 0 || lockWithin(fd_, wait) != LockWait::Overdue) return;
         ::close(fd_);
+        const std::chrono::milliseconds overdueWait(overdueLockWaitMs.load());
         const QString second = root + QStringLiteral("/.lock-overdue");
         fd_ = openLockFile(second);
-        if (fd_ >= 0 && lockWithin(fd_, wait) == LockWait::Taken) {
+        if (fd_ >= 0 && lockWithin(fd_, overdueWait) == LockWait::Taken) {
             qWarning(
                 "Settings: %s stayed locked by another writer for %lld ms; the writers that waited for it take "
                 "turns on %s",
@@ -95,9 +97,10 @@ public:
             return;
         }
         qWarning(
-            "Settings: %s and %s stayed locked by other writers for %lld ms each; the settings are read and "
+            "Settings: %s and %s stayed locked by other writers for %lld and %lld ms; the settings are read and "
             "written without a lock",
-            qUtf8Printable(first), qUtf8Printable(second), static_cast<long long>(wait.count()));
+            qUtf8Printable(first), qUtf8Printable(second), static_cast<long long>(wait.count()),
+            static_cast<long long>(overdueWait.count()));
     }
     ~StoreLock() {
         if (fd_ >= 0) ::close(fd_);  // closing releases the lock
@@ -548,8 +551,9 @@ bool readKeyFileBeforeWrite(const QString& file, RegValueMap& values, QStringLis
 
 }  // namespace
 
-std::chrono::milliseconds setRegStoreLockWait(std::chrono::milliseconds wait) {
-    return std::chrono::milliseconds(storeLockWaitMs.exchange(int(wait.count())));
+RegStoreLockWaits setRegStoreLockWaits(RegStoreLockWaits waits) {
+    return {std::chrono::milliseconds(storeLockWaitMs.exchange(int(waits.wait.count()))),
+            std::chrono::milliseconds(overdueLockWaitMs.exchange(int(waits.overdueWait.count())))};
 }
 
 LogSink setRegStoreNoticeSink(LogSink sink) {

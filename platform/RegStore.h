@@ -7,8 +7,8 @@
 // value written by someone else.
 //
 // A process that keeps the store's lock (a program stopped or hung) holds up writes only for a
-// bounded time (setRegStoreLockWait); the writers whose wait ran out then take turns on a second
-// lock among themselves, waited for as long, and past that go on without a lock; each with a
+// bounded time (setRegStoreLockWaits); the writers whose wait ran out then take turns on a second
+// lock among themselves, also for a bounded time, and past that go on without a lock; each with a
 // warning.
 //
 // Key files are read as UTF-8 or UTF-16 (either byte order, with or without a mark) with LF,
@@ -97,9 +97,16 @@ private:
 };
 
 // How long a write, and the making of a missing key, waits for another process to let go of the
-// store's lock, and then for the second lock of the writers whose wait ran out, before it goes on
-// without them, with a warning (qWarning): 5 s each unless set. Returns the time set before.
-std::chrono::milliseconds setRegStoreLockWait(std::chrono::milliseconds wait);
+// store's lock (wait), and then for the second lock of the writers whose wait ran out
+// (overdueWait), before it goes on without them, with a warning (qWarning): 5 s each unless set.
+// The second lock is held only by writers at work, each for one read and write of a key, so its
+// wait is the queue of those; it ends only for one that stopped or hung while it held it. Returns
+// the waits set before.
+struct RegStoreLockWaits {
+    std::chrono::milliseconds wait{5000};
+    std::chrono::milliseconds overdueWait{5000};
+};
+RegStoreLockWaits setRegStoreLockWaits(RegStoreLockWaits waits);
 
 // Where the store tells the program what its operator should know of a settings file: a file not
 // read whole, kept beside as a copy (the text names the file and the copy), or one that cannot be

@@ -207,7 +207,7 @@ TEST(HubEmail, ACloseEndsASessionTheServerHoldsWithoutAnErrorEntry) {
         dlg.closeButton->click();
         EXPECT_TRUE(dlg.shutDown());
     }
-    EXPECT_TRUE(waitForStoppingWorkers(5000));
+    EXPECT_TRUE(waitForBlockingJobs(5000));
     EXPECT_EQ(requestStatuses(request), QStringList{});
     EXPECT_TRUE(peers->received().empty());
 
@@ -218,7 +218,7 @@ TEST(HubEmail, ACloseEndsASessionTheServerHoldsWithoutAnErrorEntry) {
         EXPECT_TRUE(waitUntil([&] { return requestStatuses(request) == QStringList{"sent"}; }, 20000));
         dlg.OnExit();
     }
-    EXPECT_TRUE(waitForStoppingWorkers(5000));
+    EXPECT_TRUE(waitForBlockingJobs(5000));
     EXPECT_EQ(peers->guestsReached(), QStringList{"guest@example.com"});
     QFile::remove(hubSettingsFile());
 }

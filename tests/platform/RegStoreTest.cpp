@@ -389,16 +389,16 @@ private:
     QtMessageHandler previous_ = nullptr;
 };
 
-// Sets the store's wait for its lock for the life of the object.
+// Sets the store's waits for its two locks for the life of the object.
 class StoreLockWait {
 public:
-    explicit StoreLockWait(std::chrono::milliseconds wait) : before_(setRegStoreLockWait(wait)) {}
-    ~StoreLockWait() { setRegStoreLockWait(before_); }
+    explicit StoreLockWait(std::chrono::milliseconds wait) : before_(setRegStoreLockWaits({wait, wait})) {}
+    ~StoreLockWait() { setRegStoreLockWaits(before_); }
     StoreLockWait(const StoreLockWait&) = delete;
     StoreLockWait& operator=(const StoreLockWait&) = delete;
 
 private:
-    std::chrono::milliseconds before_;
+    RegStoreLockWaits before_;
 };
 
 // The notices the store hands the program while an instance lives.
@@ -810,7 +810,9 @@ TEST(RegStore, AWriterThatKeepsTheLockHoldsOthersUpOnlyForABoundedWait) {
 // Writers in two programs that give up waiting for a lock kept by a stopped or hung program
 // take turns among themselves: each writes four values, one write each, starting together
 // (so that their waits end together), and the key ends with all eight. The key holds a long
-// value, so that each write takes a while.
+// value, so that each write takes a while. Their wait for the kept lock is short; the one for
+// their turn is the store's usual bound at the least (neither writer stops, however slow the
+// machine).
 TEST(RegStore, WritersThatGiveUpWaitingForAKeptLockKeepEachOthersValues) {
     const QString keyPath = "Overdue Writers\\100";
     ASSERT_TRUE(RegKey::open(keyPath).setBinary("Blob", QByteArray(64 << 10, 'x')));
@@ -819,7 +821,7 @@ TEST(RegStore, WritersThatGiveUpWaitingForAKeptLockKeepEachOthersValues) {
     const QStringList prefixes{"a", "b"};
     std::vector<std::unique_ptr<QProcess>> writers;
     for (const QString& prefix : prefixes) {
-        QStringList args{"300", keyPath};
+        QStringList args{"300", "60000", keyPath};
         for (int i = 0; i < 4; ++i) args << prefix + QString::number(i);
         auto& writer = writers.emplace_back(std::make_unique<QProcess>());
         writer->start(QStringLiteral(TAMSEL_REGSTORE_WRITER), args);
