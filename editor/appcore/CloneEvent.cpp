@@ -57,10 +57,8 @@ QString checkCloneInput(const QString& folderText, const QString& titleText, con
                         const std::vector<ListedEventName>& listed) {
     const QString folder = folderText.trimmed();
     if (folder.isEmpty()) return QStringLiteral("Please enter the destination folder");
-    if (containsForbiddenFolderCharacter(folder))
-        return QStringLiteral("Destination folder can't contain any of the following characters:\n") +
-               forbiddenFolderNameCharacters();
-    if (isReservedFolderName(folder)) return QStringLiteral("Destination folder can't be \".\" or \"..\"");
+    if (QString problem = newFolderNameProblem(folder, QStringLiteral("Destination folder")); !problem.isEmpty())
+        return problem;
     const QString path = joinRootFolder(destRoot, folder);
     if (entryExists(path)) return QStringLiteral("Error: Destination folder already exists:\n") + path;
     const QString title = titleText.trimmed();

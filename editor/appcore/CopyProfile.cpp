@@ -40,10 +40,8 @@ QString copyProfileSuggestion(const QString& sourceSettingsPath, const QString& 
 QString checkCopyProfileInput(const QString& subfolderText, const QString& eventFolder) {
     const QString name = subfolderText.trimmed();
     if (name.isEmpty()) return QStringLiteral("Please enter the subfolder name for the copied profile");
-    if (containsForbiddenFolderCharacter(name))
-        return QStringLiteral("Destination subfolder can't contain any of the following characters:\n") +
-               forbiddenFolderNameCharacters();
-    if (isReservedFolderName(name)) return QStringLiteral("Destination subfolder can't be \".\" or \"..\"");
+    if (QString problem = newFolderNameProblem(name, QStringLiteral("Destination subfolder")); !problem.isEmpty())
+        return problem;
     const QFileInfo target(joinRootFolder(eventFolder, name));
     if (target.exists() || target.isSymLink()) {
         QStringList subfolders;

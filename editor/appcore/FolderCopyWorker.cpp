@@ -103,6 +103,14 @@ bool isReservedFolderName(const QString& name) {
     return name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..");
 }
 
+QString newFolderNameProblem(const QString& name, const QString& what) {
+    if (containsForbiddenFolderCharacter(name))
+        return what + QStringLiteral(" can't contain any of the following characters:\n") +
+               forbiddenFolderNameCharacters();
+    if (isReservedFolderName(name)) return what + QStringLiteral(" can't be \".\" or \"..\"");
+    return {};
+}
+
 FolderCopier::FolderCopier(CopyFlags& flags, StatusFn status) : flags_(flags), status_(std::move(status)) {}
 
 void CopyFlags::setPaused(bool paused) {

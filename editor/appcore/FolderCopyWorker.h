@@ -43,6 +43,10 @@ QString forbiddenFolderNameCharacters();  // "\ / : * ? < > \" |"
 bool containsForbiddenFolderCharacter(const QString& name);
 // True when name is "." or ".." or otherwise cannot stand as one folder below a root.
 bool isReservedFolderName(const QString& name);
+// What is wrong with a name (already trimmed and not empty) typed for a new folder, worded for
+// what it names ("Destination folder"): one of the nine characters, or "." or ".."; empty when
+// nothing is.
+QString newFolderNameProblem(const QString& name, const QString& what);
 
 class FolderCopier {
 public:
