@@ -12,9 +12,11 @@
 namespace tamsel::editor {
 
 namespace {
-// Runs the dialog modally; on OK its result (taken by result) becomes the object.
-template <class Dialog, class Object, class Result>
-bool runOn(Dialog& dialog, Object& object, Result result) {
+// Opens a Dialog on the object (with what else its constructor takes) modally; on OK its result
+// (taken by result) becomes the object.
+template <class Dialog, class Object, class Result, class... More>
+bool runOn(QWidget* parent, Object& object, Result result, const More&... more) {
+    Dialog dialog(parent, object, more...);
     if (RunModal(dialog) != QDialog::Accepted) return false;
     object = (dialog.*result)();
     return true;
@@ -22,28 +24,23 @@ bool runOn(Dialog& dialog, Object& object, Result result) {
 }  // namespace
 
 bool LayoutWindowDialogs::EditPhoto(CPhoto& photo) {
-    CPhotoPosEffectsDialog dialog(parent_, photo);
-    return runOn(dialog, photo, &CPhotoPosEffectsDialog::photo);
+    return runOn<CPhotoPosEffectsDialog>(parent_, photo, &CPhotoPosEffectsDialog::photo);
 }
 
 bool LayoutWindowDialogs::EditCaption(CCaption& caption) {
-    CEditCaptionDlg dialog(parent_, caption);
-    return runOn(dialog, caption, &CEditCaptionDlg::caption);
+    return runOn<CEditCaptionDlg>(parent_, caption, &CEditCaptionDlg::caption);
 }
 
 bool LayoutWindowDialogs::EditQRCode(CQRCode& code) {
-    CEditQRCodeDialog dialog(parent_, code);
-    return runOn(dialog, code, &CEditQRCodeDialog::code);
+    return runOn<CEditQRCodeDialog>(parent_, code, &CEditQRCodeDialog::code);
 }
 
 bool LayoutWindowDialogs::EditGifCaption(CGifCaption& caption) {
-    CEditGifCaptionDlg dialog(parent_, caption);
-    return runOn(dialog, caption, &CEditGifCaptionDlg::gifCaption);
+    return runOn<CEditGifCaptionDlg>(parent_, caption, &CEditGifCaptionDlg::gifCaption);
 }
 
 bool LayoutWindowDialogs::EditSharingCrop(CGRect& rect, double pageWidth, double pageHeight) {
-    CSharingCropDialog dialog(parent_, rect, pageWidth, pageHeight);
-    return runOn(dialog, rect, &CSharingCropDialog::rect);
+    return runOn<CSharingCropDialog>(parent_, rect, &CSharingCropDialog::rect, pageWidth, pageHeight);
 }
 
 std::optional<QColor> LayoutWindowDialogs::ChooseColor(const QColor& initial) {
