@@ -7,7 +7,7 @@
 #include "editor/create/ImageSaver.h"
 #include "editor/create/ThemeCache.h"
 #include "editor/model/ImageFitting.h"
-#include "editor/model/PhotoAspects.h"
+#include "editor/model/PhotoShapes.h"
 #include "editor/sync/FolderManifest.h"
 #include "platform/Paths.h"
 
@@ -185,7 +185,7 @@ CGRect aspectBox(int p, int q, bool portrait, int W, int H) {
 
 // The live view box for the photo aspect: the whole screen for 4:3 photos, which an iPad's
 // screen has itself (on an iPhone a 4:3 box), a square, or the box of any other shape.
-CGRect liveViewRect(const PhotoAspect& aspect, bool iPhone, bool portrait, int W, int H) {
+CGRect liveViewRect(const PhotoShape& aspect, bool iPhone, bool portrait, int W, int H) {
     const int p = aspect.longSide, q = aspect.shortSide;
     if (p * 3 == q * 4) {
         if (!iPhone) return CGRect(0, 0, 100, 100);
@@ -272,7 +272,7 @@ const SlotRows kSquareRows[] = {
 // photo's shape (truncated) on its long one, which runs down the page in portrait.
 constexpr int kGridShortSide = 525;
 
-// One photo of another shape, by aspect in kPhotoAspects' order (the square has its rows): the
+// One photo of another shape, by aspect in kPhotoShapes' order (the square has its rows): the
 // slot's centre and size on the portrait and on the landscape page.
 struct SlotPlace {
     int x, y, w, h;
@@ -286,18 +286,18 @@ const SinglePhotoSlot kSinglePhotoSlots[] = {
     {{600, 900, 1200, 1800}, {900, 600, 1800, 1200}},  // 3:2
     {{600, 900, 1008, 1792}, {900, 600, 1792, 1008}},  // 16:9
 };
-static_assert(std::size(kSinglePhotoSlots) == std::size(kPhotoAspects));
+static_assert(std::size(kSinglePhotoSlots) == std::size(kPhotoShapes));
 
-// The GIF frame by aspect in kPhotoAspects' order: its short and its long side, the long one
+// The GIF frame by aspect in kPhotoShapes' order: its short and its long side, the long one
 // down in portrait.
 struct GifFrameSides {
     int shortSide, longSide;
 };
 const GifFrameSides kGifFrames[] = {{600, 800}, {600, 600}, {600, 900}, {504, 896}};
-static_assert(std::size(kGifFrames) == std::size(kPhotoAspects));
+static_assert(std::size(kGifFrames) == std::size(kPhotoShapes));
 
-// The place of an entry of kPhotoAspects in it.
-int aspectIndex(const PhotoAspect& aspect) { return int(&aspect - kPhotoAspects); }
+// The place of an entry of kPhotoShapes in it.
+int aspectIndex(const PhotoShape& aspect) { return int(&aspect - kPhotoShapes); }
 
 void addSlot(CPhotoboothSettings& s, int number, int x, int y, int w, int h) {
     CPhoto p;
@@ -320,7 +320,7 @@ void placeRows(CPhotoboothSettings& s, const SlotRows& rows, int count) {
 }
 
 // The print page and its photo slots for the profile's number of photos.
-void layPrintPage(CPhotoboothSettings& s, const PhotoAspect& aspect, bool portrait) {
+void layPrintPage(CPhotoboothSettings& s, const PhotoShape& aspect, bool portrait) {
     const int count = s.numberOfPhotos;
     if (aspect.square()) {
         if (count >= 1 && count <= int(std::size(kSquareRows))) placeRows(s, kSquareRows[count - 1], count);
@@ -340,7 +340,7 @@ void layPrintPage(CPhotoboothSettings& s, const PhotoAspect& aspect, bool portra
 }
 
 // The burst GIF's frame, its photo filling it.
-void setGifFrame(CPhotoboothSettings& s, const PhotoAspect& aspect, bool portrait) {
+void setGifFrame(CPhotoboothSettings& s, const PhotoShape& aspect, bool portrait) {
     const GifFrameSides& sides = kGifFrames[aspectIndex(aspect)];
     const int w = portrait ? sides.shortSide : sides.longSide, h = portrait ? sides.longSide : sides.shortSide;
     s.gifPhotoRect = CGRect(0, 0, w, h);
@@ -366,8 +366,8 @@ void CEventCreator::PrepareFlow() {
     s.screenAspectRatio = LookupDeviceScreen(a_.folder.device, a_.folder.portrait).screenAspectRatio;
 
     // An answer outside the table takes the first shape (4:3).
-    const PhotoAspect* chosen = PhotoAspectAt(u.aspectRatio);
-    const PhotoAspect& aspect = chosen ? *chosen : kPhotoAspects[0];
+    const PhotoShape* chosen = PhotoShapeAt(u.aspectRatio);
+    const PhotoShape& aspect = chosen ? *chosen : kPhotoShapes[0];
     s.aspectRatio = QString::fromLatin1(aspect.name);
     s.evfRect = liveViewRect(aspect, a_.folder.device.contains(QLatin1String("iPhone")), a_.folder.portrait, W_, H_);
 
@@ -390,9 +390,9 @@ void CEventCreator::PrepareFlow() {
 }
 
 void CEventCreator::PreparePrintLayout() {
-    // The wizard's answer indexes kPhotoAspects; one outside it leaves the page and the GIF
+    // The wizard's answer indexes kPhotoShapes; one outside it leaves the page and the GIF
     // frame as they are.
-    const PhotoAspect* aspect = PhotoAspectAt(a_.ui.aspectRatio);
+    const PhotoShape* aspect = PhotoShapeAt(a_.ui.aspectRatio);
     if (aspect) {
         layPrintPage(settings_, *aspect, a_.folder.portrait);
         setGifFrame(settings_, *aspect, a_.folder.portrait);

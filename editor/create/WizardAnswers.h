@@ -37,7 +37,7 @@ struct UiPageAnswers {
     QString themesFolder;  // set by the creator; no control
     QString theme;
     int mode = ModePhotosOnly;
-    int aspectRatio = 0;  // index into kPhotoAspects (editor/model/PhotoAspects.h): 4:3, 1:1, 3:2, 16:9
+    int aspectRatio = 0;  // index into kPhotoShapes (editor/model/PhotoShapes.h): 4:3, 1:1, 3:2, 16:9
     bool previewPhotos = true;
     bool acceptReject = false;
     bool printConfirmation = true;

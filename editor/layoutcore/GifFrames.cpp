@@ -1,7 +1,7 @@
 #include "editor/layoutcore/GifFrames.h"
 
 #include "editor/layoutcore/LayoutCommon.h"
-#include "editor/model/PhotoAspects.h"
+#include "editor/model/PhotoShapes.h"
 #include "editor/model/PhotoboothSettings.h"
 #include "editor/model/XmlHelpers.h"
 
@@ -39,7 +39,7 @@ QRect GifPhotoArea(const GifFrameParams& p) {
     const QRect& box = p.photoBox;
     if (p.cropToFit) return box;
     // The short side over the long one (1 for an unknown shape).
-    const PhotoAspect* aspect = FindPhotoAspect(p.aspectRatio);
+    const PhotoShape* aspect = FindPhotoShape(p.aspectRatio);
     const double r = aspect ? double(aspect->shortSide) / aspect->longSide : 1;
     double w = box.width(), h;
     if (p.landscape) {

@@ -1,6 +1,6 @@
 #include "editor/layoutcore/PrintLayoutEditor.h"
 
-#include "editor/model/PhotoAspects.h"
+#include "editor/model/PhotoShapes.h"
 
 #include <algorithm>
 
@@ -28,7 +28,7 @@ const PreviewArea kPreviewAreas[] = {
 }  // namespace
 
 QSizeF NewPhotoSlotSize(const QString& a, bool landscape, double W, double H) {
-    const PhotoAspect* aspect = FindPhotoAspect(a);
+    const PhotoShape* aspect = FindPhotoShape(a);
     if (!aspect) return QSizeF(0, 0);
     const double ln = aspect->longSide, sh = aspect->shortSide;
     double w = 0, h = 0;
@@ -40,7 +40,7 @@ QSizeF NewPhotoSlotSize(const QString& a, bool landscape, double W, double H) {
 }
 
 void FitPhotoToAspect(CPhoto& p, const QString& a, bool landscape) {
-    const PhotoAspect* aspect = FindPhotoAspect(a);
+    const PhotoShape* aspect = FindPhotoShape(a);
     if (!aspect) return;
     // The long side of the camera's shape over its short side, as ln:sh.
     const double ln = aspect->longSide, sh = aspect->shortSide;
@@ -79,7 +79,7 @@ void PrintLayoutEditor::Open() {
 QString PrintLayoutEditor::WindowTitle() const { return QStringLiteral("Print Layout, folder: ") + screenFolder_; }
 
 QString PrintLayoutEditor::AspectRatioButtonText() const {
-    const PhotoAspect* aspect = FindPhotoAspect(settings_.aspectRatio);
+    const PhotoShape* aspect = FindPhotoShape(settings_.aspectRatio);
     if (!aspect) return QStringLiteral("Set photo aspect ratio");
     return QStringLiteral("Set photo aspect ratio (%1)").arg(aspect->RatioText());
 }

@@ -1,6 +1,6 @@
 #include "editor/touchscreencore/TouchscreenCanvas.h"
 
-#include "editor/model/PhotoAspects.h"
+#include "editor/model/PhotoShapes.h"
 #include "editor/touchscreencore/KeyboardActions.h"
 #include "editor/touchscreencore/TouchscreenDocument.h"
 
@@ -80,7 +80,7 @@ QRectF LiveViewBox(const QRectF& area, const QString& aspectRatio) {
     const bool landscape = area.width() >= area.height();
     // The box's height over its width: the photo's long side lies along the area's longer one.
     double p = 1;
-    if (const PhotoAspect* aspect = FindPhotoAspect(aspectRatio)) {
+    if (const PhotoShape* aspect = FindPhotoShape(aspectRatio)) {
         const double ln = aspect->longSide, sh = aspect->shortSide;
         p = landscape ? sh / ln : ln / sh;
     }

@@ -7,7 +7,7 @@
 
 namespace tamsel::editor {
 
-struct PhotoAspect {
+struct PhotoShape {
     const char* name;
     int longSide, shortSide;
     bool square() const { return longSide == shortSide; }
@@ -15,7 +15,7 @@ struct PhotoAspect {
     QString RatioText() const;
 };
 
-inline constexpr PhotoAspect kPhotoAspects[] = {
+inline constexpr PhotoShape kPhotoShapes[] = {
     {"normal", 4, 3},
     {"square", 1, 1},
     {"dslr3to2", 3, 2},
@@ -23,8 +23,8 @@ inline constexpr PhotoAspect kPhotoAspects[] = {
 };
 
 // The entry of a stored name (exactly as stored); null for any other text.
-const PhotoAspect* FindPhotoAspect(const QString& name);
+const PhotoShape* FindPhotoShape(const QString& name);
 // The entry at the wizard's index; null outside the table.
-const PhotoAspect* PhotoAspectAt(int index);
+const PhotoShape* PhotoShapeAt(int index);
 
 }  // namespace tamsel::editor
