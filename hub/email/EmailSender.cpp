@@ -341,7 +341,7 @@ MailDelivery deliverMail(const MimeEmail& mail, const MailAccount& account, cons
     smtp.username = account.username;
     smtp.password = account.password;
     smtp.transport = service.transport;
-    smtp.messageReplySeconds = qMax(1, service.messageReplySeconds);
+    smtp.messageReplySeconds = service.messageReplySeconds;
     smtp.closing = closing;
     const SmtpResult r = sendSmtp(
         smtp, sender, recipients,

@@ -350,11 +350,14 @@ QString GetDownloadFolder(const QString& downloadDir, const QString& name, const
 namespace {
 
 // A peer's path taken apart: the folders below the iPad's ("" or ending in a separator, "/" or
-// "\"), the file's name and its extension (from the last ".", with it).
+// "\"), the file's name and its extension (from the last ".", with it); and the folders and
+// the name as they are stored.
 struct UploadPath {
     QString dir;
     QString base;
     QString ext;
+    QString storedDir;
+    QString storedName;
 };
 
 // A drive is dropped and a rooted path is taken as relative to the iPad's folder, as before.
@@ -369,6 +372,8 @@ UploadPath splitUploadPath(const QString& path) {
     const int dot = int(fileName.lastIndexOf(QLatin1Char('.')));
     p.ext = dot >= 0 ? fileName.mid(dot) : QString();
     p.base = dot >= 0 ? fileName.left(dot) : fileName;
+    p.storedDir = sanitizeChars(toLocalPath(p.dir));
+    p.storedName = sanitizeChars(p.base + p.ext);
     return p;
 }
 
@@ -401,9 +406,9 @@ QByteArray decodedData(const FileMessage& f, QString& md5) {
 // True when a part of the path, as it would be stored, names one of the hub's own files. Only
 // those names are refused: a booth may well send others that start with a dot.
 bool namesHubOwnFile(const UploadPath& p) {
-    for (const QString& part : splitPeerPath(sanitizeChars(toLocalPath(p.dir))))
+    for (const QString& part : splitPeerPath(p.storedDir))
         if (isHubOwnFileName(part)) return true;
-    return isHubOwnFileName(sanitizeChars(p.base + p.ext));
+    return isHubOwnFileName(p.storedName);
 }
 
 // The iPad's folder and the path's folders below it, made (never outside it, links included);
@@ -411,13 +416,13 @@ bool namesHubOwnFile(const UploadPath& p) {
 QString makeDestination(const FileMessage& f, const UploadPath& p, const UploadServerConfig& cfg, QString& file) {
     const QString outside = QStringLiteral("ERROR: path leads outside the download folder: ") + f.path;
     const QString root = GetDownloadFolder(cfg.downloadDir, f.name, f.id, f.path);
-    const std::optional<QString> below = joinInside(root, sanitizeChars(toLocalPath(p.dir)));
+    const std::optional<QString> below = joinInside(root, p.storedDir);
     if (!below) return outside;
     const QString folder = *below;
     if (!CreateFolderPath(root)) return QStringLiteral("Error creating folder: ") + folder;
     if (!isInsideRealPath(root, folder)) return outside;
     if (!CreateFolderPath(folder)) return QStringLiteral("Error creating folder: ") + folder;
-    file = folder + QLatin1Char('/') + sanitizeChars(p.base + p.ext);
+    file = folder + QLatin1Char('/') + p.storedName;
     if (!isInsideRealPath(root, folder) || !isInsideRealPath(root, file)) return outside;
     return {};
 }

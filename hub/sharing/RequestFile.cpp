@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 
+#include <sys/stat.h>
 #include <QCryptographicHash>
 #include <QFile>
 #include <climits>
@@ -137,6 +138,12 @@ QString requestDigest(pugi::xml_node info) {
     return QString::fromLatin1(
         QCryptographicHash::hash(QByteArrayView(text.data(), qsizetype(text.size())), QCryptographicHash::Sha256)
             .toHex());
+}
+
+FileStamp FileStamp::of(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 int intAttribute(pugi::xml_node n, const char* name) {

@@ -29,6 +29,16 @@ inline constexpr char kRequestRootTag[] = "tamsel_systems_photobooth";
 // it a few hundred).
 inline constexpr qint64 kDefaultMaxRequestFileBytes = 8 * 1024 * 1024;
 
+// Which file stands at a path: a new upload, or a write under a temporary name and a rename, is
+// another file (a new inode, or a new modification time), whatever its name.
+struct FileStamp {
+    quint64 device = 0, inode = 0;
+    qint64 modifiedNs = -1;  // -1: no file
+    bool operator==(const FileStamp&) const = default;
+    bool exists() const { return modifiedNs >= 0; }
+    static FileStamp of(const QString& path);
+};
+
 enum class RequestLoad { Ok, Unreadable, TooLarge, Invalid };
 RequestLoad loadRequestFile(pugi::xml_document& doc, const QString& path,
                             qint64 maxBytes = kDefaultMaxRequestFileBytes);

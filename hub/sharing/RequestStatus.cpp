@@ -9,7 +9,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <QCryptographicHash>
 #include <QDir>
@@ -41,16 +40,6 @@ QString digestInFile(const QString& path, const QString& owner) {
     if (loadRequestFile(doc, path) != RequestLoad::Ok) return {};
     const pugi::xml_node info = requestInfo(doc, owner.toUtf8().constData());
     return info ? requestDigest(info) : QString();
-}
-
-// Which file stands at path ("" for none): a write under a temporary name and a rename is
-// another file.
-QByteArray fileStamp(const QString& path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
-    return QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino)) + ':' +
-           QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(st.st_mtim.tv_nsec)) + ':' +
-           QByteArray::number(qint64(st.st_size));
 }
 
 }  // namespace
@@ -244,7 +233,7 @@ std::pair<QString, UnsavedStatusLedger::SentFile*> UnsavedStatusLedger::sentFile
 bool UnsavedStatusLedger::catchUpSent(const FileLock& shared, const QString& path, SentFile& record) {
     if (!shared.had()) return false;
     // Read again when another hub wrote it since.
-    if (const QByteArray stamp = fileStamp(path); stamp != record.stamp || stamp.isEmpty()) {
+    if (const FileStamp stamp = FileStamp::of(path); stamp != record.stamp || !stamp.exists()) {
         record.stamp = stamp;
         record.entries.clear();
         QFile f(path);
@@ -276,7 +265,7 @@ bool UnsavedStatusLedger::catchUpSent(const FileLock& shared, const QString& pat
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const std::string text = j.dump();
     if (writeFileAtomically(path, QByteArray(text.data(), qsizetype(text.size())), kOwnerOnly)) {
-        record.stamp = fileStamp(path);
+        record.stamp = FileStamp::of(path);
         record.unsaved.clear();
     }
     return true;

@@ -5,6 +5,7 @@
 // hear the hub's answer) gets its "sent" entry back instead of going out a second time.
 #pragma once
 
+#include "hub/sharing/RequestFile.h"
 #include "platform/LogSink.h"
 
 #include <QDateTime>
@@ -89,7 +90,7 @@ private:
     struct SentFile {
         QList<Entry> entries;  // text "sent"
         QList<Entry> unsaved;  // what this ledger could not write to it yet
-        QByteArray stamp;      // which file entries were read from
+        FileStamp stamp;       // which file entries were read from
         bool pruned = false;   // entries of gone requests dropped in this run
     };
     // The record's file of a request (owner, path), and its path.

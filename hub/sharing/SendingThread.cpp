@@ -6,7 +6,6 @@
 #include "hub/sharing/RequestStatus.h"
 #include "platform/Locked.h"
 
-#include <sys/stat.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -97,12 +96,6 @@ bool SendingThread::ledgerAnswered(bool answered) {
     ledgerWaitSaid_ = true;
     ledgerHeldElsewhere_ = true;
     return false;
-}
-
-SendingThread::FileStamp SendingThread::FileStamp::of(const QString& path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
-    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 void SendingThread::ScanEmailFolder(const QString& folder) { scan(emails_, folder, folder, 0); }
@@ -228,6 +221,13 @@ void SendingThread::walk(Channel& c) {
             continue;
         }
         const FileStamp before = FileStamp::of(it->first);
+        // What this hub wrote into the request, as the file now stands.
+        const auto noteWritten = [&] {
+            wroteRequest(it->first, before);
+            seen.stamp = FileStamp::of(it->first);
+            seen.tried = true;
+            seen.statusEntries = qMax(0, statusEntriesIn(it->first));
+        };
         // A request sent before as it stands now (its booth uploaded it again, not having heard
         // that it went) gets that "sent" entry back and does not go a second time.
         if (h_.ledger) {
@@ -237,20 +237,14 @@ void SendingThread::walk(Channel& c) {
             if (again == UnsavedStatusLedger::Listed::Yes) {
                 log(QStringLiteral("Send ") + kindName(c.kind) + QStringLiteral(" thread: sent on ") + sentOn +
                     QStringLiteral(" and uploaded again unchanged, not sent again: ") + it->first);
-                wroteRequest(it->first, before);
-                seen.stamp = FileStamp::of(it->first);
-                seen.tried = true;
+                noteWritten();
                 seen.sent = true;
-                seen.statusEntries = qMax(0, statusEntriesIn(it->first));
                 it = c.pending.erase(it);
                 continue;
             }
         }
         const SendOutcome outcome = c.sender->SendRequest(it->first, it->second, now);
-        wroteRequest(it->first, before);
-        seen.stamp = FileStamp::of(it->first);
-        seen.tried = true;
-        seen.statusEntries = qMax(0, statusEntriesIn(it->first));
+        noteWritten();
         switch (outcome) {
         case SendOutcome::Sent:
             seen.sent = true;

@@ -36,6 +36,7 @@
 //   thread->start();  ...  runWorkers = false; thread->join();
 #pragma once
 
+#include "hub/sharing/RequestFile.h"
 #include "platform/LogSink.h"
 
 #include <QString>
@@ -134,14 +135,6 @@ public:
     bool seenEmail(const QString& path) const;
 
 private:
-    // Which file stood at a path: a new upload is another file (a new inode, or a new
-    // modification time), whatever its name.
-    struct FileStamp {
-        quint64 device = 0, inode = 0;
-        qint64 modifiedNs = -1;  // -1: no file
-        bool operator==(const FileStamp&) const = default;
-        static FileStamp of(const QString& path);
-    };
     struct Seen {
         qint64 firstSight = 0;
         QString root;           // the scanned folder it was found in
