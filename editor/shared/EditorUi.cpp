@@ -136,7 +136,6 @@ void SetOpenUrlHook(std::function<void(const QString&)> hook) {
         return true;
     });
 }
-void SetOpenUrlResultHook(std::function<bool(const QString&)> hook) { setUrlOpenHook(std::move(hook)); }
 void SetColorDialogHook(std::function<std::optional<QColor>(const QColor&)> hook) { colorHook() = std::move(hook); }
 
 QString editorHelpUrl(const QString& articlePath) {

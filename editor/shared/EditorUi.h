@@ -49,10 +49,10 @@ std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial);
 void SetFileDialogHook(std::function<QString(const FileDialogRequest&)> hook);
 void SetModalHook(std::function<int(QDialog&)> hook);
 // The hook receives every address OpenUrl and OpenFolder (as a file:// address) would open, in
-// place of the launcher; they then report success, or, with the result hook, what the hook
-// answers (false runs failed at once). Both install the launcher's hook (setUrlOpenHook).
+// place of the launcher, which then reports success. It installs the launcher's hook, which a
+// test that answers whether an address could be opened sets itself (tamsel::setUrlOpenHook:
+// false runs failed at once).
 void SetOpenUrlHook(std::function<void(const QString&)> hook);
-void SetOpenUrlResultHook(std::function<bool(const QString&)> hook);
 void SetColorDialogHook(std::function<std::optional<QColor>(const QColor&)> hook);
 
 // The editor's title, the caption of its message boxes.

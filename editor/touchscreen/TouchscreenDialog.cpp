@@ -21,7 +21,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace tamsel::editor {
@@ -271,7 +270,7 @@ void CTouchscreenDialog::OnHelp() {
 void CTouchscreenDialog::OnScreenFolder() {
     QString folder = doc_.settings.ProfileFolder();
     while (folder.endsWith(QLatin1Char('/'))) folder.chop(1);
-    if (!folder.isEmpty()) OpenUrl(QUrl::fromLocalFile(folder).toString());
+    if (!folder.isEmpty()) OpenFolder(folder);
 }
 
 void CTouchscreenDialog::OnOK() {

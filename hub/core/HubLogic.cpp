@@ -82,21 +82,14 @@ QString expandHubFolder(const QString& folder) { return toLocalPath(expandHubTok
 
 namespace tamsel::hub {
 
-UrlOpenerWithResult setUrlOpenerWithResult(UrlOpenerWithResult opener) { return setUrlOpenHook(std::move(opener)); }
-
 UrlOpener setUrlOpener(UrlOpener opener) {
-    UrlOpenerWithResult previous =
-        setUrlOpenerWithResult(opener ? UrlOpenerWithResult([opener = std::move(opener)](const QString& url) {
-            opener(url);
-            return true;
-        })
-                                      : UrlOpenerWithResult());
+    UrlOpenHook previous = setUrlOpenHook(opener ? UrlOpenHook([opener = std::move(opener)](const QString& url) {
+        opener(url);
+        return true;
+    })
+                                                 : UrlOpenHook());
     if (!previous) return {};
     return [previous = std::move(previous)](const QString& url) { previous(url); };
-}
-
-void openInBrowser(const QString& url, QObject* context, std::function<void()> failed) {
-    openUrl(url, context, std::move(failed));
 }
 
 }  // namespace tamsel::hub

@@ -1,7 +1,6 @@
 // Small rules of the hub's main window, kept apart from the widgets so tests can check them.
 #pragma once
 
-#include <QObject>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -53,15 +52,11 @@ inline const QString kEventInfoHelpUrl = QStringLiteral("https://help.tamselsyst
 inline const QString kMessageSettingsHelpUrl =
     QStringLiteral("https://help.tamselsystems.com/hub/email-and-text-settings");
 
-// Opens an address in the user's browser through the desktop's launcher (tamsel::openUrl,
-// common/UrlLauncher.h), without waiting for it; failed runs on the GUI thread when no browser
-// could be started (at once, or once the launcher ended with a failure; with a context, only
-// while it exists). Tests install their own opener (nullptr restores the launcher): one that
-// opens every address, or one that answers whether it could; each returns the previous one.
+// The hub opens addresses in the user's browser through the desktop's launcher (tamsel::openUrl,
+// common/UrlLauncher.h). Tests install an opener that takes every address in its place and
+// opens it (nullptr restores the launcher), and get the previous one back; one that answers
+// whether it could is tamsel::setUrlOpenHook.
 using UrlOpener = std::function<void(const QString&)>;
 UrlOpener setUrlOpener(UrlOpener opener);
-using UrlOpenerWithResult = std::function<bool(const QString&)>;
-UrlOpenerWithResult setUrlOpenerWithResult(UrlOpenerWithResult opener);
-void openInBrowser(const QString& url, QObject* context = nullptr, std::function<void()> failed = {});
 
 }  // namespace tamsel::hub

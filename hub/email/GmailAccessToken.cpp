@@ -3,8 +3,8 @@
 #include "common/JobPool.h"
 
 #include "common/Cipher.h"
+#include "common/UrlLauncher.h"
 #include "common/Utf8.h"
-#include "hub/core/HubLogic.h"
 #include "hub/email/OAuthRedirectListener.h"
 #include "platform/RegStore.h"
 
@@ -251,7 +251,7 @@ QString CGMailAccessToken::StartAuthorization() {
         waitJobThread_ = std::this_thread::get_id();
         WaitForAuthorization();
     });
-    openInBrowser(url);
+    openUrl(url);
     return {};
 }
 

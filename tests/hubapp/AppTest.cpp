@@ -2,6 +2,7 @@
 // menu commands on the settings, the sending state, the single-instance warning, STATUS by
 // UDP and by POST ending up as device rows, PING on the LAN, and a clean, bounded shutdown.
 #include "common/ProgramVersionText.h"
+#include "common/UrlLauncher.h"
 #include "common/ui/ProgramIcon.h"
 #include "hub/app/AboutDlg.h"
 #include "hub/app/EventInfoDialog.h"
@@ -688,9 +689,9 @@ TEST_F(AppFixture, HelpAndAbout) {
     EXPECT_TRUE(boxes.shown().empty());
 
     // No browser to be started: the address is shown instead.
-    const UrlOpenerWithResult previous = setUrlOpenerWithResult([](const QString&) { return false; });
+    const tamsel::UrlOpenHook previous = tamsel::setUrlOpenHook([](const QString&) { return false; });
     dlg->helpAction->trigger();
-    setUrlOpenerWithResult(previous);
+    tamsel::setUrlOpenHook(previous);
     ASSERT_EQ(boxes.texts(), QStringList{"Unable to open a web browser for the help page:\n" + kHubHelpUrl});
     EXPECT_EQ(boxes.shown()[0].caption, "Tamsel Hub");
     boxes.clear();

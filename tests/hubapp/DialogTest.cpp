@@ -212,9 +212,9 @@ TEST_F(DialogPreferences, HelpOpensTheHelpPage) {
     EXPECT_EQ(opened, QStringList{kHubHelpUrl});
     EXPECT_TRUE(boxes.shown().empty());
     // Without a browser the page's address is shown; the dialog stays open.
-    const UrlOpenerWithResult none = setUrlOpenerWithResult([](const QString&) { return false; });
+    const tamsel::UrlOpenHook none = tamsel::setUrlOpenHook([](const QString&) { return false; });
     dlg.helpButton->click();
-    setUrlOpenerWithResult(none);
+    tamsel::setUrlOpenHook(none);
     EXPECT_EQ(boxes.texts(), QStringList{"Unable to open a web browser for the help page:\n" + kHubHelpUrl});
     EXPECT_TRUE(dlg.isVisible());
 }

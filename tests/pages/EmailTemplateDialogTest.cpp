@@ -1,5 +1,6 @@
 // The e-mail template form: its fields from and into the simple e-mail insertions, and the
 // preview file.
+#include "common/UrlLauncher.h"
 #include "editor/pages/EmailTemplateDialog.h"
 #include "editor/shared/EditorUi.h"
 #include "tests/pages/PageTestSupport.h"
@@ -78,7 +79,7 @@ protected:
         settings.SetSimpleEmailTokenValue("{{facebook}}", "");
         settings.SetSimpleEmailTokenValue("{{twitter}}", "https://twitter.com/booth");
         settings.SetSimpleEmailTokenValue("{{main_text}}", QString::fromUtf8("Thanks for coming \u2013 \u00e9"));
-        SetOpenUrlResultHook([this](const QString& url) {
+        tamsel::setUrlOpenHook([this](const QString& url) {
             opened << url;
             return canOpen;
         });

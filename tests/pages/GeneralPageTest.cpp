@@ -1,4 +1,5 @@
 // The "General" page.
+#include "common/UrlLauncher.h"
 #include "editor/pages/GeneralSettingsDialog.h"
 #include "editor/shared/EditorUi.h"
 #include "tests/pages/PageTestSupport.h"
@@ -160,7 +161,7 @@ TEST(GeneralPage, ProfileFolderIsShownAndOpened) {
     EXPECT_TRUE(page.table().get<QLineEdit>("screenFolder")->isReadOnly());
     QStringList opened;
     bool canOpen = true;
-    SetOpenUrlResultHook([&](const QString& url) {
+    tamsel::setUrlOpenHook([&](const QString& url) {
         opened << url;
         return canOpen;
     });
