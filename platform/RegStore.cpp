@@ -530,15 +530,9 @@ bool keepUnreadable(const QString& file, const QByteArray& bytes, bool understoo
 // not be replaced.
 bool readKeyFileBeforeWrite(const QString& file, RegValueMap& values, QStringList& notices) {
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (!f.exists()) return true;
-        addNotice(
-            notices,
-            QStringLiteral("Settings file %1 cannot be read (%2); it is not written over").arg(file, f.errorString()));
-        return false;
-    }
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
+    if (!f.open(QIODevice::ReadOnly) && !f.exists()) return true;
+    const QByteArray bytes = f.isOpen() ? f.readAll() : QByteArray();
+    if (f.error() != QFileDevice::NoError) {  // not opened, or not read whole
         addNotice(
             notices,
             QStringLiteral("Settings file %1 cannot be read (%2); it is not written over").arg(file, f.errorString()));
@@ -559,6 +553,15 @@ RegStoreLockWaits setRegStoreLockWaits(RegStoreLockWaits waits) {
 LogSink setRegStoreNoticeSink(LogSink sink) {
     return noticeSink.with([&sink](LogSink& current) { return std::exchange(current, std::move(sink)); });
 }
+
+RegStoreNoticeCollector::RegStoreNoticeCollector() : lines_(std::make_shared<Locked<QStringList>>()) {
+    before_ = setRegStoreNoticeSink(
+        [lines = lines_](const QString& line) { lines->with([&line](QStringList& l) { l << line; }); });
+}
+
+RegStoreNoticeCollector::~RegStoreNoticeCollector() { setRegStoreNoticeSink(std::move(before_)); }
+
+QStringList RegStoreNoticeCollector::lines() const { return lines_->get(); }
 
 QString regStoreRoot() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/TamselSystems";

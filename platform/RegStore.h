@@ -19,13 +19,16 @@
 // cannot be opened for reading is not written over.
 #pragma once
 
+#include "platform/Locked.h"
 #include "platform/LogSink.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace tamsel {
@@ -115,6 +118,22 @@ RegStoreLockWaits setRegStoreLockWaits(RegStoreLockWaits waits);
 // no sink is set (the default). Called on the thread that read or wrote the key, once the store
 // has let go of its lock. Returns the sink set before.
 LogSink setRegStoreNoticeSink(LogSink sink);
+
+// Collects the store's notices for its life, in place of the sink set before, which it puts
+// back as it goes: for a program's start, while its log or window is not yet ready.
+class RegStoreNoticeCollector {
+public:
+    RegStoreNoticeCollector();
+    ~RegStoreNoticeCollector();
+    RegStoreNoticeCollector(const RegStoreNoticeCollector&) = delete;
+    RegStoreNoticeCollector& operator=(const RegStoreNoticeCollector&) = delete;
+    // The notices so far, in the order they came.
+    QStringList lines() const;
+
+private:
+    std::shared_ptr<Locked<QStringList>> lines_;
+    LogSink before_;
+};
 
 // The folder holding the key files: <XDG config home>/TamselSystems.
 QString regStoreRoot();

@@ -13,7 +13,6 @@
 #include "common/Helpers.h"
 #include "common/ProgramVersionText.h"
 #include "common/ui/MessageBox.h"
-#include "platform/Locked.h"
 #include "platform/RegStore.h"
 
 #include <QApplication>
@@ -199,13 +198,15 @@ void CTamselCamDlg::OnInitDialog() {
     // says of a settings file (one it cannot read whole, kept beside as a copy) is logged once
     // the log knows whether to write its file, and later notices as they come.
     settings = CamSettings();
-    Locked<QStringList> readNotices;
-    noticeSinkBefore_ = setRegStoreNoticeSink(
-        [&readNotices](const QString& line) { readNotices.with([&line](QStringList& l) { l << line; }); });
-    settings.load();
+    QStringList readNotices;
+    {
+        const RegStoreNoticeCollector collected;
+        settings.load();
+        readNotices = collected.lines();
+    }
     SetLogToFile(settings.logErrorsAndWarningsToFile);
-    setRegStoreNoticeSink([](const QString& line) { WriteLog(line); });
-    for (const QString& line : readNotices.get()) WriteLog(line);
+    noticeSinkBefore_ = setRegStoreNoticeSink([](const QString& line) { WriteLog(line); });
+    for (const QString& line : readNotices) WriteLog(line);
     showSettings();
 
     // 6. The camera. Its events and the link's come from their threads: what they show goes

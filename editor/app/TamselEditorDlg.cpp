@@ -14,7 +14,6 @@
 #include "editor/sync/EditorInstances.h"
 #include "editor/syncui/LocalSyncDialog.h"
 #include "editor/syncui/QRCodeDialogs.h"
-#include "platform/Locked.h"
 #include "platform/RegStore.h"
 
 #include <QAction>
@@ -285,14 +284,14 @@ void CTamselEditorDlg::OnInitDialog() {
 
     // What the settings store says of the settings file (one it cannot read whole, kept beside as
     // a copy) is shown as the window opens.
-    Locked<QStringList> storeNotices;
-    const LogSink noticeSinkBefore = setRegStoreNoticeSink(
-        [&storeNotices](const QString& line) { storeNotices.with([&line](QStringList& l) { l << line; }); });
-    RegKey key = RegKey::open(EditorSettingsKeyPath());
-    settings.Load(key);
-    setRegStoreNoticeSink(noticeSinkBefore);
-    if (const QStringList notices = storeNotices.get(); !notices.isEmpty())
-        showMessage(this, EditorTitle(), notices.join(QStringLiteral("\n\n")), MbIcon::Warning);
+    QStringList notices;
+    {
+        const RegStoreNoticeCollector collected;
+        RegKey key = RegKey::open(EditorSettingsKeyPath());
+        settings.Load(key);
+        notices = collected.lines();
+    }
+    if (!notices.isEmpty()) showMessage(this, EditorTitle(), notices.join(QStringLiteral("\n\n")), MbIcon::Warning);
     if (!settings.eventsRootFolder.isEmpty()) eventsRoot = settings.eventsRootFolder;
 
     qrCaption = settings.qrCaption;
