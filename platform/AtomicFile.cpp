@@ -22,9 +22,11 @@ int modeOf(QFileDevice::Permissions p) {
     return mode;
 }
 
-bool writeImpl(const QString& path, const QByteArray& data, int mode, QString* error) {
+bool writeImpl(const QString& path, const QByteArray& data, int mode, const BeforeReplace& beforeReplace,
+               QString* error) {
     AtomicWriteOptions options;
     options.mode = mode;
+    options.beforeReplace = beforeReplace;
     std::string reason;
     const QByteArray local = QFile::encodeName(path);
     if (writeFileAtomicallyRaw(std::string(local.constData(), std::size_t(local.size())), data.constData(),
@@ -37,11 +39,21 @@ bool writeImpl(const QString& path, const QByteArray& data, int mode, QString* e
 }  // namespace
 
 bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error) {
-    return writeImpl(path, data, -1, error);
+    return writeImpl(path, data, -1, {}, error);
 }
 
 bool writeFileAtomically(const QString& path, const QByteArray& data, QFileDevice::Permissions perms, QString* error) {
-    return writeImpl(path, data, modeOf(perms), error);
+    return writeImpl(path, data, modeOf(perms), {}, error);
+}
+
+bool writeFileAtomically(const QString& path, const QByteArray& data, const BeforeReplace& beforeReplace,
+                         QString* error) {
+    return writeImpl(path, data, -1, beforeReplace, error);
+}
+
+bool writeFileAtomically(const QString& path, const QByteArray& data, QFileDevice::Permissions perms,
+                         const BeforeReplace& beforeReplace, QString* error) {
+    return writeImpl(path, data, modeOf(perms), beforeReplace, error);
 }
 
 }  // namespace tamsel

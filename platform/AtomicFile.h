@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QFileDevice>
 #include <QString>
+#include <functional>
 
 namespace tamsel {
 
@@ -17,5 +18,16 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
 // As above, with the file's permissions given (e.g. owner-only for stores holding secrets).
 bool writeFileAtomically(const QString& path, const QByteArray& data, QFileDevice::Permissions perms,
                          QString* error = nullptr);
+
+// Asked right before a write renames its new file over the path, with the new file open (its
+// data on the disk): false leaves whatever stands at the path as it is, and the write fails.
+using BeforeReplace = std::function<bool(int newFile)>;
+
+// As above, replacing the file only while beforeReplace agrees; perms as the first form (none
+// given) or the second.
+bool writeFileAtomically(const QString& path, const QByteArray& data, const BeforeReplace& beforeReplace,
+                         QString* error = nullptr);
+bool writeFileAtomically(const QString& path, const QByteArray& data, QFileDevice::Permissions perms,
+                         const BeforeReplace& beforeReplace, QString* error = nullptr);
 
 }  // namespace tamsel

@@ -237,6 +237,7 @@ bool writeFileAtomicallyRaw(const std::string& path, const char* data, std::size
     int saved = errno;
     if (ok && options.sync && ::fsync(fd) != 0) ok = false, saved = errno;
     if (ok && ::fchmod(fd, mode) != 0) ok = false, saved = errno;
+    if (ok && options.beforeReplace && !options.beforeReplace(fd)) ok = false, saved = ECANCELED;
     if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false, saved = errno;
     if (!ok) ::unlink(temp.c_str());
     ::close(fd);  // only now: the lock keeps cleaners away until the temporary name is gone

@@ -29,6 +29,11 @@ struct AtomicWriteOptions {
     // as writing into it in place would be refused. Checked on the permission bits, so it
     // holds for the superuser too.
     bool refuseReadOnly = true;
+    // Asked once the new file is written (and synced), right before it is renamed over path,
+    // with the new file open as newFile: false leaves whatever stands at path as it is and fails
+    // the write (ECANCELED). A writer that read the file first checks here that nobody replaced
+    // it since, so that it never puts back what it read over someone else's file.
+    std::function<bool(int newFile)> beforeReplace;
 };
 
 // Writes size bytes to path as described above (a link is written through: the file it

@@ -164,3 +164,25 @@ TEST(AtomicWrite, NamesGivenUpLeaveNoTemporaryFileBehind) {
         EXPECT_EQ(entries(dir.path()).join(" ").toStdString(), "events.xml") << c.namesTaken;
     }
 }
+
+// A writer that checks the file it read is still there right before its rename: a "no" leaves
+// the file at the path as another writer left it, and no temporary file behind.
+TEST(AtomicWrite, AWriteReplacesOnlyWhatItsCheckBeforeTheRenameAgreesTo) {
+    for (const bool agree : {true, false}) {
+        QTemporaryDir dir;
+        const QString target = dir.path() + "/100.reg";
+        ASSERT_TRUE(test::writeFile(target, "read"));
+        QByteArray seen;
+        const BeforeReplace check = [&](int newFile) {
+            char bytes[16];
+            const ssize_t n = ::pread(newFile, bytes, sizeof bytes, 0);
+            seen = QByteArray(bytes, n > 0 ? int(n) : 0);
+            EXPECT_TRUE(test::writeFile(target, "theirs"));  // replaced by another writer meanwhile
+            return agree;
+        };
+        EXPECT_EQ(writeFileAtomically(target, "mine", check), agree);
+        EXPECT_EQ(seen, QByteArray("mine")) << "the check sees the new file, its data written";
+        EXPECT_EQ(test::readFile(target), QByteArray(agree ? "mine" : "theirs"));
+        EXPECT_EQ(entries(dir.path()).join(" ").toStdString(), "100.reg") << agree;
+    }
+}
