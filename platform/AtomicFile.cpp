@@ -2,7 +2,12 @@
 
 #include "platform/AtomicWrite.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+#include <QDateTime>
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 
 namespace tamsel {
 
@@ -54,6 +59,24 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, const Befo
 bool writeFileAtomically(const QString& path, const QByteArray& data, QFileDevice::Permissions perms,
                          const BeforeReplace& beforeReplace, QString* error) {
     return writeImpl(path, data, modeOf(perms), beforeReplace, error);
+}
+
+bool keepUnreadableCopy(const QString& file, const QByteArray& bytes, QString* copy, QString* error) {
+    const QString base = file + QStringLiteral(".unreadable-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 1;; ++n) {
+        *copy = n == 1 ? base : base + u'-' + QString::number(n);
+        const int fd = ::open(QFile::encodeName(*copy).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST && n < 1000) continue;
+        if (fd < 0) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        ::close(fd);
+        if (writeFileAtomically(*copy, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner, error)) return true;
+        QFile::remove(*copy);
+        return false;
+    }
 }
 
 }  // namespace tamsel

@@ -30,4 +30,11 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, const Befo
 bool writeFileAtomically(const QString& path, const QByteArray& data, QFileDevice::Permissions perms,
                          const BeforeReplace& beforeReplace, QString* error = nullptr);
 
+// Keeps bytes that a program could not read beside their file, byte for byte, as file +
+// ".unreadable-" + the local date and time ("yyyyMMdd-HHmmss", with "-2", "-3", ... after it when
+// a copy of that second is there already), owner-only, before the file is written over. The name
+// is taken first, so writers in other processes never take it too. *copy is the name, also on
+// failure (then *error says why).
+bool keepUnreadableCopy(const QString& file, const QByteArray& bytes, QString* copy, QString* error);
+
 }  // namespace tamsel
