@@ -168,22 +168,23 @@ bool EmailSender::CheckRequest(const QString& path) {
     });
 }
 
-SendOutcome EmailSender::SendRequest(const QString& path, qint64 firstSight, qint64 now) {
-    return guarded(path, [&] { return send(path, firstSight, now, config()); });
+SendOutcome EmailSender::SendRequest(const QString& path, qint64 firstSight, qint64 now, FileStamp& file) {
+    return guarded(path, [&] { return send(path, firstSight, now, config(), file); });
 }
 
-SendOutcome EmailSender::send(const QString& path, qint64 firstSight, qint64 now, const EmailConfig& cfg) {
+SendOutcome EmailSender::send(const QString& path, qint64 firstSight, qint64 now, const EmailConfig& cfg,
+                              FileStamp& file) {
     pugi::xml_document doc;
     pugi::xml_node emailInfo;
     // Each way the request ends unsent: a refusal's reason is written as its status, then logged.
     const auto ended = [&](const SendFailure& f) {
-        recordRefusal(doc, emailInfo, path, f);
+        recordRefusal(doc, emailInfo, path, file, f);
         log(QStringLiteral("Send email thread error: ") + f.text);
         return f.outcome;
     };
 
     // The request, and what it asks for.
-    if (const std::optional<SendFailure> failure = loadRequest(doc, path)) return ended(*failure);
+    if (const std::optional<SendFailure> failure = loadRequest(doc, path, file)) return ended(*failure);
     EmailInfo info;
     if (QString error = readEmailInfo(doc, path, info); !error.isEmpty()) return ended({error});
     emailInfo = doc.document_element().child("email_info");
@@ -191,7 +192,7 @@ SendOutcome EmailSender::send(const QString& path, qint64 firstSight, qint64 now
     if (!envelope) return ended(envelope.failure());
     OrFailure<QList<CAttachmentInfo>> files = checkAttachments(info.files, path, firstSight, now);
     if (!files) return ended(files.failure());
-    const OrFailure<pugi::xml_node> sendStatus = writeStatusContainer(doc, emailInfo, path);
+    const OrFailure<pugi::xml_node> sendStatus = writeStatusContainer(doc, emailInfo, path, file);
     if (!sendStatus) return ended(sendStatus.failure());
 
     // The email: its photos prepared, the account's sign-in for a Gmail host, the message.
@@ -212,7 +213,7 @@ SendOutcome EmailSender::send(const QString& path, qint64 firstSight, qint64 now
     const auto recordSent = [&](const QDateTime& t) {
         recorded = true;
         log(QStringLiteral("Sent email to ") + info.to.join(QStringLiteral(", ")) + QStringLiteral(", path: ") + path);
-        status_.write(doc, *sendStatus, path, QStringLiteral("sent"), t);
+        status_.write(doc, *sendStatus, path, file, QStringLiteral("sent"), t);
     };
     const OrFailure<Delivery> delivery = deliver(*mail, *envelope, cfg, token, path, recordSent);
     if (!delivery) return ended(delivery.failure());
@@ -222,7 +223,7 @@ SendOutcome EmailSender::send(const QString& path, qint64 firstSight, qint64 now
         if (!recorded) recordSent(delivery->time);
         return SendOutcome::Sent;
     }
-    status_.write(doc, *sendStatus, path, QStringLiteral("error: ") + delivery->error, delivery->time);
+    status_.write(doc, *sendStatus, path, file, QStringLiteral("error: ") + delivery->error, delivery->time);
     return ended({delivery->error, delivery->transient ? SendOutcome::ServiceUnavailable : SendOutcome::Failed});
 }
 

@@ -62,12 +62,12 @@ public:
     EmailSender(Hooks hooks, MailServiceSettings service);
 
     bool CheckRequest(const QString& path) override;
-    SendOutcome SendRequest(const QString& path, qint64 firstSight, qint64 now) override;
+    SendOutcome SendRequest(const QString& path, qint64 firstSight, qint64 now, FileStamp& file) override;
 
 private:
     struct Envelope;
     struct Delivery;
-    SendOutcome send(const QString& path, qint64 firstSight, qint64 now, const EmailConfig& cfg);
+    SendOutcome send(const QString& path, qint64 firstSight, qint64 now, const EmailConfig& cfg, FileStamp& file);
     OrFailure<Envelope> checkEnvelope(const EmailInfo& info, const EmailConfig& cfg, const QString& path) const;
     OrFailure<QList<CAttachmentInfo>> checkAttachments(const QList<RequestFileEntry>& files, const QString& path,
                                                        qint64 firstSight, qint64 now) const;

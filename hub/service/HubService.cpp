@@ -145,7 +145,8 @@ void HubService::start(const CHubSettings& settings, bool sendingActive) {
     const MailServiceSettings service = MailServiceSettings::fromStore();
     // The ledger is read by the sending thread only, and its waits for another process's lock
     // end when the sending thread is stopped.
-    auto ledger = std::make_shared<UnsavedStatusLedger>(UnsavedStatusLedger::defaultPath(), sendWaiter_);
+    auto ledger = std::make_shared<UnsavedStatusLedger>(UnsavedStatusLedger::defaultPath(), sendWaiter_,
+                                                        UnsavedStatusLedger::kDefaultLockWaitMs, sink.logMessage);
     EmailSender::Hooks eh;
     eh.log = sink.logMessage;
     eh.ledger = ledger;

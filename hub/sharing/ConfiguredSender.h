@@ -66,7 +66,8 @@ protected:
     bool firstLook(const QString& path, Pending pending) const {
         try {
             pugi::xml_document doc;
-            if (const auto failure = loadRequest(doc, path)) {
+            FileStamp read;
+            if (const auto failure = loadRequest(doc, path, read)) {
                 log(failure->text);
                 return false;
             }
@@ -90,23 +91,36 @@ protected:
     }
 
     // The steps both senders take.
-    // The request file, loaded for sending; a file that cannot be read fails.
-    std::optional<SendFailure> loadRequest(pugi::xml_document& doc, const QString& path) const {
-        if (QString error = loadRequestForSending(doc, path, service_.maxRequestFileBytes, kind_); !error.isEmpty())
+    // The request file, loaded for sending (file: the one read, which the send's writes replace
+    // only while it stands there); a file that cannot be read fails.
+    std::optional<SendFailure> loadRequest(pugi::xml_document& doc, const QString& path, FileStamp& file) const {
+        if (QString error = loadRequestForSending(doc, path, service_.maxRequestFileBytes, kind_, &file);
+            !error.isEmpty())
             return SendFailure{error};
         return std::nullopt;
     }
     // A refusal's reason, written as the status of the request (info: its "<kind>_info"
     // element); other failures leave the file as it is.
-    void recordRefusal(pugi::xml_document& doc, pugi::xml_node info, const QString& path, const SendFailure& f) {
-        if (f.refusal) status_.write(doc, ensureSendStatus(info), path, QStringLiteral("error: ") + f.text, h_.now());
+    void recordRefusal(pugi::xml_document& doc, pugi::xml_node info, const QString& path, FileStamp& file,
+                       const SendFailure& f) {
+        if (f.refusal)
+            status_.write(doc, ensureSendStatus(info), path, file, QStringLiteral("error: ") + f.text, h_.now());
     }
     // The status container, written before anything is sent: a file that cannot take the
-    // outcome is not sent (after a restart it would be sent again).
-    OrFailure<pugi::xml_node> writeStatusContainer(pugi::xml_document& doc, pugi::xml_node info, const QString& path) {
+    // outcome is not sent (after a restart it would be sent again). One the booth uploaded again
+    // since it was read is read again in the next walk.
+    OrFailure<pugi::xml_node> writeStatusContainer(pugi::xml_document& doc, pugi::xml_node info, const QString& path,
+                                                   FileStamp& file) {
         const pugi::xml_node sendStatus = ensureSendStatus(info);
-        if (!h_.save(doc, path)) return SendFailure{QStringLiteral("Unable to write to the request file: ") + path};
-        return sendStatus;
+        switch (h_.save(doc, path, file)) {
+        case RequestWrite::Written: return sendStatus;
+        case RequestWrite::Replaced:
+            return SendFailure{
+                QStringLiteral("Retry later - the request file was uploaded again while it was read: ") + path,
+                SendOutcome::RetryLater};
+        case RequestWrite::Failed: break;
+        }
+        return SendFailure{QStringLiteral("Unable to write to the request file: ") + path};
     }
     // An attachment (shown: how the text names it) whose digest does not match: it may still
     // be arriving, so the request is tried again unless it was first seen over 20 s ago.

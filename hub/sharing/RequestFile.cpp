@@ -18,9 +18,10 @@ constexpr unsigned kParseFlags = pugi::parse_full | pugi::parse_ws_pcdata;
 
 }  // namespace
 
-RequestLoad loadRequestFile(pugi::xml_document& doc, const QString& path, qint64 maxBytes) {
+RequestLoad loadRequestFile(pugi::xml_document& doc, const QString& path, qint64 maxBytes, FileStamp* loaded) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return RequestLoad::Unreadable;
+    if (loaded) *loaded = FileStamp::ofOpen(f.handle());
     if (f.size() > maxBytes) return RequestLoad::TooLarge;
     const QByteArray bytes = f.read(maxBytes + 1);
     if (bytes.size() > maxBytes) return RequestLoad::TooLarge;
@@ -35,8 +36,9 @@ RequestLoad parseRequestBuffer(pugi::xml_document& doc, char* data, size_t size)
     return RequestLoad::Ok;
 }
 
-QString loadRequestForSending(pugi::xml_document& doc, const QString& path, qint64 maxBytes, const QString& kind) {
-    switch (loadRequestFile(doc, path, maxBytes)) {
+QString loadRequestForSending(pugi::xml_document& doc, const QString& path, qint64 maxBytes, const QString& kind,
+                              FileStamp* loaded) {
+    switch (loadRequestFile(doc, path, maxBytes, loaded)) {
     case RequestLoad::Ok: return {};
     case RequestLoad::TooLarge:
         return QStringLiteral("Send ") + kind + QStringLiteral(" thread: request file too large: ") + path;
@@ -44,7 +46,9 @@ QString loadRequestForSending(pugi::xml_document& doc, const QString& path, qint
     }
 }
 
-bool saveRequestFile(const pugi::xml_document& doc, const QString& path, QString* error) {
+namespace {
+
+QByteArray requestFileText(const pugi::xml_document& doc) {
     // The file is written as UTF-8, whatever the booth's declaration said; the nodes around
     // the root (declaration, comments) stand on lines of their own, as a booth writes them.
     std::ostringstream out;
@@ -61,7 +65,28 @@ bool saveRequestFile(const pugi::xml_document& doc, const QString& path, QString
         out << '\n';
     }
     const std::string text = out.str();
-    return writeFileAtomically(path, QByteArray(text.data(), qsizetype(text.size())), error);
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+}  // namespace
+
+bool saveRequestFile(const pugi::xml_document& doc, const QString& path, QString* error) {
+    return writeFileAtomically(path, requestFileText(doc), error);
+}
+
+RequestWrite saveRequestFileOver(const pugi::xml_document& doc, const QString& path, FileStamp& file, QString* error) {
+    bool replaced = false;
+    FileStamp written;
+    const auto stillLoaded = [&](int newFile) {
+        replaced = FileStamp::of(path) != file;
+        written = FileStamp::ofOpen(newFile);
+        return !replaced;
+    };
+    if (writeFileAtomically(path, requestFileText(doc), stillLoaded, error)) {
+        file = written;
+        return RequestWrite::Written;
+    }
+    return replaced ? RequestWrite::Replaced : RequestWrite::Failed;
 }
 
 QString elementText(pugi::xml_node element) {
@@ -140,10 +165,25 @@ QString requestDigest(pugi::xml_node info) {
             .toHex());
 }
 
+namespace {
+
+FileStamp stampOf(const struct stat& st) {
+    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+}  // namespace
+
 FileStamp FileStamp::of(const QString& path) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
-    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    return stampOf(st);
+}
+
+FileStamp FileStamp::ofOpen(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return {};
+    return stampOf(st);
 }
 
 int intAttribute(pugi::xml_node n, const char* name) {

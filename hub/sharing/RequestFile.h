@@ -9,6 +9,10 @@
 //   appendStatusEntry(status, "sent", QDateTime::currentDateTime());
 //   saveRequestFile(doc, path);                                           // atomic
 //
+// A hub that adds its status to a request writes it only over the file it read
+// (loadRequestFile's loaded, saveRequestFileOver): a request the booth uploads again meanwhile
+// stays as the booth wrote it.
+//
 // The document keeps its declaration, comments and white space, so a rewritten file differs
 // from the booth's only by what the hub appended.
 #pragma once
@@ -30,26 +34,42 @@ inline constexpr char kRequestRootTag[] = "tamsel_systems_photobooth";
 inline constexpr qint64 kDefaultMaxRequestFileBytes = 8 * 1024 * 1024;
 
 // Which file stands at a path: a new upload, or a write under a temporary name and a rename, is
-// another file (a new inode, or a new modification time), whatever its name.
+// another file (a new inode, size or modification time), whatever its name.
 struct FileStamp {
     quint64 device = 0, inode = 0;
+    qint64 size = -1;
     qint64 modifiedNs = -1;  // -1: no file
     bool operator==(const FileStamp&) const = default;
     bool exists() const { return modifiedNs >= 0; }
     static FileStamp of(const QString& path);
+    static FileStamp ofOpen(int fd);  // the file open as fd
 };
 
 enum class RequestLoad { Ok, Unreadable, TooLarge, Invalid };
-RequestLoad loadRequestFile(pugi::xml_document& doc, const QString& path,
-                            qint64 maxBytes = kDefaultMaxRequestFileBytes);
+// loaded, when given: the file read (whatever stands at the path by the time the call returns).
+RequestLoad loadRequestFile(pugi::xml_document& doc, const QString& path, qint64 maxBytes = kDefaultMaxRequestFileBytes,
+                            FileStamp* loaded = nullptr);
 // Parses bytes already read as loadRequestFile parses a file (Ok or Invalid). The buffer is
 // parsed in place and must outlive the document.
 RequestLoad parseRequestBuffer(pugi::xml_document& doc, char* data, size_t size);
 // loadRequestFile for a sender's thread: "" when the file is loaded, else the text that says
 // why ("Send <kind> thread: invalid XML file: " + path, or "... request file too large: ").
-QString loadRequestForSending(pugi::xml_document& doc, const QString& path, qint64 maxBytes, const QString& kind);
+QString loadRequestForSending(pugi::xml_document& doc, const QString& path, qint64 maxBytes, const QString& kind,
+                              FileStamp* loaded = nullptr);
 // Writes the whole document to path under a temporary name and renames it into place.
 bool saveRequestFile(const pugi::xml_document& doc, const QString& path, QString* error = nullptr);
+
+enum class RequestWrite {
+    Written,
+    Failed,
+    Replaced,  // another file stands at the path (the booth uploaded the request again): left as it is
+};
+// saveRequestFile over the file the document was read from only: the new file replaces the one
+// at path while that is still file (the one loaded, or last written), checked right before the
+// rename; file is then the one written. A hub never puts back what it read over a request the
+// booth uploaded meanwhile.
+RequestWrite saveRequestFileOver(const pugi::xml_document& doc, const QString& path, FileStamp& file,
+                                 QString* error = nullptr);
 
 // The text of an element: all its direct text and CDATA children, in order.
 QString elementText(pugi::xml_node element);

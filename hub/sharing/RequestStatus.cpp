@@ -85,22 +85,63 @@ private:
     bool had_ = true;
 };
 
-UnsavedStatusLedger::UnsavedStatusLedger(QString filePath, std::shared_ptr<Waiter> waiter, int lockWaitMs)
+UnsavedStatusLedger::UnsavedStatusLedger(QString filePath, std::shared_ptr<Waiter> waiter, int lockWaitMs, LogSink log)
     : file_(std::move(filePath)),
       waiter_(waiter ? std::move(waiter) : std::make_shared<Waiter>()),
-      lockWaitMs_(lockWaitMs) {}
+      lockWaitMs_(lockWaitMs),
+      log_(std::move(log)) {}
+
+bool UnsavedStatusLedger::readShared(const QString& path, const QString& what, QList<Entry>& entries) {
+    entries.clear();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) && !f.exists()) return true;
+    const QByteArray bytes = f.isOpen() ? f.readAll() : QByteArray();
+    const bool opened = f.error() == QFileDevice::NoError;
+    const nlohmann::ordered_json j =
+        opened ? nlohmann::ordered_json::parse(bytes.toStdString(), nullptr, false) : nlohmann::ordered_json();
+    if (j.is_array()) {
+        for (const auto& e : j)
+            if (e.is_object())
+                entries.append({jsonString(e, "owner"), jsonString(e, "path"),
+                                e.contains("text") ? jsonString(e, "text") : QStringLiteral("sent"),
+                                jsonString(e, "date"), jsonString(e, "time"), jsonString(e, "digest")});
+        return true;
+    }
+    // Cut short, say: what it holds is kept for the operator before the file is written anew, once
+    // for each file found so.
+    const FileStamp stamp = f.isOpen() ? FileStamp::ofOpen(f.handle()) : FileStamp::of(path);
+    if (const auto it = unreadable_.find(path); it != unreadable_.end() && it->second.stamp == stamp)
+        return it->second.kept;
+    QString copy, error, text;
+    bool kept = false;
+    if (!opened)
+        text = QStringLiteral(" cannot be read (") + f.errorString() + QStringLiteral("); it is not written over");
+    else if (!(kept = keepUnreadableCopy(path, bytes, &copy, &error)))
+        text = QStringLiteral(" cannot be read, and no copy of it can be kept as ") + copy + QStringLiteral(" (") +
+               error + QStringLiteral("); it is not written over");
+    else
+        text = QStringLiteral(" cannot be read; a copy of it is kept as ") + copy;
+    unreadable_[path] = {stamp, kept};
+    if (log_) log_(QStringLiteral("Send email/text thread: ") + what + path + text);
+    return kept;
+}
+
+bool UnsavedStatusLedger::writeShared(const QString& path, const QString& what, const QByteArray& data) {
+    QString error;
+    if (writeFileAtomically(path, data, kOwnerOnly, &error)) {
+        unwritable_.erase(path);
+        return true;
+    }
+    if (unwritable_.insert(path).second && log_)
+        log_(QStringLiteral("Send email/text thread: unable to write ") + what + path + QStringLiteral(": ") + error);
+    return false;
+}
 
 void UnsavedStatusLedger::merge() {
-    QFile f(file_);
-    if (!f.open(QIODevice::ReadOnly)) return;
-    const nlohmann::ordered_json j = nlohmann::ordered_json::parse(f.readAll().toStdString(), nullptr, false);
-    if (!j.is_array()) return;
-    for (const auto& e : j) {
-        if (!e.is_object()) continue;
-        const Entry entry{jsonString(e, "owner"), jsonString(e, "path"), jsonString(e, "text"),
-                          jsonString(e, "date"),  jsonString(e, "time"), jsonString(e, "digest")};
+    QList<Entry> kept;
+    keepFile_ = !readShared(file_, QStringLiteral("the ledger of unsaved statuses "), kept);
+    for (const Entry& entry : kept)
         if (!entries_.contains(entry)) entries_.append(entry);
-    }
 }
 
 bool UnsavedStatusLedger::catchUp(const FileLock& shared) {
@@ -128,8 +169,10 @@ bool UnsavedStatusLedger::persist() {
         unsaved_ = false;
         return true;
     }
+    if (keepFile_) return !(unsaved_ = true);  // a file that can be neither read nor kept stays
     const std::string text = j.dump();
-    unsaved_ = !writeFileAtomically(file_, QByteArray(text.data(), qsizetype(text.size())), kOwnerOnly);
+    unsaved_ = !writeShared(file_, QStringLiteral("the ledger of unsaved statuses "),
+                            QByteArray(text.data(), qsizetype(text.size())));
     return !unsaved_;
 }
 
@@ -180,11 +223,14 @@ std::optional<int> UnsavedStatusLedger::retryWrites() {
         // Written under the request's claim, as a sender writes it; a request claimed
         // elsewhere keeps its entry for a later try. Where no claim can be had at all it is
         // written without one.
+        // A file the booth replaced between the read and the write is left as it is and looked
+        // at in a later try.
         std::optional<RequestClaim> claim;
         if (!done) claim.emplace(e.path);
         if (!done && claim->state() != RequestClaim::State::Busy) {
             pugi::xml_document doc;
-            if (loadRequestFile(doc, e.path) == RequestLoad::Ok) {
+            FileStamp file;
+            if (loadRequestFile(doc, e.path, kDefaultMaxRequestFileBytes, &file) == RequestLoad::Ok) {
                 pugi::xml_node owner = doc.document_element().child(e.owner.toUtf8().constData());
                 if (!owner || (!e.digest.isEmpty() && requestDigest(owner) != e.digest)) {
                     done = true;  // no longer a request of this kind, or another request (the booth's)
@@ -194,7 +240,7 @@ std::optional<int> UnsavedStatusLedger::retryWrites() {
                         done = true;
                     } else {
                         appendKeptStatus(status, e.text, e.date, e.time);
-                        done = saveRequestFile(doc, e.path);
+                        done = saveRequestFileOver(doc, e.path, file) == RequestWrite::Written;
                     }
                 }
             }
@@ -235,16 +281,7 @@ bool UnsavedStatusLedger::catchUpSent(const FileLock& shared, const QString& pat
     // Read again when another hub wrote it since.
     if (const FileStamp stamp = FileStamp::of(path); stamp != record.stamp || !stamp.exists()) {
         record.stamp = stamp;
-        record.entries.clear();
-        QFile f(path);
-        const nlohmann::ordered_json j = f.open(QIODevice::ReadOnly)
-                                             ? nlohmann::ordered_json::parse(f.readAll().toStdString(), nullptr, false)
-                                             : nlohmann::ordered_json();
-        if (j.is_array())
-            for (const auto& e : j)
-                if (e.is_object())
-                    record.entries.append({jsonString(e, "owner"), jsonString(e, "path"), QStringLiteral("sent"),
-                                           jsonString(e, "date"), jsonString(e, "time"), jsonString(e, "digest")});
+        record.keep = !readShared(path, QStringLiteral("the record of requests sent "), record.entries);
     }
     bool changed = !record.unsaved.isEmpty();
     for (const Entry& e : record.unsaved) putSent(record.entries, e);
@@ -252,7 +289,7 @@ bool UnsavedStatusLedger::catchUpSent(const FileLock& shared, const QString& pat
         record.pruned = true;
         changed |= record.entries.removeIf([](const Entry& e) { return !QFileInfo::exists(e.path); }) > 0;
     }
-    if (!changed) return true;
+    if (!changed || record.keep) return true;
     nlohmann::ordered_json j = nlohmann::ordered_json::array();
     for (const Entry& e : record.entries)
         j.push_back({{"owner", utf8(e.owner)},
@@ -264,7 +301,8 @@ bool UnsavedStatusLedger::catchUpSent(const FileLock& shared, const QString& pat
     QDir().mkpath(folder);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const std::string text = j.dump();
-    if (writeFileAtomically(path, QByteArray(text.data(), qsizetype(text.size())), kOwnerOnly)) {
+    if (writeShared(path, QStringLiteral("the record of requests sent "),
+                    QByteArray(text.data(), qsizetype(text.size())))) {
         record.stamp = FileStamp::of(path);
         record.unsaved.clear();
     }
@@ -282,7 +320,7 @@ bool UnsavedStatusLedger::recordSent(const QString& owner, const QString& reques
 }
 
 UnsavedStatusLedger::Listed UnsavedStatusLedger::restoreSent(const QString& owner, const QString& requestPath,
-                                                             QString* sentOn) {
+                                                             QString* sentOn, FileStamp* left) {
     std::lock_guard lock(mutex_);
     const auto [path, record] = sentFileOf(owner, requestPath);
     const FileLock shared(file_, *waiter_, lockWaitMs_);
@@ -292,22 +330,27 @@ UnsavedStatusLedger::Listed UnsavedStatusLedger::restoreSent(const QString& owne
     if (it == record->entries.cend()) return Listed::No;
     const Entry sent = *it;
     pugi::xml_document doc;
-    if (loadRequestFile(doc, requestPath) != RequestLoad::Ok) return Listed::No;
+    FileStamp file;
+    if (loadRequestFile(doc, requestPath, kDefaultMaxRequestFileBytes, &file) != RequestLoad::Ok) return Listed::No;
     const pugi::xml_node info = requestInfo(doc, owner.toUtf8().constData());
     if (!info || requestDigest(info) != sent.digest) return Listed::No;  // another request: to be sent
     appendKeptStatus(ensureSendStatus(info), sent.text, sent.date, sent.time);
-    if (!saveRequestFile(doc, requestPath)) {
+    // A file the booth put there meanwhile stays as it is: the sending thread looks at it anew.
+    if (saveRequestFileOver(doc, requestPath, file) == RequestWrite::Failed) {
         merge();
         entries_.append(sent);  // until the file can take it
         unsaved_ = true;
         persist();
     }
+    if (left) *left = file;
     if (sentOn) *sentOn = sent.date + QStringLiteral(" at ") + sent.time;
     return Listed::Yes;
 }
 
 RequestSaver defaultRequestSaver() {
-    return [](const pugi::xml_document& doc, const QString& path) { return saveRequestFile(doc, path); };
+    return [](const pugi::xml_document& doc, const QString& path, FileStamp& file) {
+        return saveRequestFileOver(doc, path, file);
+    };
 }
 
 namespace {
@@ -359,8 +402,8 @@ StatusWriter::StatusWriter(QString kindWord, LogSink log, RequestSaver save,
       save_(save ? std::move(save) : defaultRequestSaver()),
       ledger_(std::move(ledger)) {}
 
-bool StatusWriter::write(pugi::xml_document& doc, pugi::xml_node sendStatus, const QString& path, const QString& text,
-                         const QDateTime& localTime) {
+RequestWrite StatusWriter::write(pugi::xml_document& doc, pugi::xml_node sendStatus, const QString& path,
+                                 FileStamp& file, const QString& text, const QDateTime& localTime) {
     const bool sent = text == QLatin1String("sent");
     const QString owner = QString::fromUtf8(sendStatus.parent().name());
     // A request sent is on record before its file says so: should the hub end before the
@@ -372,16 +415,27 @@ bool StatusWriter::write(pugi::xml_document& doc, pugi::xml_node sendStatus, con
         setStatusEntry(entry, text, localTime);
     else
         entry = appendStatusEntry(sendStatus, text, localTime);
-    if (save_(doc, path)) {
+    const RequestWrite written = save_(doc, path, file);
+    switch (written) {
+    case RequestWrite::Written:
         // Remembered only once it stands in the file: a failed write leaves the run's entry as it was.
         run_.remember(path, sendStatus, entry);
-        return true;
+        break;
+    case RequestWrite::Replaced:
+        if (log_)
+            log_(QStringLiteral("Send ") + kind_ +
+                 QStringLiteral(" thread: the request was uploaded again while it was sent; the new file is left as "
+                                "the booth wrote it and looked at anew: ") +
+                 path);
+        break;
+    case RequestWrite::Failed:
+        if (log_)
+            log_(QStringLiteral("Error adding ") + (sent ? QStringLiteral("sent") : QStringLiteral("error")) +
+                 QStringLiteral(" status to ") + kind_ + QStringLiteral(" XML file ") + path);
+        if (sent && ledger_) ledger_->add(owner, path, text, localTime, digest);
+        break;
     }
-    if (log_)
-        log_(QStringLiteral("Error adding ") + (sent ? QStringLiteral("sent") : QStringLiteral("error")) +
-             QStringLiteral(" status to ") + kind_ + QStringLiteral(" XML file ") + path);
-    if (sent && ledger_) ledger_->add(owner, path, text, localTime, digest);
-    return false;
+    return written;
 }
 
 }  // namespace tamsel::hub

@@ -174,8 +174,7 @@ bool SendingThread::uploadedAgain(Channel& c, const QString& path, Seen& seen) {
     return true;
 }
 
-void SendingThread::wroteRequest(const QString& path, const FileStamp& before) {
-    const FileStamp after = FileStamp::of(path);
+void SendingThread::wroteRequest(const QString& path, const FileStamp& before, const FileStamp& after) {
     if (after == before) return;
     for (Channel* c : {&emails_, &texts_})
         if (const auto it = c->seen.find(path); it != c->seen.end() && it->second.stamp == before)
@@ -221,18 +220,20 @@ void SendingThread::walk(Channel& c) {
             continue;
         }
         const FileStamp before = FileStamp::of(it->first);
-        // What this hub wrote into the request, as the file now stands.
+        // The file this hub left at the path (read, or written with its status). One the booth
+        // put there meanwhile is not it: that one is looked at anew in the next round.
+        FileStamp left = before;
         const auto noteWritten = [&] {
-            wroteRequest(it->first, before);
-            seen.stamp = FileStamp::of(it->first);
-            seen.tried = true;
-            seen.statusEntries = qMax(0, statusEntriesIn(it->first));
+            wroteRequest(it->first, before, left);
+            seen.stamp = left;
+            seen.tried = FileStamp::of(it->first) == left;
+            seen.statusEntries = seen.tried ? qMax(0, statusEntriesIn(it->first)) : 0;
         };
         // A request sent before as it stands now (its booth uploaded it again, not having heard
         // that it went) gets that "sent" entry back and does not go a second time.
         if (h_.ledger) {
             QString sentOn;
-            const UnsavedStatusLedger::Listed again = h_.ledger->restoreSent(owner, it->first, &sentOn);
+            const UnsavedStatusLedger::Listed again = h_.ledger->restoreSent(owner, it->first, &sentOn, &left);
             if (!ledgerAnswered(again != UnsavedStatusLedger::Listed::Unknown)) break;  // stays pending
             if (again == UnsavedStatusLedger::Listed::Yes) {
                 log(QStringLiteral("Send ") + kindName(c.kind) + QStringLiteral(" thread: sent on ") + sentOn +
@@ -243,7 +244,7 @@ void SendingThread::walk(Channel& c) {
                 continue;
             }
         }
-        const SendOutcome outcome = c.sender->SendRequest(it->first, it->second, now);
+        const SendOutcome outcome = c.sender->SendRequest(it->first, it->second, now, left);
         noteWritten();
         switch (outcome) {
         case SendOutcome::Sent:

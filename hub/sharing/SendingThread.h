@@ -24,8 +24,9 @@
 //   CheckRequest(path)  - first look at an XML file of the text folder: true when it holds a
 //                         text request still to be sent (it logs its own read failures); asked
 //                         again under the claim before the request is sent;
-//   SendRequest(path, firstSight, now) - sends one due request, writes its status entry
-//                         (StatusWriter, RequestStatus.h) and says what became of it.
+//   SendRequest(path, firstSight, now, file) - sends one due request, writes its status entry
+//                         (StatusWriter, RequestStatus.h) over the file it read only, and says
+//                         what became of it and which file it left at the path.
 //
 // How the main dialog uses it:
 //   SendingThread::Hooks h;  h.runWorkers = ...; h.log = ...; h.sent = ...;
@@ -71,8 +72,10 @@ public:
     // First sight of an XML file: true when it is a request of this kind still to be sent.
     // Asked again, under the request's claim, right before it is sent.
     virtual bool CheckRequest(const QString& path) = 0;
-    // One due request; firstSight and now in seconds since 1970.
-    virtual SendOutcome SendRequest(const QString& path, qint64 firstSight, qint64 now) = 0;
+    // One due request; firstSight and now in seconds since 1970. file comes in as the file the
+    // thread knows at path, and goes out as the one the sender last read or wrote there: a file
+    // the booth uploaded meanwhile, which the sender leaves alone, is never it.
+    virtual SendOutcome SendRequest(const QString& path, qint64 firstSight, qint64 now, FileStamp& file) = 0;
 };
 
 enum class RequestKind { Email, Text };
@@ -139,7 +142,7 @@ private:
         qint64 firstSight = 0;
         QString root;           // the scanned folder it was found in
         FileStamp stamp;        // the file as this hub last knew it
-        bool tried = false;     // handed to the sender in this run and not sent
+        bool tried = false;     // handed to the sender in this run, and the file it left stands there
         bool sent = false;      // sent in this run
         int statusEntries = 0;  // status entries in the file after this hub's last try
     };
@@ -157,8 +160,9 @@ private:
     bool uploadedAgain(Channel& c, const QString& path, Seen& seen);
     void walk(Channel& c);
     // The hub wrote path (a status): each channel that knew the file as it was (before) knows it
-    // as it is now, so the hub's own writes never count as a new upload.
-    void wroteRequest(const QString& path, const FileStamp& before);
+    // as the hub left it (after), so the hub's own writes never count as a new upload, and a
+    // file the booth put there meanwhile does.
+    void wroteRequest(const QString& path, const FileStamp& before, const FileStamp& after);
     // Whether the unsaved-status ledger answers (holds the round when another process keeps
     // it locked; says so once).
     bool ledgerAnswered(bool answered);

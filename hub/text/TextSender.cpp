@@ -58,18 +58,19 @@ bool TextSender::CheckRequest(const QString& path) {
     });
 }
 
-SendOutcome TextSender::SendRequest(const QString& path, qint64 firstSight, qint64 now) {
-    return guarded(path, [&] { return send(path, firstSight, now, config()); });
+SendOutcome TextSender::SendRequest(const QString& path, qint64 firstSight, qint64 now, FileStamp& file) {
+    return guarded(path, [&] { return send(path, firstSight, now, config(), file); });
 }
 
-SendOutcome TextSender::send(const QString& path, qint64 firstSight, qint64 now, const TextConfig& cfg) {
+SendOutcome TextSender::send(const QString& path, qint64 firstSight, qint64 now, const TextConfig& cfg,
+                             FileStamp& file) {
     pugi::xml_document doc;
     pugi::xml_node textInfo;
     TextRequest r;
     // Each way the request ends unsent: a refusal's reason is written as its status, then logged
     // with the number once it is known.
     const auto ended = [&](const SendFailure& f) {
-        recordRefusal(doc, textInfo, path, f);
+        recordRefusal(doc, textInfo, path, file, f);
         if (r.number.isEmpty())
             log(QStringLiteral("Send text error: ") + f.text);
         else
@@ -78,13 +79,13 @@ SendOutcome TextSender::send(const QString& path, qint64 firstSight, qint64 now,
     };
 
     // The request, its photo (on the media upload server) and the message.
-    if (const std::optional<SendFailure> failure = loadRequest(doc, path)) return ended(*failure);
+    if (const std::optional<SendFailure> failure = loadRequest(doc, path, file)) return ended(*failure);
     if (QString error = readTextInfo(doc, path, cfg.MmsCountryPrefix, r); !error.isEmpty()) return ended({error});
     textInfo = doc.document_element().child("text_info");
     const OrFailure<QString> url = photoUrl(r, path, firstSight, now);
     if (!url) return ended(url.failure());
     const QString body = composeTextBody(r.message, r.type, r.number, *url, kMaxTextLength);
-    const OrFailure<pugi::xml_node> sendStatus = writeStatusContainer(doc, textInfo, path);
+    const OrFailure<pugi::xml_node> sendStatus = writeStatusContainer(doc, textInfo, path, file);
     if (!sendStatus) return ended(sendStatus.failure());
 
     // The messaging service.
@@ -93,12 +94,12 @@ SendOutcome TextSender::send(const QString& path, qint64 firstSight, qint64 now,
 
     // The outcome.
     if (const QString error = messagingReplyError(reply); !error.isEmpty()) {
-        status_.write(doc, *sendStatus, path, QStringLiteral("error: ") + error, t);
+        status_.write(doc, *sendStatus, path, file, QStringLiteral("error: ") + error, t);
         // A service that could not be reached got nothing: the text waits and is tried again.
         return ended({error, reply.notConnected ? SendOutcome::ServiceUnavailable : SendOutcome::Failed});
     }
     log(QStringLiteral("Sent text to ") + maskPhoneNumber(r.number) + QStringLiteral(", ") + path);
-    status_.write(doc, *sendStatus, path, QStringLiteral("sent"), t);
+    status_.write(doc, *sendStatus, path, file, QStringLiteral("sent"), t);
     return SendOutcome::Sent;
 }
 

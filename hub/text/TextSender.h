@@ -31,10 +31,10 @@ public:
 
     // First look: a text request without 5 status entries and without a "sent" or "queued" one.
     bool CheckRequest(const QString& path) override;
-    SendOutcome SendRequest(const QString& path, qint64 firstSight, qint64 now) override;
+    SendOutcome SendRequest(const QString& path, qint64 firstSight, qint64 now, FileStamp& file) override;
 
 private:
-    SendOutcome send(const QString& path, qint64 firstSight, qint64 now, const TextConfig& cfg);
+    SendOutcome send(const QString& path, qint64 firstSight, qint64 now, const TextConfig& cfg, FileStamp& file);
     OrFailure<QString> photoUrl(const TextRequest& r, const QString& path, qint64 firstSight, qint64 now) const;
 };
 

@@ -399,9 +399,9 @@ TEST_F(EmailSend, FailuresBeforeTheMessageGoes) {
         if (c.change) c.change(config, service);
         save = {};
         if (!c.gone.isEmpty()) {
-            save = [gone = folder + "/" + c.gone](const pugi::xml_document& d, const QString& p) {
+            save = [gone = folder + "/" + c.gone](const pugi::xml_document& d, const QString& p, FileStamp& file) {
                 QFile::remove(gone);
-                return saveRequestFile(d, p);
+                return saveRequestFileOver(d, p, file);
             };
         }
         makeSender();

@@ -17,6 +17,7 @@
 #include "platform/AtomicFile.h"
 #include "tests/hub/EmailTestSupport.h"
 #include "tests/hub/MailPeers.h"
+#include "tests/support/TestSupport.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -373,6 +374,46 @@ TEST_F(HubSending, AServerSlowToAnswerTheMessageGetsItOnce) {
     peers->setControl(nlohmann::json::object());
     rounds(*start());
     EXPECT_EQ(peers->received().size(), 1u);
+}
+
+// The booth uploads the request again while the mail server has yet to answer the end of its
+// message: a guest corrected the address, or the booth did not hear back. The hub's "sent" goes
+// into no file but the one it read: the booth's stays as it was uploaded, and the next rounds
+// handle it as any request uploaded again: corrected, it goes once; unchanged, it gets its "sent"
+// back. Each address gets one email, and a hub started again sends nothing.
+TEST_F(HubSending, ARequestUploadedAgainWhileItIsSentIsLeftAsTheBoothWroteIt) {
+    for (const bool corrected : {true, false}) {
+        SCOPED_TRACE(corrected ? "corrected" : "unchanged");
+        peers->clear();
+        const QString r = request(corrected ? "ipad1/email_c.xml" : "ipad1/email_u.xml", "guest1@example.com");
+        QByteArray booth = readFile(r);
+        if (corrected) booth.replace("guest1@", "guest2@");
+        const QStringList reached =
+            corrected ? QStringList{"guest1@example.com", "guest2@example.com"} : QStringList{"guest1@example.com"};
+        peers->setControl({{"hold_data", true}});
+        auto hub = start();
+        hub->thread->RunRound();
+        clock += 3;
+        std::thread sending([&] { hub->thread->RunRound(); });
+        const bool held = waitUntil([&] { return peers->dataWaiting() == 1; }, 30000);
+        const bool uploaded = writeFileAtomically(r, booth);  // stored as an upload is: a new file at the path
+        peers->releaseData();
+        sending.join();
+        ASSERT_TRUE(held);
+        ASSERT_TRUE(uploaded);
+        EXPECT_EQ(readFile(r), booth);
+        EXPECT_EQ(linesWith("uploaded again while it was sent; the new file is left as the booth wrote it and "
+                            "looked at anew: " +
+                            r),
+                  1);
+
+        rounds(*hub);
+        EXPECT_EQ(peers->guestsReached(), reached);
+        EXPECT_EQ(requestStatuses(r), QStringList{"sent"});
+        hub.reset();
+        rounds(*start());
+        EXPECT_EQ(peers->guestsReached(), reached);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <functional>
 #include <memory>
 
@@ -172,13 +174,14 @@ TEST(RequestFile, WriteBackFailureKeepsSentInTheLedger) {
     const auto ledger = std::make_shared<UnsavedStatusLedger>(dir + "/ledger-writeback.json");
     QStringList logged;
     auto log = [&](const QString& t) { logged << t; };
-    auto failing = [](const pugi::xml_document&, const QString&) { return false; };
+    auto failing = [](const pugi::xml_document&, const QString&, FileStamp&) { return RequestWrite::Failed; };
     StatusWriter writer("email", log, failing, ledger);
     const QDateTime t(QDate(2024, 1, 2), QTime(3, 4, 5));
     for (const QString& text : {QString("sent"), QString("error: Unable to connect to server")}) {
         pugi::xml_document doc = parse(request("<subject/>"));
         pugi::xml_node status = ensureSendStatus(doc.document_element().child("email_info"));
-        EXPECT_FALSE(writer.write(doc, status, dir + "/w.xml", text, t));
+        FileStamp file;
+        EXPECT_EQ(writer.write(doc, status, dir + "/w.xml", file, text, t), RequestWrite::Failed);
     }
     EXPECT_EQ(logged, (QStringList{"Error adding sent status to email XML file " + dir + "/w.xml",
                                    "Error adding error status to email XML file " + dir + "/w.xml"}));
@@ -207,6 +210,72 @@ TEST(RequestFile, AKeptSentBelongsToItsRequest) {
     ASSERT_EQ(loadRequestFile(doc, path), RequestLoad::Ok);
     EXPECT_FALSE(doc.document_element().child("email_info").child("send_status"));
     QFile::remove(file);
+}
+
+// What keeps a restart from sending an email a second time is never lost in silence: the
+// ledger's file or a file of its record of requests sent, cut short, is kept beside as a copy
+// before it is written anew, and the log names both; a record that cannot be written is logged
+// with its file and why, once until a write works.
+TEST(RequestFile, TheLedgerSaysWhatOfItCannotBeReadOrWritten) {
+    const QString dir = testHome() + "/requests-unreadable";
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    const QString path = dir + "/r.xml";
+    writeFile(path, QByteArray::fromStdString(request("<subject>s</subject><to>a@example.com</to>")));
+    pugi::xml_document doc;
+    ASSERT_EQ(loadRequestFile(doc, path), RequestLoad::Ok);
+    const QString digest = requestDigest(doc.document_element().child("email_info"));
+    const QDateTime t(QDate(2024, 1, 2), QTime(3, 4, 5));
+    QStringList logged;
+    const auto ledgerAt = [&](const QString& file) {
+        return std::make_unique<UnsavedStatusLedger>(file, nullptr, UnsavedStatusLedger::kDefaultLockWaitMs,
+                                                     [&logged](const QString& line) { logged << line; });
+    };
+
+    for (const bool record : {false, true}) {
+        SCOPED_TRACE(record ? "a file of the record" : "the ledger's file");
+        logged.clear();
+        const QString file = dir + (record ? "/record.json" : "/ledger.json");
+        auto first = ledgerAt(file);
+        if (record)
+            ASSERT_TRUE(first->recordSent("email_info", path, digest, t));
+        else
+            ASSERT_TRUE(first->add("email_info", path, "sent", t, digest));
+        const QDir folder(record ? first->sentRecordFolder() : dir);
+        const QString cut = record ? folder.filePath(folder.entryList({"*.json"}).value(0)) : file;
+        QByteArray bytes = readFile(cut);
+        bytes.chop(bytes.size() / 2);
+        ASSERT_TRUE(writeFile(cut, bytes));
+
+        auto later = ledgerAt(file);
+        if (record)
+            EXPECT_TRUE(later->recordSent("email_info", path, digest, t));
+        else
+            EXPECT_TRUE(later->add("text_info", path, "sent", t));
+        const QStringList copies = folder.entryList({QFileInfo(cut).fileName() + ".unreadable-*"}, QDir::Files);
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_EQ(readFile(folder.filePath(copies[0])), bytes);
+        const QString what = record ? "the record of requests sent " : "the ledger of unsaved statuses ";
+        EXPECT_EQ(logged, QStringList{"Send email/text thread: " + what + cut +
+                                      " cannot be read; a copy of it is kept as " + folder.filePath(copies[0])});
+        if (record)
+            EXPECT_EQ(ledgerAt(file)->restoreSent("email_info", path), UnsavedStatusLedger::Listed::Yes);
+        else
+            EXPECT_EQ(ledgerAt(file)->size(), 1);
+    }
+
+    // The record's folder cannot be made (a file has its name).
+    logged.clear();
+    ASSERT_TRUE(writeFile(dir + "/blocked.sent", "not a folder"));
+    auto blocked = ledgerAt(dir + "/blocked.json");
+    EXPECT_FALSE(blocked->recordSent("email_info", path, digest, t));
+    EXPECT_FALSE(blocked->recordSent("email_info", path, digest, t));
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(QRegularExpression("^Send email/text thread: unable to write the record of requests sent " +
+                                   QRegularExpression::escape(dir) + "/blocked\\.sent/[0-9a-f]{2}\\.json: .+$")
+                    .match(logged[0])
+                    .hasMatch())
+        << logged[0].toStdString();
 }
 
 // A hub started again while the one before still ends its last send keeps the same ledger:
@@ -238,15 +307,16 @@ TEST(RequestFile, OneStatusEntryPerRequestAndRun) {
     // Each attempt reads the file afresh and writes its outcome back, as a sender does; a
     // writer is one run of a sender.
     bool writes = true;
-    const RequestSaver save = [&writes](const pugi::xml_document& d, const QString& p) {
-        return writes && saveRequestFile(d, p);
+    const RequestSaver save = [&writes](const pugi::xml_document& d, const QString& p, FileStamp& file) {
+        return writes ? saveRequestFileOver(d, p, file) : RequestWrite::Failed;
     };
     auto attempt = [&](StatusWriter& run, const QString& text, const QDateTime& t, bool write = true) {
         pugi::xml_document doc;
-        EXPECT_EQ(loadRequestFile(doc, path), RequestLoad::Ok);
+        FileStamp file;
+        EXPECT_EQ(loadRequestFile(doc, path, kDefaultMaxRequestFileBytes, &file), RequestLoad::Ok);
         pugi::xml_node status = ensureSendStatus(doc.document_element().child("email_info"));
         writes = write;
-        run.write(doc, status, path, text, t);
+        run.write(doc, status, path, file, text, t);
         writes = true;
     };
     auto entries = [&] {

@@ -48,8 +48,8 @@ protected:
     // A sender whose n-th write of a request file (from 1) writes only when writes(n) says so.
     void makeSenderWithSaves(std::function<bool(int n)> writes) {
         auto count = std::make_shared<int>(0);
-        save = [count, writes](const pugi::xml_document& d, const QString& p) {
-            return writes(++*count) && hub::saveRequestFile(d, p);
+        save = [count, writes](const pugi::xml_document& d, const QString& p, hub::FileStamp& file) {
+            return writes(++*count) ? hub::saveRequestFileOver(d, p, file) : hub::RequestWrite::Failed;
         };
         makeSender();
     }
@@ -64,7 +64,8 @@ protected:
         return path;
     }
     hub::SendOutcome send(const QString& path, qint64 firstSight = 1000, qint64 now = 1003) {
-        return sender->SendRequest(path, firstSight, now);
+        hub::FileStamp file = hub::FileStamp::of(path);
+        return sender->SendRequest(path, firstSight, now, file);
     }
     // The texts of the request's status entries, in order ("<unreadable>" when it cannot be read).
     QStringList statuses(const QString& path) const { return requestStatuses(path, info_); }

@@ -33,7 +33,7 @@ public:
         checked << path;
         return path.contains("request") && !sentElsewhere.contains(path) && QFileInfo::exists(path);
     }
-    SendOutcome SendRequest(const QString& path, qint64 firstSight, qint64 now) override {
+    SendOutcome SendRequest(const QString& path, qint64 firstSight, qint64 now, FileStamp&) override {
         sends << path;
         times << qMakePair(firstSight, now);
         if (onSend) onSend();
@@ -62,11 +62,11 @@ public:
         const pugi::xml_node info = requestInfo(doc, owner_);
         return info && !hasStatusEntry(info.child("send_status"), "sent");
     }
-    SendOutcome SendRequest(const QString& path, qint64, qint64) override {
+    SendOutcome SendRequest(const QString& path, qint64, qint64, FileStamp& file) override {
         sends << path;
         pugi::xml_document doc;
-        EXPECT_EQ(loadRequestFile(doc, path), RequestLoad::Ok);
-        status_.write(doc, ensureSendStatus(requestInfo(doc, owner_)), path, "sent",
+        EXPECT_EQ(loadRequestFile(doc, path, kDefaultMaxRequestFileBytes, &file), RequestLoad::Ok);
+        status_.write(doc, ensureSendStatus(requestInfo(doc, owner_)), path, file, "sent",
                       QDateTime(QDate(2024, 5, 31), QTime(8, 9, 10)));
         return SendOutcome::Sent;
     }
