@@ -72,9 +72,11 @@ int openLockFile(const QString& file) {
 // bounded time; the writers whose wait ran out then take turns on a second lock among
 // themselves, also waited for a bounded time, so that they do not lose each other's values. Should that one
 // be kept as well (a writer stopped while it held it), the store goes on without a lock: a
-// window that reads or writes settings never freezes for good. What that last case risks is a
-// value another writer stores at the same moment being lost; never a key file half written, as
-// every write replaces the file by a rename. Each step that gives up a lock says so with a
+// window that reads or writes settings never freezes for good. A writer held up with a lock, or
+// without one, may so find the key file replaced when it goes on: it replaces it only while the
+// file is still the one it read (RegKey::setValues). What is left at risk is a value another
+// writer stores in the moment between that check and the rename; never a key file half written,
+// as every write replaces the file by a rename. Each step that gives up a lock says so with a
 // warning. A file system that takes no lock at all leaves the store to work without one at once.
 class StoreLock {
 public:
@@ -524,11 +526,13 @@ bool keepUnreadable(const QString& file, const QByteArray& bytes, bool understoo
     return true;
 }
 
-// Reads the key file that a write is about to replace (under the store's lock) into values.
-// A file that is not read whole is first kept beside it (keepUnreadable), so that the write
-// loses nothing of it. False when the file is there but can be neither read nor kept: it must
-// not be replaced.
-bool readKeyFileBeforeWrite(const QString& file, RegValueMap& values, QStringList& notices) {
+// Reads the key file that a write is about to replace (under the store's lock) into values, and
+// its bytes into *found (nothing when there is no file). A file that is not read whole is first
+// kept beside it (keepUnreadable), so that the write loses nothing of it. False when the file is
+// there but can be neither read nor kept: it must not be replaced.
+bool readKeyFileBeforeWrite(const QString& file, RegValueMap& values, std::optional<QByteArray>* found,
+                            QStringList& notices) {
+    found->reset();
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly) && !f.exists()) return true;
     const QByteArray bytes = f.isOpen() ? f.readAll() : QByteArray();
@@ -538,10 +542,27 @@ bool readKeyFileBeforeWrite(const QString& file, RegValueMap& values, QStringLis
             QStringLiteral("Settings file %1 cannot be read (%2); it is not written over").arg(file, f.errorString()));
         return false;
     }
+    *found = bytes;
     bool whole = true;
     const bool understood = parseRegFile(bytes, values, &whole);
     return (understood && whole) || keepUnreadable(file, bytes, understood, true, notices);
 }
+
+// True while file holds the bytes read (found), or is still missing when it was (nothing found).
+// Compared by content: a file another writer put in place may have the inode, size and time of
+// the one it replaced (file systems hand a freed inode out again at once, and times are coarse).
+// A file that cannot be read now counts as replaced.
+bool stillAsRead(const QString& file, const std::optional<QByteArray>& found) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return !found && !f.exists();
+    if (!found || f.size() != found->size()) return false;
+    const QByteArray now = f.readAll();
+    return f.error() == QFileDevice::NoError && now == *found;
+}
+
+// How often a write reads the key file again because another writer replaced it meanwhile,
+// before it gives up.
+constexpr int kWriteRounds = 8;
 
 }  // namespace
 
@@ -660,7 +681,11 @@ RegKey RegKey::open(const QString& keyPath) {
         StoreLock lock;
         QDir().mkpath(QFileInfo(file).absolutePath());
         QFile::setPermissions(regStoreRoot(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        if (!QFileInfo::exists(file)) writeFileAtomically(file, formatRegFile(k.path_, {}), kOwnerOnly);
+        // Made only while still missing: a writer that passed this one's lock may have made it
+        // meanwhile, and stored values in it.
+        if (!QFileInfo::exists(file))
+            writeFileAtomically(file, formatRegFile(k.path_, {}), kOwnerOnly,
+                                [&file](int) { return !QFileInfo::exists(file); });
     }
     k.reload();
     k.valid_ = QFileInfo::exists(file);
@@ -738,16 +763,34 @@ bool RegKey::setValues(const RegValueMap& changes) {
         StoreLock lock;
         const QString file = filePath();
         QDir().mkpath(QFileInfo(file).absolutePath());
-        RegValueMap current;
-        if (readKeyFileBeforeWrite(file, current, notices)) {
+        // The file is replaced only while it is still the one read: a writer held up while it
+        // held the lock (a slow disk's sync, a stopped process) may have been passed by others,
+        // which stored values meanwhile. Then it is read again and the changes are made to what
+        // is there.
+        for (int round = 1;; ++round) {
+            RegValueMap current;
+            std::optional<QByteArray> found;
+            if (!readKeyFileBeforeWrite(file, current, &found, notices)) break;
             for (const auto& [name, v] : changes) {
                 if (v.type == RegType::None)
                     current.erase(name);
                 else
                     current[name] = v;
             }
-            ok = writeFileAtomically(file, formatRegFile(path_, current), kOwnerOnly);
+            bool replaced = false;
+            ok = writeFileAtomically(file, formatRegFile(path_, current), kOwnerOnly, [&](int) {
+                replaced = !stillAsRead(file, found);
+                return !replaced;
+            });
             if (ok) values_ = std::move(current);
+            if (ok || !replaced) break;
+            if (round == kWriteRounds) {
+                qWarning(
+                    "Settings: %s was replaced by another writer each of the %d times this writer was about to replace "
+                    "it; the values are not stored",
+                    qUtf8Printable(file), kWriteRounds);
+                break;
+            }
         }
     }
     tellNotices(notices);

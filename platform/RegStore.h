@@ -9,7 +9,10 @@
 // A process that keeps the store's lock (a program stopped or hung) holds up writes only for a
 // bounded time (setRegStoreLockWaits); the writers whose wait ran out then take turns on a second
 // lock among themselves, also for a bounded time, and past that go on without a lock; each with a
-// warning.
+// warning. Therefore a write replaces the key file only while it still holds what the writer read
+// (compared by content, right before the rename): a writer that was held up while others stored
+// values reads the file again and makes its changes to what is there, a few times at the most
+// before its write fails with a warning. The file is only ever replaced whole.
 //
 // Key files are read as UTF-8 or UTF-16 (either byte order, with or without a mark) with LF,
 // CR LF or CR line ends; the store writes UTF-8 with LF. A key file that the store cannot read
@@ -83,7 +86,8 @@ public:
     std::optional<QByteArray> binary(const QString& name) const;    // only when stored as Binary
     const RegValueMap& values() const { return values_; }
 
-    // Each write is stored at once; false when the file could not be written.
+    // Each write is stored at once; false when the file could not be written (or was replaced
+    // by other writers each time this one was about to replace it).
     bool setValue(const QString& name, const RegValue& v);
     bool setDword(const QString& name, std::uint32_t v) { return setValue(name, RegValue::fromDword(v)); }
     bool setQword(const QString& name, std::uint64_t v) { return setValue(name, RegValue::fromQword(v)); }

@@ -23,13 +23,13 @@ FlockStandInState& flockStandIn() {
     return state;
 }
 
+}  // namespace
+
 std::string fileOfDescriptor(int fd) {
     char link[4096];
     const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
     return n > 0 ? std::string(link, std::size_t(n)) : std::string();
 }
-
-}  // namespace
 
 FlockFault::FlockFault(int error, int times) {
     FlockStandInState& s = flockStandIn();

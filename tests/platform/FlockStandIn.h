@@ -9,6 +9,9 @@
 
 namespace tamsel::test {
 
+// The path of the file fd is open on (as /proc names it), or "".
+std::string fileOfDescriptor(int fd);
+
 // While it lives, flock fails with `error` (0: locks as the C library does) for the first
 // `times` calls that take a lock (-1: every one); letting go always works.
 class FlockFault {

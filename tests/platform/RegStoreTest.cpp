@@ -2,6 +2,7 @@
 
 #include "platform/Locked.h"
 #include "tests/platform/FlockStandIn.h"
+#include "tests/platform/FsyncStandIn.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -842,6 +845,133 @@ TEST(RegStore, WritersThatGiveUpWaitingForAKeptLockKeepEachOthersValues) {
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(key.dword(prefix + QString::number(i)), std::uint32_t(i)) << qPrintable(prefix) << i;
     QFile::remove(regKeyFilePath(keyPath));
+}
+
+namespace {
+
+// Holds the first sync of a new file that a write to `target` makes, as a slow disk or a share
+// that stopped answering would, until release() (and for a minute at the most).
+class HeldSync {
+public:
+    explicit HeldSync(const QString& target) : hook_(QFile::encodeName(target).toStdString(), [this] { hold(); }) {}
+    ~HeldSync() { release(); }
+    HeldSync(const HeldSync&) = delete;
+    HeldSync& operator=(const HeldSync&) = delete;
+
+    // True once the sync is held, after a wait of a minute at the most.
+    bool waitUntilHeld() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::minutes(1), [this] { return held_; });
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    void hold() {
+        std::unique_lock lock(mutex_);
+        if (held_ || released_) return;
+        held_ = true;
+        changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::minutes(1), [this] { return released_; });
+    }
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    bool released_ = false;
+    test::FsyncHook hook_;  // last: gone before the members its hook uses
+};
+
+}  // namespace
+
+// A writer held up in the sync of its new file while it holds the store's lock is passed by
+// another writer once the store's wait has run out; that one stores values meanwhile. When the
+// held writer goes on, the key file is no longer the one it read: it leaves it in place, reads it
+// again and writes its own values into what is there, so the key ends with every value of both.
+// So too when the held writer was making the missing key: the key the other made stays.
+TEST(RegStore, AWriterHeldUpWhileItHoldsTheLockKeepsTheValuesOthersStoredMeanwhile) {
+    const StoreLockWait shortWait(std::chrono::milliseconds(100));
+    const QString keyPath = "Held Writer\\100";
+    const QString file = regKeyFilePath(keyPath);
+    const struct {
+        const char* what;
+        bool keyThere;  // else the held writer makes the key
+    } cases[] = {{"held in a write", true}, {"held making the key", false}};
+    constexpr int kFirstValues = 3, kSecondValues = 10;
+    for (const auto& c : cases) {
+        QFile::remove(file);
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        if (c.keyThere) {
+            ASSERT_TRUE(RegKey::open(keyPath).setDword("before", 1)) << c.what;
+        }
+        LoggedWarnings warnings;
+        HeldSync held(file);
+        bool firstStored = false;
+        std::thread first([&] {
+            RegKey key = RegKey::open(keyPath);
+            firstStored = key.isValid();
+            for (int i = 0; i < kFirstValues; ++i)
+                firstStored = key.setDword(QString("a%1").arg(i), std::uint32_t(i)) && firstStored;
+        });
+        const bool wasHeld = held.waitUntilHeld();
+        int secondStored = 0;
+        if (wasHeld) {
+            RegKey key = RegKey::open(keyPath);
+            for (int i = 0; i < kSecondValues; ++i)
+                if (key.setDword(QString("b%1").arg(i), std::uint32_t(i))) ++secondStored;
+        }
+        held.release();
+        first.join();
+        ASSERT_TRUE(wasHeld) << c.what;
+        EXPECT_FALSE(warnings.lines().filter("stayed locked").isEmpty()) << c.what << ": the second writer waited";
+        EXPECT_TRUE(firstStored) << c.what;
+        EXPECT_EQ(secondStored, kSecondValues) << c.what;
+        RegValueMap found;
+        bool whole = false;
+        ASSERT_TRUE(parseRegFile(test::readFile(file), found, &whole)) << c.what;
+        EXPECT_TRUE(whole) << c.what;
+        int secondKept = 0;
+        for (int i = 0; i < kSecondValues; ++i)
+            if (found.count(QString("b%1").arg(i))) ++secondKept;
+        EXPECT_EQ(secondKept, kSecondValues) << c.what << ": values of the second writer kept";
+        RegValueMap expected;
+        if (c.keyThere) expected["before"] = RegValue::fromDword(1);
+        for (int i = 0; i < kFirstValues; ++i) expected[QString("a%1").arg(i)] = RegValue::fromDword(std::uint32_t(i));
+        for (int i = 0; i < kSecondValues; ++i) expected[QString("b%1").arg(i)] = RegValue::fromDword(std::uint32_t(i));
+        EXPECT_EQ(asText(found), asText(expected)) << c.what;
+    }
+    QFile::remove(file);
+}
+
+// A writer that finds the key file replaced each time it is about to replace it (others write it
+// without the store's lock) gives up after a bounded number of tries: the write fails with a
+// warning naming the file, and the file stays whole, as the last other writer left it.
+TEST(RegStore, AWriterThatAlwaysFindsTheKeyReplacedGivesUp) {
+    const QString keyPath = "Replaced Key\\100";
+    const QString file = regKeyFilePath(keyPath);
+    RegKey key = RegKey::open(keyPath);
+    ASSERT_TRUE(key.setDword("before", 1));
+    int replacements = 0;
+    const auto replaced = [&keyPath, &replacements] {
+        return formatRegFile(keyPath, {{"other", RegValue::fromDword(std::uint32_t(replacements))}});
+    };
+    {
+        const test::FsyncHook replace(QFile::encodeName(file).toStdString(), [&] {
+            ++replacements;
+            test::writeFile(file, replaced());
+        });
+        LoggedWarnings warnings;
+        EXPECT_FALSE(key.setDword("lost", 1));
+        ASSERT_EQ(LoggedWarnings::lines().size(), 1) << qPrintable(LoggedWarnings::lines().join('\n'));
+        EXPECT_TRUE(LoggedWarnings::lines()[0].contains(file)) << qPrintable(LoggedWarnings::lines()[0]);
+    }
+    EXPECT_GT(replacements, 1);
+    EXPECT_EQ(test::readFile(file), replaced());
+    EXPECT_EQ(key.dword("before"), 1u);
+    EXPECT_FALSE(key.value("lost").has_value());
+    QFile::remove(file);
 }
 
 // On a file system that takes no lock at all, keys are made, written and read without one, at
