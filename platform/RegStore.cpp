@@ -4,7 +4,6 @@
 #include "platform/Locked.h"
 
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -472,27 +471,6 @@ QString keptCopyOf(const QString& file, const QByteArray& bytes) {
     return QString();
 }
 
-// Keeps bytes beside file as file + ".unreadable-" + the date and time (and a number after them
-// when a copy of that second is there already); the name is taken first, so that writers in
-// other processes never take it too. *copy is the name, also on failure.
-bool keepCopy(const QString& file, const QByteArray& bytes, QString* copy, QString* error) {
-    const QString base = file + QStringLiteral(".unreadable-") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    for (int n = 1;; ++n) {
-        *copy = n == 1 ? base : base + u'-' + QString::number(n);
-        const int fd = ::open(QFile::encodeName(*copy).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == EEXIST && n < 1000) continue;
-        if (fd < 0) {
-            *error = QString::fromLocal8Bit(std::strerror(errno));
-            return false;
-        }
-        ::close(fd);
-        if (writeFileAtomically(*copy, bytes, kOwnerOnly, error)) return true;
-        QFile::remove(*copy);
-        return false;
-    }
-}
-
 // A key file that is not read whole (nothing in it understood, a line or value not read, bytes
 // that are not text) is kept beside it, byte for byte, unless a copy of these very bytes is there
 // already, and a notice names the copy: once a process for each content of the file while its
@@ -511,7 +489,7 @@ bool keepUnreadable(const QString& file, const QByteArray& bytes, bool understoo
     if (known && known->isEmpty() && !beforeWrite) return false;
     QString copy = keptCopyOf(file, bytes);
     QString error;
-    const bool kept = !copy.isEmpty() || keepCopy(file, bytes, &copy, &error);
+    const bool kept = !copy.isEmpty() || keepUnreadableCopy(file, bytes, &copy, &error);
     noticedFiles.with([&](std::map<QString, Noticed>& m) { m[file] = Noticed{digest, kept ? copy : QString()}; });
     const QString what = understood ? QStringLiteral("Settings file %1 can be read only in part")
                                     : QStringLiteral("Settings file %1 cannot be read");
