@@ -222,9 +222,8 @@ std::optional<int> UnsavedStatusLedger::retryWrites() {
         bool done = !QFileInfo::exists(e.path);
         // Written under the request's claim, as a sender writes it; a request claimed
         // elsewhere keeps its entry for a later try. Where no claim can be had at all it is
-        // written without one.
-        // A file the booth replaced between the read and the write is left as it is and looked
-        // at in a later try.
+        // written without one. A file the booth replaced between the read and the write is left
+        // as it is and looked at in a later try.
         std::optional<RequestClaim> claim;
         if (!done) claim.emplace(e.path);
         if (!done && claim->state() != RequestClaim::State::Busy) {
