@@ -196,7 +196,9 @@ void CTamselCamDlg::OnInitDialog() {
 
     // 8 (first, as the camera and the link depend on them). Settings. What the settings store
     // says of a settings file (one it cannot read whole, kept beside as a copy) is logged once
-    // the log knows whether to write its file, and later notices as they come.
+    // the log knows whether to write its file, and later notices as they come; what it said at
+    // start is also shown in one message once the window is set up, as the log file is off by
+    // default.
     settings = CamSettings();
     QStringList readNotices;
     {
@@ -276,6 +278,8 @@ void CTamselCamDlg::OnInitDialog() {
         link_ = std::make_unique<LinkService>(ctx, options_.broadcastList);
         link_->start();
     }
+
+    if (!readNotices.isEmpty()) showMessage(this, kCamTitle, readNotices.join(QStringLiteral("\n\n")), MbIcon::Warning);
 }
 
 void CTamselCamDlg::showSettings() {

@@ -1,6 +1,6 @@
 #include "hub/email/GmailApi.h"
 
-#include "hub/sharing/AttachmentImages.h"
+#include "hub/sharing/PrivateTempFolder.h"
 
 #include <QFile>
 #include <QUuid>

@@ -1,7 +1,7 @@
 #include "hub/print/PrintDevice.h"
 
 #include "hub/print/PrintSupportInternal.h"
-#include "hub/sharing/AttachmentImages.h"
+#include "hub/sharing/PrivateTempFolder.h"
 
 #include <cups/cups.h>
 #include <QPainter>

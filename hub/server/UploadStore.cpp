@@ -474,7 +474,9 @@ QString storeUploadedFile(const FileMessage& f, const UploadServerConfig& cfg, c
     QString md5;
     QByteArray bytes = decodedData(f, md5);
     if (md5 != f.md5) return QStringLiteral("Checksum error downloading ") + path + QStringLiteral(" from ") + name;
-    if (namesHubOwnFile(at)) return QStringLiteral("ERROR: path uses a name the hub keeps for its own files: ") + path;
+    if (namesHubOwnFile(at))
+        return QStringLiteral("ERROR: path uses a name the hub keeps for its own files: ") + path +
+               QStringLiteral(" from ") + name;
     QString file;
     if (QString error = makeDestination(f, at, cfg, file); !error.isEmpty()) return error;
     // Written under a temporary name and renamed into place; an existing file without write

@@ -11,10 +11,12 @@
 #include "hub/server/PurgeWorker.h"
 #include "hub/server/UploadServer.h"
 #include "hub/service/SendingFolders.h"
+#include "hub/sharing/PrivateTempFolder.h"
 #include "hub/sharing/SendingThread.h"
 #include "hub/text/TextSender.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <chrono>
 
 namespace tamsel::hub {
@@ -118,6 +120,14 @@ void HubService::start(const CHubSettings& settings, bool sendingActive) {
     };
     server_ = std::make_unique<UploadServer>(sink);
     server_->start(uploadConfig(settings));
+
+    // The private temporary folders that earlier runs of this user left behind (guests' photos
+    // prepared for a send that a Close cut short), off the window's thread; a folder of a hub
+    // running beside this one stays.
+    runBlockingJob([st] {
+        RemoveStalePrivateTempFolders(
+            QDir::tempPath(), [st](const QString& t) { st->LogMessage(t); }, [st] { return st->runWorkers(); });
+    });
 
     PrintThread::Hooks ph;
     ph.runWorkers = [st] { return st->runWorkers(); };

@@ -4,13 +4,11 @@
 #include "common/ImageHelpers.h"
 #include "common/MoviePreview.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QTemporaryDir>
 #include <QTransform>
 #include <chrono>
 #include <climits>
@@ -77,17 +75,6 @@ bool SaveJpeg90(const QImage& image, const QString& path) {
     QImageWriter writer(path, format);
     writer.setQuality(90);
     return writer.write(image);
-}
-
-QString PrivateTempFolder() {
-    std::lock_guard lock(tempMutex);
-    static std::unique_ptr<QTemporaryDir> dir;
-    if (!dir || !dir->isValid() || !QFileInfo::exists(dir->path())) {
-        dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tamsel-hub-XXXXXX"));
-        if (!dir->isValid()) return {};
-        QFile::setPermissions(dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-    return dir->path();
 }
 
 QString MakeTempJpegPath(const QString& baseName, const QString& name) {

@@ -1,7 +1,7 @@
 // Attachment images: before an email goes out, each photo may lose its print margins, be
 // cropped, shrunk and turned (and turned upright by its orientation tag), and a movie may be
 // replaced by one still frame. The result is a new JPEG in the process's private temporary
-// folder; the downloaded files themselves are never changed.
+// folder (PrivateTempFolder); the downloaded files themselves are never changed.
 //
 //   CAttachmentInfo a; a.sourcePath = ...; a.sentPath = a.sourcePath; a.maxWidth = 1200; ...
 //   QString error;
@@ -10,6 +10,7 @@
 //   if (a.sentPath != a.sourcePath) QFile::remove(a.sentPath);
 #pragma once
 
+#include "hub/sharing/PrivateTempFolder.h"
 #include "platform/LogSink.h"
 
 #include <QString>
@@ -35,10 +36,6 @@ struct CAttachmentInfo {
 
     bool operator==(const CAttachmentInfo&) const = default;
 };
-
-// The folder of this process's temporary files: made on first use below the system's
-// temporary folder, readable by the owner only, removed when the process ends.
-QString PrivateTempFolder();
 
 // A free path for a temporary JPEG in the private folder: baseName + "_" + name (braces at
 // its ends, path separators and control characters removed) + ".jpg", with a tick count added

@@ -392,8 +392,11 @@ TEST_F(WindowTest, LoginAndSyncCommands) {
 
 // A settings file that the store cannot read whole is kept beside it, and TamselCam's log names
 // the copy: its own file found so at start (in the log file too, which what could be read of it
-// switches on), and found so again by the save at close, after the file broke meanwhile.
-TEST_F(WindowTest, TheLogNamesTheCopyOfASettingsFileNotReadWhole) {
+// switches on), and found so again by the save at close, after the file broke meanwhile. What
+// the start found is also said in one warning as the window opens, as the log file is off unless
+// the operator turned it on.
+TEST_F(WindowTest, TheLogAndAMessageNameTheCopyOfASettingsFileNotReadWhole) {
+    ScriptedMessageBoxes boxes;
     QTemporaryDir dir;
     const QString logFile = dir.filePath("TamselCam.log");
     SetLogFilePath(logFile);
@@ -406,6 +409,12 @@ TEST_F(WindowTest, TheLogNamesTheCopyOfASettingsFileNotReadWhole) {
     auto w = open();
     EXPECT_TRUE(LogToFile());
     EXPECT_EQ(debug.lines().filter(kept).size(), 1);
+    ASSERT_EQ(boxes.shown().size(), 1u) << boxes.texts().join('\n').toStdString();
+    EXPECT_EQ(boxes.shown()[0].caption, "TamselCam");
+    EXPECT_EQ(boxes.shown()[0].icon, MbIcon::Warning);
+    EXPECT_EQ(boxes.shown()[0].buttons, MbButtons::Ok);
+    EXPECT_TRUE(boxes.shown()[0].text.startsWith(kept)) << boxes.shown()[0].text.toStdString();
+    EXPECT_FALSE(boxes.shown()[0].text.contains('\n')) << "one notice, one paragraph";
 
     ASSERT_TRUE(tamsel::test::writeFile(file, readable + "\"cameraPort\"=other:zz\n"));
     w->OnCloseClicked();
@@ -413,6 +422,7 @@ TEST_F(WindowTest, TheLogNamesTheCopyOfASettingsFileNotReadWhole) {
     ASSERT_TRUE(w->closed());
     SetLogToFile(false);
     SetLogFilePath(QString());
+    EXPECT_EQ(boxes.shown().size(), 1u) << "what the close finds goes to the log alone";
     const QStringList lines = debug.lines().filter(kept);
     ASSERT_EQ(lines.size(), 2);
     const QString written = QString::fromLatin1(tamsel::test::readFile(logFile));

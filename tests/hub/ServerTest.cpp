@@ -560,7 +560,7 @@ TEST_F(ServerFixture, PathsNamingTheHubsOwnFilesAreRefused) {
         "S1/.p.jpg.Ab3xY9.tamsel-tmp/q.jpg", "S1/.P.JPG.AB3XY9.TAMSEL-TMP/q.jpg",
     };
     for (const QString& path : refused) {
-        const QString text = "ERROR: path uses a name the hub keeps for its own files: " + path;
+        const QString text = "ERROR: path uses a name the hub keeps for its own files: " + path + " from Booth 1";
         EXPECT_EQ(send(ipad::bareFile(photo, {.path = path})), bare(text.toUtf8().constData())) << path.toStdString();
         EXPECT_EQ(ipad::withoutDate(send(ipad::uploadPost(photo, {.path = path}))),
                   "HTTP/1.1 400 Bad request\r\nDate: *\r\nContent-type: text/plain\r\nContent-length: " +

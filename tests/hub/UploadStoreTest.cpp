@@ -704,7 +704,7 @@ TEST(UploadStoreOutcomes, EachWayAnUploadEnds) {
          {}},
         {"a folder of a name the hub keeps for its own files",
          [](StoreCase& u) { u.path = "S1/.TamselHub-Claim.Lock/p.jpg"; },
-         "ERROR: path uses a name the hub keeps for its own files: S1/.TamselHub-Claim.Lock/p.jpg",
+         "ERROR: path uses a name the hub keeps for its own files: S1/.TamselHub-Claim.Lock/p.jpg from Booth 1",
          {},
          {},
          {},

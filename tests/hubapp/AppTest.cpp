@@ -18,10 +18,12 @@
 #include "hub/app/ReportDialogs.h"
 #include "hub/server/HubProtocol.h"
 #include "hub/server/UploadServer.h"
+#include "hub/sharing/PrivateTempFolder.h"
 #include "platform/Paths.h"
 #include "platform/RegStore.h"
 #include "tests/hub/HubPorts.h"
 #include "tests/hub/ServerIpad.h"
+#include "tests/support/LockHoldingProcess.h"
 #include "tests/support/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -342,6 +344,40 @@ TEST_F(AppFixture, StartLogsADownloadFolderThatNoSenderScans) {
     EXPECT_TRUE(boxes.shown().empty());
     dlg->closeButton->click();
     EXPECT_TRUE(dlg->shutDown());
+}
+
+// The private temporary folders that earlier runs left (guests' photos of a send a Close cut
+// short) go as the hub starts; one of a hub running beside it stays.
+TEST_F(AppFixture, AStartRemovesTheTemporaryFoldersEarlierRunsLeft) {
+    const QString tmp = test::testHome() + "/start_tmp";
+    QDir(tmp).removeRecursively();
+    const QString left = tmp + "/tamsel-hub-Left01";
+    const QString running = tmp + "/tamsel-hub-Busy01";
+    for (const QString& folder : {left, running}) {
+        ASSERT_TRUE(test::writeFile(folder + "/" + kPrivateTempLockName, ""));
+        ASSERT_TRUE(test::writeFile(folder + "/IMG_0042_photo1.jpg", "a guest's photo"));
+    }
+    test::LockHoldingProcess otherHub(running + "/" + kPrivateTempLockName);
+    ASSERT_TRUE(otherHub.holding());
+    const QByteArray tmpBefore = qgetenv("TMPDIR");
+    const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+    auto dlg = openHub();
+    const QString line = "Removed 1 temporary folders left by earlier runs in " + tmp;
+    const auto logged = [&] {
+        for (int i = 0; i < dlg->logList->count(); ++i)
+            if (dlg->logList->item(i)->text().endsWith(line)) return true;
+        return false;
+    };
+    EXPECT_TRUE(test::waitUntil(logged)) << line.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_EQ(test::readFile(running + "/IMG_0042_photo1.jpg"), "a guest's photo");
+    dlg->closeButton->click();
+    EXPECT_TRUE(dlg->shutDown());
+    if (hadTmp)
+        qputenv("TMPDIR", tmpBefore);
+    else
+        qunsetenv("TMPDIR");
 }
 
 // A settings file that the store cannot read whole is kept beside it, and the hub's log (the list
