@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <system_error>
 
 namespace tamsel::hub {
 
@@ -188,20 +189,46 @@ void CEmailSettingsDialog::addProgressLine(const QString& line) {
 }
 
 void CEmailSettingsDialog::OnGmailAuthenticate() {
+    if (refreshing_) return;
     const std::shared_ptr<CGMailAccessToken> token = GmailToken();
     if (token->HasAuthorization()) {
         addProgressLine(QStringLiteral("Refreshing GMail access..."));
-        if (!token->GetAccessToken(true).isEmpty()) {
-            addProgressLine(QStringLiteral("GMail access refreshed"));
+        // The request waits on the pool; its outcome comes back through the event loop, and is
+        // dropped when the dialog has closed (the token keeps what it got).
+        const QPointer<QObject> self(this);
+        try {
+            runBlockingJob([this, self, token] {
+                const bool refreshed = token->Refresh(true);
+                postToGui(self, [this, token, refreshed] { finishGmailRefresh(token, refreshed); });
+            });
+            refreshing_ = true;
+            gmailButton->setEnabled(false);
             return;
+        } catch (const std::system_error&) {
+            // No thread for the request: as a refresh that failed.
         }
     }
+    startGmailSignIn(token);
+}
+
+void CEmailSettingsDialog::finishGmailRefresh(const std::shared_ptr<CGMailAccessToken>& token, bool refreshed) {
+    refreshing_ = false;
+    gmailButton->setEnabled(true);
+    if (refreshed)
+        addProgressLine(QStringLiteral("GMail access refreshed"));
+    else
+        startGmailSignIn(token);
+}
+
+void CEmailSettingsDialog::startGmailSignIn(const std::shared_ptr<CGMailAccessToken>& token) {
     addProgressLine(QStringLiteral("Opening web browser to request GMail access..."));
     const QString error = token->StartAuthorization();
     if (!error.isEmpty()) addProgressLine(error);
 }
 
 void CEmailSettingsDialog::OnTimer() {
+    // The sign-in's outcome waits in the token's status message, which is read without waiting
+    // for a request under way.
     const std::shared_ptr<CGMailAccessToken> token = GmailTokenIfCreated();
     if (!token) return;
     const QString message = token->TakeStatusMessage().trimmed();

@@ -15,10 +15,12 @@
 #include <atomic>
 #include <functional>
 #include <future>
+#include <memory>
 
 namespace tamsel::hub {
 
 struct EmailAccount;
+class CGMailAccessToken;
 
 // An address with text before one "@" and a domain with a "." after its first character and
 // not at its end (blanks at both ends ignored).
@@ -48,7 +50,10 @@ public:
     // "GMail authenticate...".
     void UpdateControls();
     void OnSendTestEmail();
+    // With a stored authorisation: refreshes it on the job pool, and when that fails (or
+    // without one) starts the browser sign-in; the window never waits for either.
     void OnGmailAuthenticate();
+    // Every 500 ms: the sign-in's status message, taken from the token, into the progress list.
     void OnTimer();
     bool testEmailRunning() const { return testRunning_; }
     void addProgressLine(const QString& line);
@@ -78,12 +83,15 @@ private:
     template <class F>
     void controlFields(F f);
     void finishTestEmail();
+    void finishGmailRefresh(const std::shared_ptr<CGMailAccessToken>& token, bool refreshed);
+    void startGmailSignIn(const std::shared_ptr<CGMailAccessToken>& token);
 
     MailServiceSettings service_;
     QTimer timer_;
     std::future<void> testJob_;  // the test email under way, on the blocking-job pool
     std::atomic<bool> testRunning_{false};
     std::atomic<bool> cancelTest_{false};
+    bool refreshing_ = false;  // the button's refresh is under way
 };
 
 // The "Settings..." button of the Preferences dialog: runs the dialog on the account and

@@ -5,6 +5,7 @@
 #include "common/Cipher.h"
 #include "common/UrlLauncher.h"
 #include "common/Utf8.h"
+#include "common/Waiter.h"
 #include "hub/email/OAuthRedirectListener.h"
 #include "platform/RegStore.h"
 
@@ -14,6 +15,7 @@
 #include <QUrlQuery>
 #include <chrono>
 #include <nlohmann/json.hpp>
+#include <system_error>
 
 namespace tamsel::hub {
 
@@ -84,12 +86,52 @@ QString codeChallengeS256(const QString& verifier) {
     return base64Url(QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256));
 }
 
+// One browser sign-in: what its wait job, its redirect listener and the launcher's end share.
+// A new sign-in replaces it without waiting for its job: the job then drops what it finds.
+struct CGMailAccessToken::Flow {
+    std::atomic<bool> cancel{false};  // also ends the code-for-token request under way
+    std::atomic<bool> launcherFailed{false};
+    std::atomic<int> state{WaitingForRedirect};
+    Waiter wait;      // woken by the redirect and the launcher's failure, stopped by Cancel
+    QString address;  // the sign-in page, as opened (set before the flow starts)
+
+    std::mutex mutex;  // the redirect's values, below
+    QString verifier;
+    QString stateParam;
+    QString code;
+    QByteArray accessTokenResponse;
+    QString failureInfo;
+
+    // Closes the redirect listener, whoever gets there first (Cancel, the job's end); the port is
+    // free again once this returns.
+    void stopListening() {
+        std::lock_guard lock(listenerMutex);
+        if (listener) listener->stop();
+        listener.reset();
+    }
+    // The listener's handler (a network thread).
+    std::pair<int, QByteArray> onRedirect(const QString& target);
+
+    std::mutex listenerMutex;
+    std::unique_ptr<OAuthRedirectListener> listener;  // last: stopped before the rest goes
+};
+
 CGMailAccessToken::CGMailAccessToken(GmailSettings settings) : s_(std::move(settings)) {
     loadStored();
     refreshDeadline_ = 0;  // the first use refreshes
 }
 
-CGMailAccessToken::~CGMailAccessToken() { Cancel(); }
+CGMailAccessToken::~CGMailAccessToken() {
+    Cancel();
+    // The jobs use this object; a cancelled one ends within its transfer's cancel check.
+    std::vector<std::future<void>> jobs;
+    {
+        std::lock_guard lock(lock_);
+        jobs.swap(flowJobs_);
+    }
+    for (std::future<void>& job : jobs)
+        if (job.valid()) job.wait();
+}
 
 void CGMailAccessToken::setTickClock(std::function<quint64()> clock) {
     std::lock_guard lock(lock_);
@@ -111,15 +153,22 @@ void CGMailAccessToken::loadStored() {
     if (usable(parseJson(json), 10)) tokenJson_ = json;
 }
 
-void CGMailAccessToken::store(const QString& json) {
-    // The token response is a secret: kept in the cipher's form, in the owner's store.
+void CGMailAccessToken::persist() {
+    // The writes take turns, each with the response as it stands when its turn comes, so the
+    // store ends with the last one whichever thread wrote last. The token response is a
+    // secret: kept in the cipher's form, in the owner's store.
+    std::lock_guard writing(storeMutex_);
+    QString json;
+    {
+        std::lock_guard lock(lock_);
+        json = tokenJson_;
+    }
     RegKey key = RegKey::open(QString::fromLatin1(kGmailTokenKey));
-    if (key.isValid()) key.setString(QString::fromLatin1(kGmailTokenValue), QStringLiteral(":") + EncryptString(json));
-}
-
-void CGMailAccessToken::forgetStored() {
-    RegKey key = RegKey::open(QString::fromLatin1(kGmailTokenKey));
-    if (key.isValid()) key.deleteValue(QString::fromLatin1(kGmailTokenValue));
+    if (!key.isValid()) return;
+    if (json.isEmpty())
+        key.deleteValue(QString::fromLatin1(kGmailTokenValue));
+    else
+        key.setString(QString::fromLatin1(kGmailTokenValue), QStringLiteral(":") + EncryptString(json));
 }
 
 bool CGMailAccessToken::HasAuthorization() const {
@@ -134,18 +183,49 @@ QString CGMailAccessToken::TakeStatusMessage() {
     return m;
 }
 
-bool CGMailAccessToken::Waiting() const { return waiting_; }
-
-bool CGMailAccessToken::Refresh(bool force) {
+bool CGMailAccessToken::Waiting() const {
     std::lock_guard lock(lock_);
-    if (tokenJson_.isEmpty()) return false;
-    ordered_json j = parseJson(tokenJson_);
-    if (!usable(j, 0)) {
-        tokenJson_.clear();
-        return false;
-    }
-    if (!force && tick() < refreshDeadline_) return true;
+    return flow_ != nullptr;
+}
 
+bool CGMailAccessToken::Refresh(bool force, const std::atomic<bool>* cancel) {
+    return !GetAccessToken(force, cancel).isEmpty();
+}
+
+QString CGMailAccessToken::GetAccessToken(bool force, const std::atomic<bool>* cancel) {
+    auto cancelled = [cancel] { return cancel && cancel->load(); };
+    std::unique_lock lock(lock_);
+    ordered_json j;
+    for (;;) {
+        if (tokenJson_.isEmpty()) return {};
+        j = parseJson(tokenJson_);
+        if (!usable(j, 0)) {
+            tokenJson_.clear();
+            return {};
+        }
+        if (!force && tick() < refreshDeadline_) return jsonString(j, "access_token");
+        if (!refreshing_) break;
+        // Another caller's refresh is under way (the sending thread's, the dialog's): its outcome
+        // is this one's too. Its transfer's limits bound the wait; a caller with a cancel flag
+        // looks at it now and then.
+        const quint64 round = refreshRound_;
+        while (refreshRound_ == round && !cancelled()) {
+            if (cancel)
+                refreshEnded_.wait_for(lock, std::chrono::milliseconds(200));
+            else
+                refreshEnded_.wait(lock);
+        }
+        if (refreshRound_ == round) return {};  // cancelled
+        if (lastRefresh_ == RefreshEnd::Refreshed) {
+            if (tokenJson_.isEmpty()) return {};
+            return jsonString(parseJson(tokenJson_), "access_token");
+        }
+        if (lastRefresh_ == RefreshEnd::Refused) return {};  // the authorisation stays; a later call tries again
+        // That one was cancelled before it got an answer: this caller asks itself.
+    }
+
+    refreshing_ = true;
+    const quint64 authorisation = authorisation_;
     HttpRequest r;
     r.url = s_.tokenEndpoint;
     r.contentType = "application/x-www-form-urlencoded";
@@ -153,139 +233,173 @@ bool CGMailAccessToken::Refresh(bool force) {
                        {"refresh_token", jsonString(j, "refresh_token")},
                        {"client_id", s_.clientId},
                        {"client_secret", s_.clientSecret}});
-    const HttpResponse reply = httpRequest(r, s_.transport);
-    if (!reply.received || reply.status != 200) return false;  // the authorisation stays; a later call tries again
-    const ordered_json answer =
-        ordered_json::parse(reply.body.constData(), reply.body.constData() + reply.body.size(), nullptr, false);
-    const QString access = jsonString(answer, "access_token");
-    if (access.isEmpty()) return false;
-    j["access_token"] = access.toStdString();
-    tokenJson_ = QString::fromStdString(j.dump());
-    refreshDeadline_ = tick() + quint64(intOf(j, "expires_in")) * 1000 - 10000;
-    store(tokenJson_);
-    return true;
-}
+    HttpSettings transport = s_.transport;
+    if (cancel) transport.cancel = cancel;
+    lock.unlock();
 
-QString CGMailAccessToken::GetAccessToken(bool force) {
-    std::lock_guard lock(lock_);
-    if (!Refresh(force)) return {};
-    return jsonString(parseJson(tokenJson_), "access_token");
+    const HttpResponse reply = httpRequest(r, transport);
+    QString access;
+    if (reply.received && reply.status == 200) {
+        const ordered_json answer =
+            ordered_json::parse(reply.body.constData(), reply.body.constData() + reply.body.size(), nullptr, false);
+        access = jsonString(answer, "access_token");
+    }
+
+    lock.lock();
+    RefreshEnd end = RefreshEnd::Refused;
+    if (!reply.received && cancelled()) {
+        end = RefreshEnd::Cancelled;
+    } else if (!access.isEmpty() && authorisation_ == authorisation) {
+        // The authorisation is still the one refreshed (no sign-in replaced it meanwhile).
+        j["access_token"] = access.toStdString();
+        tokenJson_ = QString::fromStdString(j.dump());
+        refreshDeadline_ = tick() + quint64(intOf(j, "expires_in")) * 1000 - 10000;
+        end = RefreshEnd::Refreshed;
+    }
+    refreshing_ = false;
+    ++refreshRound_;
+    lastRefresh_ = end;
+    refreshEnded_.notify_all();
+    lock.unlock();
+    if (end != RefreshEnd::Refreshed) return {};
+    persist();
+    return access;
 }
 
 void CGMailAccessToken::Cancel() {
-    cancel_ = true;
-    flowWait_.stop();
-    std::future<void> old;
-    std::unique_ptr<OAuthRedirectListener> listener;
+    std::shared_ptr<Flow> flow;
     {
         std::lock_guard lock(lock_);
-        old = std::move(waitJob_);
-        listener.swap(listener_);
+        flow.swap(flow_);
     }
-    if (listener) listener->stop();
-    // The wait itself may end the flow; it cannot wait for its own end.
-    if (old.valid() && waitJobThread_ != std::this_thread::get_id()) old.wait();
+    if (!flow) return;
+    flow->cancel = true;
+    flow->wait.stop();
+    flow->stopListening();
 }
 
+namespace {
+
+// The sign-in page's address as the operator may see it: a client secret, were one ever in
+// it, is left out.
+QString shownAddress(const QString& address) {
+    QUrl url(address);
+    QUrlQuery query(url);
+    if (!query.hasQueryItem(QStringLiteral("client_secret"))) return address;
+    query.removeAllQueryItems(QStringLiteral("client_secret"));
+    url.setQuery(query);
+    return url.toString(QUrl::FullyEncoded);
+}
+
+}  // namespace
+
 QString CGMailAccessToken::StartAuthorization() {
-    // A flow still waiting is thrown away with the old authorisation.
+    // A flow still waiting is thrown away with the old authorisation; its job ends on its own.
     Cancel();
-    std::lock_guard lock(lock_);
-    // The old authorisation goes for good, also when the new one then fails: a denied or
-    // unfinished sign-in must not bring the old account back at the next start.
-    tokenJson_.clear();
-    forgetStored();
-    statusMessage_.clear();
-    cancel_ = false;
-    flowWait_.restart();
+    auto flow = std::make_shared<Flow>();
+    flow->verifier = makeCodeVerifier();
+    flow->stateParam = randomText(16);
     {
-        std::lock_guard flow(flowMutex_);
-        verifier_ = makeCodeVerifier();
-        state_ = randomText(16);
-        code_.clear();
-        accessTokenResponse_.clear();
-        failureInfo_.clear();
+        std::lock_guard lock(lock_);
+        // The old authorisation goes for good, also when the new one then fails: a denied or
+        // unfinished sign-in must not bring the old account back at the next start.
+        tokenJson_.clear();
+        ++authorisation_;
+        statusMessage_.clear();
+        std::erase_if(flowJobs_, [](const std::future<void>& job) {
+            return job.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        });
     }
-    flowState_ = WaitingForRedirect;
+    persist();
+
     auto listener = std::make_unique<OAuthRedirectListener>();
     QString error;
     OAuthRedirectListener::Options listening;
     listening.requestTime = std::chrono::milliseconds(qMax(1, s_.redirectRequestMs));
+    // The listener is the flow's and stops before the flow goes: the handler may use it.
+    Flow* const heard = flow.get();
     if (!listener->start(
             quint16(s_.redirectPort),
-            [this](const QString& target) {
-                const auto [status, html] = onRedirect(target);
+            [heard](const QString& target) {
+                const auto [status, html] = heard->onRedirect(target);
                 return OAuthRedirectListener::Page{status, html};
             },
-            &error, listening)) {
-        flowState_ = Idle;
+            &error, listening))
         return error;
-    }
-    listener_ = std::move(listener);
+    flow->listener = std::move(listener);
 
     QUrlQuery q;
     auto add = [&](const char* name, const QString& value) {
         q.addQueryItem(QString::fromLatin1(name), QString::fromLatin1(QUrl::toPercentEncoding(value)));
     };
-    QString challenge;
-    QString state;
-    {
-        std::lock_guard flow(flowMutex_);
-        challenge = codeChallengeS256(verifier_);
-        state = state_;
-    }
     add("response_type", QStringLiteral("code"));
     add("client_id", s_.clientId);
     add("redirect_uri", s_.redirectUri());
     add("scope", s_.scope);
-    add("code_challenge", challenge);
+    add("code_challenge", codeChallengeS256(flow->verifier));
     add("code_challenge_method", QStringLiteral("S256"));
-    add("state", state);
+    add("state", flow->stateParam);
     add("access_type", QStringLiteral("offline"));
     add("prompt", QStringLiteral("consent"));
     const QString url = s_.authEndpoint + (s_.authEndpoint.contains(u'?') ? u'&' : u'?') + q.query(QUrl::FullyEncoded);
-    waiting_ = true;
-    // Cancel (also from the destructor) waits for the job, so the job may use this.
-    waitJobThread_ = std::thread::id();
-    waitJob_ = runBlockingJobToWait([this] {
-        waitJobThread_ = std::this_thread::get_id();
-        WaitForAuthorization();
+    flow->address = url;
+
+    {
+        std::lock_guard lock(lock_);
+        flow_ = flow;
+    }
+    try {
+        // The destructor waits for the job, so the job may use this.
+        std::future<void> job = runBlockingJobToWait([this, flow] { WaitForAuthorization(flow); });
+        std::lock_guard lock(lock_);
+        flowJobs_.push_back(std::move(job));
+    } catch (const std::system_error& e) {
+        Cancel();
+        return QStringLiteral("Unable to start the sign-in: ") + QString::fromLocal8Bit(e.what());
+    }
+    // A launcher that cannot be started, or that ends with a failure (it found no browser),
+    // ends the wait at once.
+    const std::weak_ptr<Flow> launched = flow;
+    openUrl(url, nullptr, [launched] {
+        if (const std::shared_ptr<Flow> f = launched.lock()) {
+            f->launcherFailed = true;
+            f->wait.wake();
+        }
     });
-    openUrl(url);
     return {};
 }
 
-std::pair<int, QByteArray> CGMailAccessToken::onRedirect(const QString& target) {
+std::pair<int, QByteArray> CGMailAccessToken::Flow::onRedirect(const QString& target) {
     const QUrl url(QStringLiteral("http://127.0.0.1") + target);
     const QUrlQuery q(url);
-    std::lock_guard flow(flowMutex_);
+    std::lock_guard lock(mutex);
     // Only the browser that carries this flow's state may end it.
-    if (flowState_ != WaitingForRedirect || q.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) != state_ ||
-        state_.isEmpty())
+    if (state != WaitingForRedirect || q.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) != stateParam ||
+        stateParam.isEmpty())
         return {404, "<html><body>Not found</body></html>"};
     if (q.hasQueryItem(QStringLiteral("error"))) {
         ordered_json j = ordered_json::object();
         for (const auto& [name, value] : q.queryItems(QUrl::FullyDecoded))
             if (name != QLatin1String("state")) j[name.toStdString()] = value.toStdString();
-        accessTokenResponse_ = QByteArray::fromStdString(j.dump());
-        flowState_ = Denied;
-        flowWait_.wake();
+        accessTokenResponse = QByteArray::fromStdString(j.dump());
+        state = Denied;
+        wait.wake();
         return {200, kDenyHtml};
     }
-    const QString code = q.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
-    if (code.isEmpty()) return {400, "<html><body>Bad request</body></html>"};
-    code_ = code;
-    flowState_ = WaitingForToken;
-    flowWait_.wake();
+    const QString received = q.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
+    if (received.isEmpty()) return {400, "<html><body>Bad request</body></html>"};
+    code = received;
+    state = WaitingForToken;
+    wait.wake();
     return {200, kAllowHtml};
 }
 
-bool CGMailAccessToken::exchangeCode() {
+bool CGMailAccessToken::exchangeCode(Flow& flow) {
     QString code, verifier;
     {
-        std::lock_guard flow(flowMutex_);
-        code = code_;
-        verifier = verifier_;
+        std::lock_guard lock(flow.mutex);
+        code = flow.code;
+        verifier = flow.verifier;
     }
     HttpRequest r;
     r.url = s_.tokenEndpoint;
@@ -296,76 +410,83 @@ bool CGMailAccessToken::exchangeCode() {
                        {"redirect_uri", s_.redirectUri()},
                        {"grant_type", QStringLiteral("authorization_code")},
                        {"code_verifier", verifier}});
-    const HttpResponse reply = httpRequest(r, s_.transport);
-    std::lock_guard flow(flowMutex_);
+    // A new sign-in or Cancel ends the request at once; no lock is held across it.
+    HttpSettings transport = s_.transport;
+    transport.cancel = &flow.cancel;
+    const HttpResponse reply = httpRequest(r, transport);
+    std::lock_guard lock(flow.mutex);
     if (!reply.received) {
-        failureInfo_ = reply.error;
+        flow.failureInfo = reply.error;
         return false;
     }
-    accessTokenResponse_ = reply.body;
+    flow.accessTokenResponse = reply.body;
     if (reply.status != 200) {
-        failureInfo_ = QStringLiteral("HTTP status %1").arg(reply.status) + u'\n' + QString::fromUtf8(reply.body);
+        flow.failureInfo = QStringLiteral("HTTP status %1").arg(reply.status) + u'\n' + QString::fromUtf8(reply.body);
         return false;
     }
     return true;
 }
 
-void CGMailAccessToken::WaitForAuthorization() {
+void CGMailAccessToken::WaitForAuthorization(const std::shared_ptr<Flow>& flow) {
     const quint64 start = tick();
-    while (flowState_ < Granted && !cancel_) {
-        if (flowState_ == WaitingForToken) {
-            flowState_ = exchangeCode() ? Granted : Failed;
+    for (;;) {
+        if (flow->cancel) break;
+        if (flow->state == WaitingForToken) {
+            flow->state = exchangeCode(*flow) ? Granted : Failed;
             break;
         }
-        // A redirect (wake) or Cancel (stop) ends the wait early.
+        if (flow->state >= Granted || flow->launcherFailed) break;
+        // A redirect or the launcher's failure (wake) or Cancel (stop) ends the wait early.
         const quint64 waited = tick() - start;
         if (waited >= quint64(s_.browserWaitMs)) break;
-        flowWait_.waitFor(int(quint64(s_.browserWaitMs) - waited));
+        flow->wait.waitFor(int(quint64(s_.browserWaitMs) - waited));
     }
-    if (cancel_) {
-        waiting_ = false;
-        return;  // a new flow or the end of the program took over
-    }
-    std::unique_ptr<OAuthRedirectListener> listener;
-    {
-        std::lock_guard lock(lock_);
-        listener.swap(listener_);
-    }
-    if (listener) listener->stop();
+    flow->stopListening();
+    if (flow->cancel) return;  // a new flow or the end of the program took over
 
-    const int state = flowState_;
+    const int state = flow->state;
     QByteArray response;
     QString failure;
     {
-        std::lock_guard flow(flowMutex_);
-        response = accessTokenResponse_;
-        failure = failureInfo_;
+        std::lock_guard lock(flow->mutex);
+        response = flow->accessTokenResponse;
+        failure = flow->failureInfo;
     }
-    std::lock_guard lock(lock_);
-    if (state < Granted) {
-        flowState_ = Idle;
-        statusMessage_ = QStringLiteral("No response from the browser!");
+    QString message;
+    if (state < Granted && flow->launcherFailed) {
+        message = QStringLiteral("Unable to open a web browser for the sign-in page:\n") + shownAddress(flow->address);
+    } else if (state < Granted) {
+        message = QStringLiteral("No response from the browser!");
     } else if (state == Granted) {
         const ordered_json j =
             ordered_json::parse(response.constData(), response.constData() + response.size(), nullptr, false);
         if (j.is_discarded()) {
-            statusMessage_ = QStringLiteral("Error: unable to read response from server");
+            message = QStringLiteral("Error: unable to read response from server");
         } else if (usable(j, 30)) {
-            tokenJson_ = QString::fromUtf8(response);
-            refreshDeadline_ = tick() + quint64(intOf(j, "expires_in")) * 1000 - 10000;
-            store(tokenJson_);
-            statusMessage_ = QStringLiteral("Access granted");
+            {
+                std::lock_guard lock(lock_);
+                if (flow_ != flow) return;  // cancelled meanwhile
+                tokenJson_ = QString::fromUtf8(response);
+                ++authorisation_;
+                refreshDeadline_ = tick() + quint64(intOf(j, "expires_in")) * 1000 - 10000;
+            }
+            // Stored before the flow is seen to end.
+            persist();
+            message = QStringLiteral("Access granted");
         } else {
-            statusMessage_ = QStringLiteral("Error parsing response from server");
+            message = QStringLiteral("Error parsing response from server");
         }
     } else if (state == Denied) {
-        statusMessage_ = QStringLiteral("GMail access was denied.") + u'\n' + QString::fromUtf8(response);
+        message = QStringLiteral("GMail access was denied.") + u'\n' + QString::fromUtf8(response);
     } else if (state == Failed) {
-        statusMessage_ = QStringLiteral("GMail access request failed to complete.") + u'\n' + failure;
+        message = QStringLiteral("GMail access request failed to complete.") + u'\n' + failure;
     } else {
-        statusMessage_ = QStringLiteral("Unexpected AuthFlowState:") + QString::number(state) + u'\n';
+        message = QStringLiteral("Unexpected AuthFlowState:") + QString::number(state) + u'\n';
     }
-    waiting_ = false;
+    std::lock_guard lock(lock_);
+    if (flow_ != flow) return;  // cancelled meanwhile
+    flow_.reset();
+    statusMessage_ = message;
 }
 
 namespace {

@@ -27,7 +27,7 @@ void SendTestEmailNow(const TestEmailValues& v, const MailServiceSettings& servi
     const bool gmail = IsGmailHost(v.host);
     QString token;
     if (gmail) {
-        token = GmailToken()->GetAccessToken(false);
+        token = GmailToken()->GetAccessToken(false, service.gmail.transport.cancel);
         if (token.isEmpty()) {
             addLine(QStringLiteral("GMail account has not been authenticated."));
             return;

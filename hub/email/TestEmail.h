@@ -20,7 +20,8 @@ struct TestEmailValues {
 };
 
 // Sends the test email, reporting each step as a line (on the calling thread). imageFolder
-// holds email_test.jpg, the picture of the HTML body.
+// holds email_test.jpg, the picture of the HTML body. The cancel flag of service.gmail's
+// transport also ends a refresh of the Gmail access token under way for it.
 void SendTestEmailNow(const TestEmailValues& values, const MailServiceSettings& service, const QString& imageFolder,
                       const std::function<void(const QString&)>& addLine);
 

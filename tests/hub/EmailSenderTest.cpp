@@ -753,6 +753,49 @@ TEST_F(GmailSend, StoredTokenAndRefresh) {
     EXPECT_TRUE(refused.HasAuthorization());
 }
 
+// A refresh under way holds up no status read, and the refreshes asked for meanwhile wait for it
+// and share its answer (one request), unless their own cancel flag ends their wait.
+TEST_F(GmailSend, ARefreshUnderWayHoldsUpNoStatusRead) {
+    storeGmailToken(R"({"access_token":"a","expires_in":3600,"refresh_token":"rt-test"})");
+    GmailSettings g = service.gmail;
+    g.transport.stallSeconds = 120;  // the peer's own hold (60 s at most) ends first
+    CGMailAccessToken token(g);
+    // Until the first refresh has its answer, only a caller that looks at the deadline asks
+    // for the time (under the token's lock, right before it waits for the refresh under way).
+    std::atomic<int> looked{0};
+    token.setTickClock([&] {
+        ++looked;
+        return quint64(1000);
+    });
+    peers->setControl({{"hold_token", true}});
+    QString first, second, cancelled = "unset";
+    std::thread a([&] { first = token.GetAccessToken(true); });
+    ASSERT_TRUE(waitUntil([&] { return peers->tokenWaiting() == 1; }, 20000));
+
+    EXPECT_TRUE(token.HasAuthorization());
+    EXPECT_FALSE(token.Waiting());
+    EXPECT_EQ(token.TakeStatusMessage(), "");
+    EXPECT_EQ(peers->tokenAnswered(), 0);  // the reads returned while the request waits
+    EXPECT_EQ(peers->tokenWaiting(), 1);
+
+    std::atomic<bool> stop{false};
+    std::thread b([&] { second = token.GetAccessToken(false); });
+    std::thread c([&] { cancelled = token.GetAccessToken(false, &stop); });
+    ASSERT_TRUE(waitUntil([&] { return looked == 2; }, 20000));
+    EXPECT_TRUE(token.HasAuthorization());  // the lock is free again: both wait for the first
+    stop = true;
+    c.join();
+    EXPECT_EQ(cancelled, "");
+    EXPECT_EQ(peers->tokenAnswered(), 0);
+
+    peers->releaseToken();
+    a.join();
+    b.join();
+    EXPECT_TRUE(first.startsWith("at-")) << first.toStdString();
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(peers->tokenAnswered(), 1);
+}
+
 // A message that breaks off while it is being sent never reaches the server as a whole one.
 TEST_F(EmailSend, AMessageThatBreaksOffIsNeverSent) {
     SmtpAccount account = smtpAccount();

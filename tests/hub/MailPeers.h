@@ -72,6 +72,8 @@ public:
         QFile::remove(folder() + "/quit_waiting");
         QFile::remove(folder() + "/quit_release");
         QFile::remove(folder() + "/data_release");
+        QFile::remove(folder() + "/token_release");
+        QFile::remove(folder() + "/token_answered");
     }
     // With {"stall": command}: the command whose answer is being held now ("" for none).
     QString stalling() const { return QString::fromUtf8(readFile(folder() + "/stalling")); }
@@ -82,6 +84,12 @@ public:
     // it, every message (those waiting and later ones) is taken at once, until clear().
     int dataWaiting() const { return readFile(folder() + "/data_waiting").trimmed().toInt(); }
     void releaseData() { writeFile(folder() + "/data_release", {}); }
+    // With {"hold_token": true}: how many requests to the token endpoint wait for releaseToken()
+    // to be answered; after it, every request is answered at once, until clear().
+    int tokenWaiting() const { return readFile(folder() + "/token_waiting").trimmed().toInt(); }
+    void releaseToken() { writeFile(folder() + "/token_release", {}); }
+    // The answers the token endpoint has given since clear() (counted before each goes out).
+    int tokenAnswered() const { return readFile(folder() + "/token_answered").trimmed().toInt(); }
     // The messages received so far, in order (their summaries).
     std::vector<nlohmann::json> received() const {
         std::vector<nlohmann::json> out;

@@ -28,6 +28,10 @@ read by the tests. <dir>/control.json, read on every request, changes the behavi
                                   command while a stall lasts
   {"delay_data": 3}               the message of a DATA command is saved at once and answered only
                                   this many seconds later (a server that checks what it took)
+  {"hold_token": true}            a request to /token is taken but answered only once
+                                  <dir>/token_release exists (at most 60 s; the file stays, so later
+                                  requests pass); <dir>/token_waiting holds how many wait now
+Every answer of /token adds one to the count in <dir>/token_answered (written before the answer).
 Prints "READY smtp=<port> https=<port> stall=<port>" when listening.
 """
 import asyncio
@@ -215,16 +219,31 @@ for _command in ("EHLO", "STARTTLS", "AUTH", "MAIL", "RCPT", "DATA"):
     setattr(StallingSMTP, "smtp_" + _command, stalling(_command, getattr(SMTP, "smtp_" + _command)))
 
 
+def count_file(name, change, counter=None):
+    # A count the tests read, written whole (under the lock); without counter, the file's own.
+    with lock:
+        path = os.path.join(OUT, name)
+        if counter is None:
+            try:
+                with open(path) as f:
+                    value = int(f.read().strip() or 0)
+            except (OSError, ValueError):
+                value = 0
+            value += change
+        else:
+            counter[0] += change
+            value = counter[0]
+        with open(path + ".tmp", "w") as f:
+            f.write(str(value))
+        os.rename(path + ".tmp", path)
+
+
 data_waiting = [0]
+token_waiting = [0]
 
 
 def count_data_waiting(change):
-    with lock:
-        data_waiting[0] += change
-        path = os.path.join(OUT, "data_waiting")
-        with open(path + ".tmp", "w") as f:
-            f.write(str(data_waiting[0]))
-        os.rename(path + ".tmp", path)
+    count_file("data_waiting", change, data_waiting)
 
 
 async def hold_data():
@@ -236,6 +255,17 @@ async def hold_data():
             await asyncio.sleep(0.05)
     finally:
         count_data_waiting(-1)
+
+
+def hold_token():
+    count_file("token_waiting", 1, token_waiting)
+    try:
+        for _ in range(1200):
+            if os.path.exists(os.path.join(OUT, "token_release")):
+                break
+            time.sleep(0.05)
+    finally:
+        count_file("token_waiting", -1, token_waiting)
 
 
 def authenticator(server, session, envelope, mechanism, auth_data):
@@ -301,30 +331,35 @@ class Web(http.server.BaseHTTPRequestHandler):
         url = urllib.parse.urlsplit(self.path)
         body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
         if url.path == "/token":
-            return self.token(dict(urllib.parse.parse_qsl(body.decode())))
+            if control().get("hold_token"):
+                hold_token()
+            status, answer = self.token(dict(urllib.parse.parse_qsl(body.decode())))
+            count_file("token_answered", 1)
+            return self.reply(status, answer)
         if url.path == "/gmail/v1/users/me/messages/send":
             return self.send_mail(url, body)
         self.reply(404, "{}")
 
     def token(self, form):
+        # The status and body of the answer.
         if form.get("client_id") != CLIENT_ID or form.get("client_secret") != CLIENT_SECRET:
-            return self.reply(401, '{"error":"invalid_client"}')
+            return (401, '{"error":"invalid_client"}')
         if form.get("grant_type") == "authorization_code":
             challenge, redirect = codes.pop(form.get("code", ""), (None, None))
             verifier = form.get("code_verifier", "")
             computed = base64.urlsafe_b64encode(hashlib.sha256(verifier.encode()).digest()).decode().rstrip("=")
             if challenge is None or computed != challenge or form.get("redirect_uri") != redirect:
-                return self.reply(400, '{"error":"invalid_grant","error_description":"PKCE check failed"}')
+                return (400, '{"error":"invalid_grant","error_description":"PKCE check failed"}')
             refresh = "rt-" + base64.urlsafe_b64encode(os.urandom(9)).decode()
             refresh_tokens[refresh] = True
-            return self.reply(200, json.dumps(issue(refresh)))
+            return (200, json.dumps(issue(refresh)))
         if form.get("grant_type") == "refresh_token":
             if form.get("refresh_token") not in refresh_tokens:
-                return self.reply(400, '{"error":"invalid_grant"}')
+                return (400, '{"error":"invalid_grant"}')
             answer = issue(form["refresh_token"])
             del answer["refresh_token"]
-            return self.reply(200, json.dumps(answer))
-        self.reply(400, '{"error":"unsupported_grant_type"}')
+            return (200, json.dumps(answer))
+        return (400, '{"error":"unsupported_grant_type"}')
 
     def send_mail(self, url, body):
         q = dict(urllib.parse.parse_qsl(url.query))

@@ -218,7 +218,34 @@ TEST_F(EmailSettingsDlg, GmailAuthenticateRefreshesAStoredSignIn) {
     dlg->hostEdit->setText("gmail.com");
     dlg->UpdateControls();
     dlg->gmailButton->click();
+    EXPECT_TRUE(waitUntil([&] { return lines().size() == 2; }, 20000));
     EXPECT_EQ(lines(), (QStringList{"Refreshing GMail access...", "GMail access refreshed"}));
+    storeGmailToken({});
+    ResetGmailToken(serviceFor(*peers).gmail);
+}
+
+// The window never waits for the token endpoint: the button and the status timer return while
+// it holds the refresh, whose outcome comes later through the event loop.
+TEST_F(EmailSettingsDlg, GmailAuthenticateLeavesTheWindowFreeWhileTheRefreshWaits) {
+    storeGmailToken(R"({"access_token":"old","expires_in":3600,"refresh_token":"rt-test"})");
+    GmailSettings held = serviceFor(*peers).gmail;
+    held.transport.stallSeconds = 120;  // the peer's own hold (60 s at most) ends first
+    ResetGmailToken(held);
+    peers->setControl({{"hold_token", true}});
+    dlg->hostEdit->setText("gmail.com");
+    dlg->UpdateControls();
+    dlg->gmailButton->click();
+    ASSERT_TRUE(waitUntil([&] { return peers->tokenWaiting() == 1; }, 20000));
+    dlg->OnTimer();
+    EXPECT_EQ(peers->tokenAnswered(), 0);  // both returned while the request waits
+    EXPECT_EQ(lines(), QStringList{"Refreshing GMail access..."});
+    EXPECT_FALSE(dlg->gmailButton->isEnabled());  // one refresh at a time
+
+    peers->releaseToken();
+    EXPECT_TRUE(waitUntil([&] { return lines().size() == 2; }, 20000));
+    EXPECT_EQ(lines(), (QStringList{"Refreshing GMail access...", "GMail access refreshed"}));
+    EXPECT_TRUE(dlg->gmailButton->isEnabled());
+    EXPECT_EQ(peers->tokenAnswered(), 1);
     storeGmailToken({});
     ResetGmailToken(serviceFor(*peers).gmail);
 }
@@ -243,6 +270,31 @@ TEST_F(EmailSettingsDlg, ClosingWhileATestEmailHangs) {
     EXPECT_FALSE(waiting->testEmailRunning());
     EXPECT_LT(t.elapsed(), 3000);
     waiting.reset();
+}
+
+// A close while the test email waits for the access token's refresh ends that request too.
+TEST_F(EmailSettingsDlg, ClosingWhileTheTestEmailWaitsForTheToken) {
+    storeGmailToken(R"({"access_token":"old","expires_in":3600,"refresh_token":"rt-test"})");
+    MailServiceSettings held = serviceFor(*peers);
+    held.gmail.transport.stallSeconds = 120;  // the peer's own hold (60 s at most) ends first
+    ResetGmailToken(held.gmail);
+    peers->setControl({{"hold_token", true}});
+    dlg = std::make_unique<CEmailSettingsDialog>(nullptr, held);
+    dlg->testImageFolder = testHome() + "/no-image-here";
+    fill();
+    dlg->show();
+    dlg->hostEdit->setText("gmail");
+    dlg->testAddressEdit->setText("guest@example.com");
+    dlg->sendTestButton->click();
+    ASSERT_TRUE(waitUntil([&] { return peers->tokenWaiting() == 1; }, 20000));
+    dlg->cancelButton->click();
+    EXPECT_FALSE(dlg->testEmailRunning());
+    EXPECT_EQ(peers->tokenAnswered(), 0);  // closed while the request waits
+    EXPECT_TRUE(GmailToken()->HasAuthorization());
+    dlg.reset();
+    peers->releaseToken();
+    storeGmailToken({});
+    ResetGmailToken(serviceFor(*peers).gmail);
 }
 
 TEST_F(EmailSettingsDlg, OkHandsTheValuesBack) {

@@ -13,6 +13,7 @@
 #include "hub/email/OAuthRedirectListener.h"
 #include "platform/RegStore.h"
 #include "tests/hub/MailPeers.h"
+#include "tests/support/FakeUrlLauncher.h"
 #include "tests/support/QtPrinters.h"
 
 #include <arpa/inet.h>
@@ -488,6 +489,7 @@ TEST_F(GmailSignIn, TheDialogShowsTheOutcome) {
     EXPECT_EQ(lines(), (QStringList{"Opening web browser to request GMail access...", "Access granted"}));
     // Signed in: the button now refreshes.
     dlg.gmailButton->click();
+    EXPECT_TRUE(waitUntil([&] { return lines().size() == 4; }, 15000));
     EXPECT_EQ(lines().mid(2), (QStringList{"Refreshing GMail access...", "GMail access refreshed"}));
 
     // A denial shows the provider's answer on its own line.
@@ -499,6 +501,47 @@ TEST_F(GmailSignIn, TheDialogShowsTheOutcome) {
     EXPECT_TRUE(waitUntil([&] { return lines().size() == 3; }, 15000));
     EXPECT_EQ(lines(), (QStringList{"Opening web browser to request GMail access...", "GMail access was denied.",
                                     "{\"error\":\"access_denied\"}"}));
+}
+
+// A launcher that finds no browser ends the sign-in at once, with the page's address to open by
+// hand; a client secret, were one in the address, is not shown.
+TEST_F(GmailSignIn, TheSignInSaysAtOnceWhenTheLauncherFindsNoBrowser) {
+    ScriptedMessageBoxes boxes;
+    for (const QString& endpoint : {settings.authEndpoint, settings.authEndpoint + "?client_secret=kept-out"}) {
+        SCOPED_TRACE(endpoint.toStdString());
+        GmailSettings s = settings;  // the browser has its 60 s
+        s.authEndpoint = endpoint;
+        ResetGmailToken(s);
+        CEmailSettingsDialog dlg(nullptr, serviceFor(*peers));
+        dlg.host = "gmail.com";
+        dlg.OnInitDialog();
+        dlg.show();
+        auto lines = [&] {
+            QStringList out;
+            for (int i = 0; i < dlg.progressList->count(); ++i) out << dlg.progressList->item(i)->text();
+            return out;
+        };
+        tamsel::test::FakeUrlLauncher launcher(3);
+        dlg.gmailButton->click();
+        ASSERT_TRUE(launcher.waitUntilHandled());
+        const QString opened = launcher.opened();
+        ASSERT_TRUE(opened.startsWith(endpoint)) << opened.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return lines().size() == 3; }, 15000));
+        ASSERT_EQ(lines().size(), 3);
+        EXPECT_EQ(lines().mid(0, 2), (QStringList{"Opening web browser to request GMail access...",
+                                                  "Unable to open a web browser for the sign-in page:"}));
+        const QString shown = lines()[2];
+        if (endpoint == settings.authEndpoint) {
+            EXPECT_EQ(shown, opened);
+        } else {
+            EXPECT_FALSE(shown.contains("client_secret")) << shown.toStdString();
+            EXPECT_FALSE(shown.contains("kept-out"));
+            EXPECT_TRUE(shown.contains("code_challenge="));
+        }
+        EXPECT_FALSE(GmailToken()->Waiting());
+        EXPECT_EQ(browse(redirectUri() + "?code=x&state=y", peers->caFile()).first, 0);  // no listener left
+        EXPECT_TRUE(boxes.shown().empty());
+    }
 }
 
 }  // namespace
