@@ -651,29 +651,6 @@ TEST_F(GmailSend, NotAuthenticatedOrRefused) {
     EXPECT_TRUE(peers->received().empty());
 }
 
-// The system's temporary folder, for the life of the object, is one below which nothing can
-// be made (a file); the private temporary folder is made again.
-class UnusableTempPath {
-public:
-    explicit UnusableTempPath(const QString& file)
-        : before_(qgetenv("TMPDIR")), had_(qEnvironmentVariableIsSet("TMPDIR")) {
-        QDir(PrivateTempFolder()).removeRecursively();
-        qputenv("TMPDIR", QFile::encodeName(file));
-    }
-    ~UnusableTempPath() {
-        if (had_)
-            qputenv("TMPDIR", before_);
-        else
-            qunsetenv("TMPDIR");
-    }
-    UnusableTempPath(const UnusableTempPath&) = delete;
-    UnusableTempPath& operator=(const UnusableTempPath&) = delete;
-
-private:
-    QByteArray before_;
-    bool had_;
-};
-
 TEST_F(GmailSend, AMessageFileThatCannotBeWrittenIsTriedAgain) {
     storeGmailToken({});
     ResetGmailToken(service.gmail);
@@ -695,7 +672,7 @@ TEST_F(GmailSend, AMessageFileThatCannotBeWrittenIsTriedAgain) {
             why = "unable to write " + QRegularExpression::escape(blocked.path() + "/mail-") + "[0-9a-f]{32}\\.eml";
             outcome = send(path);
         } else {
-            UnusableTempPath unusable(notAFolder);
+            const TempPathAt unusable(notAFolder);  // nothing can be made below a file
             why = QRegularExpression::escape("unable to make a private temporary folder in " + notAFolder);
             outcome = send(path);
         }

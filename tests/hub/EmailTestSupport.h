@@ -2,6 +2,7 @@
 #pragma once
 
 #include "hub/sharing/AttachmentImages.h"
+#include "hub/sharing/PrivateTempFolder.h"
 #include "hub/sharing/RequestFile.h"
 #include "tests/support/TestSupport.h"
 
@@ -24,10 +25,39 @@ inline QString freshSenderTestFolder(const QString& area) {
                            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
-    QDir temp(hub::PrivateTempFolder());
-    for (const QString& f : temp.entryList(QDir::Files)) temp.remove(f);
+    if (const QString made = hub::PrivateTempFolder(); !made.isEmpty()) {
+        QDir temp(made);
+        for (const QString& f : temp.entryList(QDir::Files)) temp.remove(f);
+    }
     return folder;
 }
+
+// The system's temporary folder (TMPDIR) is folder for the life of the object: the process's
+// private temporary folder is made again there on its next use (none when nothing can be made
+// there, a file, say), and again in the system's own after.
+class TempPathAt {
+public:
+    explicit TempPathAt(const QString& folder) : before_(qgetenv("TMPDIR")), had_(qEnvironmentVariableIsSet("TMPDIR")) {
+        removePrivateFolder();
+        qputenv("TMPDIR", QFile::encodeName(folder));
+    }
+    ~TempPathAt() {
+        removePrivateFolder();
+        if (had_)
+            qputenv("TMPDIR", before_);
+        else
+            qunsetenv("TMPDIR");
+    }
+    TempPathAt(const TempPathAt&) = delete;
+    TempPathAt& operator=(const TempPathAt&) = delete;
+
+private:
+    static void removePrivateFolder() {
+        if (const QString made = hub::PrivateTempFolder(); !made.isEmpty()) QDir(made).removeRecursively();
+    }
+    QByteArray before_;
+    bool had_;
+};
 
 // The texts of a request's status entries under its info element, in order ("<unreadable>" when
 // the file cannot be read).

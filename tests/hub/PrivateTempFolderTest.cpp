@@ -2,6 +2,7 @@
 // removes those that ended processes left behind (guests' photos) and nothing else.
 #include "hub/sharing/PrivateTempFolder.h"
 
+#include "tests/hub/EmailTestSupport.h"
 #include "tests/support/LockHoldingProcess.h"
 #include "tests/support/TestSupport.h"
 
@@ -22,31 +23,9 @@
 using namespace tamsel;
 using namespace tamsel::hub;
 using tamsel::test::LockHoldingProcess;
+using tamsel::test::TempPathAt;
 
 namespace {
-
-// The system's temporary folder is another one for the life of the object; the process's
-// private folder is made again there on its next use, and again in the system's own after.
-class TempPathAt {
-public:
-    explicit TempPathAt(const QString& folder) : before_(qgetenv("TMPDIR")), had_(qEnvironmentVariableIsSet("TMPDIR")) {
-        QDir(PrivateTempFolder()).removeRecursively();
-        qputenv("TMPDIR", QFile::encodeName(folder));
-    }
-    ~TempPathAt() {
-        QDir(PrivateTempFolder()).removeRecursively();
-        if (had_)
-            qputenv("TMPDIR", before_);
-        else
-            qunsetenv("TMPDIR");
-    }
-    TempPathAt(const TempPathAt&) = delete;
-    TempPathAt& operator=(const TempPathAt&) = delete;
-
-private:
-    QByteArray before_;
-    bool had_;
-};
 
 class PrivateTempFolders : public ::testing::Test {
 protected:
