@@ -3,12 +3,21 @@
 // the same parsing without continuations). Reading must take time in proportion to the
 // value's length: the time per megabyte stays level from 1 MB to 4 MB, and the continued form
 // costs about what the one-line form does.
+//
+// Then storing a value in a key of 200 values, as a program's settings are stored: under the
+// lock, the key read, changed, written to a new file and synced, and the file read again to see
+// that nobody replaced it before the rename; against the anchor of writing the same bytes
+// atomically alone (the new file and its sync, the rename). The lock, the reads and the check
+// together must cost no more than that write.
+#include "platform/AtomicFile.h"
 #include "platform/RegStore.h"
 
+#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 using namespace tamsel;
 
@@ -52,6 +61,42 @@ double secondsToParse(const QByteArray& text, int expectedBytes) {
     return best;
 }
 
+// The median of runs of a write, in milliseconds.
+template <class Write>
+double medianMs(Write write) {
+    std::vector<double> ms;
+    for (int run = 0; run < 41; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!write(run)) {
+            std::fprintf(stderr, "write failed\n");
+            std::exit(1);
+        }
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::nth_element(ms.begin(), ms.begin() + ms.size() / 2, ms.end());
+    return ms[ms.size() / 2];
+}
+
+void storingAValue() {
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
+    RegKey key = RegKey::open(QStringLiteral("Bench\\100"));
+    RegValueMap values;
+    for (int i = 0; i < 200; ++i)
+        values[QStringLiteral("value%1").arg(i)] = RegValue::fromString(QStringLiteral("text of value %1").arg(i));
+    key.setValues(values);
+    const QByteArray bytes = formatRegFile(key.keyPath(), key.values());
+    const QString anchorFile = home.path() + QStringLiteral("/anchor.reg");
+    const double stored =
+        medianMs([&](int run) { return key.setDword(QStringLiteral("counter"), std::uint32_t(run)); });
+    const double anchor = medianMs(
+        [&](int) { return writeFileAtomically(anchorFile, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner); });
+    std::printf(
+        "storing a value in a key of %d values: %.2f ms, the atomic write of its bytes alone (anchor) %.2f ms, "
+        "ratio %.2f (goal <= 2)\n",
+        int(values.size()), stored, anchor, stored / anchor);
+}
+
 }  // namespace
 
 int main() {
@@ -66,5 +111,6 @@ int main() {
                     sizes[k], continued, oneLine, continued / oneLine);
     }
     std::printf("time per MB at 4 MB / at 1 MB: %.2f (goal <= 1.5: linear)\n", perMb[1] / perMb[0]);
+    storingAValue();
     return 0;
 }
